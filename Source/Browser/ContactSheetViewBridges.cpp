@@ -66,6 +66,11 @@ CSKDoc* ContactSheetView_Document(ContactSheetViewRef view) {
   return bridge ? bridge->Document(view) : nullptr;
 }
 
+ContactSheetGridModel* ContactSheetView_Grid(ContactSheetViewRef view) {
+  auto* bridge = BridgeFor(view);
+  return bridge ? bridge->Grid(view) : nullptr;
+}
+
 void ContactSheetView_UpdateAll(ContactSheetViewRef view) {
   if (auto* bridge = BridgeFor(view)) bridge->UpdateAll(view);
 }

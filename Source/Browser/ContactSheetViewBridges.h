@@ -47,6 +47,9 @@ inline constexpr char VT_ContactSheetWillClose[] = "VT_ContactSheetWillClose";
 
 // A contact-sheet view as the portable core sees it.
 using ContactSheetViewRef = void*;
+// The grid's model behind a view (Browser/ContactSheetGridModel.h); callers that
+// need only the order and the selection take it typed.
+class ContactSheetGridModel;
 
 // What the native layer does for each bridge function; the view is never null here.
 class ContactSheetViewBridge {
@@ -67,6 +70,8 @@ class ContactSheetViewBridge {
   virtual sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef view) = 0;
   virtual sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef view) = 0;
   virtual sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef view) = 0;
+  // The model behind the view; null for a stand-in without one.
+  virtual ContactSheetGridModel* Grid(ContactSheetViewRef /*view*/) { return nullptr; }
 };
 
 // Installs the native implementation (not owned; null restores the null one).
@@ -85,6 +90,8 @@ void ContactSheetView_FinishSelectionWithCount(ContactSheetViewRef view, unsigne
 void ContactSheetView_SelectedCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells);
 void ContactSheetView_AllCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells);
 CSKDoc* ContactSheetView_Document(ContactSheetViewRef view);
+// The view's model, or null.
+ContactSheetGridModel* ContactSheetView_Grid(ContactSheetViewRef view);
 void ContactSheetView_UpdateAll(ContactSheetViewRef view);
 void ContactSheetView_SetTopLeftCellAndUpdate(ContactSheetViewRef view, unsigned long documentCell);
 // The view's own signals (it keeps them); null without an installed implementation.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
@@ -102,14 +103,18 @@ std::string SelectsMatchReport(size_t nameCount, size_t matchCount) {
 }
 
 void ContactSheetView_SelectFromSelectsFile(ContactSheetViewRef view, const std::vector<std::string>& names) {
-  CSKDoc* doc = ContactSheetView_Document(view);
-  const unsigned long count = ContactSheetView_GetNumItems(view);
-  ContactSheetView_SelectNone(view);
+  SelectFromSelectsFile(ContactSheetView_Grid(view), names);
+}
+
+void SelectFromSelectsFile(ContactSheetGridModel* grid, const std::vector<std::string>& names) {
+  CSKDoc* doc = grid ? grid->Document() : nullptr;
+  const unsigned long count = grid ? grid->Count() : 0;
+  if (grid) grid->SelectNone();
   const SelectsNameSets sets = BuildSelectsNameSets(names);
   size_t matches = 0;
   if (doc) {
     for (unsigned long v = 0; v < count; ++v) {
-      const uint32_t cell = ToCell(ContactSheetView_VisibleCellToDocumentCell(view, v));
+      const uint32_t cell = grid->VisibleCellToDocumentCell(static_cast<uint32_t>(v));
       if (cell == 0xFFFFFFFFu) continue;
       // The companion is tried only when the item's own name does not match.
       if (!SelectsNameMatches(sets, SKDoc_ItemName(doc, cell)) &&
@@ -123,5 +128,8 @@ void ContactSheetView_SelectFromSelectsFile(ContactSheetViewRef view, const std:
   }
   if (!AppUtils::IsOptionKeyDown())
     AppUtils::MessageBoxFromAnyThread(SelectsMatchReport(names.size(), matches), MB_OK, 0);
-  ContactSheetView_FinishSelectionWithCount(view, matches, true);
+  if (grid) {
+    grid->FinishSelectionWithCount(static_cast<uint32_t>(matches));
+    grid->SelectionChanged();
+  }
 }

@@ -37,6 +37,8 @@ bool ContactSheetView_ShouldDisableFileCommands(ContactSheetViewRef view, int un
 // matches a listed name, reports the count unless Option is down, and finishes the
 // selection with it.
 void ContactSheetView_SelectFromSelectsFile(ContactSheetViewRef view, const std::vector<std::string>& names);
+// The same on the model (null: nothing matches, the count is still shown).
+void SelectFromSelectsFile(ContactSheetGridModel* grid, const std::vector<std::string>& names);
 
 // The five look-up sets of a selects list, built once per matching.
 struct SelectsNameSets {

@@ -1,5 +1,6 @@
 #include "Browser/SelectsFile.h"
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/DiskUtils.h"
@@ -46,35 +47,35 @@ bool WriteSelectsFile(const std::string& path, const std::vector<std::string>& n
   return true;
 }
 
-bool SaveSelectsToPath(ContactSheetViewRef view, const std::string& path) {
-  CSKDoc* document = ContactSheetView_Document(view);
+bool SaveSelectsToPath(ContactSheetGridModel* grid, const std::string& path) {
+  CSKDoc* document = grid ? grid->Document() : nullptr;
   if (!document) return false;
   std::vector<unsigned long> cells;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
+  grid->SelectedCellsInSortedOrder(&cells);
   std::vector<std::string> names;
   names.reserve(cells.size());
   for (unsigned long cell : cells) names.push_back(SKDoc_ItemName(document, static_cast<uint32_t>(cell)));
   return WriteSelectsFile(path, names);
 }
 
-void SaveSelectsToTextFile(ContactSheetViewRef view) {
-  CSKDoc* document = ContactSheetView_Document(view);
+void SaveSelectsToTextFile(ContactSheetGridModel* grid) {
+  CSKDoc* document = grid ? grid->Document() : nullptr;
   if (!document) return;
   std::string path;
   if (!DiskUtils::ChooseSaveFile(SKDoc_GetPrimaryPath(document), "", kSaveSelectsChooserTitle,
                                  kSaveSelectsDefaultName, path, kSaveSelectsChooserKey))
     return;
   // A failed write is silent: the file layer has already retried the opening.
-  SaveSelectsToPath(view, path);
+  SaveSelectsToPath(grid, path);
 }
 
-void LoadSelectsFromChosenFiles(ContactSheetViewRef view) {
-  const std::string start = SKDoc_GetPrimaryPath(ContactSheetView_Document(view));
+void LoadSelectsFromChosenFiles(ContactSheetGridModel* grid) {
+  const std::string start = SKDoc_GetPrimaryPath(grid ? grid->Document() : nullptr);
   std::vector<std::string> paths;
   if (!DiskUtils::ChooseFiles(start, kLoadSelectsChooserTypes, kLoadSelectsChooserTitle, paths,
                               kLoadSelectsChooserKey, true))
     return;
   std::vector<std::string> names;
   for (const std::string& path : paths) ReadSelectsFile(path, names);
-  ContactSheetView_SelectFromSelectsFile(view, names);
+  SelectFromSelectsFile(grid, names);
 }

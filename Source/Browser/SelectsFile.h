@@ -24,16 +24,16 @@ bool WriteSelectsFile(const std::string& path, const std::vector<std::string>& n
 // Writes the names of the view's selected items in display order to the file;
 // false, creating nothing, when the view has no document, nothing is selected or
 // the write fails.
-bool SaveSelectsToPath(ContactSheetViewRef view, const std::string& path);
+bool SaveSelectsToPath(ContactSheetGridModel* grid, const std::string& path);
 
 // The save-selection command: asks for a file, then writes the selected names.
 // Nothing happens without a document or when the user cancels.
-void SaveSelectsToTextFile(ContactSheetViewRef view);
+void SaveSelectsToTextFile(ContactSheetGridModel* grid);
 
 // The load dialog's "Load..." action: asks for one or more selects files, reads
 // them in the chooser's order into one list and selects the view's photos named in
 // it (also when the list is empty). Nothing happens when the user cancels.
-void LoadSelectsFromChosenFiles(ContactSheetViewRef view);
+void LoadSelectsFromChosenFiles(ContactSheetGridModel* grid);
 
 // The chooser's settings, for the dialogs that show them.
 inline constexpr char kLoadSelectsChooserTitle[] = "Pick one or more selects files";

@@ -89,11 +89,8 @@ CContactSheetView::CContactSheetView() {
   CContactSheetViewInstallBridge();
   SetDocumentAccessorReleaseHook(&ClearFocusedDocumentAccessor);
 
-  m_contactSheetWillClose = std::make_unique<sigslot::signal0>();
-  m_contactSheetDidSort = std::make_unique<sigslot::signal0>();
-  m_contactSheetSelectionDidChange = std::make_unique<sigslot::signal0>();
-  m_contactSheetDocumentCellDidChange = std::make_unique<sigslot::signal1<unsigned long>>();
-  m_contactSheetSingleSelectionDidChange = std::make_unique<sigslot::signal1<unsigned long>>();
+  m_grid.SetListener(this);
+  m_grid.SetSortHost(this);
   m_pDocumentAccessor = std::make_unique<CDocumentAccessor>(this);
 
   m_curSortType = PrefInt("ContactSheetSortExtended", PrefInt("ContactSheetSort", kSortByFilename));
@@ -178,14 +175,7 @@ void CContactSheetView::DeallocResources() {
   m_dragTimer.disconnect();
   m_arrangeTimer.disconnect();
   m_zoomTimer.disconnect();
-  m_sortData.clear();
-  m_sortData.shrink_to_fit();
-  m_sortDataItemsMapper.clear();
-  m_sortDataItemsMapper.shrink_to_fit();
-  m_sortedItems.clear();
-  m_arrangedItems.clear();
-  m_viewItems.clear();
-  m_countItems = 0;
+  m_grid.ClearItems();
   m_pDocumentAccessor.reset();
   m_draggedDocumentCells.clear();
   m_draggedLockedFilenames.clear();
@@ -211,11 +201,7 @@ void CContactSheetView::DeallocResources() {
   m_colorClassFilterSettings.reset();
   FiveStarRatingFilterSettings::releaseSettings(m_fiveStarRatingsFilterSettings);
   m_fiveStarRatingsFilterSettings = nullptr;
-  m_contactSheetWillClose.reset();
-  m_contactSheetDidSort.reset();
-  m_contactSheetSelectionDidChange.reset();
-  m_contactSheetDocumentCellDidChange.reset();
-  m_contactSheetSingleSelectionDidChange.reset();
+  m_grid.FreeSignals();
   m_resourcesDeallocated = true;
 }
 
@@ -261,17 +247,41 @@ uint32_t CContactSheetView::BottomThumbMargin() {
 
 // ---- Mapping ----
 
-uint32_t CContactSheetView::VisibleCellToDocumentCell(uint32_t visibleCell) {
-  if (visibleCell >= m_countItems) return kNoCell;
-  return m_viewItems.at(visibleCell);
+void CContactSheetView::MakeCellVisible(uint32_t visibleCell) {
+  if (visibleCell == kNoCell || visibleCell >= m_countItems) return;
+  _UnsRect r;
+  DrawingRectForCell(&r, visibleCell);
+  const uint64_t bottom = static_cast<uint64_t>(m_visibleStart) + static_cast<uint32_t>(m_boundsHeight);
+  if (r.top >= m_visibleStart && r.bottom <= bottom) return;
+  ScrollToCell(visibleCell);
 }
 
-uint32_t CContactSheetView::DocumentCellToVisibleCell(uint32_t documentCell) {
-  const uint32_t n = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
-  for (uint32_t v = 0; v < n; ++v)
-    if (m_viewItems[v] == documentCell) return v;
-  return kNoCell;
+void CContactSheetView::SelectAll() {
+  m_userScrolled = false;
+  m_grid.SelectAll();
 }
+
+// ---- What the model tells the widget ----
+
+void CContactSheetView::GridNeedsDisplay() { SetNeedsDisplay(); }
+
+void CContactSheetView::GridCellNeedsDisplay(uint32_t visibleCell, uint32_t documentCell) {
+  InvalidateCell(visibleCell, documentCell);
+}
+
+void CContactSheetView::GridSelectionFinished(uint32_t count) {
+  m_curMegabytesSelected = -1.0f;
+  SetNeedsDisplay();
+  SetNumItemsSelected(count);
+  SetStatusSelected(NumItemsSelected());
+}
+
+void CContactSheetView::GridSelectionCounted(uint32_t count) {
+  SetNumItemsSelected(count);
+  m_curMegabytesSelected = -1.0f;
+}
+
+void CContactSheetView::GridSelectionEdited() { m_curMegabytesSelected = -1.0f; }
 
 // The rebuild (UpdateAll and the sort timer) is in CContactSheetViewSort.cpp.
 
@@ -322,7 +332,7 @@ void CContactSheetView::VolumeUnmounted() {
 // ---- Signals ----
 
 void CContactSheetView::SelectionChangedInternally() {
-  if (m_contactSheetSelectionDidChange) (*m_contactSheetSelectionDidChange)();
+  m_grid.SelectionChanged();
 }
 
 void CContactSheetView::SelectionChangedExternally() {
@@ -332,11 +342,11 @@ void CContactSheetView::SelectionChangedExternally() {
 }
 
 void CContactSheetView::DocumentCellDidChange(uint32_t documentCell) {
-  if (m_contactSheetDocumentCellDidChange) (*m_contactSheetDocumentCellDidChange)(documentCell);
+  if (auto* signal = m_grid.DocumentCellDidChangeSignal()) (*signal)(documentCell);
 }
 
 void CContactSheetView::SingleSelectionDidChange(uint32_t documentCell) {
-  if (m_contactSheetSingleSelectionDidChange) (*m_contactSheetSingleSelectionDidChange)(documentCell);
+  if (auto* signal = m_grid.SingleSelectionDidChangeSignal()) (*signal)(documentCell);
 }
 
 void CContactSheetView::DocumentCellChangedExternally(uint32_t documentCell) {
@@ -428,7 +438,7 @@ void CContactSheetView::TabWillClose() {
   m_arrangeTimer.disconnect();
   m_isClosing = true;
   SKNotificationCenter::PostNotification(VT_ContactSheetWillClose);
-  if (m_contactSheetWillClose) (*m_contactSheetWillClose)();
+  if (auto* signal = m_grid.WillCloseSignal()) (*signal)();
 }
 
 void CContactSheetView::CloseContactSheet() { gHooks->CloseTabWithView(m_contactSheetWindow, *this); }

@@ -1,9 +1,11 @@
-// The thumbnail grid of one browser tab, bound to one contact-sheet document: keeps
-// the order and the shown subset of the document's items, the selection state, the
-// tab's copies of the two filters, and the pieces through which the rest of the
-// program reaches it (the ContactSheetView_ bridges, five signals, the item viewer
-// and the document accessor). Visible cell v shows document cell m_viewItems[v].
-// Main thread only; the signals are single-threaded.
+// The thumbnail grid of one browser tab, bound to one contact-sheet document: draws
+// the cells and takes the mouse, keys, drags, context menu, zoom and in-cell edits.
+// Its model (ContactSheetGridModel) keeps the order and the shown subset of the
+// document's items, the selection anchors, the select commands and the five
+// signals; the widget listens to it to repaint. It also keeps the tab's copies of
+// the two filters and the pieces through which the rest of the program reaches it
+// (the ContactSheetView_ bridges, the item viewer and the document accessor).
+// Visible cell v shows document cell m_viewItems[v]. Main thread only.
 #pragma once
 
 #include <gdkmm/pixbuf.h>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetSort.h"
 #include "Browser/ContactSheetSortSource.h"
 #include "Browser/ContactSheetViewBridges.h"
@@ -162,7 +165,10 @@ struct SKViewSize {
   double height = 0;
 };
 
-class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, public SpotlightSearchResultsDelegate {
+class CContactSheetView : public CThumbnailView,
+                          public ContactSheetSortHost,
+                          public SpotlightSearchResultsDelegate,
+                          private ContactSheetGridListener {
  public:
   // Loads the class-wide images once, makes the signals, lists, accessor, rename
   // field, zoom spinner, tooltip window and filter settings, reads the thumbnail
@@ -179,6 +185,7 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
 
   // ---- Document binding ----
   void SetDocument(CSKDoc* document) override;
+  ContactSheetGridModel& Grid() { return m_grid; }
   uint32_t GetNumItems() const { return m_countItems; }
   uint32_t BottomThumbMargin() override;
   void EnableHoverButtons(bool enabled) { m_hoverButtonsEnabled = enabled; }
@@ -186,8 +193,8 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
   DocumentAccessor* GetDocumentAccessor() { return m_pDocumentAccessor.get(); }
 
   // ---- Mapping ----
-  uint32_t VisibleCellToDocumentCell(uint32_t visibleCell) override;
-  uint32_t DocumentCellToVisibleCell(uint32_t documentCell) override;
+  uint32_t VisibleCellToDocumentCell(uint32_t visibleCell) override { return m_grid.VisibleCellToDocumentCell(visibleCell); }
+  uint32_t DocumentCellToVisibleCell(uint32_t documentCell) override { return m_grid.DocumentCellToVisibleCell(documentCell); }
   uint32_t SortedIndexAtVisibleCell(uint32_t visibleCell) { return VisibleCellToDocumentCell(visibleCell); }
 
   // ---- Sorting and filtering (the rebuild; see the sort engine) ----
@@ -228,13 +235,11 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
   void DocumentCellDidChange(uint32_t documentCell);
   void SingleSelectionDidChange(uint32_t documentCell);
   void DocumentCellChangedExternally(uint32_t documentCell);
-  sigslot::signal0* WillCloseSignal() { return m_contactSheetWillClose.get(); }
-  sigslot::signal0* DidSortSignal() { return m_contactSheetDidSort.get(); }
-  sigslot::signal0* SelectionDidChangeSignal() { return m_contactSheetSelectionDidChange.get(); }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal() { return m_contactSheetDocumentCellDidChange.get(); }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal() {
-    return m_contactSheetSingleSelectionDidChange.get();
-  }
+  sigslot::signal0* WillCloseSignal() { return m_grid.WillCloseSignal(); }
+  sigslot::signal0* DidSortSignal() { return m_grid.DidSortSignal(); }
+  sigslot::signal0* SelectionDidChangeSignal() { return m_grid.SelectionDidChangeSignal(); }
+  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal() { return m_grid.DocumentCellDidChangeSignal(); }
+  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal() { return m_grid.SingleSelectionDidChangeSignal(); }
 
   // ---- Following the preview ----
   void PreviewIsViewingDocumentCell(uint32_t documentCell);
@@ -272,52 +277,33 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
   // 22 x 18 filled with the packed colour, framed one point black; null when it fails.
   static Glib::RefPtr<Gdk::Pixbuf> ColorClassImageWithColorRef(uint32_t packedColour);
 
-  // ---- Selection: the items' selection bytes in display order ----
-  void SelectNone();
-  uint32_t CalcNumItemsSelected();
-  void FinishSelectionWithCount(uint32_t count);
-  void SelectedCellsInSortedOrder(std::vector<unsigned long>* cells);
-  void AllCellsInSortedOrder(std::vector<unsigned long>* cells);
+  // ---- Selection: the model's, in display order; the widget's callers' names ----
+  void SelectNone() { m_grid.SelectNone(); }
+  uint32_t CalcNumItemsSelected() { return m_grid.CalcNumItemsSelected(); }
+  void FinishSelectionWithCount(uint32_t count) { m_grid.FinishSelectionWithCount(count); }
+  void SelectedCellsInSortedOrder(std::vector<unsigned long>* cells) { m_grid.SelectedCellsInSortedOrder(cells); }
+  void AllCellsInSortedOrder(std::vector<unsigned long>* cells) { m_grid.AllCellsInSortedOrder(cells); }
   void MakeCellVisible(uint32_t visibleCell);
-  void ClearSelectedItemsMarkingChanges(bool markChanges);
-  void SelectVisibleCell(uint32_t visibleCell);
+  void ClearSelectedItemsMarkingChanges(bool markChanges) { m_grid.ClearSelectedItemsMarkingChanges(markChanges); }
+  void SelectVisibleCell(uint32_t visibleCell) { m_grid.SelectVisibleCell(visibleCell); }
   void SetStatusSelected(uint32_t selected);
-  void DrawChangedSelections();
-  // Selection primitives (CContactSheetViewSelectionBasics.cpp); cells are visible cells.
-  void ClearVisibleCell(uint32_t visibleCell);
-  // Nothing when either end is -1.
-  void ClearRangeFromThrough(uint32_t from, uint32_t through);
-  void SelectRangeFromThrough(uint32_t from, uint32_t through);
-  // Select commands (CContactSheetViewSelect.cpp).
+  void DrawChangedSelections() { m_grid.DrawChangedSelections(); }
+  void ClearVisibleCell(uint32_t visibleCell) { m_grid.ClearVisibleCell(visibleCell); }
+  void ClearRangeFromThrough(uint32_t from, uint32_t through) { m_grid.ClearRangeFromThrough(from, through); }
+  void SelectRangeFromThrough(uint32_t from, uint32_t through) { m_grid.SelectRangeFromThrough(from, through); }
+  // Select commands (the model's); Select All also forgets that the user scrolled.
   void SelectAll();
-  void SelectTagged();
-  void SelectRotated();
-  void SelectPhotosWithAudio();
-  void SelectPhotosWithGPS();
-  void SelectColorClass(int colorClass);
-  void SelectColorClassNone() { SelectColorClass(0); }
-  void SelectColorClass1() { SelectColorClass(1); }
-  void SelectColorClass2() { SelectColorClass(2); }
-  void SelectColorClass3() { SelectColorClass(3); }
-  void SelectColorClass4() { SelectColorClass(4); }
-  void SelectColorClass5() { SelectColorClass(5); }
-  void SelectColorClass6() { SelectColorClass(6); }
-  void SelectColorClass7() { SelectColorClass(7); }
-  void SelectColorClass8() { SelectColorClass(8); }
-  void SelectColorClassAny();
-  void SelectRating(int rating);
-  void Select0Stars() { SelectRating(0); }
-  void Select1Stars() { SelectRating(1); }
-  void Select2Stars() { SelectRating(2); }
-  void Select3Stars() { SelectRating(3); }
-  void Select4Stars() { SelectRating(4); }
-  void Select5Stars() { SelectRating(5); }
-  void SelectAnyStars();
-  void SelectTransferred();
-  void SelectRawPhotos();
-  void SelectOthers();
-  // Clears the upload status of the selected items; the selection stays.
-  void ClearTransferredStatus();
+  void SelectTagged() { m_grid.SelectTagged(); }
+  void SelectRotated() { m_grid.SelectRotated(); }
+  void SelectColorClassNone() { m_grid.SelectColorClass(0); }
+  void SelectColorClass4() { m_grid.SelectColorClass(4); }
+  void SelectColorClassAny() { m_grid.SelectColorClassAny(); }
+  void Select0Stars() { m_grid.SelectRating(0); }
+  void Select3Stars() { m_grid.SelectRating(3); }
+  void SelectAnyStars() { m_grid.SelectAnyStars(); }
+  void SelectTransferred() { m_grid.SelectTransferred(); }
+  void SelectRawPhotos() { m_grid.SelectRawPhotos(); }
+  void SelectOthers() { m_grid.SelectOthers(); }
   // Select by date range, load and save selects (CContactSheetViewSelects.cpp).
   void SelectDateRange();
   void LoadSelection();
@@ -425,11 +411,11 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
   bool CanUndoRename() const;
   bool UndoRename();
 
-  // ---- Batch edits of the selection (CContactSheetViewBatchEdits.cpp) ----
-  void SetSelectionColorClass(int16_t colorClass);
-  void SetSelectionRating(int16_t rating);
-  void DoTagUntagSelectedPhotos(bool tag);
-  void DoRotateSelectedPhotosClockwise(bool clockwise);
+  // ---- Batch edits of the selection (the model's; the bracket in CContactSheetViewBatchEdits.cpp) ----
+  void SetSelectionColorClass(int16_t colorClass) { m_grid.SetSelectionColorClass(colorClass); }
+  void SetSelectionRating(int16_t rating) { m_grid.SetSelectionRating(rating); }
+  void DoTagUntagSelectedPhotos(bool tag) { m_grid.TagSelected(tag); }
+  void DoRotateSelectedPhotosClockwise(bool clockwise) { m_grid.RotateSelected(clockwise, NumItemsSelected()); }
   void RotatePhotosCW() { DoRotateSelectedPhotosClockwise(true); }
   void RotatePhotosCCW() { DoRotateSelectedPhotosClockwise(false); }
   void TagSelectedPhotos() { DoTagUntagSelectedPhotos(true); }
@@ -446,8 +432,6 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
   void RunDeletePhotos();
   void DoDeleteMarkedItems();
   uint32_t DocumentCellForSelection() const { return m_documentCellForSelection; }
-  // The batch bracket around `work`; `selector` names the command in the log.
-  void RunBatchEdit(const char* selector, const std::function<void()>& work);
   void RotateOneCell(uint32_t visibleCell, bool clockwise);
   // Connects the rename field's key, text and focus signals once.
   void WireRenameField();
@@ -669,19 +653,28 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
   void BindSortSource(CSKDoc* document);
   // The view's sort type, order, view mode and both filters into the engine.
   void ApplySortOptions();
-  uint32_t VisibleCellCount() const;
-  uint8_t VisibleCellSelection(uint32_t visibleCell);
-  void SetVisibleCellSelection(uint32_t visibleCell, uint8_t selection);
-  // Rewrites every visible cell to 1 where the test holds, else 0, then finishes the
-  // selection with the count and announces it.
-  void SelectCellsWhere(const std::function<bool(uint32_t documentCell, uint8_t selection)>& test);
+  // ContactSheetGridListener: repaint and show the count.
+  void GridNeedsDisplay() override;
+  void GridCellNeedsDisplay(uint32_t visibleCell, uint32_t documentCell) override;
+  void GridSelectionFinished(uint32_t count) override;
+  void GridSelectionCounted(uint32_t count) override;
+  void GridSelectionEdited() override;
+  // The batch bracket around `work`; `selector` names the command in the log.
+  void GridRunBatchEdit(const char* selector, const std::function<void()>& work) override;
+  void GridCellChanged(uint32_t visibleCell) override { RedrawCell(visibleCell); }
+  void GridStatus(const std::string& text) override { SetStatus(text); }
 
+  // The model lays its cells out by the widget's count.
+  ContactSheetGridModel m_grid{m_countItems};
+  // The model's lists and anchors under the names the widget's files use.
+  std::vector<uint32_t>& m_sortedItems = m_grid.SortedItems();
+  std::vector<uint32_t>& m_arrangedItems = m_grid.ArrangedItems();
+  std::vector<uint32_t>& m_viewItems = m_grid.ViewItems();
+  uint32_t& m_initialSelectionAnchor = m_grid.m_initialSelectionAnchor;
+  uint32_t& m_initialSelectionAnchorDC = m_grid.m_initialSelectionAnchorDC;
+  uint32_t& m_endingSelectionAnchor = m_grid.m_endingSelectionAnchor;
+  uint32_t& m_documentCellForSelection = m_grid.m_documentCellForSelection;
   uint32_t m_topLeftDocumentCell = kNoCell;
-  std::unique_ptr<sigslot::signal0> m_contactSheetWillClose;
-  std::unique_ptr<sigslot::signal0> m_contactSheetDidSort;
-  std::unique_ptr<sigslot::signal0> m_contactSheetSelectionDidChange;
-  std::unique_ptr<sigslot::signal1<unsigned long>> m_contactSheetDocumentCellDidChange;
-  std::unique_ptr<sigslot::signal1<unsigned long>> m_contactSheetSingleSelectionDidChange;
   ContactSheetWindow* m_contactSheetWindow = nullptr;
   std::unique_ptr<Gtk::Window> m_tooltipWindow;
   uint32_t m_lastTooltipCell = kNoCell;
@@ -697,10 +690,6 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
   };
   std::optional<LastRename> m_lastRename;
   sigc::connection m_dragTimer;
-  uint32_t m_initialSelectionAnchor = kNoCell;
-  uint32_t m_initialSelectionAnchorDC = kNoCell;
-  uint32_t m_endingSelectionAnchor = kNoCell;
-  uint32_t m_documentCellForSelection = kNoCell;
   uint32_t m_curSelectionCount = 0;
   float m_curMegabytesSelected = -1.0f;
   int32_t m_hoverButtonPressed = -1;
@@ -729,16 +718,7 @@ class CContactSheetView : public CThumbnailView, public ContactSheetSortHost, pu
   std::vector<uint32_t> m_draggedDocumentCells;
   std::vector<std::string> m_draggedLockedFilenames;
   GdkEvent* m_dragMouseDownEvent = nullptr;  // owned (gdk_event_free)
-  std::vector<uint32_t> m_sortedItems;
-  std::vector<uint32_t> m_arrangedItems;
-  std::vector<uint32_t> m_viewItems;
   sigc::connection m_sortTimer;
-  std::unique_ptr<CSKDocSortSource> m_sortSource;
-  ContactSheetSorter m_sorter{{m_arrangedItems, m_sortedItems, m_viewItems, m_countItems}, this};
-  std::vector<ContactSheetSortData> m_sortData;
-  std::vector<uint32_t> m_sortDataItemsMapper;
-  uint32_t m_sortDataIndex = 0;
-  uint32_t m_filterDataIndex = 0;
   uint32_t m_modalOperationInProgress = 0;
   bool m_haveDrawnSomethingKludge = false;
   bool m_searchInProgress = false;

@@ -1,8 +1,8 @@
-// The contact sheet's commands that change soft edits of many items at once (colour
-// class, rating, tag, rotation of the selection), their single-item forms for the
-// context menu and the hover buttons, and deleting photos. Main thread only; the
-// three selection workers run on the threaded runner's thread behind the modal
-// progress window while this thread waits in it.
+// The bracket around the grid model's batch edits of the selection (colour class,
+// rating, tag, rotation), their single-item forms for the context menu and the
+// hover buttons, and deleting photos. Main thread only; the model's selection
+// workers run on the threaded runner's thread behind the modal progress window
+// while this thread waits in it.
 #include <exception>
 
 #include "Browser/SelectionWorkers.h"
@@ -46,9 +46,9 @@ bool ConfirmDelete(uint32_t count, const char* title) {
 
 }  // namespace
 
-// ---- The bracket ----
+// ---- The bracket around the model's batch edits ----
 
-void CContactSheetView::RunBatchEdit(const char* selector, const std::function<void()>& work) {
+void CContactSheetView::GridRunBatchEdit(const char* selector, const std::function<void()>& work) {
   m_modalOperationInProgress |= kContactSheetBusyBatchEdit;
   FireProgressTimer();
   AppUtils::SetBusy(true);
@@ -71,61 +71,6 @@ void CContactSheetView::RunBatchEdit(const char* selector, const std::function<v
   SetStatusSelected(NumItemsSelected());
   SetNeedsDisplay();
   DocumentCellDidChange(kNoCell);
-}
-
-// ---- Workers over the selection ----
-
-void CContactSheetView::SetSelectionColorClass(int16_t colorClass) {
-  if (!m_pDocument) return;
-  std::vector<unsigned long> cells;
-  SelectedCellsInSortedOrder(&cells);
-  RunBatchEdit("setSelectionColorClass:", [&] {
-    ColorClassWorker worker(m_pDocument, &cells, colorClass);
-    RunThreadedWorker(nullptr, m_pDocument, &worker, 0.0f);
-  });
-}
-
-void CContactSheetView::SetSelectionRating(int16_t rating) {
-  if (!m_pDocument) return;
-  std::vector<unsigned long> cells;
-  SelectedCellsInSortedOrder(&cells);
-  RunBatchEdit("setSelectionRating:", [&] {
-    FiveStarRatingWorker worker(m_pDocument, &cells, rating);
-    RunThreadedWorker(nullptr, m_pDocument, &worker, 0.0f);
-  });
-}
-
-void CContactSheetView::DoTagUntagSelectedPhotos(bool tag) {
-  if (!m_pDocument) return;
-  std::vector<unsigned long> cells;
-  SelectedCellsInSortedOrder(&cells);
-  RunBatchEdit("doTagUntagSelectedPhotos:", [&] {
-    TagWorker worker(m_pDocument, &cells, tag);
-    RunThreadedWorker(nullptr, m_pDocument, &worker, 1.5f);
-  });
-}
-
-// ---- Rotation ----
-
-void CContactSheetView::DoRotateSelectedPhotosClockwise(bool clockwise) {
-  if (!m_pDocument) return;
-  const uint32_t count = m_countItems;
-  const uint32_t selected = NumItemsSelected();
-  KIVPrefs* prefs = GlobalPrefs();
-  RunBatchEdit("doRotateSelectedPhotosClockwise:", [&] {
-    long done = 0;
-    for (uint32_t visible = 0; visible < count && visible < m_countItems; ++visible) {
-      const uint32_t cell = VisibleCellToDocumentCell(visible);
-      if (cell == kNoCell || !(m_pDocument->ItemSelection(cell) & 1)) continue;
-      if (m_pDocument->ItemCapabilities(cell, false) & kCapabilityRotate) {
-        if (clockwise) m_pDocument->RotateItemCW(cell, prefs);
-        else m_pDocument->RotateItemCCW(cell, prefs);
-        RedrawCell(visible);
-      }
-      ++done;
-      SetStatus(StringPrintf(Localized("Rotated %ld of %ld"), done, static_cast<long>(selected)));
-    }
-  });
 }
 
 void CContactSheetView::RotateOneCell(uint32_t visibleCell, bool clockwise) {
@@ -179,14 +124,14 @@ void CContactSheetView::OnContextSelectSimilarColorClass() {
   const uint32_t cell = m_contextDocumentCell;
   m_contextDocumentCell = kNoCell;
   if (!m_pDocument || cell == kNoCell) return;
-  SelectColorClass(m_pDocument->ItemColorClass(cell, GlobalPrefs()));
+  m_grid.SelectColorClass(m_pDocument->ItemColorClass(cell, GlobalPrefs()));
 }
 
 void CContactSheetView::OnContextSelectSimilarRating() {
   const uint32_t cell = m_contextDocumentCell;
   m_contextDocumentCell = kNoCell;
   if (!m_pDocument || cell == kNoCell) return;
-  SelectRating(m_pDocument->ItemRating(cell, GlobalPrefs()));
+  m_grid.SelectRating(m_pDocument->ItemRating(cell, GlobalPrefs()));
 }
 
 // ---- Deleting ----

@@ -83,11 +83,11 @@ void CContactSheetView::ViewCombinedRawPlusJPEG() {
 
 void CContactSheetView::ViewMakeArrangement() {
   m_arrangedItems.clear();
-  const uint32_t count = VisibleCellCount();
+  const uint32_t count = m_grid.VisibleCellCount();
   for (uint32_t v = 0; v < count; ++v) m_arrangedItems.push_back(m_viewItems[v]);
   m_haveLoadedArrangement = true;
   SetSortType(kSortByArrangement);
-  if (!m_sorter.CheckForNewOrRemovedDocumentItems()) SaveArrangements();
+  if (!m_grid.Sorter().CheckForNewOrRemovedDocumentItems()) SaveArrangements();
 }
 
 // ---- Preview and slide show ----
@@ -101,7 +101,7 @@ void CContactSheetView::RunPreview() {
   const uint32_t last = m_lastPreviewedDocumentCell;
   if (last != kNoCell && m_pDocument && m_pDocument->ContainsDocumentCell(last)) {
     const uint32_t visible = DocumentCellToVisibleCell(last);
-    if (visible != kNoCell && (VisibleCellSelection(visible) & 1)) {
+    if (visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1)) {
       RunPreviewWithInitialDocumentCell(last);
       return;
     }
@@ -240,7 +240,7 @@ void CContactSheetView::OnContextOpenPhotosWith(int tag) {
   if (!ApplicationForTag(tag, &application)) return;
   std::vector<unsigned long> cells;
   const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-  const bool selected = visible != kNoCell && (VisibleCellSelection(visible) & 1);
+  const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
   if (selected && NumItemsSelected() > 1) SelectedCellsInSortedOrder(&cells);
   if (!cells.empty())
     OpenDocumentItemsWithApplication(m_pDocument, ToCells(cells), application, EditCompanion());
@@ -267,7 +267,7 @@ void CContactSheetView::OnContextSendPhotosToDroplet(const std::string& dropletN
 void CContactSheetView::OnContextRename() {
   if (m_pDocument && m_contextDocumentCell != kNoCell) {
     const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (VisibleCellSelection(visible) & 1);
+    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
     Services().RenamePhotos(Handle(), selected ? kNoCell : m_contextDocumentCell);
     m_contextDocumentCell = kNoCell;
     UpdateAll();
@@ -278,7 +278,7 @@ void CContactSheetView::OnContextRename() {
 void CContactSheetView::OnContextCopy() {
   if (m_pDocument && m_contextDocumentCell != kNoCell) {
     const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (VisibleCellSelection(visible) & 1);
+    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
     Services().CopyPhotos(Handle(), selected ? kNoCell : m_contextDocumentCell);
   }
   m_contextDocumentCell = kNoCell;
@@ -287,7 +287,7 @@ void CContactSheetView::OnContextCopy() {
 void CContactSheetView::OnContextSaveAs() {
   if (m_pDocument && m_contextDocumentCell != kNoCell) {
     const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (VisibleCellSelection(visible) & 1);
+    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
     Services().SavePhotosAs(Handle(), selected ? kNoCell : m_contextDocumentCell);
   }
   m_contextDocumentCell = kNoCell;
@@ -296,7 +296,7 @@ void CContactSheetView::OnContextSaveAs() {
 void CContactSheetView::OnContextSendAsEmail() {
   if (m_pDocument && m_contextDocumentCell != kNoCell) {
     const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (VisibleCellSelection(visible) & 1);
+    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
     Services().SendPhotosViaEmail(Handle(), selected ? kNoCell : m_contextDocumentCell);
   }
   m_contextDocumentCell = kNoCell;
@@ -305,7 +305,7 @@ void CContactSheetView::OnContextSendAsEmail() {
 void CContactSheetView::OnContextFTPAs() {
   if (m_pDocument && m_contextDocumentCell != kNoCell) {
     const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (VisibleCellSelection(visible) & 1);
+    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
     Services().FileUpload(Handle(), selected ? kNoCell : m_contextDocumentCell, "FTP");
   }
   m_contextDocumentCell = kNoCell;
@@ -314,7 +314,7 @@ void CContactSheetView::OnContextFTPAs() {
 void CContactSheetView::OnContextUpload() {
   if (m_pDocument && m_contextDocumentCell != kNoCell) {
     const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (VisibleCellSelection(visible) & 1);
+    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
     Services().FileUpload(Handle(), selected ? kNoCell : m_contextDocumentCell, "");
   }
   m_contextDocumentCell = kNoCell;

@@ -103,6 +103,21 @@ int CContactSheetView::MenuItemTag(Gtk::MenuItem& item) {
 // ---- Dispatch ----
 
 bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
+  // The select commands are the model's.
+  using GridCommand = void (ContactSheetGridModel::*)();
+  static const std::map<std::string, GridCommand> grid = {
+      {"selectNone", &ContactSheetGridModel::SelectNone},
+      {"selectTagged", &ContactSheetGridModel::SelectTagged},
+      {"selectRotated", &ContactSheetGridModel::SelectRotated},
+      {"selectPhotosWithAudio", &ContactSheetGridModel::SelectPhotosWithAudio},
+      {"selectPhotosWithGPS", &ContactSheetGridModel::SelectPhotosWithGPS},
+      {"selectColorClassAny", &ContactSheetGridModel::SelectColorClassAny},
+      {"selectAnyStars", &ContactSheetGridModel::SelectAnyStars},
+      {"selectTransferred", &ContactSheetGridModel::SelectTransferred},
+      {"selectRawPhotos", &ContactSheetGridModel::SelectRawPhotos},
+      {"selectOthers", &ContactSheetGridModel::SelectOthers},
+      {"clearTransferredStatus", &ContactSheetGridModel::ClearTransferredStatus},
+  };
   using Own = void (CContactSheetView::*)();
   static const std::map<std::string, Own> own = {
       {"onContextIgnore", &CContactSheetView::OnContextIgnore},
@@ -115,18 +130,6 @@ bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
       {"onContextPasteCrop", &CContactSheetView::OnContextPasteCrop},
       {"onContextPasteCropSelected", &CContactSheetView::OnContextPasteCropSelected},
       {"selectAll", &CContactSheetView::SelectAll},
-      {"selectNone", &CContactSheetView::SelectNone},
-      {"selectTagged", &CContactSheetView::SelectTagged},
-      {"selectRotated", &CContactSheetView::SelectRotated},
-      {"selectPhotosWithAudio", &CContactSheetView::SelectPhotosWithAudio},
-      {"selectPhotosWithGPS", &CContactSheetView::SelectPhotosWithGPS},
-      {"selectColorClassAny", &CContactSheetView::SelectColorClassAny},
-      {"selectColorClassNone", &CContactSheetView::SelectColorClassNone},
-      {"selectAnyStars", &CContactSheetView::SelectAnyStars},
-      {"selectTransferred", &CContactSheetView::SelectTransferred},
-      {"selectRawPhotos", &CContactSheetView::SelectRawPhotos},
-      {"selectOthers", &CContactSheetView::SelectOthers},
-      {"clearTransferredStatus", &CContactSheetView::ClearTransferredStatus},
       {"onContextEdit", &CContactSheetView::OnContextEdit},
       {"onContextEditPhotos", &CContactSheetView::OnContextEditPhotos},
       {"onContextRevealInFinder", &CContactSheetView::OnContextRevealInFinder},
@@ -240,16 +243,24 @@ bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
       ViewColorClass(i);
       return true;
     }
+  if (action == "selectColorClassNone") {
+    m_grid.SelectColorClass(0);
+    return true;
+  }
   for (int i = 1; i <= 8; ++i)
     if (action == "selectColorClass" + std::to_string(i)) {
-      SelectColorClass(i);
+      m_grid.SelectColorClass(i);
       return true;
     }
   for (int i = 0; i <= 5; ++i)
     if (action == "select" + std::to_string(i) + "Stars") {
-      SelectRating(i);
+      m_grid.SelectRating(i);
       return true;
     }
+  if (auto it = grid.find(action); it != grid.end()) {
+    (m_grid.*(it->second))();
+    return true;
+  }
   if (auto it = own.find(action); it != own.end()) {
     (this->*(it->second))();
     return true;

@@ -49,7 +49,7 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
   if (IsBusy()) return true;
   const guint modifiers = state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
   const uint32_t n = NumItemsSelected();
-  const uint32_t count = VisibleCellCount();
+  const uint32_t count = m_grid.VisibleCellCount();
   const gunichar character = gdk_keyval_to_unicode(keyval);
   const Arrow arrow = ArrowOf(keyval);
 

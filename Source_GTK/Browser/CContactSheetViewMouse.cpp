@@ -252,10 +252,10 @@ void CContactSheetView::MouseDown(double x, double y, guint state, int clickCoun
     m_initialSelectionAnchor = kNoCell;
   } else {
     if (VisibleCellToDocumentCell(m_cellOver) == kNoCell) return;
-    const uint8_t selection = VisibleCellSelection(m_cellOver);
+    const uint8_t selection = m_grid.VisibleCellSelection(m_cellOver);
     if (m_toggleSelectionInProgress) {
       const uint8_t flipped = static_cast<uint8_t>(((selection ^ kSelected) | kChanged));
-      SetVisibleCellSelection(m_cellOver, flipped);
+      m_grid.SetVisibleCellSelection(m_cellOver, flipped);
       m_shiftSelectValue = (flipped & kSelected) != 0;
       if (m_shiftSelectValue) m_initialSelectionAnchor = m_endingSelectionAnchor = m_cellOver;
       m_userScrolled = false;
@@ -274,7 +274,7 @@ void CContactSheetView::MouseDown(double x, double y, guint state, int clickCoun
       ClearSelectedItemsMarkingChanges(true);
       m_initialSelectionAnchor = m_endingSelectionAnchor = m_cellOver;
       m_userScrolled = false;
-      SetVisibleCellSelection(m_cellOver, kSelected | kChanged);
+      m_grid.SetVisibleCellSelection(m_cellOver, kSelected | kChanged);
       SetNumItemsSelected(1);
       m_curMegabytesSelected = -1.0f;
     }
@@ -325,9 +325,9 @@ void CContactSheetView::MouseDragged(double x, double y, guint /*state*/) {
   if (m_cellOver == kNoCell) return;
 
   if (m_toggleSelectionInProgress) {
-    const uint8_t selection = VisibleCellSelection(m_cellOver);
+    const uint8_t selection = m_grid.VisibleCellSelection(m_cellOver);
     if (((selection & kSelected) != 0) == m_shiftSelectValue) return;
-    SetVisibleCellSelection(m_cellOver, static_cast<uint8_t>((m_shiftSelectValue ? kSelected : 0) | kChanged));
+    m_grid.SetVisibleCellSelection(m_cellOver, static_cast<uint8_t>((m_shiftSelectValue ? kSelected : 0) | kChanged));
     SetNumItemsSelected(CalcNumItemsSelected());
     m_curMegabytesSelected = -1.0f;
     if (NumItemsSelected() == 1) {
@@ -444,7 +444,7 @@ void CContactSheetView::MouseUp(double x, double y, guint state, int clickCount)
       ClearSelectedItemsMarkingChanges(true);
       m_initialSelectionAnchor = cell;
       m_userScrolled = false;
-      SetVisibleCellSelection(cell, kSelected | kChanged);
+      m_grid.SetVisibleCellSelection(cell, kSelected | kChanged);
       SetNumItemsSelected(1);
       m_curMegabytesSelected = -1.0f;
       DrawChangedSelections();
@@ -542,7 +542,7 @@ bool CContactSheetView::MouseClickIsInSelection(double x, double y) {
   if (x < 0 || y < 0 || !m_pDocument) return false;
   const _UnsPoint point = Logical(x, y, m_visibleStart);
   const uint32_t cell = LogicalPointToCellIndex(&point);
-  return cell != kNoCell && VisibleCellToDocumentCell(cell) != kNoCell && (VisibleCellSelection(cell) & kSelected);
+  return cell != kNoCell && VisibleCellToDocumentCell(cell) != kNoCell && (m_grid.VisibleCellSelection(cell) & kSelected);
 }
 
 // ---- Wheel ----
@@ -606,7 +606,7 @@ void CContactSheetView::OnSortPopup(int index) {
   m_curSortType = index;
   CContactSheetViewGetWindowHooks().AdjustSortPopup(window);
   if (index == kSortByArrangement && AppUtils::IsOptionKeyDown()) {
-    m_arrangedItems.assign(m_viewItems.begin(), m_viewItems.begin() + VisibleCellCount());
+    m_arrangedItems.assign(m_viewItems.begin(), m_viewItems.begin() + m_grid.VisibleCellCount());
     m_haveLoadedArrangement = true;
   }
   UpdateAll();

@@ -126,12 +126,12 @@ void CContactSheetView::DoPasteIPTCInfoSnapshotToDocumentCell(unsigned long snap
 
 void CContactSheetView::DoPasteIPTCSnapshotToSelectedCells(unsigned long snapshotIndex) {
   const uint32_t selected = NumItemsSelected();
-  const uint32_t count = VisibleCellCount();
+  const uint32_t count = m_grid.VisibleCellCount();
   uint32_t done = 0;
   {
     BatchBracket bracket(*this);
     try {
-      for (uint32_t v = 0; v < count && v < VisibleCellCount(); ++v) {
+      for (uint32_t v = 0; v < count && v < m_grid.VisibleCellCount(); ++v) {
         const uint32_t cell = m_viewItems[v];
         if (!m_pDocument || !(m_pDocument->ItemSelection(cell) & 1)) continue;
         DoPasteIPTCInfoSnapshotToDocumentCell(snapshotIndex, cell);

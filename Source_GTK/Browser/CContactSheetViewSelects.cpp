@@ -54,7 +54,7 @@ class LoadSelectionDialog : public CDialog, public CWindowPositionSize {
   // True for the queries the window answers itself.
   bool HandleQuery(const std::string& query) {
     if (query != "load_selections") return false;
-    LoadSelectsFromChosenFiles(m_contactSheetView ? m_contactSheetView->Handle() : nullptr);
+    LoadSelectsFromChosenFiles(m_contactSheetView ? &m_contactSheetView->Grid() : nullptr);
     return true;
   }
   CWnd* GetPositionedWindow() override { return this; }
@@ -98,4 +98,4 @@ void CContactSheetView::LoadSelection() {
   SelectionChangedInternally();
 }
 
-void CContactSheetView::SaveSelection() { SaveSelectsToTextFile(Handle()); }
+void CContactSheetView::SaveSelection() { SaveSelectsToTextFile(&m_grid); }

@@ -25,16 +25,11 @@ bool SortLogging() { return SKLogIsActiveFor(SKDebug::CONTACT_SHEET_SORT_LOGGING
 
 void CContactSheetView::BindSortSource(CSKDoc* document) {
   StopSortTimer();
-  // The engine keeps a raw pointer: detach it before the old source goes.
-  m_sorter.SetSource(nullptr);
-  m_sortSource.reset();
-  if (!document) return;
-  m_sortSource = std::make_unique<CSKDocSortSource>(document, &KIVPrefs::GetGlobalKIVPrefs());
-  m_sorter.SetSource(m_sortSource.get());
+  m_grid.SetDocument(document);
 }
 
 void CContactSheetView::ApplySortOptions() {
-  ContactSheetSortOptions& options = m_sorter.Options();
+  ContactSheetSortOptions& options = m_grid.Sorter().Options();
   options.sortType = m_curSortType;
   options.sortReverse = m_sortReverse;
   options.viewType = m_curViewType;
@@ -59,7 +54,7 @@ void CContactSheetView::UpdateAll() {
   if (m_resourcesDeallocated || (m_modalOperationInProgress & kContactSheetBusyZoomedCell) || m_ignoreUpdates) return;
   ApplySortOptions();
   try {
-    m_sorter.CheckForNewOrRemovedDocumentItems();
+    m_grid.Sorter().CheckForNewOrRemovedDocumentItems();
   } catch (const std::logic_error& error) {
     // An inconsistent arrangement is an internal fault; start it afresh from the document.
     SKLog("CContactSheetView::UpdateAll: %s", error.what());
@@ -90,7 +85,7 @@ void CContactSheetView::UpdateAll() {
       m_topLeftDocumentCell = m_initialSelectionAnchorDC;
   }
 
-  const uint32_t count = m_sorter.FillFromDocument();
+  const uint32_t count = m_grid.Sorter().FillFromDocument();
   if (m_cellOver != kNoCell && m_cellOver >= count) m_cellOver = kNoCell;
   if (m_lastCellOver != kNoCell && m_lastCellOver >= count) m_lastCellOver = kNoCell;
   if (count > 0) {
@@ -101,14 +96,14 @@ void CContactSheetView::UpdateAll() {
   SetStatusSelected(0);
   SetNeedsDisplay();
   SKNotificationCenter::PostNotification(VT_ContactSheetSortComplete, this);
-  if (m_contactSheetDidSort) (*m_contactSheetDidSort)();
+  if (auto* signal = m_grid.DidSortSignal()) (*signal)();
 }
 
 void CContactSheetView::StartSortTimer() {
   StopSortTimer();
   ApplySortOptions();
-  m_sorter.Start();
-  m_curSortStage = m_sorter.Stage();
+  m_grid.Sorter().Start();
+  m_curSortStage = m_grid.Sorter().Stage();
   m_modalOperationInProgress |= kContactSheetBusySorting;
   SetNeedsDisplay();
   // A GLib timer also fires inside nested modal loops and while the mouse is held.
@@ -118,7 +113,7 @@ void CContactSheetView::StartSortTimer() {
 bool CContactSheetView::FireSortTimer() {
   bool finished = false;
   try {
-    finished = m_sorter.FireSortTimer(ContactSheetSortBudget::Ticks(kSortTicksPerFiring));
+    finished = m_grid.Sorter().FireSortTimer(ContactSheetSortBudget::Ticks(kSortTicksPerFiring));
   } catch (const std::out_of_range& error) {
     SKLog("CContactSheetView::FireSortTimer: %s", error.what());
     finished = true;
@@ -126,7 +121,7 @@ bool CContactSheetView::FireSortTimer() {
     SKLog("CContactSheetView::FireSortTimer: %s", error.what());
     finished = true;
   }
-  m_curSortStage = m_sorter.Stage();
+  m_curSortStage = m_grid.Sorter().Stage();
   if (!finished) return true;
   // A fault ends the rebuild with the lists as they stand rather than firing forever.
   StopSortTimer();
@@ -136,7 +131,7 @@ bool CContactSheetView::FireSortTimer() {
 
 void CContactSheetView::StopSortTimer() {
   m_sortTimer.disconnect();
-  m_sorter.Stop();
+  m_grid.Sorter().Stop();
   m_modalOperationInProgress &= ~static_cast<uint32_t>(kContactSheetBusySorting);
 }
 
@@ -168,7 +163,7 @@ void CContactSheetView::FinishSort() {
   SetNeedsDisplay();
   CContactSheetViewGetWindowHooks().UpdateStatusSelected(*this);
   SKNotificationCenter::PostNotification(VT_ContactSheetSortComplete, this);
-  if (m_contactSheetDidSort) (*m_contactSheetDidSort)();
+  if (auto* signal = m_grid.DidSortSignal()) (*signal)();
   if (m_renameNextDocumentCell != kNoCell) {
     const uint32_t visible = DocumentCellToVisibleCell(m_renameNextDocumentCell);
     m_renameNextDocumentCell = kNoCell;
@@ -177,7 +172,7 @@ void CContactSheetView::FinishSort() {
       RenameVisibleCell(visible);
     }
   }
-  m_sorter.SetProgressIndicatorValue(0);
+  m_grid.Sorter().SetProgressIndicatorValue(0);
   if (logging) SKLog("finishSort finished");
 }
 

@@ -1,4 +1,3 @@
-#include "Browser/HeadlessSheet.h"
 #include "Browser/SelectsFile.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Cache/SKCache.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Settings/DiskUtilsChoosers.h"
@@ -89,24 +89,14 @@ TEST(SelectsFileTest, NothingToWriteOrUnwritablePlaceLeavesTheFileAlone) {
   EXPECT_EQ(sktest::ReadFile(path), "old contents\n");
 }
 
-// A sheet over a real document whose display order and selection the test sets.
-// Clearing the selection clears the document's flags, as the grid does.
-class FakeSheet : public HeadlessSheet {
- public:
-  void SelectNone(ContactSheetViewRef) override {
-    for (unsigned long cell : order) document->SetItemSelection(static_cast<uint32_t>(cell), 0);
-  }
-};
-
 class SelectsSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
-    ContactSheetViewSetBridge(&sheet);
   }
   void TearDown() override {
-    ContactSheetViewSetBridge(nullptr);
+    grid.SetDocument(nullptr);
     doc.reset();
     SKCache::ShutdownCache();
   }
@@ -120,7 +110,7 @@ class SelectsSaveTest : public ::testing::Test {
       std::filesystem::copy_file(from, folder + names[i]);
     }
     if (!doc->SetDocumentPath(folder)) return false;
-    sheet.document = doc.get();
+    grid.SetDocument(doc.get());
     return true;
   }
   unsigned long CellOf(const std::string& name) {
@@ -128,17 +118,22 @@ class SelectsSaveTest : public ::testing::Test {
       if (doc->ItemName(cell) == name) return cell;
     return static_cast<unsigned long>(-1);
   }
-  void* View() { return this; }
+  // The grid's display order, set by the test rather than sorted.
+  void Show(const std::vector<unsigned long>& cells) { grid.ShowItems({cells.begin(), cells.end()}); }
+  void Select(const std::vector<unsigned long>& cells) {
+    for (unsigned long cell : cells) doc->SetItemSelection(static_cast<uint32_t>(cell), 1);
+  }
+  ContactSheetGridModel* View() { return &grid; }
 
-  FakeSheet sheet;
+  ContactSheetGridModel grid;
   std::string folder;
   std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
 };
 
 TEST_F(SelectsSaveTest, SavesTheSelectedNamesInDisplayOrder) {
   if (!MakeSheet()) GTEST_SKIP() << "camera test files not present";
-  sheet.order = {CellOf("d.jpg"), CellOf("b.jpg"), CellOf("a.jpg"), CellOf("c.jpg")};
-  sheet.selected = {CellOf("d.jpg"), CellOf("a.jpg"), CellOf("c.jpg")};
+  Show({CellOf("d.jpg"), CellOf("b.jpg"), CellOf("a.jpg"), CellOf("c.jpg")});
+  Select({CellOf("d.jpg"), CellOf("a.jpg"), CellOf("c.jpg")});
   const std::string path = sktest::MakeTempDir("out") + "/selects.txt";
   ASSERT_TRUE(SaveSelectsToPath(View(), path));
   EXPECT_EQ(sktest::ReadFile(path), "d.jpg\na.jpg\nc.jpg\n");
@@ -154,8 +149,8 @@ TEST_F(SelectsSaveTest, NoSelectionOrNoDocumentWritesNothing) {
   EXPECT_FALSE(SaveSelectsToPath(View(), dir + "/old.txt"));
   EXPECT_EQ(sktest::ReadFile(dir + "/old.txt"), "keep me\n");
 
-  sheet.selected = {CellOf("a.jpg")};
-  sheet.document = nullptr;
+  Select({CellOf("a.jpg")});
+  grid.SetDocument(nullptr);
   EXPECT_FALSE(SaveSelectsToPath(View(), dir + "/new.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/new.txt"));
 }
@@ -200,7 +195,8 @@ class RecordingAlerts : public AfxMessageBoxSeam {
 
 TEST_F(SelectsSaveTest, LoadingReadsEveryChosenFileIntoOneListForTheMatching) {
   if (!MakeSheet()) GTEST_SKIP() << "camera test files not present";
-  sheet.order = {CellOf("a.jpg"), CellOf("b.jpg"), CellOf("c.jpg"), CellOf("d.jpg")};
+  const std::vector<unsigned long> order{CellOf("a.jpg"), CellOf("b.jpg"), CellOf("c.jpg"), CellOf("d.jpg")};
+  Show(order);
   ChosenFiles panels;
   RecordingAlerts alerts;
   DiskUtils::SetChooserPanels(&panels);
@@ -216,7 +212,7 @@ TEST_F(SelectsSaveTest, LoadingReadsEveryChosenFileIntoOneListForTheMatching) {
   EXPECT_EQ(panels.shownTitle, "Pick one or more selects files");
   EXPECT_EQ(panels.shownTypes, (std::vector<std::string>{"TXT"}));
   std::vector<int> bytes;
-  for (unsigned long cell : sheet.order) bytes.push_back(doc->ItemSelection(static_cast<uint32_t>(cell)) & 1);
+  for (unsigned long cell : order) bytes.push_back(doc->ItemSelection(static_cast<uint32_t>(cell)) & 1);
   EXPECT_EQ(bytes, (std::vector<int>{1, 0, 1, 0}));
   ASSERT_EQ(alerts.texts.size(), 1u);
   EXPECT_EQ(alerts.texts[0], "There were 3 items in the selects file(s), 2 matches were found.");

@@ -1,0 +1,381 @@
+// The grid's model. The selection is not kept here: every item carries one byte
+// shared by all grids of its document (bit 0 selected, bit 1 changed since drawn,
+// bit 2 deselected and not yet redrawn), and these primitives rewrite it cell by
+// cell in display order. Main thread only.
+#include "Browser/ContactSheetGridModel.h"
+
+#include <algorithm>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Browser/SelectionWorkers.h"
+#include "Cache/CCachedImageServices.h"
+#include "Document/SKDocAccess.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/ThreadedWorker.h"
+#include "KIV/KIVGPS.h"
+#include "KIV/KIVPrefs.h"
+
+namespace {
+
+constexpr uint8_t kSelected = 1;
+constexpr uint8_t kChanged = 2;
+constexpr uint8_t kSelectedChanged = 3;
+constexpr uint8_t kDeselectedChanged = 6;
+constexpr uint32_t kNoCell = kGridNoCell;
+constexpr uint32_t kTagCapability = 4;
+constexpr uint32_t kCapabilityRotate = 0x01;
+
+// English text is its own key until the program carries translations.
+const char* Localized(const char* key) { return key; }
+
+KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
+
+}  // namespace
+
+ContactSheetGridModel::ContactSheetGridModel() : ContactSheetGridModel(m_ownCount) {}
+
+ContactSheetGridModel::ContactSheetGridModel(uint32_t& countItems) : m_countItems(countItems) {
+  m_willClose = std::make_unique<sigslot::signal0>();
+  m_didSort = std::make_unique<sigslot::signal0>();
+  m_selectionDidChange = std::make_unique<sigslot::signal0>();
+  m_documentCellDidChange = std::make_unique<sigslot::signal1<unsigned long>>();
+  m_singleSelectionDidChange = std::make_unique<sigslot::signal1<unsigned long>>();
+}
+
+ContactSheetGridModel::~ContactSheetGridModel() {
+  // The engine keeps a raw pointer to the source.
+  m_sorter.SetSource(nullptr);
+}
+
+// ---- Document and order ----
+
+void ContactSheetGridModel::SetDocument(CSKDoc* document) {
+  m_document = document;
+  BindSortSource(document);
+  if (document) m_arrangedItems = document->GetDocumentIDs();
+}
+
+void ContactSheetGridModel::BindSortSource(CSKDoc* document) {
+  m_sorter.Stop();
+  // The engine keeps a raw pointer: detach it before the old source goes.
+  m_sorter.SetSource(nullptr);
+  m_sortSource.reset();
+  if (!document) return;
+  m_sortSource = std::make_unique<CSKDocSortSource>(document, Prefs());
+  m_sorter.SetSource(m_sortSource.get());
+}
+
+void ContactSheetGridModel::ClearItems() {
+  m_sortedItems.clear();
+  m_arrangedItems.clear();
+  m_viewItems.clear();
+  m_countItems = 0;
+}
+
+void ContactSheetGridModel::ShowItems(const std::vector<uint32_t>& cells) {
+  m_sortedItems = cells;
+  m_viewItems = cells;
+  m_countItems = static_cast<uint32_t>(cells.size());
+}
+
+uint32_t ContactSheetGridModel::VisibleCellToDocumentCell(uint32_t visibleCell) const {
+  if (visibleCell >= m_countItems) return kNoCell;
+  return m_viewItems.at(visibleCell);
+}
+
+uint32_t ContactSheetGridModel::DocumentCellToVisibleCell(uint32_t documentCell) const {
+  const uint32_t n = VisibleCellCount();
+  for (uint32_t v = 0; v < n; ++v)
+    if (m_viewItems[v] == documentCell) return v;
+  return kNoCell;
+}
+
+void ContactSheetGridModel::SortNow() {
+  m_sorter.CheckForNewOrRemovedDocumentItems();
+  if (m_sorter.FillFromDocument() == 0) return;
+  m_sorter.Start();
+  while (!m_sorter.FireSortTimer(ContactSheetSortBudget::Units(static_cast<size_t>(-1) / 2))) {
+    if (!m_sorter.IsSorting()) break;
+  }
+}
+
+// ---- Signals ----
+
+void ContactSheetGridModel::SelectionChanged() {
+  if (m_selectionDidChange) (*m_selectionDidChange)();
+}
+
+void ContactSheetGridModel::FreeSignals() {
+  m_willClose.reset();
+  m_didSort.reset();
+  m_selectionDidChange.reset();
+  m_documentCellDidChange.reset();
+  m_singleSelectionDidChange.reset();
+}
+
+// ---- Selection primitives ----
+
+uint8_t ContactSheetGridModel::VisibleCellSelection(uint32_t visibleCell) const {
+  const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
+  return m_document && cell != kNoCell ? m_document->ItemSelection(cell) : 0;
+}
+
+void ContactSheetGridModel::SetVisibleCellSelection(uint32_t visibleCell, uint8_t selection) {
+  const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
+  if (m_document && cell != kNoCell) m_document->SetItemSelection(cell, selection);
+}
+
+uint32_t ContactSheetGridModel::VisibleCellCount() const {
+  return std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
+}
+
+void ContactSheetGridModel::SelectNone() {
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v) SetVisibleCellSelection(v, 0);
+  FinishSelectionWithCount(0);
+  SelectionChanged();
+}
+
+uint32_t ContactSheetGridModel::CalcNumItemsSelected() const {
+  uint32_t selected = 0;
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v)
+    if (VisibleCellSelection(v) & kSelected) ++selected;
+  return selected;
+}
+
+void ContactSheetGridModel::FinishSelectionWithCount(uint32_t count) {
+  m_initialSelectionAnchor = kNoCell;
+  m_endingSelectionAnchor = kNoCell;
+  if (m_listener) m_listener->GridSelectionFinished(count);
+}
+
+void ContactSheetGridModel::SelectedCellsInSortedOrder(std::vector<unsigned long>* cells) const {
+  if (!cells) return;
+  cells->clear();
+  if (!m_document) return;
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v)
+    if (m_document->ItemSelection(m_viewItems[v]) & kSelected) cells->push_back(m_viewItems[v]);
+}
+
+void ContactSheetGridModel::AllCellsInSortedOrder(std::vector<unsigned long>* cells) const {
+  if (!cells) return;
+  cells->clear();
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v) cells->push_back(m_viewItems[v]);
+}
+
+void ContactSheetGridModel::ClearSelectedItemsMarkingChanges(bool markChanges) {
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v)
+    SetVisibleCellSelection(v, markChanges && (VisibleCellSelection(v) & kSelected) ? kDeselectedChanged : 0);
+  m_endingSelectionAnchor = kNoCell;
+  if (m_listener) m_listener->GridSelectionEdited();
+}
+
+void ContactSheetGridModel::ClearVisibleCell(uint32_t visibleCell) {
+  SetVisibleCellSelection(visibleCell, (VisibleCellSelection(visibleCell) & kSelected) ? kDeselectedChanged : 0);
+}
+
+void ContactSheetGridModel::ClearRangeFromThrough(uint32_t from, uint32_t through) {
+  if (from == kNoCell || through == kNoCell) return;
+  const uint32_t count = VisibleCellCount();
+  if (count == 0) return;
+  from = std::min(from, count - 1);
+  through = std::min(through, count - 1);
+  const int step = through > from ? -1 : 1;
+  for (uint32_t v = through; v != from; v = static_cast<uint32_t>(static_cast<int64_t>(v) + step)) ClearVisibleCell(v);
+  ClearVisibleCell(from);
+}
+
+void ContactSheetGridModel::SelectVisibleCell(uint32_t visibleCell) {
+  SetVisibleCellSelection(visibleCell, (VisibleCellSelection(visibleCell) & kSelected) ? kSelected : kSelectedChanged);
+}
+
+void ContactSheetGridModel::SelectRangeFromThrough(uint32_t from, uint32_t through) {
+  // A missing anchor would otherwise walk four billion cells.
+  if (from == kNoCell || through == kNoCell) return;
+  m_endingSelectionAnchor = through;
+  const uint32_t count = VisibleCellCount();
+  if (count > 0) {
+    const uint32_t a = std::min(from, count - 1);
+    const uint32_t b = std::min(through, count - 1);
+    const int step = b > a ? -1 : 1;
+    for (uint32_t v = b; v != a; v = static_cast<uint32_t>(static_cast<int64_t>(v) + step)) SelectVisibleCell(v);
+    SelectVisibleCell(a);
+  }
+  if (m_listener) m_listener->GridSelectionCounted(CalcNumItemsSelected());
+}
+
+void ContactSheetGridModel::DrawChangedSelections() {
+  if (!m_document) return;
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v) {
+    const uint8_t selection = m_document->ItemSelection(m_viewItems[v]);
+    if (!(selection & kChanged)) continue;
+    m_document->SetItemSelection(m_viewItems[v], static_cast<uint8_t>(selection & kSelected));
+    if (m_listener) m_listener->GridCellNeedsDisplay(v, m_viewItems[v]);
+  }
+}
+
+// ---- The select commands: each rewrites every visible cell's byte to exactly 1 or
+// 0; cells a view filter hides keep their bytes ----
+
+void ContactSheetGridModel::SelectCellsWhere(const std::function<bool(uint32_t documentCell, uint8_t selection)>& test) {
+  uint32_t selected = 0;
+  if (m_document) {
+    const uint32_t count = VisibleCellCount();
+    for (uint32_t v = 0; v < count; ++v) {
+      const uint32_t cell = m_viewItems[v];
+      const bool match = test(cell, m_document->ItemSelection(cell));
+      m_document->SetItemSelection(cell, match ? 1 : 0);
+      if (match) ++selected;
+    }
+  }
+  FinishSelectionWithCount(selected);
+  SelectionChanged();
+}
+
+void ContactSheetGridModel::SelectAll() {
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v) SetVisibleCellSelection(v, 1);
+  m_initialSelectionAnchor = count ? 0 : kNoCell;
+  m_endingSelectionAnchor = count ? count - 1 : kNoCell;
+  if (m_listener) m_listener->GridSelectionFinished(count);
+  SelectionChanged();
+}
+
+void ContactSheetGridModel::SelectTagged() {
+  SelectCellsWhere([this](uint32_t cell, uint8_t) {
+    return (m_document->ItemCapabilities(cell, false) & kTagCapability) && m_document->ItemTag(cell, Prefs());
+  });
+}
+
+void ContactSheetGridModel::SelectRotated() {
+  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemRotation(cell, Prefs()) != 0; });
+}
+
+void ContactSheetGridModel::SelectPhotosWithAudio() {
+  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemHasSound(cell, Prefs()); });
+}
+
+void ContactSheetGridModel::SelectPhotosWithGPS() {
+  SelectCellsWhere([this](uint32_t cell, uint8_t) {
+    SKImageInfoPtr info;
+    m_document->ItemImageInfoPtr(cell, info, Prefs());
+    return info && KIVHasGPSInfo(info.get());
+  });
+}
+
+void ContactSheetGridModel::SelectColorClass(int colorClass) {
+  const int16_t wanted = static_cast<int16_t>(colorClass);
+  SelectCellsWhere([this, wanted](uint32_t cell, uint8_t) {
+    return static_cast<int16_t>(m_document->ItemColorClass(cell, Prefs())) == wanted;
+  });
+}
+
+void ContactSheetGridModel::SelectColorClassAny() {
+  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemColorClass(cell, Prefs()) != 0; });
+}
+
+void ContactSheetGridModel::SelectRating(int rating) {
+  SelectCellsWhere([this, rating](uint32_t cell, uint8_t) { return m_document->ItemRating(cell, Prefs()) == rating; });
+}
+
+void ContactSheetGridModel::SelectAnyStars() {
+  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemRating(cell, Prefs()) != 0; });
+}
+
+void ContactSheetGridModel::SelectTransferred() {
+  const bool combines = m_document && m_document->CombinesRawPlusJPEG();
+  SelectCellsWhere([this, combines](uint32_t cell, uint8_t) {
+    if (ContactSheetItemTransferState(m_document->ItemUniqueID(cell)) == kItemTransferStateSent) return true;
+    return combines && m_document->ItemHasCompanion(cell) &&
+           ContactSheetItemTransferState(m_document->ItemCompanionUniqueID(cell)) == kItemTransferStateSent;
+  });
+}
+
+void ContactSheetGridModel::SelectRawPhotos() {
+  SelectCellsWhere([this](uint32_t cell, uint8_t) { return SKDoc_ItemIsRAW(Prefs(), m_document, cell); });
+}
+
+void ContactSheetGridModel::SelectOthers() {
+  SelectCellsWhere([](uint32_t, uint8_t selection) { return selection != 1; });
+}
+
+void ContactSheetGridModel::ClearTransferredStatus() {
+  if (!m_document) return;
+  const bool combines = m_document->CombinesRawPlusJPEG();
+  CCachedImageServices& services = CCachedImageGetServices();
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v) {
+    const uint32_t cell = m_viewItems[v];
+    if (m_document->ItemSelection(cell) != 1) continue;
+    services.ClearItemTransferStatus(m_document->ItemUniqueID(cell));
+    if (combines && m_document->ItemHasCompanion(cell))
+      services.ClearItemTransferStatus(m_document->ItemCompanionUniqueID(cell));
+  }
+  NeedsDisplay();
+}
+
+// ---- Batch edits of the selection ----
+
+void ContactSheetGridModel::SetSelectionColorClass(int16_t colorClass) {
+  if (!m_document) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  auto work = [&] {
+    ColorClassWorker worker(m_document, &cells, colorClass);
+    RunThreadedWorker(nullptr, m_document, &worker, 0.0f);
+  };
+  if (m_listener) m_listener->GridRunBatchEdit("setSelectionColorClass:", work);
+  else work();
+}
+
+void ContactSheetGridModel::SetSelectionRating(int16_t rating) {
+  if (!m_document) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  auto work = [&] {
+    FiveStarRatingWorker worker(m_document, &cells, rating);
+    RunThreadedWorker(nullptr, m_document, &worker, 0.0f);
+  };
+  if (m_listener) m_listener->GridRunBatchEdit("setSelectionRating:", work);
+  else work();
+}
+
+void ContactSheetGridModel::TagSelected(bool tag) {
+  if (!m_document) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  auto work = [&] {
+    TagWorker worker(m_document, &cells, tag);
+    RunThreadedWorker(nullptr, m_document, &worker, 1.5f);
+  };
+  if (m_listener) m_listener->GridRunBatchEdit("doTagUntagSelectedPhotos:", work);
+  else work();
+}
+
+void ContactSheetGridModel::RotateSelected(bool clockwise, uint32_t selectedShown) {
+  if (!m_document) return;
+  const uint32_t count = m_countItems;
+  KIVPrefs* prefs = Prefs();
+  auto work = [&] {
+    long done = 0;
+    for (uint32_t visible = 0; visible < count && visible < m_countItems; ++visible) {
+      const uint32_t cell = VisibleCellToDocumentCell(visible);
+      if (cell == kNoCell || !(m_document->ItemSelection(cell) & 1)) continue;
+      if (m_document->ItemCapabilities(cell, false) & kCapabilityRotate) {
+        if (clockwise) m_document->RotateItemCW(cell, prefs);
+        else m_document->RotateItemCCW(cell, prefs);
+        if (m_listener) m_listener->GridCellChanged(visible);
+      }
+      ++done;
+      if (m_listener)
+        m_listener->GridStatus(StringPrintf(Localized("Rotated %ld of %ld"), done, static_cast<long>(selectedShown)));
+    }
+  };
+  if (m_listener) m_listener->GridRunBatchEdit("doRotateSelectedPhotosClockwise:", work);
+  else work();
+}

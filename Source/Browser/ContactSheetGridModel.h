@@ -1,0 +1,188 @@
+// The model of one browser tab's thumbnail grid, without a window: the document it
+// shows, the user's arrangement, the sorted and the shown items (visible cell v
+// shows document cell ViewItems()[v]), the sort engine that rebuilds them, the
+// selection anchors, the select commands and the five signals the rest of the
+// program follows. The selection itself is the items' selection bytes, shared by
+// every grid of the document (bit 0 selected, bit 1 changed since drawn, bit 2
+// deselected and not yet drawn). The widget that draws the grid listens only to
+// repaint and show the count. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Browser/ContactSheetSort.h"
+#include "Browser/ContactSheetSortSource.h"
+#include "Browser/ContactSheetViewBridges.h"
+
+// No cell: beyond the grid, or none chosen.
+inline constexpr uint32_t kGridNoCell = 0xFFFFFFFFu;
+
+// What a grid's widget hears from its model; every call has a do-nothing default.
+class ContactSheetGridListener {
+ public:
+  virtual ~ContactSheetGridListener() = default;
+  // Every cell is to be drawn again.
+  virtual void GridNeedsDisplay() {}
+  // That cell's selection changed since it was drawn.
+  virtual void GridCellNeedsDisplay(uint32_t /*visibleCell*/, uint32_t /*documentCell*/) {}
+  // A selection command ended with that many selected: the grid is drawn again and
+  // the status line shows the count.
+  virtual void GridSelectionFinished(uint32_t /*count*/) {}
+  // The count changed while a selection is still being made (a range).
+  virtual void GridSelectionCounted(uint32_t /*count*/) {}
+  // The selection changed; its size in bytes is to be summed again.
+  virtual void GridSelectionEdited() {}
+  // Runs a batch edit of the selection (named by its command for the log); the
+  // widget marks itself busy around it and shows the result.
+  virtual void GridRunBatchEdit(const char* /*command*/, const std::function<void()>& work) { work(); }
+  // That cell's photo changed: draw it again now.
+  virtual void GridCellChanged(uint32_t /*visibleCell*/) {}
+  // Words of progress for the status line.
+  virtual void GridStatus(const std::string& /*text*/) {}
+};
+
+class ContactSheetGridModel {
+ public:
+  // The shown count is the model's own.
+  ContactSheetGridModel();
+  // The shown count lives with the widget, which lays its cells out by it.
+  explicit ContactSheetGridModel(uint32_t& countItems);
+  ContactSheetGridModel(const ContactSheetGridModel&) = delete;
+  ContactSheetGridModel& operator=(const ContactSheetGridModel&) = delete;
+  ~ContactSheetGridModel();
+
+  // Not owned; null tells nothing.
+  void SetListener(ContactSheetGridListener* listener) { m_listener = listener; }
+
+  // ---- Document and order ----
+  // Binds the document (not owned; null: none) and the sort engine to it; the
+  // arrangement becomes the document's order. The lists are rebuilt by a sort.
+  void SetDocument(CSKDoc* document);
+  CSKDoc* Document() const { return m_document; }
+  uint32_t Count() const { return m_countItems; }
+  // The shown cells that have a document cell: min(count, shown list).
+  uint32_t VisibleCellCount() const;
+  uint32_t VisibleCellToDocumentCell(uint32_t visibleCell) const;
+  uint32_t DocumentCellToVisibleCell(uint32_t documentCell) const;
+  std::vector<uint32_t>& ArrangedItems() { return m_arrangedItems; }
+  std::vector<uint32_t>& SortedItems() { return m_sortedItems; }
+  std::vector<uint32_t>& ViewItems() { return m_viewItems; }
+  const std::vector<uint32_t>& ViewItems() const { return m_viewItems; }
+  // Empties the lists and the count.
+  void ClearItems();
+  // Shows exactly these document cells in this order, without a sort (the display
+  // order of a sheet without a window).
+  void ShowItems(const std::vector<uint32_t>& cells);
+
+  // ---- Sorting ----
+  ContactSheetSorter& Sorter() { return m_sorter; }
+  // The host that hears the engine's status and progress (not owned; null: none).
+  void SetSortHost(ContactSheetSortHost* host) { m_sortHost.target = host; }
+  // A whole rebuild at once, as the widget's timer runs it in slices: merges the
+  // arrangement, fills from the document and sorts and filters to the end.
+  void SortNow();
+
+  // ---- Selection anchors (visible cells; kGridNoCell: none) ----
+  uint32_t m_initialSelectionAnchor = kGridNoCell;
+  uint32_t m_initialSelectionAnchorDC = kGridNoCell;  // across a rebuild
+  uint32_t m_endingSelectionAnchor = kGridNoCell;
+  uint32_t m_documentCellForSelection = kGridNoCell;  // selected once the rebuild ends
+
+  // ---- Selection primitives ----
+  uint8_t VisibleCellSelection(uint32_t visibleCell) const;
+  void SetVisibleCellSelection(uint32_t visibleCell, uint8_t selection);
+  uint32_t CalcNumItemsSelected() const;
+  // Forgets the anchors and tells the listener the count.
+  void FinishSelectionWithCount(uint32_t count);
+  // Empties the vector, then the cells in display order.
+  void SelectedCellsInSortedOrder(std::vector<unsigned long>* cells) const;
+  void AllCellsInSortedOrder(std::vector<unsigned long>* cells) const;
+  void ClearSelectedItemsMarkingChanges(bool markChanges);
+  void ClearVisibleCell(uint32_t visibleCell);
+  // Nothing when either end is kGridNoCell.
+  void ClearRangeFromThrough(uint32_t from, uint32_t through);
+  void SelectVisibleCell(uint32_t visibleCell);
+  void SelectRangeFromThrough(uint32_t from, uint32_t through);
+  // Clears the changed bits, telling the listener each cell to draw again.
+  void DrawChangedSelections();
+
+  // ---- Select commands: each announces the new selection ----
+  void SelectNone();
+  void SelectAll();
+  // Rewrites every visible cell to 1 where the test holds, else 0; cells a filter
+  // hides keep their bytes.
+  void SelectCellsWhere(const std::function<bool(uint32_t documentCell, uint8_t selection)>& test);
+  void SelectTagged();
+  void SelectRotated();
+  void SelectPhotosWithAudio();
+  void SelectPhotosWithGPS();
+  void SelectColorClass(int colorClass);
+  void SelectColorClassAny();
+  void SelectRating(int rating);
+  void SelectAnyStars();
+  void SelectTransferred();
+  void SelectRawPhotos();
+  void SelectOthers();
+  // Clears the upload status of the selected items; the selection stays.
+  void ClearTransferredStatus();
+
+  // ---- Batch edits of the selected items, in display order ----
+  void SetSelectionColorClass(int16_t colorClass);
+  void SetSelectionRating(int16_t rating);
+  void TagSelected(bool tag);
+  // Turns the selected items that can turn; `selectedShown` is the count the
+  // progress words speak of.
+  void RotateSelected(bool clockwise, uint32_t selectedShown);
+
+  // ---- Signals (null once FreeSignals ran) ----
+  sigslot::signal0* WillCloseSignal() { return m_willClose.get(); }
+  sigslot::signal0* DidSortSignal() { return m_didSort.get(); }
+  sigslot::signal0* SelectionDidChangeSignal() { return m_selectionDidChange.get(); }
+  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal() { return m_documentCellDidChange.get(); }
+  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal() { return m_singleSelectionDidChange.get(); }
+  void SelectionChanged();
+  void FreeSignals();
+
+ private:
+  // Passes the engine's reports to whichever host is set now.
+  struct SortHostRelay : ContactSheetSortHost {
+    ContactSheetSortHost* target = nullptr;
+    void SortStatusChanged(const std::string& text) override {
+      if (target) target->SortStatusChanged(text);
+    }
+    void SortProgressChanged(double percent) override {
+      if (target) target->SortProgressChanged(percent);
+    }
+    bool HaveLoadedArrangement() override { return target ? target->HaveLoadedArrangement() : true; }
+    void LoadArrangements() override {
+      if (target) target->LoadArrangements();
+    }
+    void SaveArrangements() override {
+      if (target) target->SaveArrangements();
+    }
+  };
+  void BindSortSource(CSKDoc* document);
+  void NeedsDisplay() {
+    if (m_listener) m_listener->GridNeedsDisplay();
+  }
+
+  uint32_t m_ownCount = 0;
+  uint32_t& m_countItems;
+  CSKDoc* m_document = nullptr;
+  ContactSheetGridListener* m_listener = nullptr;
+  std::vector<uint32_t> m_arrangedItems;
+  std::vector<uint32_t> m_sortedItems;
+  std::vector<uint32_t> m_viewItems;
+  SortHostRelay m_sortHost;
+  std::unique_ptr<CSKDocSortSource> m_sortSource;
+  ContactSheetSorter m_sorter{{m_arrangedItems, m_sortedItems, m_viewItems, m_countItems}, &m_sortHost};
+  std::unique_ptr<sigslot::signal0> m_willClose;
+  std::unique_ptr<sigslot::signal0> m_didSort;
+  std::unique_ptr<sigslot::signal0> m_selectionDidChange;
+  std::unique_ptr<sigslot::signal1<unsigned long>> m_documentCellDidChange;
+  std::unique_ptr<sigslot::signal1<unsigned long>> m_singleSelectionDidChange;
+};

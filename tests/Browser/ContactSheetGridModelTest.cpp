@@ -1,0 +1,452 @@
+#include "Browser/ContactSheetGridModel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Browser/ContactSheetViewCommon.h"
+#include "Cache/SKCache.h"
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "Document/CSKDoc.h"
+#include "KIV/KIV.h"
+#include "KIV/KIVPrefs.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using Flags = std::vector<int>;
+using Names = std::vector<std::string>;
+
+// What the model told its widget.
+struct RecordingListener : ContactSheetGridListener {
+  void GridNeedsDisplay() override { ++redraws; }
+  void GridCellNeedsDisplay(uint32_t visibleCell, uint32_t) override { cells.push_back(visibleCell); }
+  void GridSelectionFinished(uint32_t count) override { finished.push_back(count); }
+  void GridSelectionCounted(uint32_t count) override { counted.push_back(count); }
+  void GridSelectionEdited() override { ++edited; }
+  void GridRunBatchEdit(const char* command, const std::function<void()>& work) override {
+    batches.push_back(command);
+    work();
+  }
+  void GridCellChanged(uint32_t visibleCell) override { changed.push_back(visibleCell); }
+  void GridStatus(const std::string& text) override { status.push_back(text); }
+  int redraws = 0;
+  std::vector<uint32_t> cells, finished, counted, changed;
+  int edited = 0;
+  std::vector<std::string> batches, status;
+};
+
+class RecordingAlerts : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int, int) override {
+    texts.push_back(text);
+    return 1;
+  }
+  int DoModal(CDialog&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> texts;
+};
+
+class ContactSheetGridModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KIVInit(), 0);
+    SKCache::GetCache();
+    CSKDocSetHost(&host);
+    grid.SetListener(&listener);
+    connection = grid.SelectionDidChangeSignal()->connect([this] { ++selectionSignals; });
+  }
+  void TearDown() override {
+    connection.disconnect();
+    grid.SetDocument(nullptr);
+    doc.reset();
+    CSKDocSetHost(nullptr);
+    SKCache::ShutdownCache();
+  }
+  // Five photos under names whose name order differs from the copy order; false
+  // without the camera files.
+  bool Open() {
+    const std::string folder = sktest::MakeTempDir("grid") + "/";
+    const char* sources[] = {"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg", "Casio_EX-Z3.jpg",
+                             "Canon_PowerShot_A85.jpg"};
+    const char* names[] = {"IMG_0001.JPG", "img_0002.jpg", "Other.jpg", "IMG_0004.jpeg", "zeta.jpg"};
+    for (int i = 0; i < 5; ++i) {
+      const std::string from = sktest::TestDataPath(std::string("jpeg/exif/") + sources[i]);
+      if (from.empty() || !std::filesystem::exists(from)) return false;
+      std::filesystem::copy_file(from, folder + names[i]);
+    }
+    if (!doc->SetDocumentPath(folder)) return false;
+    grid.SetDocument(doc.get());
+    grid.SortNow();
+    return grid.Count() == 5;
+  }
+  uint32_t Cell(uint32_t visible) { return grid.VisibleCellToDocumentCell(visible); }
+  Flags Bytes() {
+    Flags bytes;
+    for (uint32_t v = 0; v < grid.VisibleCellCount(); ++v) bytes.push_back(doc->ItemSelection(Cell(v)));
+    return bytes;
+  }
+  void SetBytes(const Flags& bytes) {
+    for (uint32_t v = 0; v < bytes.size(); ++v) doc->SetItemSelection(Cell(v), static_cast<uint8_t>(bytes[v]));
+  }
+  Names Shown() {
+    Names names;
+    std::vector<unsigned long> cells;
+    grid.AllCellsInSortedOrder(&cells);
+    for (unsigned long c : cells) names.push_back(doc->ItemName(static_cast<uint32_t>(c)));
+    return names;
+  }
+  void SetAnchors(uint32_t initial, uint32_t ending) {
+    grid.m_initialSelectionAnchor = initial;
+    grid.m_endingSelectionAnchor = ending;
+  }
+
+  ContactSheetDispatchingHost host;
+  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
+  ContactSheetGridModel grid;
+  RecordingListener listener;
+  boost::signals2::connection connection;
+  int selectionSignals = 0;
+};
+
+TEST_F(ContactSheetGridModelTest, PrimitivesMarkChangesAndDrawingClearsTheMarks) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  SetBytes({1, 0, 0, 0, 0});
+  grid.SelectVisibleCell(0);  // already selected: no change mark
+  grid.SelectVisibleCell(2);
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 3, 0, 0}));
+  grid.DrawChangedSelections();
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 1, 0, 0}));
+  EXPECT_EQ(listener.cells, (std::vector<uint32_t>{2}));  // only the changed cell is drawn again
+  grid.ClearVisibleCell(2);
+  grid.ClearVisibleCell(3);
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 6, 0, 0}));
+  grid.DrawChangedSelections();
+  EXPECT_EQ(Bytes(), (Flags{1, 0, 0, 0, 0}));
+  EXPECT_EQ(listener.cells, (std::vector<uint32_t>{2, 2}));
+
+  SetBytes({1, 0, 1, 0, 1});
+  SetAnchors(0, 4);
+  grid.ClearSelectedItemsMarkingChanges(true);
+  EXPECT_EQ(Bytes(), (Flags{6, 0, 6, 0, 6}));
+  EXPECT_EQ(grid.m_endingSelectionAnchor, kGridNoCell);
+  EXPECT_EQ(grid.m_initialSelectionAnchor, 0u);  // left to the caller
+  EXPECT_EQ(listener.edited, 1);
+  SetBytes({1, 3, 1, 0, 1});
+  grid.ClearSelectedItemsMarkingChanges(false);
+  EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 0, 0}));
+  EXPECT_EQ(selectionSignals, 0);  // primitives tell nobody
+  EXPECT_TRUE(listener.finished.empty());
+}
+
+TEST_F(ContactSheetGridModelTest, RangesRunBetweenTheAnchorsInEitherDirection) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  struct Case {
+    const char* what;
+    Flags before;
+    uint32_t from, through;
+    Flags after;
+    uint32_t ending;
+  };
+  const std::vector<Case> cases = {
+      {"backwards", {0, 0, 0, 0, 0}, 3, 1, {0, 3, 3, 3, 0}, 1},
+      {"forwards", {0, 0, 0, 0, 0}, 1, 3, {0, 3, 3, 3, 0}, 3},
+      {"one cell", {0, 0, 0, 0, 0}, 2, 2, {0, 0, 3, 0, 0}, 2},
+      {"selected cells keep their byte", {1, 1, 0, 0, 0}, 0, 2, {1, 1, 3, 0, 0}, 2},
+      {"an end beyond the grid stops at its last cell", {0, 0, 0, 0, 0}, 3, 99, {0, 0, 0, 3, 3}, 99},
+      {"a missing start changes nothing", {0, 1, 0, 0, 0}, kGridNoCell, 0, {0, 1, 0, 0, 0}, 7},
+      {"a missing end changes nothing", {0, 1, 0, 0, 0}, 0, kGridNoCell, {0, 1, 0, 0, 0}, 7},
+  };
+  for (const Case& c : cases) {
+    SetBytes(c.before);
+    SetAnchors(kGridNoCell, 7);
+    listener.counted.clear();
+    grid.SelectRangeFromThrough(c.from, c.through);
+    EXPECT_EQ(Bytes(), c.after) << c.what;
+    EXPECT_EQ(grid.m_endingSelectionAnchor, c.ending) << c.what;
+    if (c.from != kGridNoCell && c.through != kGridNoCell) {
+      uint32_t selected = 0;
+      for (int b : c.after) selected += b & 1;
+      EXPECT_EQ(listener.counted, (std::vector<uint32_t>{selected})) << c.what;
+    } else {
+      EXPECT_TRUE(listener.counted.empty()) << c.what;
+    }
+  }
+
+  // Extending from 1..3 to 1..2: the old run is cleared and the new one selected; a
+  // cell selected before, outside both, stays.
+  SetBytes({0, 1, 1, 1, 1});
+  SetAnchors(1, 3);
+  grid.ClearRangeFromThrough(1, 3);
+  grid.SelectRangeFromThrough(1, 2);
+  grid.DrawChangedSelections();
+  EXPECT_EQ(Bytes(), (Flags{0, 1, 1, 0, 1}));
+  EXPECT_EQ(grid.CalcNumItemsSelected(), 3u);
+  grid.ClearRangeFromThrough(kGridNoCell, 2);
+  grid.ClearRangeFromThrough(2, kGridNoCell);
+  EXPECT_EQ(Bytes(), (Flags{0, 1, 1, 0, 1}));
+  EXPECT_EQ(selectionSignals, 0);
+}
+
+TEST_F(ContactSheetGridModelTest, SelectCommandsRewriteEveryVisibleCellAndAnnounceIt) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  // Name order: IMG_0001.JPG img_0002.jpg IMG_0004.jpeg Other.jpg zeta.jpg.
+  doc->SetItemTag(Cell(1), true, prefs);
+  doc->SetItemTag(Cell(3), true, prefs);
+  doc->SetItemRating(Cell(0), 3, true, prefs);
+  doc->SetItemRating(Cell(4), 5, true, prefs);
+  doc->SetItemColorClass(Cell(2), 4, prefs);
+  static uint32_t sentID;
+  sentID = doc->ItemUniqueID(Cell(3));
+  ContactSheetSetTransferStateFn([](uint32_t id) { return id == sentID ? kItemTransferStateSent : 0; });
+
+  struct Case {
+    const char* what;
+    Flags before;
+    std::function<void(ContactSheetGridModel&)> command;
+    Flags after;
+  };
+  const Flags all{1, 1, 1, 1, 1};
+  const std::vector<Case> cases = {
+      {"all", {0, 3, 0, 6, 0}, [](auto& g) { g.SelectAll(); }, all},
+      {"none", all, [](auto& g) { g.SelectNone(); }, {0, 0, 0, 0, 0}},
+      {"others of all", all, [](auto& g) { g.SelectOthers(); }, {0, 0, 0, 0, 0}},
+      {"others of none", {0, 0, 0, 0, 0}, [](auto& g) { g.SelectOthers(); }, all},
+      {"others: a byte still marked changed is not exactly 1", {1, 0, 3, 0, 1}, [](auto& g) { g.SelectOthers(); },
+       {0, 1, 1, 1, 0}},
+      {"tagged", all, [](auto& g) { g.SelectTagged(); }, {0, 1, 0, 1, 0}},
+      {"three stars", all, [](auto& g) { g.SelectRating(3); }, {1, 0, 0, 0, 0}},
+      {"no stars", all, [](auto& g) { g.SelectRating(0); }, {0, 1, 1, 1, 0}},
+      {"any stars", all, [](auto& g) { g.SelectAnyStars(); }, {1, 0, 0, 0, 1}},
+      {"colour class 4", all, [](auto& g) { g.SelectColorClass(4); }, {0, 0, 1, 0, 0}},
+      {"any colour class", all, [](auto& g) { g.SelectColorClassAny(); }, {0, 0, 1, 0, 0}},
+      {"no colour class", all, [](auto& g) { g.SelectColorClass(0); }, {1, 1, 0, 1, 1}},
+      // IMG_0001.JPG and zeta.jpg carry EXIF orientations 6 and 8.
+      {"rotated", all, [](auto& g) { g.SelectRotated(); }, {1, 0, 0, 0, 1}},
+      {"raw", all, [](auto& g) { g.SelectRawPhotos(); }, {0, 0, 0, 0, 0}},
+      {"transferred", all, [](auto& g) { g.SelectTransferred(); }, {0, 0, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SetBytes(c.before);
+    SetAnchors(2, 3);
+    listener.finished.clear();
+    selectionSignals = 0;
+    c.command(grid);
+    EXPECT_EQ(Bytes(), c.after) << c.what;
+    uint32_t selected = 0;
+    for (int b : c.after) selected += b & 1;
+    EXPECT_EQ(listener.finished, (std::vector<uint32_t>{selected})) << c.what;
+    EXPECT_EQ(selectionSignals, 1) << c.what;
+    if (std::string(c.what) == "all") {
+      EXPECT_EQ(grid.m_initialSelectionAnchor, 0u);
+      EXPECT_EQ(grid.m_endingSelectionAnchor, 4u);
+    } else {
+      EXPECT_EQ(grid.m_initialSelectionAnchor, kGridNoCell) << c.what;
+      EXPECT_EQ(grid.m_endingSelectionAnchor, kGridNoCell) << c.what;
+    }
+  }
+  ContactSheetSetTransferStateFn(nullptr);
+
+  // Clearing the upload status keeps the selection and asks only for a redraw.
+  SetBytes({0, 0, 0, 1, 0});
+  const int redraws = listener.redraws;
+  selectionSignals = 0;
+  grid.ClearTransferredStatus();
+  EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 1, 0}));
+  EXPECT_EQ(listener.redraws, redraws + 1);
+  EXPECT_EQ(selectionSignals, 0);
+}
+
+TEST_F(ContactSheetGridModelTest, OrderFollowsTheSortAndHiddenCellsKeepTheirSelection) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  // Name order, case-insensitive and numeric.
+  EXPECT_EQ(Shown(), (Names{"IMG_0001.JPG", "img_0002.jpg", "IMG_0004.jpeg", "Other.jpg", "zeta.jpg"}));
+  for (uint32_t v = 0; v < 5; ++v) EXPECT_EQ(grid.DocumentCellToVisibleCell(Cell(v)), v);
+  EXPECT_EQ(grid.VisibleCellToDocumentCell(5), kGridNoCell);
+  EXPECT_EQ(grid.VisibleCellToDocumentCell(kGridNoCell), kGridNoCell);
+  EXPECT_EQ(grid.DocumentCellToVisibleCell(9999), kGridNoCell);
+
+  SetBytes({0, 1, 0, 1, 1});
+  std::vector<unsigned long> cells;
+  grid.SelectedCellsInSortedOrder(&cells);
+  EXPECT_EQ(cells, (std::vector<unsigned long>{Cell(1), Cell(3), Cell(4)}));
+  EXPECT_EQ(grid.CalcNumItemsSelected(), 3u);
+
+  grid.Sorter().Options().sortReverse = true;
+  grid.SortNow();
+  EXPECT_EQ(Shown(), (Names{"zeta.jpg", "Other.jpg", "IMG_0004.jpeg", "img_0002.jpg", "IMG_0001.JPG"}));
+  // The selection is the items', so it follows them to their new places.
+  grid.SelectedCellsInSortedOrder(&cells);
+  std::vector<std::string> selected;
+  for (unsigned long c : cells) selected.push_back(doc->ItemName(static_cast<uint32_t>(c)));
+  EXPECT_EQ(selected, (Names{"zeta.jpg", "Other.jpg", "img_0002.jpg"}));
+  grid.Sorter().Options().sortReverse = false;
+
+  // zeta.jpg, the only five-star photo, hidden behind the rating filter.
+  const uint32_t zeta = Cell(0);
+  doc->SetItemRating(zeta, 5, true, &KIVPrefs::GetGlobalKIVPrefs());
+  ContactSheetSortOptions& options = grid.Sorter().Options();
+  options.ratingFilter.filterActive = true;
+  for (int i = 0; i < 6; ++i) options.ratingFilter.starValues[i] = i != 5;
+  grid.SortNow();
+  ASSERT_EQ(grid.Count(), 4u);
+  EXPECT_EQ(grid.DocumentCellToVisibleCell(zeta), kGridNoCell);
+  grid.SelectNone();
+  grid.SelectAll();
+  grid.SelectOthers();
+  EXPECT_EQ(doc->ItemSelection(zeta), 1);  // hidden: kept
+  EXPECT_EQ(grid.CalcNumItemsSelected(), 0u);
+  grid.SelectAll();
+  EXPECT_EQ(grid.CalcNumItemsSelected(), 4u);
+  EXPECT_EQ(grid.m_endingSelectionAnchor, 3u);
+}
+
+TEST_F(ContactSheetGridModelTest, BatchEditsReachExactlyTheSelectedItemsInsideTheWidgetsBracket) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  struct Case {
+    const char* what;
+    std::function<void(ContactSheetGridModel&)> command;
+    const char* bracket;
+    std::function<int(CSKDoc&, uint32_t)> read;
+    int edited, untouched;
+  };
+  const std::vector<Case> cases = {
+      {"colour class", [](auto& g) { g.SetSelectionColorClass(3); }, "setSelectionColorClass:",
+       [prefs](CSKDoc& d, uint32_t c) { return int(d.ItemColorClass(c, prefs)); }, 3, 0},
+      {"rating", [](auto& g) { g.SetSelectionRating(4); }, "setSelectionRating:",
+       [prefs](CSKDoc& d, uint32_t c) { return int(d.ItemRating(c, prefs)); }, 4, 0},
+      {"tag", [](auto& g) { g.TagSelected(true); }, "doTagUntagSelectedPhotos:",
+       [prefs](CSKDoc& d, uint32_t c) { return int(d.ItemTag(c, prefs)); }, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SetBytes({1, 0, 1, 1, 0});
+    listener.batches.clear();
+    c.command(grid);
+    EXPECT_EQ(listener.batches, (std::vector<std::string>{c.bracket})) << c.what;
+    for (uint32_t v = 0; v < 5; ++v)
+      EXPECT_EQ(c.read(*doc, Cell(v)), v == 1 || v == 4 ? c.untouched : c.edited) << c.what << " cell " << v;
+    EXPECT_EQ(Bytes(), (Flags{1, 0, 1, 1, 0})) << c.what << ": the selection stays";
+  }
+  // Nothing selected: the bracket runs over an empty list and changes nothing.
+  SetBytes({0, 0, 0, 0, 0});
+  grid.SetSelectionRating(1);
+  EXPECT_EQ(doc->ItemRating(Cell(0), prefs), 4);
+
+  // Rotation turns the selected photos a quarter each way, draws each one again and
+  // counts them for the status line.
+  std::vector<int16_t> before;
+  for (uint32_t v = 0; v < 5; ++v) before.push_back(doc->ItemRotation(Cell(v), prefs));
+  SetBytes({0, 1, 0, 0, 1});
+  listener.batches.clear();
+  grid.RotateSelected(true, 2);
+  EXPECT_EQ(listener.batches, (std::vector<std::string>{"doRotateSelectedPhotosClockwise:"}));
+  EXPECT_EQ(listener.changed, (std::vector<uint32_t>{1, 4}));
+  EXPECT_EQ(listener.status, (std::vector<std::string>{"Rotated 1 of 2", "Rotated 2 of 2"}));
+  for (uint32_t v = 0; v < 5; ++v)
+    EXPECT_EQ(doc->ItemRotation(Cell(v), prefs), v == 1 || v == 4 ? (before[v] + 1) % 4 : before[v]) << v;
+  for (int i = 0; i < 2; ++i) grid.RotateSelected(false, 2);
+  EXPECT_EQ(doc->ItemRotation(Cell(1), prefs), (before[1] + 3) % 4);
+  for (int i = 0; i < 5; ++i) grid.RotateSelected(true, 2);
+  EXPECT_EQ(doc->ItemRotation(Cell(1), prefs), before[1]);
+
+  // Without a widget the model runs the edit itself.
+  grid.SetListener(nullptr);
+  SetBytes({1, 0, 0, 0, 0});
+  grid.SetSelectionColorClass(5);
+  EXPECT_EQ(doc->ItemColorClass(Cell(0), prefs), 5);
+  EXPECT_EQ(doc->ItemColorClass(Cell(1), prefs), 0);
+}
+
+TEST_F(ContactSheetGridModelTest, SelectsFileNamesSelectTheirPhotosAndTheCountIsShown) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  RecordingAlerts alerts;
+  SetAfxMessageBoxSeam(&alerts);
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    Flags after;
+  };
+  const std::vector<Case> cases = {
+      {"lower-case name, bare base name and a name nothing has", {"img_0001.jpg", "IMG_0002", "nothing.tif"},
+       {1, 1, 0, 0, 0}},
+      {"one base name matching two photos of other extensions", {"OTHER.tif", "zeta.JPG"}, {0, 0, 0, 1, 1}},
+      {"nothing matches: the selection goes", {"none.jpg"}, {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SetBytes({0, 0, 1, 0, 0});
+    listener.finished.clear();
+    selectionSignals = 0;
+    SelectFromSelectsFile(&grid, c.names);
+    EXPECT_EQ(Bytes(), c.after) << c.what;
+    uint32_t selected = 0;
+    for (int b : c.after) selected += b & 1;
+    EXPECT_EQ(listener.finished, (std::vector<uint32_t>{0, selected})) << c.what << ": cleared, then counted";
+    EXPECT_EQ(selectionSignals, 2) << c.what;
+  }
+  SetAfxMessageBoxSeam(nullptr);
+  ASSERT_EQ(alerts.texts.size(), 3u);
+  EXPECT_EQ(alerts.texts[0], "There were 3 items in the selects file(s), 2 matches were found.");
+  EXPECT_EQ(alerts.texts[1],
+            "There were 2 items in the selects file(s), all matched one or more files in the Contact Sheet.");
+  EXPECT_EQ(alerts.texts[2], "There were 1 items in the selects file(s), 0 matches were found.");
+}
+
+TEST_F(ContactSheetGridModelTest, WithoutADocumentOrCellsEveryCommandIsHarmless) {
+  // No document: nothing to select, nothing to map, every report a count of 0.
+  grid.SelectAll();
+  EXPECT_EQ(grid.m_initialSelectionAnchor, kGridNoCell);
+  EXPECT_EQ(grid.m_endingSelectionAnchor, kGridNoCell);  // Select All of no cells has no ends
+  grid.SelectOthers();
+  grid.SelectRangeFromThrough(0, 3);
+  grid.ClearRangeFromThrough(0, 3);
+  grid.DrawChangedSelections();
+  grid.ClearTransferredStatus();
+  EXPECT_EQ(grid.Count(), 0u);
+  EXPECT_EQ(grid.CalcNumItemsSelected(), 0u);
+  EXPECT_EQ(grid.VisibleCellToDocumentCell(0), kGridNoCell);
+  EXPECT_EQ(grid.m_endingSelectionAnchor, 3u);  // the range's end, though it holds no cell
+  EXPECT_EQ(listener.finished, (std::vector<uint32_t>{0, 0}));
+  EXPECT_TRUE(listener.cells.empty());
+  std::vector<unsigned long> cells{7};
+  grid.SelectedCellsInSortedOrder(&cells);
+  EXPECT_TRUE(cells.empty());
+  grid.AllCellsInSortedOrder(&cells);
+  EXPECT_TRUE(cells.empty());
+  EXPECT_EQ(selectionSignals, 2);
+
+  // Once the signals are freed, announcing reaches nobody and fails nothing.
+  connection.disconnect();
+  grid.FreeSignals();
+  EXPECT_EQ(grid.SelectionDidChangeSignal(), nullptr);
+  EXPECT_EQ(grid.DidSortSignal(), nullptr);
+  grid.SelectNone();
+  EXPECT_EQ(listener.finished.size(), 3u);
+}
+
+TEST_F(ContactSheetGridModelTest, TheShownCountCanLiveWithTheWidget) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  // A widget lays its cells out by its own count; a model over it writes that count.
+  uint32_t widgetCount = 0;
+  ContactSheetGridModel shared(widgetCount);
+  shared.SetDocument(doc.get());
+  shared.SortNow();
+  EXPECT_EQ(widgetCount, 5u);
+  EXPECT_EQ(shared.Count(), 5u);
+  // A cell past a shorter shown list is no cell.
+  widgetCount = 3;
+  EXPECT_EQ(shared.VisibleCellCount(), 3u);
+  EXPECT_EQ(shared.VisibleCellToDocumentCell(3), kGridNoCell);
+  shared.ClearItems();
+  EXPECT_EQ(widgetCount, 0u);
+  EXPECT_TRUE(shared.ViewItems().empty());
+  shared.SetDocument(nullptr);
+}
+
+}  // namespace
