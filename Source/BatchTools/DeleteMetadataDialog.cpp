@@ -4,7 +4,7 @@
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVFileOps.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Settings/CPreferences.h"
 
 const char* const kDeleteMetadataKeys[kDeleteKindCount] = {

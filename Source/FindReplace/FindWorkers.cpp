@@ -9,8 +9,8 @@
 #include "FindReplace/FindRecordFields.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 
 namespace {

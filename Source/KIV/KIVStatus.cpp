@@ -1,4 +1,4 @@
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FILEUtils.h"

@@ -9,7 +9,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 namespace {
 

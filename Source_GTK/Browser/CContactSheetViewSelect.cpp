@@ -5,7 +5,7 @@
 #include "Cache/CCachedImageServices.h"
 #include "Document/SKDocAccess.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 
 namespace {

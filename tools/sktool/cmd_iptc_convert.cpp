@@ -8,7 +8,7 @@
 #include "IPTCDialogs/IPTCEncodingConversion.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataSave.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Settings/CPreferences.h"
 #include "Sktool.h"

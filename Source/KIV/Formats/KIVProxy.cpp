@@ -11,8 +11,8 @@
 #include "Foundation/PathUtils.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVBitmapBase.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPlugin.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPlugin.h"
 #include "KIV/KIVScaling.h"
 #include "Settings/PreferencesFileHandling.h"
 

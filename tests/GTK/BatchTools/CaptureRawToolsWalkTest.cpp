@@ -17,7 +17,7 @@
 #include "BatchTools/Watermarker.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
 #include "Settings/CPreferences.h"

@@ -10,7 +10,7 @@
 
 #include "BatchTools/Watermarker.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/EmailOptions.h"
 #include "Print/PrintPages.h"
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
