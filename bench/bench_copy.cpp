@@ -12,8 +12,8 @@
 #include "BenchTestdata.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 
 extern char** environ;

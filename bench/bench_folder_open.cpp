@@ -25,9 +25,9 @@
 #include "BenchTempDir.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVThumbnails.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/CProgressInfo.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "KIV/Formats/KIVSystemRaw.h"
-#include "KIV/KIVPlugin.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPlugin.h"
+#include "KIV/Records/KIVPrefs.h"
 
 namespace skfuzz {
 

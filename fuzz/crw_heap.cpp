@@ -6,9 +6,9 @@
 
 #include "KIV/Formats/KIVCRW.h"
 #include "KIV/Formats/KIVSystemRaw.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "fuzz/FuzzScratchImage.h"
 
 namespace {

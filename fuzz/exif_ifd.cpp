@@ -10,8 +10,8 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFParser.h"
 #include "fuzz/FuzzScratch.h"

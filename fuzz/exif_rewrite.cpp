@@ -5,10 +5,10 @@
 #include <string>
 
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/EXIFFileReader.h"
-#include "Metadata/EXIFUpdate.h"
+#include "KIV/Formats/EXIFUpdate.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratch.h"
 

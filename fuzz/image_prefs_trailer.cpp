@@ -11,7 +11,7 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "fuzz/FuzzScratch.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsXML.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,8 +11,8 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/ImageResources.h"
 #include "fuzz/FuzzScratch.h"
 

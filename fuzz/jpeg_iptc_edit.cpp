@@ -9,8 +9,8 @@
 #include "KIV/Formats/KIVJPEG.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "fuzz/FuzzScratchImage.h"
 
 namespace {

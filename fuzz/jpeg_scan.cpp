@@ -12,10 +12,10 @@
 #include "KIV/Formats/KIVJPEG.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratch.h"
 

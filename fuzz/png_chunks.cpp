@@ -11,9 +11,9 @@
 
 #include "KIV/Formats/KIVPNG.h"
 #include "KIV/Formats/KIVPNGWrite.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratchImage.h"
 

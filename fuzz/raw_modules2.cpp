@@ -9,10 +9,10 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVSystemRaw.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPlugin.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPlugin.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/RawModuleSet.h"
 

@@ -10,8 +10,8 @@
 #include "KIV/Formats/KIVTIFF.h"
 #include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratch.h"
 

@@ -12,8 +12,8 @@
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 
 namespace {

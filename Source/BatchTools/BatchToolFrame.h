@@ -20,7 +20,7 @@
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVInPlaceEdits.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/OutputDialogControls.h"
 
 class CPreferences;

@@ -5,7 +5,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVFileOps.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Settings/CPreferences.h"
 
 const char* const kDeleteMetadataKeys[kDeleteKindCount] = {

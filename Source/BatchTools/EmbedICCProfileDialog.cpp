@@ -8,7 +8,7 @@
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Settings/CPreferences.h"
 
 namespace {

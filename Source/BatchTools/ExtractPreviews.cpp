@@ -11,7 +11,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Settings/CPreferences.h"
 

@@ -14,9 +14,9 @@
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "KIV/Formats/KIVJPEGRotate.h"
 
 namespace {

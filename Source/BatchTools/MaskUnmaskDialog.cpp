@@ -8,7 +8,7 @@
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVInPlaceEdits.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 const char kMaskUnmaskHelp[] =
     "This tool will mask or unmask certain types of information from JPEG, TIFF, PSD, and TIFF-based RAW photos.  "

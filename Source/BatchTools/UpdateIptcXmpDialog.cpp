@@ -6,7 +6,7 @@
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataSave.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
 

@@ -13,7 +13,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 namespace {
 

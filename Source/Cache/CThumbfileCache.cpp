@@ -21,7 +21,7 @@
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Settings/DiskUtilsChoosers.h"
 
 namespace {

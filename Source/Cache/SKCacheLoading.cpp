@@ -11,7 +11,7 @@
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVHistogram.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVKernelSeams.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVThumbnails.h"

@@ -11,7 +11,7 @@
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVLoadGate.h"
 
 namespace {

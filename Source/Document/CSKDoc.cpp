@@ -21,7 +21,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/VTFileIO.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesContactSheet.h"

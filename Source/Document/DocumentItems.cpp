@@ -10,8 +10,8 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 
 int16_t DocumentRotateClockwise(int16_t rotation) {

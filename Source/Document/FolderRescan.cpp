@@ -20,7 +20,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTCodeTimer.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/SKSortCache.h"

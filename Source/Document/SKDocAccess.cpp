@@ -4,9 +4,9 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsSave.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "Document/SKDocAccess.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInPlaceEdits.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVStatusText.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "Foundation/ThreadedWorker.h"
 #include "GPS/GPSMatching.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {

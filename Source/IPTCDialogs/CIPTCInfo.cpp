@@ -11,7 +11,7 @@
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVThumbnails.h"
 #include "Foundation/PathUtils.h"

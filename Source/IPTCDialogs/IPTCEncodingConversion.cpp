@@ -8,7 +8,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"

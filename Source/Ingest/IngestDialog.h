@@ -18,7 +18,7 @@
 
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Ingest/IngestTaskSpec.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 class CPreferences;
 class IPTCRec;

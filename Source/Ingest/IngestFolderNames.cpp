@@ -8,6 +8,7 @@
 
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVCaptureDates.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVThumbnails.h"
 #include "Metadata/IPTCMetadataFiles.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 class CCachedImage;
 class CSequence;

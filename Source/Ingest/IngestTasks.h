@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 class IngestCopyThreadInterface;
 class IngestTaskSpec;

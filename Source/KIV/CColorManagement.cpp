@@ -9,7 +9,7 @@
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 namespace {
 

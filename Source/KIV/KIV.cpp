@@ -10,14 +10,15 @@
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 #include "KIV/Formats/KIVFFmpegStill.h"
+#include "KIV/Formats/KIVRawMetadataReaders.h"
 #include "KIV/KIVICCProfiles.h"
 
 namespace {
 
-// Written by KIVInit and KIVTerminate on the main thread only; read without a lock.
-int16_t gModuleCount = 0;
-KIVPluginInfo gInfos[kKIVModuleCount];
-KIVPluginProcs gProcs[kKIVModuleCount];
+// The registry's tables (KIV/Records/KIVRegistry.h), filled here.
+int16_t& gModuleCount = KIVRegistryTablesForWriting().count;
+KIVPluginInfo (&gInfos)[kKIVModuleCount] = KIVRegistryTablesForWriting().infos;
+KIVPluginProcs (&gProcs)[kKIVModuleCount] = KIVRegistryTablesForWriting().procs;
 
 char* gStringTable[8] = {};
 uint8_t gHistogramRGB[3] = {68, 68, 68};  // dark grey until the preview sets its own
@@ -39,6 +40,9 @@ const KIVPluginRegisterFn kRegistrationOrder[kKIVModuleCount] = {
 
 const KIVPluginRegisterFn* gRegistration = kRegistrationOrder;
 int gRegistrationCount = kKIVModuleCount;
+
+// An image record closes its module's hold on the file through the registry.
+[[maybe_unused]] const bool kRecordCloserSet = (KIVSetRecordModuleCloser(KIVCloseImagePlugin), true);
 
 const string_key* const kSwitchNames[kKIVCompanionSwitchCount] = {
     &SKDebug::IGNORE_EXTENSION_THM,  &SKDebug::IGNORE_EXTENSION_LZN,  &SKDebug::IGNORE_EXTENSION_FLT,
@@ -80,6 +84,7 @@ int KIVInit() {
     SKLog("Exception in KIVInit() while initializing QuickTime");
     return kKIVException;
   }
+  KIVInstallRawMetadataReaders();
   KIVPrefs snapshot;
   gModuleCount = 0;
   std::memset(static_cast<void*>(gInfos), 0, sizeof(gInfos));
@@ -120,22 +125,6 @@ void KIVTerminate() {
   } catch (...) {
     SKLog("Unexpected exception in KIVTerminate()");
   }
-}
-
-int16_t KIVGetPluginCount() { return gModuleCount; }
-
-int16_t KIVGetPluginIndex(uint32_t typeCode) {
-  for (int16_t i = 0; i < gModuleCount; ++i)
-    if (gInfos[i].typeCode == typeCode) return i;
-  return -1;
-}
-
-const KIVPluginInfo* KIVGetPluginInfo(int index) {
-  return index >= 0 && index < gModuleCount ? &gInfos[index] : nullptr;
-}
-
-const KIVPluginProcs* KIVGetPluginProcs(int index) {
-  return index >= 0 && index < gModuleCount ? &gProcs[index] : nullptr;
 }
 
 void KIVSetStringTableEntry(int index, const char* text) {

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPlugin.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPlugin.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/Records/KIVRegistry.h"
+#include "KIV/KIVStatusText.h"
 
 class DirCache;
 
@@ -26,13 +27,6 @@ class DirCache;
 int KIVInit();
 // Lets every module release its resources; no library call follows it.
 void KIVTerminate();
-
-int16_t KIVGetPluginCount();
-// Index of the module with that type code, or -1.
-int16_t KIVGetPluginIndex(uint32_t typeCode);
-// The tables' entries for an index, or null outside 0 .. count-1.
-const KIVPluginInfo* KIVGetPluginInfo(int index);
-const KIVPluginProcs* KIVGetPluginProcs(int index);
 
 // Entries 1..8 of the string table (the colour-class labels).
 void KIVSetStringTableEntry(int index, const char* text);
@@ -67,17 +61,7 @@ int KIVGetMacTypeFromExtension(const char* name, uint32_t* macFileType);
 int KIVGetTypeFromExtension(const char* name, uint32_t* macFileType);
 int KIVIsKnownExtension(const char* name, bool* known);
 int KIVCouldRepresentWithProxy(KIVPrefs* prefs, const char* path, bool* could);
-int KIVGetNthType(int n, uint32_t* type);
-int KIVGetTypeName(uint32_t type, char* out);   // out holds 32 bytes
-int KIVGetTypeKind(uint32_t type, char* out);   // out holds 8 bytes
-int KIVIsMovieType(uint32_t type, bool* movie);
-int KIVIsRawType(uint32_t type, bool* raw);
-int KIVIsRawTypeNotDNG(uint32_t type, bool* raw);
-int KIVIsRawImage(KIVImageInfoRec* rec, bool* raw);
-bool KIVIsJPEGImage(KIVImageInfoRec* rec);
-bool KIVIsUntypedImage(KIVImageInfoRec* rec);
-int KIVGetTypeReloadFlag(uint32_t type, bool* reload);
-int KIVGetTypeFlags(KIVImageInfoRec* rec, uint32_t* capabilities);
+// The queries about a type: KIV/Records/KIVRegistry.h.
 
 // ---- Extensions and companion files ----
 

@@ -16,8 +16,8 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVStatusText.h"
 
 namespace {
 

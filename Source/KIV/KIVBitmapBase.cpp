@@ -11,7 +11,7 @@
 #include "KIV/KIVKernelSeams.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVScaling.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 KIVException::~KIVException() = default;
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "Foundation/KIVRect.h"
-#include "KIV/KIVNormalizedCrop.h"
+#include "KIV/Records/KIVNormalizedCrop.h"
 
 struct NORMUserParams;
 

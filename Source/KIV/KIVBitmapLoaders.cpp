@@ -20,7 +20,7 @@
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVScaling.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 int KIVSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, KIVBitmapBase* thumbnail,
                         const char* path, uint32_t type, const KIVSaveBitmapArgs& args) {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "KIV/KIVNormalizedCrop.h"
+#include "KIV/Records/KIVNormalizedCrop.h"
 
 // A point of two doubles.
 struct KIVPoint2D {

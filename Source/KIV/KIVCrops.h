@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "KIV/KIVNormalizedCrop.h"
+#include "KIV/Records/KIVNormalizedCrop.h"
 
 class KIVPrefs;
 class KIVImageInfoRec;

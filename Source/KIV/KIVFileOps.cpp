@@ -20,7 +20,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"

@@ -8,8 +8,8 @@
 #include <locale.h>
 
 #include "Foundation/SKLog.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/KIVStatusText.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapBase.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 
 class KIVPrefs;
 class VTFILE;

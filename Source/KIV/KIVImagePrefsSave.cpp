@@ -9,7 +9,7 @@
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVNormalizedCrop.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVNormalizedCrop.h"
 
 class IPTCRec;
 class KIVPrefs;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "KIV/KIVNormalizedCrop.h"
+#include "KIV/Records/KIVNormalizedCrop.h"
 
 class IPTCRec;
 class KIVImageInfoRec;

@@ -13,7 +13,7 @@
 #include "Foundation/VTFileIO.h"
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVThumbnails.h"
 #include "Settings/PreferencesFileHandling.h"

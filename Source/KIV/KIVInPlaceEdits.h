@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/KIVPlugin.h"
+#include "KIV/Records/KIVPlugin.h"
 
 class KIVPrefs;
 class KIVImageInfoRec;

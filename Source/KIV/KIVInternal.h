@@ -6,14 +6,12 @@
 #include <ctime>
 #include <string>
 
-#include "KIV/KIVPlugin.h"
+#include "KIV/Records/KIVPlugin.h"
+#include "KIV/Records/KIVRegistry.h"
 
 class DirCache;
 
 namespace kiv_internal {
-
-// Module of a type code: index, descriptor and procedures, or false.
-bool FindModule(uint32_t type, int* index, const KIVPluginInfo** info, const KIVPluginProcs** procs);
 
 // The extension of a name in the type-detection sense: ".xyz" (three letters, name
 // of at least 5 characters) or ".abcd" (four letters, at least 6); else empty.

@@ -19,7 +19,7 @@
 #include "Foundation/SKTextRendering.h"
 #include "KIV/KIVRectRoutines.h"
 #include "KIV/KIVScaling.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/XMPRead.h"

@@ -1,8 +1,8 @@
 #include "KIV/KIVPrefsFromPreferences.h"
 
 #include "KIV/KIV.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCMetadataFiles.h"

@@ -12,13 +12,13 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVFileOps.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsSave.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVStatusText.h"
 #include "Foundation/VTFileIO.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"

@@ -15,7 +15,7 @@
 
 #include "Foundation/SKLog.h"
 #include "KIV/KIVBitmapBase.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "KIV/KIVStatus.h"
 #include "KIV/KIVNoImageData.h"
+#include "KIV/KIVStatusText.h"
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FILEUtils.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "Metadata/EXIFByteOrder.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
-#include "KIV/KIV.h"
-#include "KIV/Formats/KIVCRW.h"
-#include "KIV/Formats/KIVJPEGCodec.h"
-#include "KIV/Formats/KIVRawMakerModules.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/Records/KIVRegistry.h"
+#include "Metadata/JPEGFrameSize.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFParser.h"
 #include "Metadata/ImageResources.h"
@@ -277,6 +277,27 @@ int ParseKyocera(VTFILE* file, KIVImageInfoRec* record) {
 
 }  // namespace
 
+namespace {
+
+// Constant-initialised, so the format modules' static initialiser may set it first.
+EXIFRawReaders gRawReaders;
+
+int CRWHeap(VTFILE* file, KIVImageInfoRec* rec, uint64_t start, uint64_t length, bool bigEndian) {
+  return gRawReaders.crwHeap ? gRawReaders.crwHeap(file, rec, start, length, bigEndian) : kKIVBadFormat;
+}
+
+int X3FMetadata(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file, uint64_t* exifIFDPosition) {
+  return gRawReaders.x3fMetadata ? gRawReaders.x3fMetadata(prefs, rec, file, exifIFDPosition) : kKIVBadFormat;
+}
+
+void PanasonicIFD0(VTFILE* file, KIVPrefs* prefs, uint32_t ifdOffset, bool bigEndian, KIVImageInfoRec* rec) {
+  if (gRawReaders.panasonicIFD0) gRawReaders.panasonicIFD0(file, prefs, ifdOffset, bigEndian, rec);
+}
+
+}  // namespace
+
+void EXIFSetRawReaders(const EXIFRawReaders& readers) { gRawReaders = readers; }
+
 int EXIFGetJPEGFrameSize(VTFILE* file, uint64_t offset, uint16_t* width, uint16_t* height) {
   return KIVBasicJPEGGetSize(file, offset, width, height);
 }
@@ -341,14 +362,14 @@ int EXIFReadFileMetadata(KIVPrefs* prefs, const std::string& path, KIVImageInfoR
     // CRW: a CIFF heap, not TIFF; its records hold what a TIFF raw keeps in EXIF.
     if (std::memcmp(magic, "II\x1A\0\0\0HEAPCCDR", 12) == 0 && size > 26) {
       record->typeCode = KIVFourCC("CCRW");
-      const int err = KIVCRWParseHeap(file.get(), record, 26, uint64_t(size) - 26, false);
+      const int err = CRWHeap(file.get(), record, 26, uint64_t(size) - 26, false);
       return err == 0 ? 0 : err == kKIVFileError ? kEXIFFileReadFailed : kEXIFFileUnknownFormat;
     }
     // X3F: no TIFF either; the camera data is in its large rendering's EXIF or, from
     // older cameras, in its property list.
     if (std::memcmp(magic, "FOVb", 4) == 0) {
       record->typeCode = KIVFourCC("FX3F");
-      const int err = KIVX3FReadMetadata(prefs, record, file.get(), exifPos);
+      const int err = X3FMetadata(prefs, record, file.get(), exifPos);
       return err == 0 ? 0 : err == kKIVBadArgument ? kEXIFFileReadFailed : kEXIFFileUnknownFormat;
     }
   }
@@ -387,7 +408,7 @@ int EXIFReadFileMetadata(KIVPrefs* prefs, const std::string& path, KIVImageInfoR
       EXIFParseExifIFD(prefs, file.get(), 0, exifIFD, be, record, nullptr, nullptr, false, false);
     }
     // Panasonic's own IFD0 tags hold what its Exif IFD leaves out, the ISO among them.
-    if (type == KIVFourCC("PRW2")) KIVPanasonicReadRawIFD(file.get(), prefs, ifd0, be, record);
+    if (type == KIVFourCC("PRW2")) PanasonicIFD0(file.get(), prefs, ifd0, be, record);
     return 0;
   }
   const int err = ParseTIFFAt(prefs, file.get(), 0, record, exifPos);

@@ -36,3 +36,15 @@ uint32_t EXIFSniffFileType(VTFILE* file, const std::string& path);
 // error code.
 int EXIFReadFileMetadata(KIVPrefs* prefs, const std::string& path, KIVImageInfoRec* record,
                          uint64_t* exifIFDPosition = nullptr);
+
+// The readers of the raw formats whose metadata only their format module walks: the
+// CIFF heap of CRW, X3F, and Panasonic's own IFD0 tags. The format modules install
+// them (KIV/Formats); until then CRW and X3F files read as of an unknown format and
+// Panasonic's own tags are left out.
+struct EXIFRawReaders {
+  int (*crwHeap)(VTFILE* file, KIVImageInfoRec* rec, uint64_t start, uint64_t length, bool bigEndian) = nullptr;
+  int (*x3fMetadata)(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file, uint64_t* exifIFDPosition) = nullptr;
+  int (*panasonicIFD0)(VTFILE* file, KIVPrefs* prefs, uint32_t ifdOffset, bool bigEndian,
+                       KIVImageInfoRec* rec) = nullptr;
+};
+void EXIFSetRawReaders(const EXIFRawReaders& readers);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 
 class VTFILE;
 

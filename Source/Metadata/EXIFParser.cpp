@@ -1,5 +1,5 @@
 #include "Metadata/EXIFParser.h"
-#include "KIV/Formats/KIVJPEGCodec.h"
+#include "Metadata/JPEGFrameSize.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +11,9 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
-#include "KIV/KIV.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/Records/KIVRegistry.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFMakerNotes.h"

@@ -13,7 +13,7 @@
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCInternal.h"
 #include "Metadata/IPTCLabels.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTFileIO.h"
 #include "Foundation/XMLDocument.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/Records/KIVStatus.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCInternal.h"
@@ -95,7 +95,7 @@ bool WriteFileSafely(const char* path, const std::string& text) {
                                    text.data());
   }
   if (status != kFILENoErr) {
-    SKLog("Could not write \"%s\": %s", path, KIVStatusText(status).c_str());
+    SKLog("Could not write \"%s\": file rewrite status %d", path, status);
     if (created) unlink(path);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "KIV/Records/KIVImageInfo.h"
 #include "Metadata/IPTCInternal.h"
 
 const IPTCFieldID IPTCFieldTable[kIPTCFieldCount] = {
@@ -390,3 +391,10 @@ void IPTCGetDateCreatedDateOnly(const IPTCRec* rec, VTDateTime& date) {
   date.day = rec->dateCreated.day;
   date.hour = date.minute = date.second = 0;
 }
+
+namespace {
+
+// An image record frees the IIM record attached to it through this library.
+[[maybe_unused]] const bool kRecordDisposerSet = (KIVSetRecordIPTCDisposer(IPTCDisposeRecord), true);
+
+}  // namespace

@@ -1,6 +1,6 @@
 // Reading Photoshop resource blocks and Leaf catalogs into the image-info record.
 #include "Metadata/ImageResources.h"
-#include "KIV/Formats/KIVJPEGCodec.h"
+#include "Metadata/JPEGFrameSize.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,9 @@
 
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
-#include "KIV/KIV.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/Records/KIVRegistry.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFParser.h"

@@ -10,8 +10,9 @@
 
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTDateTime.h"
-#include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/Records/KIVRegistry.h"
 #include "Metadata/IPTCInternal.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPSerialize.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KIV/KIVNormalizedCrop.h"
+#include "KIV/Records/KIVNormalizedCrop.h"
 
 class KIVImageInfoRec;
 struct KIVGPSInfo;

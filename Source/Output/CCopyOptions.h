@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/OutputDialogControls.h"
 
 class CPreferences;

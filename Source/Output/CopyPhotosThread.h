@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Foundation/CProgressInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Variables/CSequence.h"
 
 class CSKDoc;

@@ -10,9 +10,9 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVCrops.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 struct JPEGSizingThread::Kept {
   std::unique_ptr<KIVBitmapBase> photo;

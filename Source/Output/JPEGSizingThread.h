@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 class CSKDoc;
 

@@ -11,7 +11,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Document/SKDocAccess.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 
 inline constexpr int32_t kMovieTimeScale = 600;
 

@@ -4,8 +4,8 @@
 
 #include "Document/CSKDoc.h"
 #include "Foundation/AsyncOpenALSoundPlayer.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
 
 uint32_t PreviewPlayItemSounds(CSKDoc* document, uint32_t cell, uint32_t lastPlayed, KIVPrefs* prefs) {

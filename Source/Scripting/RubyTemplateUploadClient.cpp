@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVStatusText.h"
 #include "Scripting/RubyException.h"
 #include "Upload/FTPQueue.h"
 #include "Variables/ExpandVariables.h"

@@ -10,7 +10,7 @@
 #include "Document/SKDocAccess.h"
 #include "Document/SKDocSearchPause.h"
 #include "Foundation/SKLog.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/BatchTools/NamedWindowPosition.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"

@@ -12,9 +12,9 @@
 
 #include "Foundation/ColorClasses.h"
 #include "Foundation/StringUtils.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
 #include "Browser/QuartzContextUtilities.h"
 #include "Settings/CPreferences.h"

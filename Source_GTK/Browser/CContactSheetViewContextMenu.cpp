@@ -17,7 +17,7 @@
 #include "Foundation/KIVDefaults.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "Source_GTK/Browser/CContactSheetView.h"

@@ -24,7 +24,7 @@
 #include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVScaling.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"

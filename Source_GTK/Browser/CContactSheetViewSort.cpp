@@ -10,7 +10,7 @@
 #include "Document/FolderArrangement.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 

@@ -13,7 +13,7 @@
 #include "Foundation/PathUtils.h"
 #include "GPS/ImportGPSCoordinatesDialog.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesSeams.h"

@@ -6,8 +6,8 @@
 
 #include "Document/SKDocAccess.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Source_GTK/Framework/SKTheme.h"

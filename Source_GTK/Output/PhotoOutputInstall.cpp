@@ -8,7 +8,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/XMLDocument.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
 #include "Browser/ContactSheetCommandServices.h"

@@ -20,7 +20,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/PathUtils.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsFile.h"
 #include "Output/JPEGSizingThread.h"

@@ -3,7 +3,7 @@
 // the previewed cell.
 #include "Document/CSKDoc.h"
 #include "Foundation/AsyncOpenALSoundPlayer.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "Preview/PreviewSounds.h"

@@ -10,8 +10,8 @@
 #include "Foundation/AppTimerWork.h"
 #include "Foundation/SKLog.h"
 #include "KIV/CColorManagement.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Preview/FilmstripDrawing.h"
 #include "Settings/CPreferences.h"
 

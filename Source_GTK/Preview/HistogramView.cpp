@@ -2,9 +2,9 @@
 
 #include "Document/CSKDoc.h"
 #include "KIV/KIVHistogram.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {

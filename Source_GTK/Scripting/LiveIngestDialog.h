@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Scripting/RubyContext.h"
 #include "Variables/CSequence.h"
 

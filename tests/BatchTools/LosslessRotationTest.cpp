@@ -7,7 +7,7 @@
 
 #include "BatchSheet.h"
 #include "BatchTools/LosslessRotation.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

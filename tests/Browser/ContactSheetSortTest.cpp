@@ -14,7 +14,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTDateTime.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKSortCache.h"
 #include "Variables/VariablesInstall.h"

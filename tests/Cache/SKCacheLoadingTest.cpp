@@ -9,9 +9,9 @@
 
 #include "CacheTestUtil.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVThumbnails.h"
 
 using cachetest::Info;

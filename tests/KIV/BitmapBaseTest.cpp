@@ -7,7 +7,7 @@
 #include "BitmapTestUtil.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "KIV/Kernels/KIVSharpen.h"
 
 using bitmaptest::GetRGB;

@@ -6,7 +6,7 @@
 
 #include "BitmapTestUtil.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 using bitmaptest::GetRGB;
 using bitmaptest::RGB;

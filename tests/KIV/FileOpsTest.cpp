@@ -14,9 +14,9 @@
 #include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVFileOps.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KIV/InternedString.h"
+#include "KIV/Records/InternedString.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 namespace {
 struct FakeSource : KIVPrefsSource {

@@ -1,5 +1,5 @@
 // The words a user reads for a status, with its number kept after them.
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 #include <gtest/gtest.h>
 

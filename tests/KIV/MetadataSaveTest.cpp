@@ -15,7 +15,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "TestSupport.h"

@@ -12,11 +12,11 @@
 #include "KIV/Formats/KIVRawModules.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapSeams.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVSaveAndExtract.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "BitmapTestUtil.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVScaling.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 using bitmaptest::GetRGB;
 using bitmaptest::MeanAbsoluteDifferenceToBoxReference;

@@ -23,11 +23,12 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kRoots = {"Source", "Source_GTK", "tools"};
 
-// The image library, its format modules and the metadata library call each other.
-// Taking them apart is a restructuring of its own; until then this one cycle stands,
-// with exactly these members. A cycle with any other member, or between other
-// targets, fails.
-const std::set<std::string> kKnownCycle = {"kiv", "sk_metadata", "kiv_formats"};
+// The image library and its format modules call each other (the registry starts
+// the modules, the modules use the library's scaling and preferences); the metadata
+// library and the records below both are out of it. Until the two are taken apart
+// this one cycle stands, with exactly these members. A cycle with any other member,
+// or between other targets, fails.
+const std::set<std::string> kKnownCycle = {"kiv", "kiv_formats"};
 
 struct Target {
   std::string type;

@@ -13,8 +13,8 @@
 
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFMakerNotes.h"
 #include "TestSupport.h"

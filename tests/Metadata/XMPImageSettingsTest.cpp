@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/XMPImageSettings.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPRead.h"

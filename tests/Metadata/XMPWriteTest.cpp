@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCUtils.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPRead.h"

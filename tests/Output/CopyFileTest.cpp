@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKSortCache.h"
 #include "Variables/VariablesInstall.h"

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "Foundation/CProgressInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "OutputJobFixture.h"
 
 namespace fs = std::filesystem;

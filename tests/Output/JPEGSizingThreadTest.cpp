@@ -5,9 +5,9 @@
 
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Document/SKDocAccess.h"
 #include "OutputJobFixture.h"
 

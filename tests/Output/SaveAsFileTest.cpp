@@ -7,7 +7,7 @@
 
 #include "Foundation/CProgressInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
 #include "Output/CopyPhotosThread.h"

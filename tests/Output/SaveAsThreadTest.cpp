@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "Foundation/CProgressInfo.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "OutputJobFixture.h"
 #include "Settings/PreferencesOutputDialogs.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "Settings/PreferencesSeams.h"
 #include "TestSupport.h"
 #include "Variables/CSequence.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"

@@ -22,7 +22,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/RenamePhotosThread.h"

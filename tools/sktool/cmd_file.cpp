@@ -8,7 +8,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FILEUtils.h"
 #include "Foundation/VTFileIO.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Sktool.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCUtils.h"
 #include "Sktool.h"
 #include "SktoolJPEG.h"

@@ -9,7 +9,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Settings/CPreferences.h"
 #include "Sktool.h"

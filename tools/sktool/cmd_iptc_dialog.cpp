@@ -14,7 +14,7 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
 #include "Sktool.h"

@@ -19,7 +19,7 @@
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVScaling.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Sktool.h"
 
 namespace {

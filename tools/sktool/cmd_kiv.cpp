@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "KIV/KIV.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Sktool.h"
 
 namespace {

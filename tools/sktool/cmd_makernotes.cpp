@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/EXIFFileReader.h"
-#include "Metadata/EXIFUpdate.h"
+#include "KIV/Formats/EXIFUpdate.h"
 #include "Metadata/IPTCRec.h"
 #include "Sktool.h"
 

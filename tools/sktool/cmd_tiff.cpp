@@ -6,8 +6,8 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFParser.h"
 #include "Sktool.h"

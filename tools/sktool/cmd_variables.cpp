@@ -7,7 +7,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "Sktool.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"

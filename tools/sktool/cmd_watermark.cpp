@@ -8,10 +8,10 @@
 
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Output/Watermarker.h"
 #include "Sktool.h"
 

@@ -8,10 +8,10 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsXML.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPlugin.h"
+#include "KIV/Records/KIVPlugin.h"
 #include "KIV/KIVScaling.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVImagePrefsXML.h"
-#include "KIV/KIVPlugin.h"
+#include "KIV/Records/KIVPlugin.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFParser.h"
 

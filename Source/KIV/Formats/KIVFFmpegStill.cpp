@@ -17,12 +17,12 @@
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsXML.h"
 #include "KIV/KIVMovieTurn.h"
-#include "KIV/KIVPlugin.h"
+#include "KIV/Records/KIVPlugin.h"
 #include "KIV/KIVScaling.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 
 #include <boost/thread/recursive_mutex.hpp>
 
+#include "Metadata/JPEGFrameSize.h"
+
 class VTFILE;
 class KIVBitmapBase;
 
@@ -20,11 +22,7 @@ extern const int16_t KIVJPEGQualityTable[101];
 // Held while a JPEG is read from its file for decoding, and by the TIFF decoder.
 boost::recursive_mutex& KIVDecodeLock();
 
-// Frame size from the markers of the JPEG at `offset` of the open file: 0; 10 when
-// the data is not JPEG or a scan comes before the frame; 5 when a read fails.
-int KIVBasicJPEGGetSize(VTFILE* file, uint64_t offset, uint16_t* width, uint16_t* height);
-// The same on `length` bytes in memory; 10 at the end of the bytes.
-int KIVBasicJPEGGetSizeFromMemory(const uint8_t* data, size_t length, uint16_t* width, uint16_t* height);
+// The frame size without decoding: Metadata/JPEGFrameSize.h.
 
 // Whether the file ends with an end-of-image marker. 1 for null arguments, 5 when it
 // cannot be opened or read.

@@ -13,16 +13,17 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVCaptureDates.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsSave.h"
 #include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "KIV/Formats/EXIFUpdate.h"
 #include "Metadata/EXIFCarry.h"
-#include "Metadata/EXIFUpdate.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsSave.h"
 #include "KIV/KIVInPlaceEdits.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/EXIFByteOrder.h"
 
 namespace {

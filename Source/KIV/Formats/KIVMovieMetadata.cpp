@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Foundation/VTFileIO.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/KIVStatusText.h"
 
 namespace {
 

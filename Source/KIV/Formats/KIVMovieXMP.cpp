@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Foundation/VTFileIO.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 
 namespace {
 

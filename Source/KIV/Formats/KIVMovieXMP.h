@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 
 class VTFILE;
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "KIV/KIVPlugin.h"
+#include "KIV/Records/KIVPlugin.h"
 
 class KIVPrefs;
 class KIVImageInfoRec;

@@ -14,9 +14,9 @@
 #include "KIV/Formats/KIVPSD.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVScaling.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/EXIFByteOrder.h"
 
 namespace {

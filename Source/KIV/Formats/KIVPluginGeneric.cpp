@@ -5,14 +5,14 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapBase.h"
-#include "KIV/KIVImageInfo.h"
-#include "KIV/KIVPlugin.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVPlugin.h"
 #include "Foundation/FILEUtils.h"
 #include "KIV/Formats/KIVRawModules.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIVImagePrefsTrailer.h"
-#include "KIV/KIVPrefs.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
 
 int KIVPluginGenericOpenImage(KIVPrefs*, KIVImageInfoRec* rec) { return rec ? kKIVOK : kKIVBadArgument; }

@@ -32,9 +32,9 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVRawOpen.h"
 #include "KIV/KIVBitmapBase.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVScaling.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Settings/PreferencesNative.h"
 
 namespace {

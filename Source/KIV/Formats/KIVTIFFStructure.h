@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "KIV/KIVPlugin.h"
+#include "KIV/Records/KIVPlugin.h"
 
 class KIVPrefs;
 class KIVImageInfoRec;

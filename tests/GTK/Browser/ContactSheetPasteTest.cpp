@@ -9,7 +9,7 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/KIVDefaults.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"

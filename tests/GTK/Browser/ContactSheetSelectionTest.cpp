@@ -5,7 +5,7 @@
 #include "Browser/ContactSheetViewCommon.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"

@@ -25,7 +25,7 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/XMPNamespaces.h"

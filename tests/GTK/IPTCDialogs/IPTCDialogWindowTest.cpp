@@ -22,7 +22,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/IPTCFieldsBox.h"

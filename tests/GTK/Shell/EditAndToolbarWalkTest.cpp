@@ -15,7 +15,7 @@
 
 #include "Document/CSKDoc.h"
 #include "KIV/CColorManagement.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesNative.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Source_GTK/Framework/SKGradientTheme.h"
 #include "Source_GTK/Framework/SKTheme.h"
 

@@ -30,7 +30,7 @@
 #include "Ingest/IngestFileCopy.h"
 #include "Ingest/IngestCopyThread.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Search/SKMetadataQuery.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"

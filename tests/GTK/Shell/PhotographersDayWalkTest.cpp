@@ -44,7 +44,7 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/VTKeyValueDB.h"
 #include "Source_GTK/Browser/CContactSheetView.h"

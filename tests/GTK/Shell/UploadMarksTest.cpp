@@ -13,7 +13,7 @@
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/AppTimerWork.h"
 #include "Foundation/AppUtils.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Upload/FTPTransferInterfaces.h"
 #include "tests/support/ContactSheetFixture.h"

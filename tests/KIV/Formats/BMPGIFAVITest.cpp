@@ -11,10 +11,10 @@
 #include "KIV/Formats/KIVBMPGIFAVI.h"
 #include "KIV/Formats/KIVFFmpegStill.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPlugin.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPlugin.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVThumbnails.h"
 #include "tests/support/TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVScaling.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
 #include "tests/KIV/Formats/JPEGTestUtil.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,10 +9,10 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "Metadata/IPTCRec.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
 #include "KIV/KIVNoImageData.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "tests/KIV/Formats/JPEGTestUtil.h"
 #include "tests/support/TestSupport.h"
 

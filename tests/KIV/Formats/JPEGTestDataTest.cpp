@@ -15,10 +15,10 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/KIVImageInfo.h"
 #include "KIV/KIVNoImageData.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 #include "tests/support/TestSupport.h"
 
 // Fontconfig keeps its caches (the error tiles' text) until exit.

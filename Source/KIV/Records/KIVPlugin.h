@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/KIVStatus.h"
 
 class KIVPrefs;
 class KIVImageInfoRec;

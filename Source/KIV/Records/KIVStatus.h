@@ -1,5 +1,6 @@
 // Status codes of the image library and four-character type codes. Every KIV entry
 // point answers one of these integers; 0 is success. Plain constants, any thread.
+// Their words are in KIV/KIVStatusText.h, which knows the codes of every layer.
 #pragma once
 
 #include <cstdint>
@@ -27,15 +28,6 @@ enum : int {
   kKIVFolderNotModifiable = 22, // a save into a read-only folder or a protected camera card
   kKIVTypeChanged = 0xA001,     // GetImageInfo only: the record's type changed, read again
 };
-
-// What a status means, in words a user reads, then the number: "the file ends
-// inside its EXIF data (status 4099)". Knows the image library's codes and those of
-// the layers it passes on (EXIF, IPTC, file rewrites, disk operations).
-// The EXIF file reader numbers a few of its refusals on its own (5, 10, 11).
-enum class KIVStatusFrom { kImageLibrary, kEXIFFileReader };
-std::string KIVStatusText(int status, KIVStatusFrom from = KIVStatusFrom::kImageLibrary);
-// The words alone ("an unknown error" for a code of no layer).
-const char* KIVStatusWords(int status, KIVStatusFrom from = KIVStatusFrom::kImageLibrary);
 
 // Four-character code from a text of exactly four characters ("PEF " keeps its space).
 constexpr uint32_t KIVFourCC(const char (&s)[5]) {

@@ -1,4 +1,4 @@
-#include "KIV/KIVPrefs.h"
+#include "KIV/Records/KIVPrefs.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 
 #include <cassert>
 
@@ -6,15 +6,27 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
-#include "KIV/KIV.h"
-#include "Metadata/IPTCRec.h"
 #include "Settings/SKSortCache.h"
 
 namespace {
 
 uint64_t CallerThreadID() { return GetCurrentThreadID(); }
 
+// Constant-initialised, so a hook set by another file's static initialiser holds.
+KIVRecordModuleCloser gModuleCloser = nullptr;
+KIVRecordIPTCDisposer gIPTCDisposer = nullptr;
+
+int CloseModule(KIVImageInfoRec* rec) { return gModuleCloser ? gModuleCloser(rec) : kKIVOK; }
+
+void DisposeIPTC(IPTCRec** iptc) {
+  if (gIPTCDisposer) gIPTCDisposer(iptc);
+}
+
 }  // namespace
+
+void KIVSetRecordModuleCloser(KIVRecordModuleCloser closer) { gModuleCloser = closer; }
+
+void KIVSetRecordIPTCDisposer(KIVRecordIPTCDisposer disposer) { gIPTCDisposer = disposer; }
 
 bool KIVRecordLock::Lock() {
   uint64_t self = CallerThreadID();
@@ -39,7 +51,7 @@ KIVImageInfoRec::KIVImageInfoRec() { Clear(); }
 
 KIVImageInfoRec::~KIVImageInfoRec() {
   try {
-    KIVCloseImagePlugin(this);
+    CloseModule(this);
     ReleaseOwned();
   } catch (...) {
     SKLog("Unexpected exception in ~KIVImageInfoRec()");
@@ -48,7 +60,7 @@ KIVImageInfoRec::~KIVImageInfoRec() {
 
 void KIVImageInfoRec::ReleaseOwned() {
   FreeGPSInfo();
-  if (iptc) IPTCDisposeRecord(&iptc);
+  if (iptc) DisposeIPTC(&iptc);
   if (!tempFilePath.empty()) {
     DiskUtils::DeleteFile(tempFilePath);  // makes it writable first
     tempFilePath.clear();
@@ -58,7 +70,7 @@ void KIVImageInfoRec::ReleaseOwned() {
 void KIVImageInfoRec::Clear() {
   try {
     FreeGPSInfo();
-    if (iptc) IPTCDisposeRecord(&iptc);
+    if (iptc) DisposeIPTC(&iptc);
     static_cast<KIVImageInfoFields&>(*this) = KIVImageInfoFields();
   } catch (...) {
     SKLog("Unexpected exception in Clear()");
@@ -142,7 +154,7 @@ KIVLocalImageInfoRec::KIVLocalImageInfoRec() = default;
 
 KIVLocalImageInfoRec::~KIVLocalImageInfoRec() {
   try {
-    KIVCloseImagePlugin(this);
+    CloseModule(this);
     // The module has let go of this file; the base destructor must not close it twice.
     typeCode = kKIVUnknownType;
   } catch (...) {
@@ -170,16 +182,3 @@ bool KIVLocalImageInfoRec::IsStale(const std::string& path, bool* missing) {
 }
 
 KIVLocalImageInfoRec* KIVGetLocalImageInfo(KIVImageInfoRec* rec) { return rec ? rec->GetLocalInfo() : nullptr; }
-
-bool KIVCaptureDateIsStated(KIVImageInfoRec* rec) {
-  if (!rec) return false;
-  // A record of no local file carries the date it was given.
-  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
-  return !L || L->captureDateFromExif || IPTCHasDateCreated(L->iptc);
-}
-
-bool KIVCaptureTimeIsStated(KIVImageInfoRec* rec) {
-  if (!rec) return false;
-  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
-  return !L || L->captureDateFromExif || (IPTCHasDateCreated(L->iptc) && !L->iptc->dateCreated.dateOnly);
-}

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "Foundation/VTDateTime.h"
-#include "KIV/InternedString.h"
-#include "KIV/KIVNormalizedCrop.h"
-#include "KIV/KIVOnDemandTable.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/Records/InternedString.h"
+#include "KIV/Records/KIVNormalizedCrop.h"
+#include "KIV/Records/KIVOnDemandTable.h"
+#include "KIV/Records/KIVStatus.h"
 
 class IPTCRec;
 class KIVPrefs;
@@ -393,7 +393,9 @@ class KIVLocalImageInfoRec : public KIVImageInfoRec, public KIVModuleWorkData {
   void SetPath(const std::string& path) override;
 
   // (Re)initialises the record for a file of the given type; the caller holds the lock.
-  virtual int InitImageInfo(KIVPrefs* prefs, uint32_t type, const std::string& path);
+  // The image library defines it (KIVDescribe.cpp): not virtual, so the record's
+  // table of virtuals names nothing above the record.
+  int InitImageInfo(KIVPrefs* prefs, uint32_t type, const std::string& path);
 
   // The module working data back to its defaults.
   void ResetModuleWorkData() { static_cast<KIVModuleWorkData&>(*this) = KIVModuleWorkData(); }
@@ -424,9 +426,10 @@ class KIVLocalImageInfoRec : public KIVImageInfoRec, public KIVModuleWorkData {
 
 // The record's local part, or null (also for a null record).
 KIVLocalImageInfoRec* KIVGetLocalImageInfo(KIVImageInfoRec* rec);
-// The capture date is one the file states (EXIF, or its IPTC date), not the file's
-// creation time standing in for it; a record of no local file is taken at its word.
-bool KIVCaptureDateIsStated(KIVImageInfoRec* rec);
-// The capture date is stated with its time of day (EXIF, or an IIM date with its
-// time): an EXIF date-time can be written of it without inventing a time.
-bool KIVCaptureTimeIsStated(KIVImageInfoRec* rec);
+// What the record frees on its way out belongs to the floors that attach it: the
+// module registry installs the closer of a module's open file, the IIM library the
+// disposer of its records. Until one is set the record leaves that part alone.
+using KIVRecordModuleCloser = int (*)(KIVImageInfoRec* rec);
+using KIVRecordIPTCDisposer = void (*)(IPTCRec** iptc);
+void KIVSetRecordModuleCloser(KIVRecordModuleCloser closer);
+void KIVSetRecordIPTCDisposer(KIVRecordIPTCDisposer disposer);

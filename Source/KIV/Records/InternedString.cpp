@@ -1,4 +1,4 @@
-#include "KIV/InternedString.h"
+#include "KIV/Records/InternedString.h"
 
 #include <mutex>
 #include <unordered_map>

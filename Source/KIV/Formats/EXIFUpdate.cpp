@@ -1,4 +1,4 @@
-#include "Metadata/EXIFUpdate.h"
+#include "KIV/Formats/EXIFUpdate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +18,12 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImageInfo.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVStatus.h"
+#include "KIV/KIVStatusText.h"
+#include "KIV/Records/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFMakerNotes.h"
