@@ -246,11 +246,13 @@ class CCachedImage {
   // ---- Copying ----
   // Copies (or moves) the primary and its companion under one new base name; which:
   // 0 both, 1 the primary only, 2 the companion only. True when every file was copied.
+  // checkInfo false: the caller checked the files' descriptions against the disk
+  // just before (a copy to the first destination), so they are used as they are.
   bool ImageCopyWithCompanion(KIVPrefs* prefs, const std::string& destinationFolder, CSequence* sequence,
                               bool rename, const std::string& renameTemplate, bool applyStationery,
                               IPTCRec* stationery, int which, bool copyOption1, bool moveInsteadOfCopy,
                               bool copyOption3, std::string& newName, std::string& companionNewName,
-                              void* observer);
+                              void* observer, bool checkInfo = true);
 
   // Fields the document reads and writes directly.
   uint32_t m_uniqueID = 0;

@@ -12,7 +12,7 @@ bool CCachedImage::ImageCopyWithCompanion(KIVPrefs* prefs, const std::string& de
                                           CSequence* sequence, bool rename, const std::string& renameTemplate,
                                           bool applyStationery, IPTCRec* stationery, int which, bool copyOption1,
                                           bool moveInsteadOfCopy, bool copyOption3, std::string& newName,
-                                          std::string& companionNewName, void* observer) {
+                                          std::string& companionNewName, void* observer, bool checkInfo) {
   CCachedImageServices& services = CCachedImageGetServices();
   const bool usesSequence =
       (rename && services.HasSequenceVariable(renameTemplate)) ||
@@ -44,7 +44,7 @@ bool CCachedImage::ImageCopyWithCompanion(KIVPrefs* prefs, const std::string& de
     request.companionExtensions.clear();
     if (m_companion) request.companionExtensions.push_back(PathUtils::GetExtension(m_companion->m_fileName));
     SKImageInfoPtr rec;
-    GetImageInfoPtr(prefs, rec, true);
+    GetImageInfoPtr(prefs, rec, checkInfo);
     request.sourcePath = GetFilePath();
     request.sourceRecord = rec.get();
     request.rename = rename;
@@ -63,7 +63,7 @@ bool CCachedImage::ImageCopyWithCompanion(KIVPrefs* prefs, const std::string& de
   working = start;
   if (m_companion && which != 1) {
     SKImageInfoPtr rec;
-    m_companion->GetImageInfoPtr(prefs, rec, true);
+    m_companion->GetImageInfoPtr(prefs, rec, checkInfo);
     request.sourcePath = m_companion->GetFilePath();
     request.sourceRecord = rec.get();
     request.companionExtensions.clear();

@@ -50,14 +50,19 @@ bool CCachedImageServices::GetUniqueName(const std::string& folder, std::string&
 size_t CCachedImageServices::MaxNameBytes(const std::string& folder) {
   // The limit of the nearest folder that exists: one question of its file system
   // (what pathconf asks) instead of a stat and then that question.
-  std::string path = folder.empty() ? std::string(".") : folder;
-  struct statfs fs {};
-  for (int up = 0; up < 64; ++up) {
-    if (::statfs(path.c_str(), &fs) == 0) return fs.f_namelen > 0 ? static_cast<size_t>(fs.f_namelen) : 255;
-    if (path.size() <= 1) break;
-    path = PathUtils::GetParentPath(path);
-  }
-  return 255;
+  auto ask = [&folder]() -> size_t {
+    std::string path = folder.empty() ? std::string(".") : folder;
+    struct statfs fs {};
+    for (int up = 0; up < 64; ++up) {
+      if (::statfs(path.c_str(), &fs) == 0) return fs.f_namelen > 0 ? static_cast<size_t>(fs.f_namelen) : 255;
+      if (path.size() <= 1) break;
+      path = PathUtils::GetParentPath(path);
+    }
+    return 255;
+  };
+  // The copies of a batch ask once per destination folder.
+  if (DurableBatch* batch = DurableBatch::Current()) return batch->NameLimit(folder, ask);
+  return ask();
 }
 
 bool CCachedImageServices::MakeUniqueName(const std::string& folder, std::string& name,

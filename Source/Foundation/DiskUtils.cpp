@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -126,8 +127,16 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
+// The work names a photo copy writes under before its final name (".tmp_...",
+// made unique by the copy): no reader takes such a file for a photo.
+bool IsCopyWorkName(const std::string& path) {
+  return PathUtils::GetLastPathComponent(path).compare(0, 5, ".tmp_") == 0;
+}
+
 // The whole copy of one regular file to `destination`, through a work file beside
-// it that only takes the name once it is complete and on disk.
+// it that only takes the name once it is complete and on disk. A destination that
+// is itself a new work name is written in place: a second work file and a rename
+// would protect no name.
 bool CopyFileSafely(const std::string& source, const std::string& destination, bool replace) {
   int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
@@ -142,7 +151,16 @@ bool CopyFileSafely(const std::string& source, const std::string& destination, b
   }
   std::string work;
   // Created with the source's permission bits plus user read/write; open applies the umask.
-  int out = FileLayer::CreateWorkFile(FolderOf(destination), ".%ld_copy_temp.tmp", (st.st_mode & 0777) | 0600, work);
+  const mode_t mode = (st.st_mode & 0777) | 0600;
+  int out = -1;
+  if (IsCopyWorkName(destination)) {
+    out = open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (out >= 0) {
+      (void)flock(out, LOCK_EX | LOCK_NB);
+      work = destination;
+    }
+  }
+  if (out < 0) out = FileLayer::CreateWorkFile(FolderOf(destination), ".%ld_copy_temp.tmp", mode, work);
   if (out < 0) {
     FL_LOG("DiskUtils::FileCopyWithAttrs: cannot create a file beside \"%s\", errno is %d", destination.c_str(), errno);
     close(in);
@@ -163,7 +181,7 @@ bool CopyFileSafely(const std::string& source, const std::string& destination, b
     error = errno;
   }
   close(in);
-  if (ok) {
+  if (ok && work != destination) {
     ok = replace ? rename(work.c_str(), destination.c_str()) == 0 : RenameNoReplace(work, destination);
     error = errno;
   }

@@ -113,6 +113,12 @@ bool DurableBatch::IsQueued(const std::string& path) const {
   return m_queued.count(path) != 0 || (m_flight && m_flight->queued.count(path) != 0);
 }
 
+size_t DurableBatch::NameLimit(const std::string& folder, const std::function<size_t()>& ask) {
+  auto it = m_nameLimits.find(folder);
+  if (it == m_nameLimits.end()) it = m_nameLimits.emplace(folder, ask()).first;
+  return it->second;
+}
+
 void DurableBatch::AfterRename(std::function<void()> action) { m_open.actions.push_back(std::move(action)); }
 
 void DurableBatch::EndGroup(std::function<void(bool ok)> done) {

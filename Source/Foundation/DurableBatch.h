@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -70,6 +71,10 @@ class DurableBatch {
   // Ends the current group (one photo with its copies): `done` hears at the
   // commit whether all its renames were made and are on disk.
   void EndGroup(std::function<void(bool ok)> done);
+
+  // The longest name the folder's file system takes, asked of it once per folder
+  // for the batch's life (a batch is one job's copies) instead of once per copy.
+  size_t NameLimit(const std::string& folder, const std::function<size_t()>& ask);
 
   bool Full() const;
   bool Empty() const;
@@ -133,4 +138,5 @@ class DurableBatch {
   std::unique_ptr<Load> m_flight;
   std::thread m_lander;
   std::atomic<bool> m_landed{false};
+  std::map<std::string, size_t> m_nameLimits;
 };

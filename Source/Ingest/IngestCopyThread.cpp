@@ -655,6 +655,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         if (planned && planned->numbered) own.number = planned->number;
         CSequence& sequence = planned && planned->numbered ? own : run.sequence;
         const CSequence kept = sequence;
+        m_infoChecked = false;
         auto info = entry.GetImageInfo(&m_prefs);
         IngestVariableContext context{info.get(), &sequence, m_setup->ApplyStationeryPad(),
                                       m_setup->GetStationeryRecord()};
@@ -810,7 +811,8 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
       ok = entry.item->ImageCopyWithCompanion(&m_prefs, folder, &sequence, m_setup->RenameFiles(),
                                               m_setup->GetRenameString(), m_setup->ApplyStationeryPad(),
                                               m_setup->GetStationeryRecord(), which, true, false, false, newName,
-                                              companionName, nullptr);
+                                              companionName, nullptr, !m_infoChecked);
+      m_infoChecked = m_infoChecked || which == 0;
       if (ok && which == 2) newName = earlierCopy.empty() ? PathUtils::GetLastPathComponent(source)
                                                           : PathUtils::GetLastPathComponent(earlierCopy);
     } else {

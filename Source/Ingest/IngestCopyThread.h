@@ -141,6 +141,9 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   std::shared_ptr<std::thread> m_thread;
   std::set<std::string> m_cleanedFolders;
   DurableBatch* m_batch = nullptr;
+  // The photo's descriptions were checked against the disk by its copy to the
+  // first destination: the second copy uses them as they are.
+  bool m_infoChecked = false;
   // Records of copies the batch made durable, per source, kept with one flush.
   std::map<std::string, std::vector<IncrementalIngestRecord>> m_pendingRecords;
   std::map<std::string, Planned> m_planned;

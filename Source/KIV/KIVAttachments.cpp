@@ -285,6 +285,7 @@ int KIVCheckForAttachedFiles(KIVImageInfoRec* rec, DirCache* cache) {
 
     const uint32_t type = rec->typeCode;
     const PhotoStem stem(rec->GetFullPath(), type);
+    FolderListingPin oneLook;
     for (const Companion& c : CompanionsFor(type, true)) {
       if (Suppressed(c)) continue;
       std::string found = FindCompanion(stem, c, cache);

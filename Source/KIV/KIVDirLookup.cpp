@@ -62,8 +62,24 @@ std::string Lower(const std::string& s) {
   return out;
 }
 
-// The folder's listing as it is now; null when the folder cannot be read.
+// The listings a FolderListingPin of this thread holds.
+thread_local int tPins = 0;
+thread_local std::vector<std::shared_ptr<const FolderListing>> tPinned;
+
+std::shared_ptr<const FolderListing> ListingFromDisk(const std::string& folder);
+
+// The folder's listing as it is now (as it was at the pin's first look while one
+// lives); null when the folder cannot be read.
 std::shared_ptr<const FolderListing> ListingOf(const std::string& folder) {
+  if (tPins == 0) return ListingFromDisk(folder);
+  for (const auto& pinned : tPinned)
+    if (pinned->folder == folder) return pinned;
+  std::shared_ptr<const FolderListing> listing = ListingFromDisk(folder);
+  if (listing) tPinned.push_back(listing);
+  return listing;
+}
+
+std::shared_ptr<const FolderListing> ListingFromDisk(const std::string& folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) return nullptr;
   auto current = [&](const FolderListing& listing) {
@@ -116,6 +132,12 @@ bool Look(const std::string& path, std::string& found, bool& settled) {
 }
 
 }  // namespace
+
+FolderListingPin::FolderListingPin() { ++tPins; }
+
+FolderListingPin::~FolderListingPin() {
+  if (--tPins == 0) tPinned.clear();
+}
 
 std::string FindNoCase(const std::string& path) {
   std::string found;

@@ -418,3 +418,24 @@ TEST(DiskUtils, CreateFileNeverReplacesAndTimesAreSettable) {
   DiskUtils::SetCreationDate(dir + "/n.jpg", 1000000000);  // not settable here; must not disturb
   EXPECT_EQ(MTimeOf(dir + "/n.jpg"), 1100000000);
 }
+
+TEST(DiskUtils, ACopyIntoANewWorkNameLeavesOnlyThatFileWhole) {
+  const std::string dir = sktest::MakeTempDir("workcopy");
+  const std::string a = dir + "/a.jpg";
+  sktest::WriteFile(a, std::string(300000, 'p') + "end");
+  SetMTime(a, 1400000000);
+  // A photo copy's work name is written in place: no second work file stays beside it.
+  ASSERT_TRUE(DiskUtils::FileCopyWithAttrs(a, dir + "/.tmp_1.jpg"));
+  EXPECT_EQ(sktest::ReadFile(dir + "/.tmp_1.jpg"), sktest::ReadFile(a));
+  EXPECT_EQ(MTimeOf(dir + "/.tmp_1.jpg"), 1400000000);
+  // A work name already taken is replaced whole, as any destination is.
+  sktest::WriteFile(dir + "/.tmp_2.jpg", "old contents");
+  ASSERT_TRUE(DiskUtils::FileCopyWithAttrs(a, dir + "/.tmp_2.jpg"));
+  EXPECT_EQ(sktest::ReadFile(dir + "/.tmp_2.jpg"), sktest::ReadFile(a));
+  // A copy that fails leaves nothing under the work name.
+  EXPECT_FALSE(DiskUtils::FileCopyWithAttrs(dir + "/none.jpg", dir + "/.tmp_3.jpg"));
+  EXPECT_FALSE(DiskUtils::FileCopyWithAttrs(dir, dir + "/.tmp_4.jpg"));
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 3);  // a, .tmp_1 and .tmp_2
+}

@@ -211,3 +211,20 @@ TEST(DurableBatch, TheFirstBatchesLandAtOnceAndALaterOneIsToldWhenItHasLanded) {
 }
 
 }  // namespace
+
+TEST(DurableBatch, AFoldersNameLimitIsAskedOnceForTheBatchsLife) {
+  DurableBatch batch;
+  int asked = 0;
+  auto ask = [&asked](size_t limit) {
+    return [&asked, limit] {
+      ++asked;
+      return limit;
+    };
+  };
+  EXPECT_EQ(batch.NameLimit("/photos/a", ask(255)), 255u);
+  EXPECT_EQ(batch.NameLimit("/photos/a", ask(1)), 255u);
+  EXPECT_EQ(batch.NameLimit("/photos/b", ask(143)), 143u);
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_EQ(batch.NameLimit("/photos/a", ask(1)), 255u);
+  EXPECT_EQ(asked, 2);
+}

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "KIV/KIV.h"
+#include "KIV/KIVInternal.h"
 #include "TestSupport.h"
 
 namespace {
@@ -190,4 +191,21 @@ TEST(KIVExtensions, BuildAndStripExtensions) {
     KIVAddExtensionVTString(name, reference, KIVFourCC("TIFF"), upper);
     EXPECT_EQ(name, made) << reference;
   }
+}
+
+TEST(KIVCompanions, APinnedLookAtAFolderEndsWithThePin) {
+  ASSERT_EQ(KIVInit(), 0);
+  Folder f;
+  f.Touch("IMG_0001.CR2");
+  timeval past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+  ASSERT_EQ(utimes(f.dir.c_str(), past), 0);
+  {
+    // One look at the folder answers the questions asked under the pin.
+    kiv_internal::FolderListingPin pin;
+    EXPECT_EQ(f.Attached("IMG_0001.CR2", "CCR2"), Names{});
+    f.Touch("IMG_0001.XMP");
+    EXPECT_EQ(f.Attached("IMG_0001.CR2", "CCR2"), Names{});
+  }
+  // Past the pin the folder is looked at again and the new companion is found.
+  EXPECT_EQ(f.Attached("IMG_0001.CR2", "CCR2"), (Names{"IMG_0001.XMP"}));
 }
