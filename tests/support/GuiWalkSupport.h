@@ -100,8 +100,9 @@ inline std::string XidOf(Gtk::Widget& widget) {
 }
 
 // Clicks the tree view's row `clicks` times with the real pointer, 20 pixels into
-// its first column; false when xdotool failed.
-inline bool ClickTreeRow(Gtk::TreeView& table, int row, int clicks,
+// its first column, then lets the program handle it for `settleMs`; false when
+// xdotool failed.
+inline bool ClickTreeRow(Gtk::TreeView& table, int row, int clicks, int settleMs = 300,
                          std::source_location where = std::source_location::current()) {
   Gtk::TreeModel::Path path;
   path.push_back(row);
@@ -117,7 +118,7 @@ inline bool ClickTreeRow(Gtk::TreeView& table, int row, int clicks,
   // Without --sync: it waits long for a pointer that is already in place.
   return Xdotool({"mousemove", std::to_string(ox + tx), std::to_string(oy + ty), "sleep", "0.1", "click", "--repeat",
                   std::to_string(clicks), "--delay", "80", "1"},
-                 300, where)
+                 settleMs, where)
              .exitCode == 0;
 }
 
