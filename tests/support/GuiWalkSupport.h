@@ -10,6 +10,8 @@
 #include <gtkmm/window.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <source_location>
 #include <string>
@@ -45,11 +47,32 @@ inline std::string FindProgram(const char* name) {
   return path;
 }
 
+// With SK_XDOTOOL_TRACE=FILE, appends one line per input step to FILE (program,
+// test, caller, fixed settle ms, xdotool's own ms, arguments), to find where the
+// suite waits for nothing.
+inline void TraceInputStep(const std::vector<std::string>& arguments, int settleMs, long runMs,
+                           const std::source_location& where) {
+  const char* file = std::getenv("SK_XDOTOOL_TRACE");
+  if (!file || !*file) return;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string line = std::string(g_get_prgname() ? g_get_prgname() : "?") + "\t" +
+                     (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("-")) + "\t" +
+                     where.file_name() + ":" + std::to_string(where.line()) + "\t" + std::to_string(settleMs) +
+                     "\t" + std::to_string(runMs) + "\t";
+  for (const std::string& a : arguments) line += a + " ";
+  line += "\n";
+  if (FILE* out = std::fopen(file, "a")) {
+    std::fputs(line.c_str(), out);
+    std::fclose(out);
+  }
+}
+
 // Runs xdotool (at most 20 s), then lets the program handle what it sent for
 // `settleMs`.
 inline RunResult Xdotool(const std::vector<std::string>& arguments, int settleMs = 200,
                          std::source_location where = std::source_location::current()) {
   NoteStep("Xdotool", where);
+  const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> argv{"timeout", "20", FindProgram("xdotool")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   // "mousemove --sync" waits for the pointer to leave where it is, and when it is
@@ -61,6 +84,10 @@ inline RunResult Xdotool(const std::vector<std::string>& arguments, int settleMs
       argv.erase(argv.begin() + 4);
   }
   RunResult r = Run(argv);
+  TraceInputStep(arguments, settleMs,
+                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                     .count(),
+                 where);
   PumpEvents(settleMs);
   return r;
 }
@@ -73,8 +100,10 @@ inline std::string XidOf(Gtk::Widget& widget) {
 }
 
 // Clicks the tree view's row `clicks` times with the real pointer, 20 pixels into
-// its first column; false when xdotool failed.
-inline bool ClickTreeRow(Gtk::TreeView& table, int row, int clicks) {
+// its first column, then lets the program handle it for `settleMs`; false when
+// xdotool failed.
+inline bool ClickTreeRow(Gtk::TreeView& table, int row, int clicks, int settleMs = 300,
+                         std::source_location where = std::source_location::current()) {
   Gtk::TreeModel::Path path;
   path.push_back(row);
   table.scroll_to_row(path);
@@ -89,7 +118,7 @@ inline bool ClickTreeRow(Gtk::TreeView& table, int row, int clicks) {
   // Without --sync: it waits long for a pointer that is already in place.
   return Xdotool({"mousemove", std::to_string(ox + tx), std::to_string(oy + ty), "sleep", "0.1", "click", "--repeat",
                   std::to_string(clicks), "--delay", "80", "1"},
-                 300)
+                 settleMs, where)
              .exitCode == 0;
 }
 
@@ -106,15 +135,18 @@ inline bool ScreenPointOf(Gtk::Widget& widget, int x, int y, int& screenX, int& 
 }
 
 // Moves the real pointer onto the widget's point (x, y); false when it could not.
-inline bool MovePointerTo(Gtk::Widget& widget, int x, int y, int settleMs = 200) {
+inline bool MovePointerTo(Gtk::Widget& widget, int x, int y, int settleMs = 200,
+                          std::source_location where = std::source_location::current()) {
   int sx = 0, sy = 0;
   if (!ScreenPointOf(widget, x, y, sx, sy)) return false;
-  return Xdotool({"mousemove", "--sync", std::to_string(sx), std::to_string(sy)}, settleMs).exitCode == 0;
+  return Xdotool({"mousemove", "--sync", std::to_string(sx), std::to_string(sy)}, settleMs, where).exitCode == 0;
 }
 
 // Moves the real pointer onto the widget's point (x, y) and clicks the button there.
-inline bool ClickAt(Gtk::Widget& widget, int x, int y, int button = 1, int settleMs = 200) {
-  return MovePointerTo(widget, x, y, 50) && Xdotool({"click", std::to_string(button)}, settleMs).exitCode == 0;
+inline bool ClickAt(Gtk::Widget& widget, int x, int y, int button = 1, int settleMs = 200,
+                    std::source_location where = std::source_location::current()) {
+  return MovePointerTo(widget, x, y, 50, where) &&
+         Xdotool({"click", std::to_string(button)}, settleMs, where).exitCode == 0;
 }
 
 // Moves the window as the user would drag it, and waits until the X server has it
@@ -130,14 +162,20 @@ inline bool MoveWindowTo(Gtk::Window& window, int x, int y) {
       30);
 }
 
-// Clicks the middle of the widget with the real pointer (button 1 left, 3 right).
-inline void ClickWidget(Gtk::Widget& widget, int button = 1) {
+// Clicks the middle of the widget with the real pointer (button 1 left, 3 right),
+// then lets the program handle the click for `settleMs` (0 where the caller waits
+// on what the click must do).
+inline void ClickWidget(Gtk::Widget& widget, int button = 1, int settleMs = 200,
+                        std::source_location where = std::source_location::current()) {
   int x = 0, y = 0, originX = 0, originY = 0;
   widget.translate_coordinates(*widget.get_toplevel(), widget.get_allocated_width() / 2,
                                widget.get_allocated_height() / 2, x, y);
   widget.get_toplevel()->get_window()->get_origin(originX, originY);
-  Xdotool({"mousemove", "--sync", std::to_string(originX + x), std::to_string(originY + y)});
-  Xdotool({"click", std::to_string(button)});
+  // A caller that waits on the click's outcome needs no long pause after the move:
+  // the X server hands over the pointer's crossing before the click.
+  Xdotool({"mousemove", "--sync", std::to_string(originX + x), std::to_string(originY + y)},
+          settleMs < 200 ? 50 : 200, where);
+  Xdotool({"click", std::to_string(button)}, settleMs, where);
 }
 
 // The menu shown for the widget (a pop-up attached to it), when one is mapped.

@@ -235,7 +235,7 @@ TEST_F(BatchToolsWalkTest, DeleteMetadataNamesThePhotosItLeftInItsClosingMessage
         if (alert && alert->get_visible()) {
           message = alert->property_secondary_text().get_value();
           messageShown = true;
-          if (Gtk::Button* ok = sktest::FindButton(alert, "OK")) sktest::ClickWidget(*ok);
+          if (Gtk::Button* ok = sktest::FindButton(alert, "OK")) sktest::ClickWidget(*ok, 1, 0);
           return false;
         }
         return std::chrono::steady_clock::now() < deadline;
@@ -246,9 +246,11 @@ TEST_F(BatchToolsWalkTest, DeleteMetadataNamesThePhotosItLeftInItsClosingMessage
     BatchToolWindowController* tool = GetRunningBatchToolWindow();
     ASSERT_NE(tool, nullptr);
     for (const char* box : {"m_tiffImageDescCheck", "m_tiffArtistCheck"}) {
-      Gtk::Widget* check = tool->GetOutlet(box);
+      auto* check = dynamic_cast<Gtk::ToggleButton*>(tool->GetOutlet(box));
       ASSERT_NE(check, nullptr) << box;
-      sktest::ClickWidget(*check);
+      // Ticked with a click; the tool keeps its boxes, so a repeated run finds them ticked.
+      if (!check->get_active()) sktest::ClickWidget(*check, 1, 0);
+      ASSERT_TRUE(WaitFor([&] { return check->get_active(); }, 20)) << box;
     }
     Gtk::Button* remove = sktest::FindButton(&dialog, "Delete");
     if (!remove || !remove->get_sensitive()) {
@@ -256,7 +258,7 @@ TEST_F(BatchToolsWalkTest, DeleteMetadataNamesThePhotosItLeftInItsClosingMessage
       sktest::ClickButton(dialog, "Cancel");
       return;
     }
-    sktest::ClickWidget(*remove);
+    sktest::ClickWidget(*remove, 1, 0);
   });
   Choose("Delete Metadata…");
   ASSERT_TRUE(WaitFor([&] { return messageShown && SKModal::Depth() == 0; }, 120));

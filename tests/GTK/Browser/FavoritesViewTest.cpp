@@ -159,7 +159,7 @@ TEST_F(FavoritesViewTest, AClickFollowsAMovedFolderButNotANewFolderWithADeletedO
 
   ASSERT_TRUE(DiskUtils::Rename(base + "/Two", base + "/One/Sub/Two moved"));
   ASSERT_GE(rowOf("Two"), 0);
-  ASSERT_TRUE(sktest::ClickTreeRow(view(), rowOf("Two"), 1));
+  ASSERT_TRUE(sktest::ClickTreeRow(view(), rowOf("Two"), 1, 0));
   EXPECT_TRUE(sktest::WaitFor([&] { return !opened.empty(); }, 10));
   EXPECT_EQ(opened, (std::vector<std::string>{base + "/One/Sub/Two moved"}));
 
@@ -196,7 +196,7 @@ TEST_F(FavoritesViewTest, AClickFollowsAMovedFolderButNotANewFolderWithADeletedO
       if (auto* box = dynamic_cast<Gtk::MessageDialog*>(&alert)) asked.push_back(box->property_secondary_text().get_value());
       sktest::ClickButton(alert, "OK");
     });
-    ASSERT_TRUE(sktest::ClickTreeRow(view(), rowOf("Three"), 1));
+    ASSERT_TRUE(sktest::ClickTreeRow(view(), rowOf("Three"), 1, 0));
     EXPECT_TRUE(sktest::WaitFor([&] { return !asked.empty(); }, 30));
     EXPECT_EQ(asked, (std::vector<std::string>{"The location specified by the Favorite no longer exists."}));
     EXPECT_EQ(opened.size(), 1u);

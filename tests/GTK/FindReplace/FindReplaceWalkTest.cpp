@@ -215,9 +215,9 @@ TEST_F(FindReplaceWalkTest, ReplaceFromTheEditMenuThenFindTheNewWord) {
 // Escape with real keys on a panel's window closes it, as the close box does.
 void PressEscapeIn(Gtk::Window& window) {
   ASSERT_TRUE(sktest::WaitFor([&] { return window.get_mapped(); }, 20));
-  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(window)}).exitCode, 0);
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(window)}, 0).exitCode, 0);
   ASSERT_TRUE(sktest::WaitFor([&] { return window.has_toplevel_focus(); }, 20));
-  sktest::Xdotool({"key", "Escape"});
+  sktest::Xdotool({"key", "Escape"}, 0);
   EXPECT_TRUE(sktest::WaitFor([&] { return !window.get_visible(); }, 20)) << window.get_title() << " stayed open";
 }
 
@@ -242,7 +242,7 @@ TEST_F(FindReplaceWalkTest, WithNothingSelectedFindLooksInAllPhotosAndEscapeClos
   EXPECT_TRUE(find->m_findDoFindButton->get_sensitive());
   EXPECT_EQ(window.get_default_widget(), find->m_findDoFindButton);
   find->m_findEdit->get_buffer()->set_text("leeks");
-  sktest::ClickWidget(*find->m_findDoFindButton);
+  sktest::ClickWidget(*find->m_findDoFindButton, 1, 0);
   ASSERT_TRUE(sktest::PumpUntil([&] { return SKModal::Depth() == 0 && sheet->NumItemsSelected() == 2; }, 60));
   EXPECT_EQ(SelectedNames(sheet), (std::vector<std::string>{"IMG_0001.jpg", "IMG_0003.jpg"}));
   EXPECT_EQ(g_FindSettings.findWhat, 1);
@@ -272,9 +272,9 @@ TEST_F(FindReplaceWalkTest, WithNothingSelectedFindLooksInAllPhotosAndEscapeClos
   EXPECT_EQ(classic->Panel()->m_findInWhatCombo->get_active_row_number(), 1);
   classic->Panel()->m_findEdit->set_text("carrots");
   classic->Panel()->m_findEdit->grab_focus();
-  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(classicWindow)}).exitCode, 0);
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(classicWindow)}, 0).exitCode, 0);
   ASSERT_TRUE(sktest::WaitFor([&] { return classicWindow.has_toplevel_focus(); }, 20));
-  sktest::Xdotool({"key", "Return"});
+  sktest::Xdotool({"key", "Return"}, 0);
   ASSERT_TRUE(sktest::PumpUntil([&] { return SKModal::Depth() == 0 && sheet->NumItemsSelected() == 1; }, 60));
   EXPECT_EQ(SelectedNames(sheet), std::vector<std::string>{"IMG_0002.jpg"});
   PressEscapeIn(classicWindow);

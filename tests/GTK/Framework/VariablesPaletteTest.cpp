@@ -96,9 +96,11 @@ class VariablesPaletteTest : public ::testing::Test, public sktest::GtkReady {
     return 0;
   }
 
-  // Clicks the row `clicks` times with the real pointer.
-  void ClickRow(int row, int clicks) {
-    ASSERT_TRUE(sktest::ClickTreeRow(*palette->VariablesTable(), row, clicks)) << "xdotool failed";
+  // Clicks the row `clicks` times with the real pointer; with `done`, waits for it
+  // instead of a fixed pause.
+  void ClickRow(int row, int clicks, const std::function<bool()>& done = nullptr) {
+    ASSERT_TRUE(sktest::ClickTreeRow(*palette->VariablesTable(), row, clicks, done ? 0 : 300)) << "xdotool failed";
+    if (done) sktest::WaitFor(done, 20);
   }
 
   // What a double-click does, without the pointer.
@@ -128,7 +130,7 @@ TEST_F(VariablesPaletteTest, DoubleClickInsertsAtTheCaretAndTheFieldKeepsTheFocu
   entry.set_text("[]");
   entry.set_position(1);
   const int row = RowOf("aperture, f");
-  ClickRow(row, 2);
+  ClickRow(row, 2, [&] { return dialog.Text(dialog.plain) == "[{aperture}]"; });
   EXPECT_EQ(dialog.Text(dialog.plain), "[{aperture}]");
   EXPECT_EQ(entry.get_position(), 11) << "the caret follows the insertion";
   EXPECT_TRUE(entry.is_focus());
@@ -140,13 +142,13 @@ TEST_F(VariablesPaletteTest, DoubleClickInsertsAtTheCaretAndTheFieldKeepsTheFocu
   dialog.view.SetWindowText("one two");
   dialog.Field(dialog.view).grab_focus();
   dialog.view.SetSel(4, 7);
-  ClickRow(row, 2);
+  ClickRow(row, 2, [&] { return dialog.Text(dialog.view) == "one {aperture}"; });
   EXPECT_EQ(dialog.Text(dialog.view), "one {aperture}");
 }
 
 TEST_F(VariablesPaletteTest, SingleClickShowsTheDescriptionAndCategoriesInsertNothing) {
   const int row = RowOf("aperture, f");
-  ClickRow(row + 1, 1);
+  ClickRow(row + 1, 1, [&] { return Description() == kVariableCodeTable[row + 1].description; });
   EXPECT_EQ(Description(), kVariableCodeTable[row + 1].description);
   EXPECT_EQ(dialog.Text(dialog.plain), "") << "a single click inserts nothing";
 

@@ -214,7 +214,7 @@ void ExpectLaidOut(Gtk::Window& window, const std::string& when) {
 // Gives the window the X keyboard focus, as clicking into it does.
 bool Focus(Gtk::Window& window) {
   const std::string id = sktest::XidOf(window);
-  return !id.empty() && sktest::Xdotool({"windowfocus", "--sync", id}).exitCode == 0 &&
+  return !id.empty() && sktest::Xdotool({"windowfocus", "--sync", id}, 0).exitCode == 0 &&
          WaitFor([&] { return window.is_active(); }, 10);
 }
 
@@ -374,13 +374,13 @@ TEST_F(DialogLayoutWalkTest, TheKeywordsDialogFromTheKeywordsPopupPaintsAllOfIts
           SKModal::AbortInnermost();
         },
         60000, 2);
-    sktest::ClickWidget(keywords->Button());
+    sktest::ClickWidget(keywords->Button(), 1, 0);
     ASSERT_TRUE(WaitFor([&] { return keywords->Menu().get_mapped(); }, 10));
     Gtk::MenuItem* edit = sktest::FindMenuItem(keywords->Menu(), "Edit Keywords...");
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(WaitFor([&] { return edit->get_mapped() && edit->get_allocated_height() > 1; }, 10));
     sktest::PumpEvents(200);
-    sktest::ClickWidget(*edit);
+    sktest::ClickWidget(*edit, 1, 0);
     EXPECT_TRUE(WaitFor([&] { return opened; }, 20));
     (void)info;
   }));
@@ -398,7 +398,7 @@ TEST_F(DialogLayoutWalkTest, ThePaletteOpensWhenAskedAndStaysClosedWhenClosed) {
     sktest::ClickWidget(*caption);
     EXPECT_FALSE(PaletteVisible());
 
-    sktest::ClickWidget(*variables);
+    sktest::ClickWidget(*variables, 1, 0);
     ASSERT_TRUE(WaitFor([] { return PaletteVisible(); }, 10));
     Gtk::Window& palette = *PaletteWindow();
     EXPECT_TRUE(sktest::MoveWindowTo(palette, info.get_allocated_width() + 20, 0));
@@ -407,24 +407,25 @@ TEST_F(DialogLayoutWalkTest, ThePaletteOpensWhenAskedAndStaysClosedWhenClosed) {
     // With the keys following the pointer, the pointer and a key on the palette
     // leave it up: the program has not gone to the background.
     FocusFollowsPointer();
-    sktest::MovePointerTo(palette, palette.get_allocated_width() / 2, 60);
-    sktest::Xdotool({"key", "shift"});
+    // The X server sends the key to the window under the pointer it has: no pause.
+    sktest::MovePointerTo(palette, palette.get_allocated_width() / 2, 60, 0);
+    sktest::Xdotool({"key", "shift"}, 0);
     ASSERT_TRUE(WaitFor([&] { return palette.is_active() || !info.is_active(); }, 10));
     EXPECT_FALSE(WaitFor([] { return !PaletteVisible(); }, 2)) << "the palette hid under the pointer";
     EXPECT_TRUE(VariablesPaletteController::IsShown());
 
     // Escape on it closes it, and it stays closed when a field gets the focus.
-    sktest::Xdotool({"key", "Escape"});
+    sktest::Xdotool({"key", "Escape"}, 0);
     ASSERT_TRUE(WaitFor([] { return !PaletteVisible(); }, 10));
     EXPECT_FALSE(VariablesPaletteController::IsShown());
     EXPECT_TRUE(SKModal::InnermostWindow() == &info) << "Escape on the palette closed IPTC Info";
-    sktest::MovePointerTo(*caption, 20, 10);
-    sktest::Xdotool({"click", "1"});
+    sktest::MovePointerTo(*caption, 20, 10, 50);
+    sktest::Xdotool({"click", "1"}, 0);
     ASSERT_TRUE(WaitFor([&] { return info.is_active() && info.get_focus() == caption; }, 10));
     EXPECT_FALSE(WaitFor([] { return PaletteVisible(); }, 2)) << "the palette came back with the field's focus";
 
     // The button opens it again, and the smallest palette still lays out.
-    sktest::ClickWidget(*variables);
+    sktest::ClickWidget(*variables, 1, 0);
     ASSERT_TRUE(WaitFor([] { return PaletteVisible(); }, 10));
     ShrinkToSmallest(palette);
     ExpectLaidOut(palette, "at its smallest size");

@@ -97,7 +97,7 @@ TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) 
                          "-XMP-dc:Description=Harbour at dawn", photo})
                 .exitCode,
             0);
-  ASSERT_TRUE(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode == 0);
+  ASSERT_TRUE(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}, 0).exitCode == 0);
   ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
   sheet->SetFocus();
   sktest::PumpEvents();
@@ -115,7 +115,7 @@ TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) 
     ASSERT_TRUE(WaitFor([&] { return info.get_focus() == text; }, 20));
     text->SelectText();
     Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text(caption);
-    sktest::Xdotool({"key", "ctrl+v"});
+    sktest::Xdotool({"key", "ctrl+v"}, 0);
     ASSERT_TRUE(WaitFor([&] { return text->get_buffer()->get_text() == caption; }, 20));
 
     // Going back to edit writes nothing and keeps the window.
@@ -151,7 +151,7 @@ TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) 
     ASSERT_NE(text, nullptr);
     ASSERT_TRUE(WaitFor([&] { return info.get_focus() == text; }, 20));
     text->SelectText();
-    sktest::Xdotool({"type", "--delay", "30", "Gull"});
+    sktest::Xdotool({"type", "--delay", "30", "Gull"}, 0);
     ASSERT_TRUE(WaitFor([&] { return text->get_buffer()->get_text() == "Gull"; }, 20));
     sktest::ClickButton(info, "OK");
   }));

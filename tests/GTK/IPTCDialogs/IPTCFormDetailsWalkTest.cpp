@@ -140,7 +140,7 @@ TEST_F(IPTCFormDetailsWalkTest, MilitaryWindowsKeepTheirFramesApartFromTheClassi
       ASSERT_NE(item, nullptr);
       item->activate();
     } else {
-      ASSERT_EQ(sktest::Xdotool({"key", "i"}, 100).exitCode, 0);
+      ASSERT_EQ(sktest::Xdotool({"key", "i"}, 0).exitCode, 0);
     }
     ASSERT_TRUE(WaitFor([&] { return shown && !SKModal::Depth(); }, 60)) << c.own;
     // Kept where the user left it, and the classic window's frame untouched.
@@ -165,11 +165,11 @@ TEST_F(IPTCFormDetailsWalkTest, ClassicIPTCInfoKeepsThePhotosDateWhateverTheCurr
     ASSERT_NE(caption, nullptr);
     ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
     caption->get_buffer()->set_text("");
-    sktest::Xdotool({"type", "--delay", "40", "Quay"}, 100);
+    sktest::Xdotool({"type", "--delay", "40", "Quay"}, 0);
     ASSERT_TRUE(WaitFor([&] { return caption->get_buffer()->get_text() == "Quay"; }, 30));
-    sktest::ClickWidget(*sktest::FindButton(&info, "OK"));
+    sktest::ClickWidget(*sktest::FindButton(&info, "OK"), 1, 0);
   });
-  ASSERT_EQ(sktest::Xdotool({"key", "i"}, 100).exitCode, 0);
+  ASSERT_EQ(sktest::Xdotool({"key", "i"}, 0).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return shown && !SKModal::Depth(); }, 60));
   EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Quay\n");
   EXPECT_EQ(Exif(photo, "-IPTC:DateCreated"), "2011:04:05\n");

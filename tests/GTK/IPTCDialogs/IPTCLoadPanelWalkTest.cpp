@@ -62,19 +62,19 @@ void AnswerWithKeys(Gtk::FileChooserDialog& panel, const std::string& file) {
   ASSERT_EQ(found.exitCode, 0) << found.err;
   const std::string id = sktest::XidOf(panel);
   ASSERT_NE(found.out.find(id + "\n"), std::string::npos) << "the panel is not on the screen: " << found.out;
-  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", id}).exitCode, 0);
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", id}, 0).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return panel.has_toplevel_focus(); }, 20)) << "the panel did not take the keyboard";
   if (file.empty()) {
-    sktest::Xdotool({"key", "Escape"});
+    sktest::Xdotool({"key", "Escape"}, 0);
   } else {
-    sktest::Xdotool({"key", "ctrl+l"});
+    sktest::Xdotool({"key", "ctrl+l"}, 0);
     sktest::Xdotool({"type", "--delay", "20", file}, 300);
     // The panel looks the typed path up while the loop runs; Return before that finds
     // Open still greyed out and does nothing, as it would for a user.
     Gtk::Widget* open = panel.get_widget_for_response(Gtk::RESPONSE_ACCEPT);
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(WaitFor([&] { return open->is_sensitive(); }, 20)) << "Open stayed greyed out for " << file;
-    sktest::Xdotool({"key", "Return"});
+    sktest::Xdotool({"key", "Return"}, 0);
   }
   // The panel hides once this case's step has returned to its loop; answered, its
   // loop has been told to end.
@@ -131,8 +131,10 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
     // Clicks Load..., notes the panel's filters and, with `file`, opens it, else cancels.
     auto loadWith = [&](const std::string& file, std::string& startsWith,
                         std::vector<std::string>& offered) {
+      bool answered = false;
       sktest::WhenModal(
           [&](Gtk::Window& window) {
+            answered = true;
             auto* panel = dynamic_cast<Gtk::FileChooserDialog*>(&window);
             ASSERT_NE(panel, nullptr);
             EXPECT_EQ(panel->get_title(), "Choose a file:");
@@ -144,8 +146,8 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
             if (SKModal::IsRunningFor(panel)) panel->response(Gtk::RESPONSE_CANCEL);
           },
           60000, 2);
-      sktest::ClickWidget(*load);
-      ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 1; }, 30));
+      sktest::ClickWidget(*load, 1, 0);
+      ASSERT_TRUE(WaitFor([&] { return answered && SKModal::Depth() == 1; }, 30));
     };
     const std::vector<std::string> all = {"IPT and XMP files (*.IPT; *.XMP)", "IPT files (*.IPT)",
                                           "XMP files (*.XMP)"};

@@ -291,8 +291,11 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
     // The lightning button keeps Info's fields as a snapshot, whose apply flags
     // mark the fields that hold text; loading it puts them back after a change.
     names.name = "info";
-    ChooseSnapshot(*current, "Save...");
     const std::string snapshot = AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/info.snap";
+    // A repeated run finds the last run's snapshot, whose "replace it?" would be one
+    // question more.
+    std::filesystem::remove(snapshot);
+    ChooseSnapshot(*current, "Save...");
     ASSERT_TRUE(std::filesystem::exists(snapshot));
     EXPECT_NE(XPath("string(/IPTCSettings/ApplyFlags)", snapshot).find('1'), std::string::npos);
     caption->SelectText();
@@ -518,8 +521,8 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     int x = 0, y = 0, originX = 0, originY = 0;
     clear->translate_coordinates(padWindow, clear->get_allocated_width() / 2, clear->get_allocated_height() / 2, x, y);
     padWindow.get_window()->get_origin(originX, originY);
-    sktest::Xdotool({"mousemove", "--sync", std::to_string(originX + x), std::to_string(originY + y)});
-    sktest::Xdotool({"click", "3"});
+    sktest::Xdotool({"mousemove", "--sync", std::to_string(originX + x), std::to_string(originY + y)}, 50);
+    sktest::Xdotool({"click", "3"}, 0);
     EXPECT_TRUE(WaitFor([&] { return chooser; }, 30));
     EXPECT_TRUE(chooser);
     EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
@@ -618,6 +621,8 @@ TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariabl
   SetAfxMessageBoxSeam(&boxes);
   sktest::NamedSnapshots names;
   names.name = "harbour";
+  // A repeated run finds the last run's snapshot, whose "replace it?" would ask again.
+  std::filesystem::remove(AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/harbour.snap");
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
   const std::string before = sktest::Run({"exiftool", "-s", "-IPTC:all", first}).out;
@@ -901,51 +906,62 @@ TEST_F(IPTCWindowsWalkTest, InfoFieldsReplaceCodesCompleteWordsPastePlainAndUndo
     auto caret = [&] { return buffer->get_iter_at_mark(buffer->get_insert()).get_offset(); };
 
     // The selected caption is typed over; the closing backslash replaces the code.
-    sktest::Xdotool({"type", "--delay", "40", "\\ny\\"});
+    sktest::Xdotool({"type", "--delay", "40", "\\ny\\"}, 0);
     EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York"; }, 20)) << buffer->get_text();
     EXPECT_EQ(caret(), 8);
     EXPECT_EQ(dialog.m_captionEdit.text, "New York");
 
     // Completion: the list opens for "Ha" and typing goes on into the caption.
-    sktest::Xdotool({"type", "--delay", "40", " Ha"});
+    sktest::Xdotool({"type", "--delay", "40", " Ha"}, 0);
     ASSERT_TRUE(WaitFor([&] { return OpenCompletionList(info) != nullptr; }, 20));
-    sktest::Xdotool({"type", "--delay", "40", "r"});
+    sktest::Xdotool({"type", "--delay", "40", "r"}, 0);
+    const std::vector<std::string> harWords{"Harbinger", "Harbourside"};
+    WaitFor([&] {
+      Gtk::TreeView* open = OpenCompletionList(info);
+      return buffer->get_text() == "New York Har" && open && ListRows(open, nullptr) == harWords;
+    }, 20);
     EXPECT_EQ(buffer->get_text(), "New York Har");
     Gtk::TreeView* list = OpenCompletionList(info);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(ListRows(list, nullptr), (std::vector<std::string>{"Harbinger", "Harbourside"}));
+    EXPECT_EQ(ListRows(list, nullptr), harWords);
     // Down browses: a word is chosen, the typed word stays.
-    sktest::Xdotool({"key", "Down"});
+    std::string chosenBefore;
+    ListRows(list, &chosenBefore);
+    sktest::Xdotool({"key", "Down"}, 0);
     std::string chosen;
-    ListRows(list, &chosen);
+    WaitFor([&] {
+      chosen.clear();
+      ListRows(list, &chosen);
+      return chosen != chosenBefore;
+    }, 20);
     EXPECT_EQ(chosen, "Harbinger");
     EXPECT_EQ(buffer->get_text(), "New York Har");
     // Right ends completion without inserting.
-    sktest::Xdotool({"key", "Right"});
+    sktest::Xdotool({"key", "Right"}, 0);
     EXPECT_TRUE(WaitFor([&] { return OpenCompletionList(info) == nullptr; }, 20));
     EXPECT_EQ(buffer->get_text(), "New York Har");
     EXPECT_EQ(caret(), 12);
     // Typing on opens it again; Down Down and Return insert the second word.
-    sktest::Xdotool({"type", "--delay", "40", "b"});
+    sktest::Xdotool({"type", "--delay", "40", "b"}, 0);
     ASSERT_TRUE(WaitFor([&] { return OpenCompletionList(info) != nullptr; }, 20));
-    sktest::Xdotool({"key", "Down", "Down", "Return"});
+    sktest::Xdotool({"key", "Down", "Down", "Return"}, 0);
     EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York Harbourside"; }, 20)) << buffer->get_text();
     EXPECT_EQ(OpenCompletionList(info), nullptr);
     EXPECT_EQ(caret(), 20);
 
     // A paste of two lines: kept in the caption, one line in the one-line City.
     Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text("Pier 4\nWest quay");
-    sktest::Xdotool({"key", "ctrl+v"});
+    sktest::Xdotool({"key", "ctrl+v"}, 0);
     EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York HarboursidePier 4\nWest quay"; }, 20))
         << buffer->get_text();
     // Ctrl+Z takes the paste back as one step.
-    sktest::Xdotool({"key", "ctrl+z"});
+    sktest::Xdotool({"key", "ctrl+z"}, 0);
     EXPECT_TRUE(WaitFor([&] { return buffer->get_text() == "New York Harbourside"; }, 20)) << buffer->get_text();
     SKTextView* city = current->TextViewOf(dialog.m_cityEdit);
     ASSERT_NE(city, nullptr);
     city->grab_focus();
     city->SelectText();
-    sktest::Xdotool({"key", "ctrl+v"});
+    sktest::Xdotool({"key", "ctrl+v"}, 0);
     EXPECT_TRUE(WaitFor([&] { return city->get_buffer()->get_text() == "Pier 4 West quay"; }, 20))
         << city->get_buffer()->get_text();
     EXPECT_EQ(dialog.m_cityEdit.text, "Pier 4 West quay");
@@ -989,14 +1005,14 @@ TEST_F(IPTCWindowsWalkTest, AltTurnsOKIntoEvalWhichExpandsTheFieldsAndCancelKeep
     Gtk::Button* ok = sktest::FindButton(&info, "OK");
     ASSERT_NE(ok, nullptr);
 
-    ASSERT_EQ(sktest::Xdotool({"keydown", "alt"}).exitCode, 0);
+    ASSERT_EQ(sktest::Xdotool({"keydown", "alt"}, 0).exitCode, 0);
     altDown = true;
     EXPECT_TRUE(WaitFor([&] { return ok->get_label() == "Eval"; }, 10)) << ok->get_label();
     ok->clicked();
     sktest::PumpEvents(20);
     EXPECT_EQ(caption->get_buffer()->get_text(), "Shot 041");
     EXPECT_TRUE(info.get_visible());
-    ASSERT_EQ(sktest::Xdotool({"keyup", "alt"}).exitCode, 0);
+    ASSERT_EQ(sktest::Xdotool({"keyup", "alt"}, 0).exitCode, 0);
     altDown = false;
     EXPECT_TRUE(WaitFor([&] { return ok->get_label() == "OK"; }, 10)) << ok->get_label();
 

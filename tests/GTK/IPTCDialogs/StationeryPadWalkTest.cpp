@@ -130,6 +130,8 @@ class StationeryPadWalkTest : public sktest::IPTCWindowsFixture {
   // button `answer`, clicked with the pointer; notes its words.
   void AnswerQuestionsWith(const std::string& answer) {
     m_questions.disconnect();
+    // The next box may take the memory of the one answered last.
+    m_answered = nullptr;
     m_questions = Glib::signal_timeout().connect(
         [this, answer] {
           Gtk::Window* box = SKModal::InnermostWindow();
@@ -140,7 +142,8 @@ class StationeryPadWalkTest : public sktest::IPTCWindowsFixture {
           m_answered = box;
           asked.push_back(BoxQuestion(*box));
           sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*box)}, 50);
-          sktest::ClickWidget(*button);
+          // The caller waits on what the answer does.
+          sktest::ClickWidget(*button, 1, 0);
           return true;
         },
         20);
@@ -154,14 +157,14 @@ class StationeryPadWalkTest : public sktest::IPTCWindowsFixture {
     sktest::RestartWatchdog();
     m_watch.disconnect();
     m_watch = WatchModalWindows(90);
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)});
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}, 0);
     if (!WaitFor([&] { return window->is_active(); }, 10)) return false;
     bool shown = false;
     sktest::WhenModal([&](Gtk::Window& padWindow) {
       shown = true;
       IPTCDialogWindow* current = IPTCDialogWindow::Current();
       ASSERT_NE(current, nullptr);
-      sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(padWindow)}, 100);
+      sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(padWindow)}, 0);
       ASSERT_TRUE(WaitFor([&] { return padWindow.is_active(); }, 10));
       action(padWindow, *current, dynamic_cast<CIPTCStationeryPad&>(current->Dialog()));
       if (padWindow.get_visible()) {
@@ -169,7 +172,7 @@ class StationeryPadWalkTest : public sktest::IPTCWindowsFixture {
         SKModal::AbortInnermost();
       }
     });
-    sktest::Xdotool({"key", "ctrl+shift+i"});
+    sktest::Xdotool({"key", "ctrl+shift+i"}, 0);
     return WaitFor([&] { return shown && SKModal::Depth() == 0; }, 90);
   }
 
@@ -177,7 +180,7 @@ class StationeryPadWalkTest : public sktest::IPTCWindowsFixture {
   // question was answered (or nothing happened within the wait).
   bool EscapeCloses(Gtk::Window& padWindow) {
     const size_t before = asked.size();
-    sktest::Xdotool({"key", "Escape"});
+    sktest::Xdotool({"key", "Escape"}, 0);
     WaitFor([&] { return !padWindow.get_visible() || (asked.size() > before && SKModal::Depth() == 1); }, 20);
     return !padWindow.get_visible();
   }
@@ -187,7 +190,7 @@ class StationeryPadWalkTest : public sktest::IPTCWindowsFixture {
     SKTextView* view = w.TextViewOf(field);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WheelIntoView(*view));
-    sktest::ClickWidget(*view);
+    sktest::ClickWidget(*view, 1, 0);
     ASSERT_TRUE(WaitFor([&] { return view->has_focus(); }, 10));
     ASSERT_TRUE(sktest::day::TypeIntoView(*view, text));
   }
@@ -281,7 +284,7 @@ TEST_F(StationeryPadWalkTest, EscapeOnATypedPadAsksAndEachAnswerDoesWhatItSays) 
         AnswerQuestionsWith("No");
         // Back in the pad, as the user clicks into it (no window manager hands the
         // focus back when the question goes).
-        sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(padWindow)}, 100);
+        sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(padWindow)}, 0);
         ASSERT_TRUE(WaitFor([&] { return padWindow.is_active(); }, 10));
         EXPECT_TRUE(EscapeCloses(padWindow));
       }

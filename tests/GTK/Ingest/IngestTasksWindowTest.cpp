@@ -153,9 +153,9 @@ TEST_F(IngestTasksWindowTest, EscapeClosesTheWindowAndTheTaskRunsOn) {
   ASSERT_NE(window, nullptr);
   Gtk::Window& tasks = *window->GetWindow();
   ASSERT_TRUE(sktest::WaitFor([&] { return tasks.get_visible() && tasks.get_mapped(); }, 20));
-  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(tasks)}).exitCode, 0);
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(tasks)}, 0).exitCode, 0);
   ASSERT_TRUE(sktest::WaitFor([&] { return tasks.has_toplevel_focus(); }, 20));
-  sktest::Xdotool({"key", "Escape"});
+  sktest::Xdotool({"key", "Escape"}, 0);
   EXPECT_TRUE(sktest::WaitFor([&] { return !tasks.get_visible(); }, 20)) << "Escape left the Ingest Tasks window open";
   EXPECT_EQ(GetShellServices().RunningIngestCount(), 1);
   GetShellServices().ShowIngestTasks(true);
@@ -180,9 +180,9 @@ TEST_F(IngestTasksWindowTest, ControlQInTheWindowAsksTheProgramToQuit) {
   ASSERT_NE(window, nullptr);
   Gtk::Window& tasks = *window->GetWindow();
   ASSERT_TRUE(sktest::WaitFor([&] { return tasks.get_visible() && tasks.get_mapped(); }, 20));
-  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(tasks)}).exitCode, 0);
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(tasks)}, 0).exitCode, 0);
   ASSERT_TRUE(sktest::WaitFor([&] { return tasks.has_toplevel_focus(); }, 20));
-  sktest::Xdotool({"key", "ctrl+q"});
+  sktest::Xdotool({"key", "ctrl+q"}, 0);
   EXPECT_TRUE(sktest::WaitFor([&] { return shell.asked == 1; }, 20)) << "Ctrl+Q did not reach the quit";
   EXPECT_TRUE(tasks.get_visible());
   AppUtils::SetShellSeam(before);

@@ -45,9 +45,10 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 using sktest::WaitFor;
 
 namespace {
-// A window that should have closed fails the test instead of hanging it.
+// A window that should have closed (within a while, on a loaded machine) fails
+// the test instead of hanging it.
 void EndIfStillOpen(Gtk::Window& window) {
-  if (!SKModal::IsRunningFor(&window)) return;
+  if (WaitFor([&] { return !SKModal::IsRunningFor(&window); }, 20)) return;
   ADD_FAILURE() << window.get_title() << " is still open";
   SKModal::Abort(&window);
 }
@@ -55,16 +56,17 @@ void EndIfStillOpen(Gtk::Window& window) {
 // Clicks the middle of the widget with the real pointer, moved and clicked by one
 // xdotool run (a synced move onto the point where the pointer already is would wait
 // for nothing).
-void ClickWithPointer(Gtk::Widget& widget) {
+// `settleMs` 0 where the caller waits on what the click does.
+void ClickWithPointer(Gtk::Widget& widget, int settleMs = 300) {
   int x = 0, y = 0;
   ASSERT_TRUE(sktest::ScreenPointOf(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y));
-  sktest::Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"}, 300);
+  sktest::Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"}, settleMs);
 }
 
 // Gives the window the keyboard focus and presses the key on the real keyboard.
 // A window just shown may not be on the screen yet, and the focus cannot go to it
 // before; the focus is asked for again until the window has it.
-void PressKeyIn(Gtk::Window& window, const std::string& key) {
+void PressKeyIn(Gtk::Window& window, const std::string& key, int settleMs = 300) {
   const bool focused = WaitFor(
       [&] {
         if (window.is_active()) return true;
@@ -74,7 +76,7 @@ void PressKeyIn(Gtk::Window& window, const std::string& key) {
       },
       20);
   EXPECT_TRUE(focused) << window.get_title() << " has no focus";
-  sktest::Xdotool({"key", key}, 300);
+  sktest::Xdotool({"key", key}, settleMs);
 }
 
 // Calls `action` once the innermost modal window has that title (another modal window,
@@ -287,7 +289,7 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
     EXPECT_TRUE(sktest::MoveWindowTo(exists, 150, 120));
     Gtk::Button* remove = sktest::FindButton(&exists, "Remove");
     ASSERT_NE(remove, nullptr);
-    ClickWithPointer(*remove);
+    ClickWithPointer(*remove, 0);
     EndIfStillOpen(exists);
   });
   std::string photo;
@@ -338,7 +340,7 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
                     EXPECT_TRUE(sktest::MoveWindowTo(add, 200, 140));
                     Gtk::Button* addButton = sktest::FindButton(&add, "Add");
                     ASSERT_NE(addButton, nullptr);
-                    ClickWithPointer(*addButton);
+                    ClickWithPointer(*addButton, 0);
                     EndIfStillOpen(add);
                   },
                   30000, 3);
@@ -350,7 +352,7 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
                     add.get_position(reopenedX, reopenedY);
                     Gtk::Button* cancel = sktest::FindButton(&add, "Cancel");
                     ASSERT_NE(cancel, nullptr);
-                    ClickWithPointer(*cancel);
+                    ClickWithPointer(*cancel, 0);
                     EndIfStillOpen(add);
                   },
                   30000, 3);
@@ -359,7 +361,7 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
               // Escape closes it as Cancel does; Return presses Add.
               sktest::WhenModal(
                   [&](Gtk::Window& add) {
-                    PressKeyIn(add, "Escape");
+                    PressKeyIn(add, "Escape", 0);
                     EndIfStillOpen(add);
                   },
                   30000, 3);
@@ -371,7 +373,7 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
               edits.front()->set_text("Jetty");
               sktest::WhenModal(
                   [&](Gtk::Window& add) {
-                    PressKeyIn(add, "Return");
+                    PressKeyIn(add, "Return", 0);
                     EndIfStillOpen(add);
                   },
                   30000, 3);
@@ -393,13 +395,13 @@ TEST_F(QWCustomWalkTest, TheWriteInDialogsAskAboutAKnownTermAndAddANewOne) {
                 if (label->get_text().find("Changes have been made") != Glib::ustring::npos) saveAsked = true;
               Gtk::Button* no = sktest::FindButton(&question, "No");
               ASSERT_NE(no, nullptr);
-              ClickWithPointer(*no);
+              ClickWithPointer(*no, 0);
               EndIfStillOpen(question);
             },
             30000, 2);
         Gtk::Button* cancel = sktest::FindButton(&info, "Cancel");
         ASSERT_NE(cancel, nullptr);
-        ClickWithPointer(*cancel);
+        ClickWithPointer(*cancel, 0);
         EndIfStillOpen(info);
       },
       60000);
@@ -457,11 +459,11 @@ TEST_F(QWCustomWalkTest, TheWriteInExistsQuestionAnswersByButtonAndKey) {
       // The next case finds it where this one left it.
       EXPECT_TRUE(sktest::MoveWindowTo(exists, placeX, placeY));
       if (c.isKey) {
-        PressKeyIn(exists, c.answer);
+        PressKeyIn(exists, c.answer, 0);
       } else {
         Gtk::Button* button = sktest::FindButton(&exists, c.answer);
         ASSERT_NE(button, nullptr);
-        ClickWithPointer(*button);
+        ClickWithPointer(*button, 0);
       }
       EndIfStillOpen(exists);
     });
@@ -501,7 +503,7 @@ TEST_F(QWCustomWalkTest, WithoutAnEditableAuthorityOnlyCancelEndsTheAddDialog) {
     EXPECT_TRUE(SKModal::IsRunningFor(&add)) << "Return ended the dialog with Add off";
     Gtk::Button* cancel = sktest::FindButton(&add, "Cancel");
     ASSERT_NE(cancel, nullptr);
-    ClickWithPointer(*cancel);
+    ClickWithPointer(*cancel, 0);
     EndIfStillOpen(add);
   });
   EXPECT_FALSE(RunAddWriteInDialog("Pier"));

@@ -92,17 +92,20 @@ std::vector<std::string> ChooseCarriedRows(Gtk::Window& window) {
   Gtk::TreeView* list = FindFirst<Gtk::TreeView>(&window);
   if (!list) return {};
   const std::vector<std::string> offered = Titles(*list, false);
-  sktest::ClickWidget(*sktest::FindButton(&window, "Check None"));
+  sktest::ClickWidget(*sktest::FindButton(&window, "Check None"), 1, 0);
+  sktest::WaitFor([&] { return list->get_selection()->count_selected_rows() == 0; }, 10);
   EXPECT_EQ(list->get_selection()->count_selected_rows(), 0);
   for (size_t n = 0; n < kCarried.size(); ++n) {
     const auto at = std::find(offered.begin(), offered.end(), kCarried[n]);
     if (at == offered.end()) continue;
-    if (n > 0) sktest::Xdotool({"keydown", "ctrl"}, 50);
-    EXPECT_TRUE(sktest::ClickTreeRow(*list, static_cast<int>(at - offered.begin()), 1));
-    if (n > 0) sktest::Xdotool({"keyup", "ctrl"}, 50);
+    // The X server keeps the order of the keys and clicks: no pause between them.
+    if (n > 0) sktest::Xdotool({"keydown", "ctrl"}, 0);
+    EXPECT_TRUE(sktest::ClickTreeRow(*list, static_cast<int>(at - offered.begin()), 1, 0));
+    if (n > 0) sktest::Xdotool({"keyup", "ctrl"}, 0);
   }
+  sktest::WaitFor([&] { return Titles(*list, true) == kCarried; }, 10);
   EXPECT_EQ(Titles(*list, true), kCarried);
-  sktest::ClickWidget(*sktest::FindButton(&window, "OK"));
+  sktest::ClickWidget(*sktest::FindButton(&window, "OK"), 1, 0);
   return offered;
 }
 
@@ -159,14 +162,14 @@ class SettingsTransferWalkTest : public sktest::ShellBrowserFixture {
     WhenShown("Preferences", [&](Gtk::Window& prefs) {
       Gtk::Button* open = sktest::FindButton(&prefs, button);
       ASSERT_NE(open, nullptr) << button;
-      sktest::ClickWidget(*open);
+      sktest::ClickWidget(*open, 1, 0);
     });
     WhenShown(title, [&](Gtk::Window& transfer) {
       reached = true;
       inWindow(transfer);
     });
-    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
-    sktest::Xdotool({"key", "ctrl+comma"});
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}, 0).exitCode, 0);
+    sktest::Xdotool({"key", "ctrl+comma"}, 0);
     ASSERT_TRUE(sktest::WaitFor([&] { return reached && SKModal::Depth() == 0; }, 120));
   }
 
@@ -214,7 +217,8 @@ TEST_F(SettingsTransferWalkTest, ExportOffersAndImportRestoresTheCopyDateRangeAn
   ThroughPreferences("Import…", "Import Settings", [&](Gtk::Window& importWindow) {
     auto* merge = FindFirst<Gtk::CheckButton>(&importWindow);
     ASSERT_NE(merge, nullptr);
-    if (merge->get_active()) sktest::ClickWidget(*merge);
+    if (merge->get_active()) sktest::ClickWidget(*merge, 1, 0);
+    sktest::WaitFor([&] { return !merge->get_active(); }, 10);
     EXPECT_FALSE(merge->get_active());
     const std::vector<std::string> inArchive = ChooseCarriedRows(importWindow);
     EXPECT_EQ(inArchive, kCarried);

@@ -29,6 +29,7 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -120,11 +121,15 @@ TEST_F(SearchPanelWalkTest, ACaptionRuleFillsANewSheetAndIsSavedAsAFavourite) {
   panel->AddFolder(folder);
   panel->FoldersCheckbox().set_active(true);
   panel->ResultsWhereMenu().set_active(0);
+  // An unnamed search takes the program's next running number: 1 when it starts,
+  // more when this case runs again in one process (the other cases name theirs).
+  static int unnamedSearches = 0;
+  const std::string unnamed = "Search " + std::to_string(++unnamedSearches);
   sktest::ClickButton(panel->Window(), "Search");
   EXPECT_FALSE(panel->Window().get_visible());
   ASSERT_TRUE(WaitFor(
       [&] {
-        CSKDoc* doc = DocumentNamed("Search 1");
+        CSKDoc* doc = DocumentNamed(unnamed);
         return doc && doc->NumItems() == 1;
       },
       60))
@@ -134,7 +139,11 @@ TEST_F(SearchPanelWalkTest, ACaptionRuleFillsANewSheetAndIsSavedAsAFavourite) {
   SearchPanelController::RunSearchPanel();
   panel->NameField().set_text("Moores");
   EXPECT_TRUE(panel->SaveButton().get_sensitive());
+  // A repeated run finds the last run's favourite, whose "Replace?" is answered Yes.
+  sktest::AnsweringBoxes replace(6);
+  SetAfxMessageBoxSeam(&replace);
   sktest::ClickButton(panel->Window(), "Save");
+  SetAfxMessageBoxSeam(nullptr);
   const std::string path = FavoritesViewData::sharedFavoritesViewData()->savedSearchPathForName("Moores");
   EXPECT_NE(path.find("/Skarda/SavedSearches/Moores.savedSearch"), std::string::npos) << path;
   ASSERT_TRUE(fs::exists(path)) << path;
@@ -204,8 +213,8 @@ TEST_F(SearchPanelWalkTest, ASearchWithNoFolderLimitLooksInTheOpenFolderAndSaysW
     const std::string scope = base + " and " + folder;
 
     const std::vector<CSKDoc*> before = controller.Documents();
-    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*browser)}).exitCode, 0);
-    sktest::Xdotool({"key", "ctrl+shift+f"});
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*browser)}, 0).exitCode, 0);
+    sktest::Xdotool({"key", "ctrl+shift+f"}, 0);
     ASSERT_TRUE(WaitFor([] { return SearchPanelController::SharedIfAny() &&
                                     SearchPanelController::SharedIfAny()->Window().get_visible(); }, 10));
     SearchPanelController& panel = *SearchPanelController::SharedIfAny();
@@ -216,23 +225,23 @@ TEST_F(SearchPanelWalkTest, ASearchWithNoFolderLimitLooksInTheOpenFolderAndSaysW
     RuleCriteriaController& rule = *panel.Rules()[0];
     ASSERT_EQ(rule.CriteriaButton().get_label(), "Caption");
     ASSERT_EQ(rule.StringCompareMenu().get_active_text(), "contains");
-    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())}).exitCode, 0);
-    sktest::ClickWidget(rule.StringValueEntry());
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())}, 0).exitCode, 0);
+    sktest::ClickWidget(rule.StringValueEntry(), 1, 0);
     ASSERT_TRUE(WaitFor([&] { return rule.StringValueEntry().has_focus(); }, 5));
-    sktest::Xdotool({"key", "ctrl+a"});
-    sktest::Xdotool({"type", "--delay", "30", c.word});
+    sktest::Xdotool({"key", "ctrl+a"}, 0);
+    sktest::Xdotool({"type", "--delay", "30", c.word}, 0);
     ASSERT_TRUE(WaitFor([&] { return rule.StringValueEntry().get_text() == c.word; }, 5))
         << rule.StringValueEntry().get_text();
     // Named, so that the running number of unnamed searches stays the other walks'.
     const std::string name = std::string(c.word) + " anywhere";
-    sktest::ClickWidget(panel.NameField());
+    sktest::ClickWidget(panel.NameField(), 1, 0);
     ASSERT_TRUE(WaitFor([&] { return panel.NameField().has_focus(); }, 5));
-    sktest::Xdotool({"key", "ctrl+a"});
-    sktest::Xdotool({"type", "--delay", "30", name});
+    sktest::Xdotool({"key", "ctrl+a"}, 0);
+    sktest::Xdotool({"type", "--delay", "30", name}, 0);
     ASSERT_TRUE(WaitFor([&] { return panel.NameField().get_text() == name; }, 5)) << panel.NameField().get_text();
     Gtk::Button* search = sktest::FindButton(&panel.Window(), "Search");
     ASSERT_NE(search, nullptr);
-    sktest::ClickWidget(*search);
+    sktest::ClickWidget(*search, 1, 0);
 
     // The new sheet, once its search has finished.
     CSKDoc* doc = nullptr;
@@ -327,10 +336,10 @@ TEST_F(SearchPanelWalkTest, TheNameFieldsContextMenuUndoesAndRedoesTyping) {
   SearchPanelController& panel = SearchPanelController::Shared();
   ASSERT_TRUE(panel.Window().get_visible());
   Gtk::Entry& name = panel.NameField();
-  ASSERT_TRUE(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())}).exitCode == 0);
-  sktest::ClickWidget(name);
+  ASSERT_TRUE(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())}, 0).exitCode == 0);
+  sktest::ClickWidget(name, 1, 0);
   ASSERT_TRUE(sktest::WaitFor([&] { return name.has_focus(); }, 5));
-  sktest::Xdotool({"type", "--delay", "30", "Moore"});
+  sktest::Xdotool({"type", "--delay", "30", "Moore"}, 0);
   ASSERT_TRUE(sktest::WaitFor([&] { return name.get_text() == "Moore"; }, 5)) << name.get_text();
 
   struct Step {
@@ -339,7 +348,7 @@ TEST_F(SearchPanelWalkTest, TheNameFieldsContextMenuUndoesAndRedoesTyping) {
     const char* after;
   };
   for (const Step& step : {Step{"Undo", true, false, ""}, Step{"Redo", false, true, "Moore"}}) {
-    sktest::ClickWidget(name, 3);
+    sktest::ClickWidget(name, 3, 0);
     ASSERT_TRUE(sktest::WaitFor([&] { return sktest::MappedMenuOf(name) != nullptr; }, 5)) << step.choose;
     Gtk::Menu& menu = *sktest::MappedMenuOf(name);
     auto [undo, redo] = sktest::LeadingUndoRedo(menu);
@@ -348,7 +357,7 @@ TEST_F(SearchPanelWalkTest, TheNameFieldsContextMenuUndoesAndRedoesTyping) {
     EXPECT_EQ(redo->get_sensitive(), step.redoEnabled) << step.choose;
     // The toolkit's own items follow.
     EXPECT_NE(sktest::FindMenuItem(menu, "Paste"), nullptr);
-    sktest::ClickWidget(std::string(step.choose) == "Undo" ? *undo : *redo);
+    sktest::ClickWidget(std::string(step.choose) == "Undo" ? *undo : *redo, 1, 0);
     EXPECT_TRUE(sktest::WaitFor([&] { return sktest::MappedMenuOf(name) == nullptr; }, 5));
     EXPECT_TRUE(sktest::WaitFor([&] { return name.get_text() == step.after; }, 5))
         << step.choose << ": " << name.get_text();
@@ -371,9 +380,9 @@ TEST_F(SearchPanelWalkTest, EscapeClosesThePanelAndSearchIsItsDefaultButton) {
   ASSERT_NE(search, nullptr);
   EXPECT_EQ(dynamic_cast<Gtk::Button*>(search)->get_label(), "Search");
   EXPECT_TRUE(panel.NameField().get_activates_default());
-  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())}).exitCode, 0);
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())}, 0).exitCode, 0);
   ASSERT_TRUE(sktest::WaitFor([&] { return panel.Window().has_toplevel_focus(); }, 20));
-  sktest::Xdotool({"key", "Escape"});
+  sktest::Xdotool({"key", "Escape"}, 0);
   EXPECT_TRUE(sktest::WaitFor([&] { return !panel.Window().get_visible(); }, 20)) << "Escape left the Search panel open";
   // Shown again, it is as it was left.
   SearchPanelController::RunSearchPanel();
@@ -392,14 +401,14 @@ TEST_F(SearchPanelWalkTest, AClickBesideAnEditorReachesItsRowAndItsPopUpStillOpe
   panel->Window().present();
   sktest::PumpEvents(200);
   // The keys (Escape) go to the panel.
-  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel->Window())}).exitCode, 0);
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel->Window())}, 0).exitCode, 0);
 
   // Flash in the first row; "+" (a real click) adds a second, which it selects.
   RuleCriteriaController& flash = *panel->Rules()[0];
   panel->ChangeRuleType(flash, 21);
   Gtk::Button* add = sktest::FindButton(&flash.Row(), "+");
   ASSERT_NE(add, nullptr);
-  ASSERT_TRUE(sktest::ClickAt(*add, add->get_allocated_width() / 2, add->get_allocated_height() / 2));
+  ASSERT_TRUE(sktest::ClickAt(*add, add->get_allocated_width() / 2, add->get_allocated_height() / 2, 1, 0));
   ASSERT_TRUE(WaitFor([&] { return panel->Rules().size() == 2; }, 5));
   RuleCriteriaController& dates = *panel->Rules()[1];
   panel->ChangeRuleType(dates, 22);
@@ -427,7 +436,7 @@ TEST_F(SearchPanelWalkTest, AClickBesideAnEditorReachesItsRowAndItsPopUpStillOpe
   NoHitTabView& flashView = flash.EditorsView();
   const int besideFlash = flashView.get_allocated_width() - 6;
   ASSERT_LT(rightOf(flash.FlashMenu(), flashView), besideFlash);
-  ASSERT_TRUE(sktest::ClickAt(flashView, besideFlash, flashView.get_allocated_height() / 2));
+  ASSERT_TRUE(sktest::ClickAt(flashView, besideFlash, flashView.get_allocated_height() / 2, 1, 0));
   EXPECT_TRUE(WaitFor([&] { return flash.Row().is_selected() && !dates.Row().is_selected(); }, 5));
 
   // Between the two date pickers (on "and"), in the date editor's own page: the second row.
@@ -437,24 +446,24 @@ TEST_F(SearchPanelWalkTest, AClickBesideAnEditorReachesItsRowAndItsPopUpStillOpe
   dates.BetweenEndPicker().translate_coordinates(dateView, 0, 0, endLeft, endTop);
   const int betweenDates = (rightOf(dates.BetweenStartPicker(), dateView) + endLeft) / 2;
   ASSERT_LT(rightOf(dates.BetweenStartPicker(), dateView) + 4, endLeft);
-  ASSERT_TRUE(sktest::ClickAt(dateView, betweenDates, dateView.get_allocated_height() / 2));
+  ASSERT_TRUE(sktest::ClickAt(dateView, betweenDates, dateView.get_allocated_height() / 2, 1, 0));
   EXPECT_TRUE(WaitFor([&] { return dates.Row().is_selected() && !flash.Row().is_selected(); }, 5));
 
   // The flash pop-up opens on its click; Escape closes it; no row is selected.
   rows->unselect_all();
   Gtk::ComboBoxText& menu = flash.FlashMenu();
-  ASSERT_TRUE(sktest::ClickAt(menu, menu.get_allocated_width() / 2, menu.get_allocated_height() / 2));
+  ASSERT_TRUE(sktest::ClickAt(menu, menu.get_allocated_width() / 2, menu.get_allocated_height() / 2, 1, 0));
   EXPECT_TRUE(WaitFor([&] { return menu.property_popup_shown().get_value(); }, 5));
-  sktest::Xdotool({"key", "Escape"});
+  sktest::Xdotool({"key", "Escape"}, 0);
   EXPECT_TRUE(WaitFor([&] { return !menu.property_popup_shown().get_value(); }, 5));
   EXPECT_FALSE(dates.Row().is_selected());
   EXPECT_FALSE(flash.Row().is_selected());
 
   // So does the first date picker's calendar.
   RuleDatePicker& start = dates.BetweenStartPicker();
-  ASSERT_TRUE(sktest::ClickAt(start, start.get_allocated_width() / 2, start.get_allocated_height() / 2));
+  ASSERT_TRUE(sktest::ClickAt(start, start.get_allocated_width() / 2, start.get_allocated_height() / 2, 1, 0));
   EXPECT_TRUE(WaitFor([&] { return start.get_popover() && start.get_popover()->get_visible(); }, 5));
-  sktest::Xdotool({"key", "Escape"});
+  sktest::Xdotool({"key", "Escape"}, 0);
   EXPECT_TRUE(WaitFor([&] { return !start.get_popover()->get_visible(); }, 5));
   EXPECT_FALSE(dates.Row().is_selected());
   EXPECT_FALSE(flash.Row().is_selected());

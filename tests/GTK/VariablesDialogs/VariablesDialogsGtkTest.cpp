@@ -93,6 +93,9 @@ TEST_F(VariablesDialogsGtkTest, CodeReplacementEditsTheStoredList) {
   const std::string codes = sktest::TempRoot() + "/codes.txt";
   sktest::WriteFile(codes, "jd\tJohn Doe\n");
   prefs->SetStringArray("CodeReplacementsPaths", {codes});
+  // The defaults, whatever an earlier run of this case stored.
+  prefs->DeleteValue("CodeReplacementsDelimiter");
+  prefs->DeleteValue("CodeReplacementsDefault");
   CodeReplacement::LoadCodeReplacements();
 
   CodeReplacementDialog* dialog = CreateCodeReplacementDialog();
@@ -230,19 +233,19 @@ TEST_F(VariablesDialogsGtkTest, FieldCompletionListBrowsesAndEndsOnRightArrow) {
   window.present();
   TextFieldChangeTracker tracker(entry, nullptr, nullptr);
   ASSERT_TRUE(sktest::WaitFor([&] { return !sktest::XidOf(window).empty(); }, 20));
-  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(window)});
+  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(window)}, 0);
   ASSERT_TRUE(sktest::WaitFor([&] { return window.is_active(); }, 20));
   entry.grab_focus();
-  sktest::Xdotool({"type", "--delay", "40", "Pr"});
+  sktest::Xdotool({"type", "--delay", "40", "Pr"}, 0);
   ASSERT_TRUE(sktest::WaitFor([] { return OpenPopupList() != nullptr; }, 20));
   sktest::Xdotool({"key", "Down"});
   EXPECT_EQ(entry.get_text(), "Pr");
-  sktest::Xdotool({"key", "Right"});
+  sktest::Xdotool({"key", "Right"}, 0);
   EXPECT_TRUE(sktest::WaitFor([] { return OpenPopupList() == nullptr; }, 20));
   EXPECT_EQ(entry.get_text(), "Pr");
-  sktest::Xdotool({"type", "--delay", "40", "a"});
+  sktest::Xdotool({"type", "--delay", "40", "a"}, 0);
   ASSERT_TRUE(sktest::WaitFor([] { return OpenPopupList() != nullptr; }, 20));
-  sktest::Xdotool({"key", "Down", "Return"});
+  sktest::Xdotool({"key", "Down", "Return"}, 0);
   EXPECT_TRUE(sktest::WaitFor([&] { return entry.get_text() == "Prague"; }, 20)) << entry.get_text();
   tracker.StopTracking();
   window.remove();
