@@ -514,16 +514,18 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
       break;
     case 318: case 319: {
       const uint32_t n = e.tag == 318 ? 2 : 6;
-      if (e.type != kEXIFTypeRational || e.count != n || mRec->profileKind == 1) break;
-      KIVColorSpaceInfo& c = mRec->colorSpaceInfo;
-      float* dest[6] = {&c.whiteX, &c.whiteY, nullptr, nullptr, nullptr, nullptr};
-      if (e.tag == 319) {
-        float* p[6] = {&c.redX, &c.redY, &c.greenX, &c.greenY, &c.blueX, &c.blueY};
-        std::copy(p, p + 6, dest);
-      }
-      for (uint32_t i = 0; i < n; ++i) {
-        float v = 0;
-        if (*dest[i] < 0 && ReadFloat(e, &v, e.offset + 8ull * i)) *dest[i] = v;
+      if (e.type != kEXIFTypeRational || e.count != n) break;
+      for (KIVColorSpaceInfo* c : {&mRec->exifColorants, mRec->profileKind == 1 ? nullptr : &mRec->colorSpaceInfo}) {
+        if (!c) continue;
+        float* dest[6] = {&c->whiteX, &c->whiteY, nullptr, nullptr, nullptr, nullptr};
+        if (e.tag == 319) {
+          float* p[6] = {&c->redX, &c->redY, &c->greenX, &c->greenY, &c->blueX, &c->blueY};
+          std::copy(p, p + 6, dest);
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+          float v = 0;
+          if (*dest[i] < 0 && ReadFloat(e, &v, e.offset + 8ull * i)) *dest[i] = v;
+        }
       }
       break;
     }
@@ -734,38 +736,39 @@ void IFDWalk::HandleText(const Entry& e) {
 
 void IFDWalk::HandleExposure(const Entry& e) {
   KIVCameraSettings& c = mRec->camera;
+  KIVExifExposure& x = mRec->exifExposure;
   float f = 0;
   switch (e.tag) {
-    case 33434: if (ReadFloat(e, &f)) c.exposureTime = f; break;
-    case 33437: if (ReadFloat(e, &f)) c.fNumber = f; break;
+    case 33434: if (ReadFloat(e, &f)) c.exposureTime = x.exposureTime = f; break;
+    case 33437: if (ReadFloat(e, &f)) c.fNumber = x.fNumber = f; break;
     case 34850:
       if (e.type != kEXIFTypeShort) break;
-      c.exposureProgram = static_cast<int16_t>(e.value);
+      c.exposureProgram = x.exposureProgram = static_cast<int16_t>(e.value);
       if (e.value >= 1 && e.value <= 9) c.exposureProgramName = kExposurePrograms[e.value - 1];
       break;
     case 34855:
     case 34867: {
       if (e.type != (e.tag == 34855 ? kEXIFTypeShort : kEXIFTypeLong)) break;
       uint32_t iso = 0;
-      if (FirstElement(e, &iso) && iso >= 8) c.isoSpeed = iso;
+      if (FirstElement(e, &iso) && iso >= 8) c.isoSpeed = x.isoSpeed = iso;
       break;
     }
     case 37377: if (ReadFloat(e, &f) && f > -99 && f < 99) c.shutterSpeedValue = f; break;
     case 37378: if (ReadFloat(e, &f) && f > 0 && f < 99) c.apertureValue = f; break;
     case 37379: if (ReadFloat(e, &f) && f > -99 && f < 99) c.brightnessValue = f; break;
-    case 37380: if (ReadFloat(e, &f)) c.exposureBias = f; break;
-    case 37382: if (ReadFloat(e, &f)) c.subjectDistance = f; break;
+    case 37380: if (ReadFloat(e, &f)) c.exposureBias = x.exposureBias = f; break;
+    case 37382: if (ReadFloat(e, &f)) c.subjectDistance = x.subjectDistance = f; break;
     case 37383:
-      if (e.type == kEXIFTypeShort && e.count == 1) c.meteringMode = static_cast<int16_t>(e.value);
+      if (e.type == kEXIFTypeShort && e.count == 1) c.meteringMode = x.meteringMode = static_cast<int16_t>(e.value);
       break;
     case 37384:
-      if (e.type == kEXIFTypeShort) c.lightSource = static_cast<int16_t>(e.value);
+      if (e.type == kEXIFTypeShort) c.lightSource = x.lightSource = static_cast<int16_t>(e.value);
       break;
     case 37385:
-      if (e.type == kEXIFTypeShort) c.flash = static_cast<uint16_t>(e.value);
+      if (e.type == kEXIFTypeShort) c.flash = x.flash = static_cast<uint16_t>(e.value);
       break;
     case 37386:
-      if (ReadFloat(e, &f)) c.focalLength = c.focalLength35mm = f;
+      if (ReadFloat(e, &f)) c.focalLength = c.focalLength35mm = x.focalLength = f;
       break;
     case 37393:
       if (e.IsShortOrLong()) mRec->imageNumber = static_cast<int32_t>(std::min<uint32_t>(e.value, INT32_MAX));
@@ -787,6 +790,7 @@ void IFDWalk::HandleExposure(const Entry& e) {
       if (e.type == kEXIFTypeShort) c.focalLength35mm = static_cast<float>(e.value);
       break;
     case 42240:
+      if (mRec->exifColorants.gamma < 0 && ReadFloat(e, &f)) mRec->exifColorants.gamma = f;
       if (mRec->colorSpaceInfo.gamma < 0 && ReadFloat(e, &f)) mRec->colorSpaceInfo.gamma = f;
       break;
     default:

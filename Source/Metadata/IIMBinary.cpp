@@ -270,9 +270,15 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
           if (stationery) w.Add(id, "");
           continue;
         }
+        // The photo's own IIM keywords, while the record's are as reading left them.
+        if (id == kIPTCKeywords && !stationery && !rec->iimKeywords.empty() && rec->keywords == rec->mergedKeywords)
+          text = rec->iimKeywords;
         std::vector<std::string> items;
         IPTCGetFieldItems(rec, id, text, items);
         for (std::string& item : items) {
+          // (A stationery file keeps every keyword of the pad: it is no photo's IIM.)
+          if (id == kIPTCKeywords && !stationery && IPTCItemExistsInVector(item, rec->hierarchyOnlyKeywords))
+            continue;
           if (id == kIPTCKeywords) iptc_detail::CompactKeywordHierarchy(item);
           bool itemCut = false;
           if (!ToBoundedWriteEncoding(item, utf8, encoding, bound, &itemCut)) return kIPTCErrEncoding;
@@ -448,11 +454,14 @@ std::vector<IIMCut> IPTCIIMCuts(const IPTCCodingPrefs* prefs, const IPTCRec* rec
     const uint32_t bound = IIMMaxDataLength(id);
     std::string text;
     if (!bound || !IPTCGetDataSet(rec, id, occurrence, false, text) || text.empty()) continue;
+    if (id == kIPTCKeywords && !rec->iimKeywords.empty() && rec->keywords == rec->mergedKeywords)
+      text = rec->iimKeywords;
     std::vector<std::string> items;
     if (IPTCIsRepeatableField(id) && id != kIPTCSupplementalCategory) IPTCGetFieldItems(rec, id, text, items);
     else items.push_back(text);
     IIMCut cut{id, 0, 0};
     for (std::string& item : items) {
+      if (id == kIPTCKeywords && IPTCItemExistsInVector(item, rec->hierarchyOnlyKeywords)) continue;
       if (id == kIPTCKeywords) iptc_detail::CompactKeywordHierarchy(item);
       std::string whole = item;
       bool itemCut = false;

@@ -321,8 +321,21 @@ void IPTCUniteKeywords(const IPTCRec& first, const IPTCRec& second, IPTCRec* out
       if (!IPTCItemExistsInVector(k, items)) items.push_back(k);
     std::string joined;
     IPTCFormatVectorAsString(items, joined, true);
+    // The IIM's own list: what an earlier reading noted, else its keywords.
+    const std::string iim = !first.mergedKeywords.empty() && first.keywords == first.mergedKeywords
+                                ? first.iimKeywords
+                                : first.keywords;
+    std::vector<std::string> own, hierarchyOnly;
+    IPTCGetRepeatableItemsKeeping(iim, whole, own);
+    for (const std::vector<std::string>* side : {&first.hierarchyOnlyKeywords, &second.hierarchyOnlyKeywords})
+      for (const std::string& k : *side)
+        if (!IPTCItemExistsInVector(k, own) && !IPTCItemExistsInVector(k, hierarchyOnly)) hierarchyOnly.push_back(k);
+    const bool replaced = !iim.empty() && joined != iim;
     out->keywords = joined;
     out->wholeKeywords = whole;
+    out->hierarchyOnlyKeywords = hierarchyOnly;
+    out->iimKeywords = replaced ? iim : std::string();
+    out->mergedKeywords = replaced ? joined : std::string();
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTCUniteKeywords()");
   }

@@ -38,8 +38,10 @@ void IPTCGetKeywordItems(const IPTCRec* rec, std::vector<std::string>& items);
 void IPTCGetFieldItems(const IPTCRec* rec, IPTCFieldID id, const std::string& text, std::vector<std::string>& items);
 // Notes a keyword the file holds as one item when it holds the separator (or a line break).
 void IPTCNoteWholeKeyword(IPTCRec* rec, const std::string& keyword);
-// The keywords of `first`, then those of `second` it lacks, into `out` (which may be
-// either): where the IIM and the XMP of a file disagree, a write keeps both sides'.
+// The keywords of `first` (the IIM's), then those of `second` (the XMP's) it lacks,
+// into `out` (which may be either): where the IIM and the XMP of a file disagree, the
+// record shows both sides', and while they stay as united the IIM written keeps its
+// own (never a path only XMP's hierarchical list gave).
 void IPTCUniteKeywords(const IPTCRec& first, const IPTCRec& second, IPTCRec* out);
 bool IPTCItemExistsInVector(const std::string& item, const std::vector<std::string>& items);
 void IPTCFormatVectorAsString(const std::vector<std::string>& items, std::string& out,

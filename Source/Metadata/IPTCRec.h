@@ -189,6 +189,14 @@ struct IPTCRecFields {
   // The file's own keywords and By-lines that hold the separator: each stays one
   // item where the field's text still shows it (the file's items are not split again).
   std::vector<std::string> wholeKeywords;
+  // The keywords only XMP's hierarchical list gave (neither the IIM, dc:subject nor
+  // photoshop:Keywords has them): the record keeps them for XMP, the IIM's keywords
+  // do not take them (a hierarchy path there is no keyword the photo's IIM stated).
+  std::vector<std::string> hierarchyOnlyKeywords;
+  // Where reading XMP replaced the IIM's keywords in `keywords`: the IIM's own list
+  // and `keywords` as reading left it. While `keywords` is unchanged, the IIM written
+  // keeps the photo's own keywords.
+  std::string iimKeywords, mergedKeywords;
   std::string editStatus;
   std::string byline;
   std::string bylineTitle;

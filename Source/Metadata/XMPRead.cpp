@@ -589,13 +589,27 @@ bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery
     // 4. Keywords: dc:subject (else photoshop:Keywords), merged with the
     // hierarchical ones.
     std::vector<std::string> keywords;
-    auto addKeywords = [&](const char* ns, const std::string& path, int32_t count) {
+    // The IIM's keywords (a record read before keeps the ones it noted).
+    const std::string iim =
+        !rec->mergedKeywords.empty() && rec->keywords == rec->mergedKeywords ? rec->iimKeywords : rec->keywords;
+    // The items the photo states as keywords elsewhere: its IIM's, then dc:subject's.
+    std::vector<std::string> flat;
+    IPTCGetFieldItems(rec, kIPTCKeywords, iim, flat);
+    rec->hierarchyOnlyKeywords.clear();
+    auto addKeywords = [&](const char* ns, const std::string& path, int32_t count, bool hierarchy) {
       for (int32_t i = 1; i <= count; ++i) {
         std::string item;
         if (!tree->GetArrayItem(ns, path, i, &item)) continue;
         const std::string keyword = SpaceHierarchySeparators(FromXMP(item));
         AddUniqueItem(keywords, keyword);
         IPTCNoteWholeKeyword(rec, keyword);
+        if (!hierarchy) {
+          AddUniqueItem(flat, keyword);
+        } else if (!IPTCItemExistsInVector(keyword, flat)) {
+          std::string trimmed = keyword;
+          TrimString(trimmed);
+          AddUniqueItem(rec->hierarchyOnlyKeywords, trimmed);
+        }
       }
       IPTCSetDataSet(rec, kIPTCKeywords, 0, JoinItems(keywords));
       Flag(rec, setFlags, kIPTCKeywords);
@@ -609,17 +623,20 @@ bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery
         path = Q(ps, "Keywords");
         count = tree->CountArrayItems(ns, path);
       }
-      if (count > 0) addKeywords(ns, path, count);
+      if (count > 0) addKeywords(ns, path, count, false);
     } catch (...) {
       IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree() keywords");
     }
     try {
       const std::string path = Q(kXMPNS_lr, "hierarchicalSubject");
       const int32_t count = tree->CountArrayItems(kXMPNS_lr, path);
-      if (count > 0) addKeywords(kXMPNS_lr, path, count);
+      if (count > 0) addKeywords(kXMPNS_lr, path, count, true);
     } catch (...) {
       IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::ReadIPTCFromXMPTree()");
     }
+    const bool replaced = !setFlags && !iim.empty() && rec->keywords != iim;
+    rec->iimKeywords = replaced ? iim : std::string();
+    rec->mergedKeywords = replaced ? rec->keywords : std::string();
 
     // 5. Date created, and the time kept apart when the date carried none.
     bool parsed = false, gotTime = false;

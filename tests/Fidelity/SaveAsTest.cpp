@@ -81,6 +81,11 @@ const std::vector<std::string> kNoOutputHolds = {
     "JFIF:*",
 };
 
+// The camera raw settings are dropped on purpose: the new pixels already hold their
+// crop and white balance, which a raw converter would otherwise apply a second time.
+// Only their loss is allowed, and only that namespace's (not its saved settings').
+const std::vector<std::string> kDroppedOnPurpose = {"XMP-crs:*", "Xmp.crs.*"};
+
 // The header of a new Photoshop file describes its one flattened layer of 8-bit RGB.
 const std::vector<std::string> kPhotoshopHeader = {
     "Photoshop:NumChannels", "Photoshop:BitDepth", "Photoshop:ColorMode", "Photoshop:Compression",
@@ -210,8 +215,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   for (const std::string& p : kEveryOutput)
     if (Matches(p, key)) return true;
   if (lost)
-    for (const std::string& p : kNoOutputHolds)
-      if (Matches(p, key)) return true;
+    for (const std::vector<std::string>* list : {&kNoOutputHolds, &kDroppedOnPurpose})
+      for (const std::string& p : *list)
+        if (Matches(p, key)) return true;
   if (skfidelity::NewBlockCompanion(key, *f.source)) return true;
   if (f.psd && !lost && std::find(kPhotoshopHeader.begin(), kPhotoshopHeader.end(), key) != kPhotoshopHeader.end())
     return true;

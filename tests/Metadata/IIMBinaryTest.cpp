@@ -6,10 +6,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Foundation/StringUtils.h"
 #include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCUtils.h"
+#include "Metadata/XMPRead.h"
 #include "TestSupport.h"
 
 namespace {
@@ -654,4 +656,103 @@ TEST(IIMBinary, APhotosBlockPacksBackItsOwnDateAndTimeOnly) {
   EXPECT_EQ(rec.dateCreated.second, 20);
   EXPECT_FALSE(rec.dateCreated.hasZone);
   EXPECT_FALSE(rec.dateCreated.dateOnly);
+}
+
+namespace {
+
+// A packet with dc:subject and lr:hierarchicalSubject bags (either may be left out).
+std::string KeywordPacket(const std::vector<std::string>& subject, const std::vector<std::string>& hierarchy) {
+  auto bag = [](const char* name, const std::vector<std::string>& items) {
+    if (items.empty()) return std::string();
+    std::string s = std::string("<") + name + "><rdf:Bag>";
+    for (const std::string& i : items) s += "<rdf:li>" + i + "</rdf:li>";
+    return s + "</rdf:Bag></" + name + ">";
+  };
+  return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+         " xmlns:lr='http://ns.adobe.com/lightroom/1.0/'>" +
+         bag("dc:subject", subject) + bag("lr:hierarchicalSubject", hierarchy) +
+         "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+// The 2:25 datasets of a block, joined by "; ".
+std::string KeywordDataSets(const std::string& block) {
+  std::vector<IIMDataSetBytes> sets;
+  EXPECT_TRUE(IIMSplitDataSets(block, sets));
+  std::string out;
+  for (const IIMDataSetBytes& d : sets)
+    if (d.record == 2 && d.number == 25) out += (out.empty() ? "" : "; ") + d.bytes.substr(5);
+  return out;
+}
+
+}  // namespace
+
+// A photo read from its IIM and then its XMP, packed again: the IIM's keywords are
+// the photo's own IIM keywords while the record's are as reading left them, else the
+// record's; never a path that only XMP's hierarchical list gave. A keyword the user
+// gives, hierarchical too, is written.
+TEST(IIMBinary, KeywordsAreTheIIMsOwnAndNeverPathsOnlyXMPHierarchyGave) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> iim, subject, hierarchy;
+    const char* edit;  // the record's keywords set afterwards, or null
+    const char* expected;
+  } cases[] = {
+      {"the subject, not the paths", {}, {"a", "b"}, {"x|y", "a"}, nullptr, "a; b"},
+      {"the IIM's own over the subject", {"iim1", "iim2"}, {"x1", "x2"}, {}, nullptr, "iim1; iim2"},
+      {"the IIM's own beside paths", {"Europe", "Turkey"}, {"Europe", "Turkey"}, {"Geo|Europe", "Geographic Keywords|Europe|Turkey|Mugla Province|Dalyan|Iztuzu Beach"},
+       nullptr, "Europe; Turkey"},
+      {"the IIM's own where only paths are in XMP", {"k"}, {}, {"p|q"}, nullptr, "k"},
+      {"the IIM's own path", {"s|t"}, {"s|t"}, {"s|t"}, nullptr, "s|t"},
+      {"an edit gives the record's list", {"iim1"}, {"x1"}, {}, "x1, new", "x1; new"},
+      {"an edit keeps paths out", {}, {"a"}, {"p|q"}, "a, p | q, r", "a; r"},
+      {"a path the user gives", {}, {}, {}, "m | n, o", "m|n; o"},
+  };
+  const IPTCCodingPrefs prefs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IPTCRec rec;
+    std::string block;
+    for (const std::string& k : c.iim) block += DS(2, 25, k);
+    if (!block.empty()) ASSERT_EQ(Unpack(kVersion + block, rec, prefs), 0);
+    if (!c.subject.empty() || !c.hierarchy.empty()) {
+      const std::string packet = KeywordPacket(c.subject, c.hierarchy);
+      ASSERT_TRUE(IPTC_XMP_Utils::LoadXMPMetadata(packet.data(), packet.size(), nullptr, false, false, &rec));
+    }
+    if (c.edit) IPTCSetDataSet(&rec, kIPTCKeywords, 0, c.edit);
+    EXPECT_EQ(KeywordDataSets(Pack(rec, prefs)), c.expected);
+    // The fields the IIM would cut are counted over the same items (the path is longer than IIM allows).
+    for (const IIMCut& cut : IPTCIIMCuts(&prefs, &rec)) EXPECT_NE(cut.id, kIPTCKeywords);
+  }
+}
+
+// The same where the IIM and the packet are read apart and their keywords united
+// (the record shows both sides'): the IIM written keeps its own until they change.
+TEST(IIMBinary, UnitedKeywordsWriteTheIIMsOwn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> iim, subject, hierarchy;
+    const char* edit;
+    const char* shown;     // the record's keywords
+    const char* expected;  // the IIM's
+  } cases[] = {
+      {"sides that disagree", {"jambalaya"}, {"ExifTool", "Test", "XMP"}, {}, nullptr,
+       "jambalaya, ExifTool, Test, XMP", "jambalaya"},
+      {"the IIM's own path", {"s|t"}, {}, {"s|t", "u|v"}, nullptr, "s | t, u | v", "s|t"},
+      {"an edit", {"k"}, {"x"}, {"p|q"}, "k, x, p | q, new", "k, x, p | q, new", "k; x; new"},
+  };
+  const IPTCCodingPrefs prefs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IPTCRec block, xmp;
+    std::string iim;
+    for (const std::string& k : c.iim) iim += DS(2, 25, k);
+    ASSERT_EQ(Unpack(kVersion + iim, block, prefs), 0);
+    const std::string packet = KeywordPacket(c.subject, c.hierarchy);
+    ASSERT_TRUE(IPTC_XMP_Utils::LoadXMPMetadata(packet.data(), packet.size(), nullptr, false, false, &xmp));
+    IPTCUniteKeywords(block, xmp, &xmp);
+    if (c.edit) IPTCSetDataSet(&xmp, kIPTCKeywords, 0, c.edit);
+    EXPECT_EQ(xmp.keywords, c.shown);
+    EXPECT_EQ(KeywordDataSets(Pack(xmp, prefs)), c.expected);
+  }
 }

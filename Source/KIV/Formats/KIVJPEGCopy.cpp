@@ -205,7 +205,7 @@ int CopyWithEdits(KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, co
 // Whether the record holds anything an EXIF segment would say of the photo: without
 // it a built segment would state only versions and defaults the photo never had.
 bool RecordHasExif(KIVImageInfoRec* rec) {
-  const KIVCameraSettings& c = rec->camera;
+  const KIVExifExposure& c = rec->exifExposure;
   return c.exposureTime != 0 || c.fNumber != 0 || c.exposureProgram || c.isoSpeed || c.exposureBias != 9999 ||
          c.subjectDistance != 0 || c.meteringMode || c.lightSource || c.flash != 32767 || c.focalLength != 0 ||
          !rec->userComment.empty() || !rec->cameraMake.empty() || !rec->cameraModel.empty() ||

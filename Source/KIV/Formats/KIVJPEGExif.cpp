@@ -29,17 +29,21 @@ namespace {
 
 // Segment offsets of the fixed layout; TIFF offsets are these minus 10.
 constexpr size_t kTIFF = 10;
-constexpr size_t kIFD0Count = 18, kIFD0Entries = 20, kIFD0Room = 12;
-constexpr size_t kMake = 168, kModel = 232, kXRes = 296, kYRes = 304, kSoftware = 312, kDateTime = 344;
-constexpr size_t kWhitePoint = 364, kPrimaries = 380;
-constexpr size_t kExifCount = 428, kExifEntries = 430, kExifRoom = 21;
-constexpr size_t kExposureTime = 686, kFNumber = 694, kDateOriginal = 702, kDateDigitized = 722;
-constexpr size_t kBias = 742, kDistance = 750, kFocal = 758, kComment = 766, kGamma = 838;
-constexpr size_t kGPSCount = 846, kGPSEntries = 848;
+constexpr size_t kIFD0Count = 18, kIFD0Entries = 20, kIFD0Room = 13;
+constexpr size_t kMake = 180, kModel = 244, kXRes = 308, kYRes = 316, kSoftware = 324, kDateTime = 356;
+constexpr size_t kWhitePoint = 376, kPrimaries = 392;
+constexpr size_t kExifCount = 440, kExifEntries = 442, kExifRoom = 21;
+constexpr size_t kExposureTime = 698, kFNumber = 706, kDateOriginal = 714, kDateDigitized = 734;
+constexpr size_t kBias = 754, kDistance = 762, kFocal = 770, kComment = 778, kGamma = 850;
+constexpr size_t kGPSCount = 858, kGPSEntries = 860;
 // 13 entries would put the next-directory word on the latitude: 12 leave room for it.
 constexpr size_t kGPSRoom = 12;
-constexpr size_t kLatitude = 1004, kLongitude = 1028, kAltitude = 1052, kSpeed = 1060, kTime = 1068;
-constexpr size_t kDateStamp = 1092, kSatellites = 1104, kMapDatum = 1112;
+constexpr size_t kLatitude = 1016, kLongitude = 1040, kAltitude = 1064, kSpeed = 1072, kTime = 1080;
+constexpr size_t kDateStamp = 1104, kSatellites = 1116, kMapDatum = 1124;
+static_assert(kIFD0Entries + 12 * kIFD0Room + 4 <= kMake, "IFD0 runs into its values");
+static_assert(kExifEntries + 12 * kExifRoom + 4 <= kExposureTime, "the Exif directory runs into its values");
+static_assert(kGPSEntries + 12 * kGPSRoom + 4 <= kLatitude, "the GPS directory runs into its values");
+static_assert(kMapDatum + 24 == kKIVBuiltExifSize, "the segment ends after the map datum");
 
 // One directory entry before packing: an offset value is a segment offset, inline
 // bytes are stored as they stand.
@@ -150,7 +154,8 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
     b.Text(kDateTime, dateText);
     ifd0.push_back(Builder::At(306, kEXIFTypeASCII, 20, kDateTime));
   }
-  const KIVColorSpaceInfo& c = rec->colorSpaceInfo;
+  // Only what the photo's EXIF states: the profile's colorants are told by the profile the file embeds.
+  const KIVColorSpaceInfo& c = rec->exifColorants;
   if (c.whiteX >= 0 && c.whiteY >= 0) {
     b.Rational(kWhitePoint, Thousandths(c.whiteX), 1000);
     b.Rational(kWhitePoint + 8, Thousandths(c.whiteY), 1000);
@@ -166,15 +171,14 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
   const KIVGPSInfo* g = rec->gps;
   const bool located = KIVHasGPSInfo(rec) && g;
   if (located) ifd0.push_back(Builder::Number(34853, kEXIFTypeLong, 1, uint32_t(kGPSCount - kTIFF)));
-  // A JPEG's IFD0 tells where its chroma samples sit (the encoder centres them), where there is room.
-  if (ifd0.size() < kIFD0Room) {
-    const auto at = std::find_if(ifd0.begin(), ifd0.end(), [](const Entry& e) { return e.tag > 531; });
-    ifd0.insert(at, Builder::Number(531, kEXIFTypeShort, 1, 1));
-  }
+  // A JPEG's IFD0 must tell where its chroma samples sit (the encoder centres them):
+  // the directory has room for it with every other entry present.
+  const auto at = std::find_if(ifd0.begin(), ifd0.end(), [](const Entry& e) { return e.tag > 531; });
+  ifd0.insert(at, Builder::Number(531, kEXIFTypeShort, 1, 1));
   b.Directory(kIFD0Count, kIFD0Entries, ifd0);
 
-  // EXIF directory.
-  const KIVCameraSettings& cam = rec->camera;
+  // EXIF directory: the values the photo's EXIF states, not a maker note's or a raw container's.
+  const KIVExifExposure& cam = rec->exifExposure;
   std::vector<Entry> exif;
   if (cam.exposureTime > 0) {
     const double t = cam.exposureTime;
@@ -229,8 +233,8 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
       exif.push_back(Builder::Inline(37520, kEXIFTypeASCII, fraction, uint32_t(fraction.size() + 1)));
   }
   exif.push_back(Builder::Inline(40960, kEXIFTypeUndefined, "0100", 4));
-  if (cam.exifColorSpace)
-    exif.push_back(Builder::Number(40961, kEXIFTypeShort, 1, cam.exifColorSpace));
+  if (rec->camera.exifColorSpace)
+    exif.push_back(Builder::Number(40961, kEXIFTypeShort, 1, rec->camera.exifColorSpace));
   else if (rec->profileKind == 2)
     exif.push_back(Builder::Number(40961, kEXIFTypeShort, 1, 1));
   else

@@ -699,6 +699,8 @@ void TakeEXIFValues(KIVLocalImageInfoRec& from, KIVImageInfoRec* rec, KIVLocalIm
   }
   if (from.imageNumber >= 0) rec->imageNumber = from.imageNumber;
   rec->camera = from.camera;
+  rec->exifExposure = from.exifExposure;
+  rec->exifColorants = from.exifColorants;
   if (from.orientationFromEXIF) {
     rec->rotation = from.rotation;
     rec->mirrored = from.mirrored;

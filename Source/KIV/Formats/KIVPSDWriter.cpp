@@ -94,7 +94,8 @@ int WriteFile(const char* work, const std::string& head, KIVBitmapBase* bitmap, 
 
 std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec) {
   if (!rec) return {};
-  const KIVCameraSettings& c = rec->camera;
+  // The values the photo's EXIF states, not a maker note's or a raw container's.
+  const KIVExifExposure& c = rec->exifExposure;
   std::vector<ExifEntry> e;
   if (c.exposureTime != 0) {
     const double t = c.exposureTime;

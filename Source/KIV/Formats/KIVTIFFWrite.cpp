@@ -165,7 +165,8 @@ void CompleteExifDirectory(std::vector<EXIFCarriedEntry>& exif) {
 }
 
 void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
-  const KIVCameraSettings& c = rec->camera;
+  // The values the photo's EXIF states, not a maker note's or a raw container's.
+  const KIVExifExposure& c = rec->exifExposure;
   h.Begin(kExifIFD);
   if (c.exposureTime != 0) {
     const double t = c.exposureTime;
@@ -220,12 +221,13 @@ void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
       h.InlineEntry(37520, kEXIFTypeASCII, uint32_t(fraction.size() + 1), fraction);
   }
   h.InlineEntry(40960, kEXIFTypeUndefined, 4, "0100");
-  h.Entry(40961, kEXIFTypeShort, 1, c.exifColorSpace ? c.exifColorSpace : 0xFFFF);
+  const uint16_t space = rec->camera.exifColorSpace;
+  h.Entry(40961, kEXIFTypeShort, 1, space ? space : 0xFFFF);
   h.End(0);
 }
 
 bool RecordHasExif(KIVImageInfoRec* rec, const std::string& date) {
-  const KIVCameraSettings& c = rec->camera;
+  const KIVExifExposure& c = rec->exifExposure;
   return c.exposureTime != 0 || c.fNumber != 0 || c.exposureProgram || c.isoSpeed || !date.empty() ||
          c.exposureBias != 9999 || c.subjectDistance != 0 || c.meteringMode || c.lightSource || c.flash != 32767 ||
          c.focalLength != 0 || !rec->userComment.empty();

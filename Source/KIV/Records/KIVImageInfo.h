@@ -99,6 +99,16 @@ struct KIVCameraSettings {
   uint16_t flash = 0x7FFF;
 };
 
+// The exposure values as the photo's EXIF directory states them, with the unset
+// values of the camera settings; those may also hold a maker note's or a raw
+// container's, which an EXIF directory made from the record does not state.
+struct KIVExifExposure {
+  float exposureTime = 0, fNumber = 0, exposureBias = 9999, subjectDistance = 0, focalLength = 0;
+  uint32_t isoSpeed = 0;
+  int16_t exposureProgram = 0, meteringMode = 0, lightSource = 0;
+  uint16_t flash = 0x7FFF;
+};
+
 // The fields Clear resets, kept apart from the lock so a reset never touches it.
 struct KIVImageInfoFields {
   bool infoRead = false;
@@ -134,9 +144,13 @@ struct KIVImageInfoFields {
   bool isColor = false;
   uint16_t photometric = 0;
   KIVCameraSettings camera;
+  KIVExifExposure exifExposure;
   int16_t profileKind = 0;
   InternedString profileDescription;
   KIVColorSpaceInfo colorSpaceInfo;
+  // The white point, primaries and gamma as the photo's EXIF states them (-1 where
+  // it states none): a profile's colorants are no EXIF values of the photo.
+  KIVColorSpaceInfo exifColorants;
   KIVGPSInfo* gps = nullptr;       // owned
   int32_t imageNumber = -1;
   uint32_t shutterCount = 0;

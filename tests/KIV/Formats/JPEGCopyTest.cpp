@@ -12,8 +12,8 @@
 #include "KIV/Formats/KIVJPEGCopy.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapSeams.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "KIV/KIVImageInfo.h"
+#include "KIV/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "tests/KIV/Formats/JPEGTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -164,16 +164,15 @@ TEST_F(JPEGCopy, SavedBitmapCarriesTheSourcesExif) {
   EXPECT_EQ(sktest::Run({"djpeg", "-outfile", "/dev/null", dest}).exitCode, 0);
   EXPECT_EQ(sktest::Run({"exiftool", "-b", "-ThumbnailImage", dest}).out.substr(0, 2), "\xFF\xD8");
 
-  // A source that is not a JPEG gets the built segment, orientation normal, and no GPS
-  // directory when it has no position (a version alone would state a GPS block the
-  // photo never had).
+  // A source that is not a JPEG gets the built segment, orientation normal, and no
+  // GPS directory for a photo without a position (a version alone it never had).
   KIVLocalImageInfoRec raw;
   raw.typeCode = kKIVTIFFType;
   raw.cameraMake = "Acme";
   raw.rotation = 1;
   const std::string built = out + "/built.jpg";
   ASSERT_EQ(KIVSaveBitmapAsFile(&prefs, &raw, &bitmap, nullptr, built.c_str(), kKIVJPEGType, args), 0);
-  EXPECT_EQ(Exiftool(built, {"Make", "Orientation", "GPSVersionID"}), "Acme\n1\n-\n");
+  EXPECT_EQ(Exiftool(built, {"Make", "Orientation", "GPSVersionID", "YCbCrPositioning"}), "Acme\n1\n-\n1\n");
   EXPECT_EQ(raw.rotation, 1);
 }
 

@@ -41,12 +41,12 @@ void FillRecord(KIVLocalImageInfoRec& rec) {
   rec.captureDate.year = 2012, rec.captureDate.month = 3, rec.captureDate.day = 5;
   rec.captureDate.hour = 14, rec.captureDate.minute = 7, rec.captureDate.second = 9;
   rec.captureDateFromExif = true;  // the photo states the date
-  rec.camera.exposureTime = 0.004f;
-  rec.camera.fNumber = 5.6f;
-  rec.camera.isoSpeed = 100000;
-  rec.camera.exposureBias = -0.33f;
-  rec.camera.focalLength = 35;
-  rec.camera.flash = 16;
+  rec.exifExposure.exposureTime = 0.004f;
+  rec.exifExposure.fNumber = 5.6f;
+  rec.exifExposure.isoSpeed = 100000;
+  rec.exifExposure.exposureBias = -0.33f;
+  rec.exifExposure.focalLength = 35;
+  rec.exifExposure.flash = 16;
   rec.userComment = "hello";
   rec.profileKind = 2;
   rec.previewJPEGWidth = 160, rec.previewJPEGHeight = 120;
@@ -101,23 +101,23 @@ TEST(JPEGExif, NumberFormsOfTheFixedLayout) {
     uint32_t expected;
     const char* what;
   } cases[] = {
-      {686, 10, "exposure 0.004 s: numerator"}, {690, 2500, "denominator"},
-      {742, uint32_t(-2), "bias -0.33: -2"},    {746, 6, "over 6"},
-      {1052, 125, "altitude in tenths"},        {1056, 10, "over 10"},
+      {698, 10, "exposure 0.004 s: numerator"}, {702, 2500, "denominator"},
+      {754, uint32_t(-2), "bias -0.33: -2"},    {758, 6, "over 6"},
+      {1064, 125, "altitude in tenths"},        {1068, 10, "over 10"},
   };
   for (const Case& c : cases) EXPECT_EQ(EXIFGetULong(p + c.at, false), c.expected) << c.what;
   // The two-character model padded to four, count 5, at its offset.
-  EXPECT_EQ(seg.substr(232, 5), std::string("D1  \0", 5));
-  EXPECT_EQ(seg.substr(1092, 11), std::string("2012:03:05\0", 11));
+  EXPECT_EQ(seg.substr(244, 5), std::string("D1  \0", 5));
+  EXPECT_EQ(seg.substr(1104, 11), std::string("2012:03:05\0", 11));
 
-  rec.camera.exposureTime = 2.5f;
+  rec.exifExposure.exposureTime = 2.5f;
   rec.FreeGPSInfo();
   seg = Build(rec, prefs);
   p = reinterpret_cast<const uint8_t*>(seg.data());
-  EXPECT_EQ(EXIFGetULong(p + 686, false), 25u);
-  EXPECT_EQ(EXIFGetULong(p + 690, false), 10u);
+  EXPECT_EQ(EXIFGetULong(p + 698, false), 25u);
+  EXPECT_EQ(EXIFGetULong(p + 702, false), 10u);
   // No GPS data: no GPS directory, and IFD0 points to none.
-  EXPECT_EQ(EXIFGetUShort(p + 846, false), 0);
+  EXPECT_EQ(EXIFGetUShort(p + 858, false), 0);
   for (uint16_t i = 0; i < EXIFGetUShort(p + 18, false); ++i) EXPECT_NE(EXIFGetUShort(p + 20 + 12 * i, false), 34853);
 
   uint8_t* block = nullptr;
@@ -147,7 +147,7 @@ TEST(JPEGExif, StatesThePhotosOwnVersionAndSpeedOnly) {
     SCOPED_TRACE(std::to_string(c.iso) + " " + c.stated);
     KIVLocalImageInfoRec rec;
     FillRecord(rec);
-    rec.camera.isoSpeed = c.iso;
+    rec.exifExposure.isoSpeed = c.iso;
     rec.profileKind = c.profileKind;
     rec.FreeGPSInfo();
     const std::string v = c.stated;
@@ -164,4 +164,64 @@ TEST(JPEGExif, StatesThePhotosOwnVersionAndSpeedOnly) {
     EXPECT_EQ(check.out.find("requires ExifVersion"), std::string::npos) << check.out;
     EXPECT_EQ(check.out.find("Missing required"), std::string::npos) << check.out;
   }
+}
+
+// The white point, primaries and gamma only as the photo's EXIF states them (a
+// profile's colorants are told by the profile), and YCbCrPositioning, which a JPEG's
+// IFD0 must hold, also when every other IFD0 entry is there.
+TEST(JPEGExif, ColorantsOnlyAsStatedAndChromaPositionAlways) {
+  KIVColorSpaceInfo stated;
+  stated.gamma = 2.2f, stated.whiteX = 0.3127f, stated.whiteY = 0.329f;
+  stated.redX = 0.64f, stated.redY = 0.33f, stated.greenX = 0.3f, stated.greenY = 0.6f;
+  stated.blueX = 0.15f, stated.blueY = 0.06f;
+  KIVColorSpaceInfo whiteOnly;
+  whiteOnly.whiteX = 0.3457f, whiteOnly.whiteY = 0.3585f;
+  struct Case {
+    const char* what;
+    KIVColorSpaceInfo exif;     // as the photo's EXIF states them
+    KIVColorSpaceInfo profile;  // of the profile that applies
+    bool located;
+    const char* expected;  // WhitePoint, PrimaryChromaticities, Gamma, YCbCrPositioning, GPSVersionID
+  } cases[] = {
+      {"profile only", KIVColorSpaceInfo(), stated, true, "-\n-\n-\n1\n2 2 0 0\n"},
+      {"stated, every IFD0 entry", stated, stated, true,
+       "0.313 0.329\n0.64 0.33 0.3 0.6 0.15 0.06\n2.2\n1\n2 2 0 0\n"},
+      {"stated, profile differs", whiteOnly, stated, false, "0.346 0.359\n-\n-\n1\n-\n"},
+  };
+  const std::string dir = sktest::MakeTempDir("exif");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KIVLocalImageInfoRec rec;
+    FillRecord(rec);
+    rec.exifColorants = c.exif;
+    rec.colorSpaceInfo = c.profile;
+    if (!c.located) rec.FreeGPSInfo();
+    KIVPrefs prefs;
+    const std::string path = dir + "/colorants" + std::to_string(&c - cases) + ".jpg";
+    sktest::WriteFile(path, WithSegment(Build(rec, prefs)));
+    EXPECT_EQ(Exiftool(path, {"WhitePoint", "PrimaryChromaticities", "Gamma", "YCbCrPositioning", "GPSVersionID"}),
+              c.expected);
+    // (Make and Model are still read whole: the values were not overrun.)
+    EXPECT_EQ(Exiftool(path, {"Make", "Model", "DateTimeOriginal"}), "Acme\nD1\n2012:03:05 14:07:09\n");
+    const sktest::RunResult check = sktest::Run({"exiftool", "-validate", "-warning", "-a", "-s3", path});
+    EXPECT_EQ(check.out.find("Missing required"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("rror"), std::string::npos) << check.out;
+  }
+}
+
+// The exposure values a maker note or a raw container gave (the camera settings hold
+// them for display) are no EXIF of the photo: the segment states only the EXIF's.
+TEST(JPEGExif, ExposureOnlyAsTheExifStatesIt) {
+  KIVLocalImageInfoRec rec;
+  FillRecord(rec);
+  rec.camera.exposureTime = 5, rec.camera.fNumber = 5.7f, rec.camera.isoSpeed = 100;
+  rec.camera.exposureBias = -0.67f, rec.camera.focalLength = 31, rec.camera.meteringMode = 5;
+  rec.exifExposure = KIVExifExposure();
+  rec.exifExposure.fNumber = 4;  // the one value the EXIF states
+  KIVPrefs prefs;
+  const std::string path = sktest::MakeTempDir("exif") + "/maker.jpg";
+  sktest::WriteFile(path, WithSegment(Build(rec, prefs)));
+  EXPECT_EQ(Exiftool(path, {"ExposureTime", "FNumber", "ISO", "ExposureCompensation", "FocalLength", "MeteringMode",
+                            "Flash"}),
+            "-\n4\n-\n-\n-\n-\n-\n");
 }

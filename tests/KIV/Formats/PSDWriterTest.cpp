@@ -92,10 +92,10 @@ TEST_F(PSDWriter, FileOpensInImageMagickAndReadsBack) {
   iptc.caption = "Written caption";
   iptc.byline = "Writer";
   iptc.copyrightNotice = "(c) Writer";
-  rec.camera.exposureTime = 1.0f / 250;
-  rec.camera.fNumber = 5.6f;
-  rec.camera.isoSpeed = 100;
-  rec.camera.exposureBias = -0.7f;
+  rec.exifExposure.exposureTime = 1.0f / 250;
+  rec.exifExposure.fNumber = 5.6f;
+  rec.exifExposure.isoSpeed = 100;
+  rec.exifExposure.exposureBias = -0.7f;
   const std::string path = dir + "/out.psd";
   ASSERT_EQ(Save(bitmap, path, &iptc), 0);
 
@@ -148,9 +148,9 @@ TEST_F(PSDWriter, FileOpensInImageMagickAndReadsBack) {
 
 // The EXIF block's values and sizes; without PreserveExif there is no 1058.
 TEST_F(PSDWriter, ExifBlockAndPreserveExif) {
-  rec.camera.exposureTime = 1.0f / 250;
-  rec.camera.isoSpeed = 100;
-  rec.camera.exposureBias = -0.7f;
+  rec.exifExposure.exposureTime = 1.0f / 250;
+  rec.exifExposure.isoSpeed = 100;
+  rec.exifExposure.exposureBias = -0.7f;
   const std::string block = KIVPSDBuildExifBlock(&rec);
   // IFD0 holds only the pointer to the EXIF IFD, which follows it.
   ASSERT_EQ(EXIFGetUShort(block.data() + 8, true), 1);
@@ -176,16 +176,16 @@ TEST_F(PSDWriter, ExifBlockAndPreserveExif) {
   EXPECT_EQ(KIVPSDBuildExifBlock(&rec).substr(ifd + 2 + 12 * 2 + 8, 4), "0230");
   // A speed beyond the SHORT: ISO 65535 and ISOSpeed, in an Exif 2.30 directory at least.
   rec.exifVersion = 0x30323230;  // "0220"
-  rec.camera.isoSpeed = 102400;
+  rec.exifExposure.isoSpeed = 102400;
   const std::string high = KIVPSDBuildExifBlock(&rec);
   ASSERT_EQ(EXIFGetUShort(high.data() + ifd, true), 7);
   EXPECT_EQ(EXIFGetUShort(high.data() + ifd + 2 + 12 + 8, true), 65535);
   EXPECT_EQ(EXIFGetUShort(high.data() + ifd + 2 + 24, true), 34867);
   EXPECT_EQ(EXIFGetULong(high.data() + ifd + 2 + 24 + 8, true), 102400u);
   EXPECT_EQ(high.substr(ifd + 2 + 12 * 3 + 8, 4), "0230");
-  rec.camera.isoSpeed = 100;
+  rec.exifExposure.isoSpeed = 100;
   rec.exifVersion = 0x30323330;
-  rec.camera.exposureTime = 2;
+  rec.exifExposure.exposureTime = 2;
   const std::string slow = KIVPSDBuildExifBlock(&rec);
   const uint32_t at = EXIFGetULong(slow.data() + ifd + 2 + 8, true);
   EXPECT_EQ(EXIFGetULong(slow.data() + at, true), 20u);
@@ -194,6 +194,9 @@ TEST_F(PSDWriter, ExifBlockAndPreserveExif) {
   // Nothing known of the camera: no block, rather than a version alone.
   KIVLocalImageInfoRec unknown;
   unknown.SetPath(dir + "/unknown.bmp");
+  EXPECT_EQ(KIVPSDBuildExifBlock(&unknown), "");
+  // Values only a maker note or a raw container gave are no EXIF of the photo: still none.
+  unknown.camera.exposureTime = 5, unknown.camera.fNumber = 5.7f, unknown.camera.isoSpeed = 100;
   EXPECT_EQ(KIVPSDBuildExifBlock(&unknown), "");
 
   KIVMacBitmap bitmap;

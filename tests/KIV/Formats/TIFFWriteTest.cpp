@@ -84,9 +84,9 @@ TEST_F(TIFFWrite, FileOpensInLibtiffWithPixelsAndMetadata) {
   iptc.byline = "Writer";
   iptc.copyrightNotice = "(c) Writer";
   iptc.headline = "Headline";
-  rec.camera.exposureTime = 1.0f / 250;
-  rec.camera.fNumber = 5.6f;
-  rec.camera.exposureBias = -0.7f;
+  rec.exifExposure.exposureTime = 1.0f / 250;
+  rec.exifExposure.fNumber = 5.6f;
+  rec.exifExposure.exposureBias = -0.7f;
   const std::string path = dir + "/out.tif";
   ASSERT_EQ(KIVTIFFSaveBitmapAsFile(&prefs, &rec, &bitmap, &thumbnail, path.c_str(), 90, 0, false, &iptc, true, false, 2), 0);
 
