@@ -56,6 +56,8 @@ using Strings = std::vector<std::string>;
 constexpr uint64_t kSecond = 1000000000;
 
 sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arguments, 100); }
+// Input whose next step waits on what it does: no fixed pause after it.
+sktest::RunResult Send(const Strings& arguments) { return sktest::Xdotool(arguments, 0); }
 using sktest::FindProgram;
 using sktest::WaitFor;
 using sktest::XidOf;
@@ -166,10 +168,10 @@ TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   EXPECT_EQ(PosterLine(), "posterTime: 0/0");
 
   // Space plays, Space again stops later on.
-  ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "space"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return movie.IsPlaying(); }, 10));
   EXPECT_TRUE(WaitFor([&] { return movie.Player().Position() > kSecond / 2; }, 20));
-  ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "space"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return !movie.IsPlaying(); }, 10));
   // ":" keeps the frame shown as the poster frame, in the file's metadata.
   sktest::PumpEvents(200);
@@ -189,7 +191,7 @@ TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   EXPECT_TRUE(At(kSecond / 30)) << movie.Player().Position();
   EXPECT_EQ(movie.GetMovieTimeString(), "00:00:00.04");
   // ";" goes back to the poster frame.
-  ASSERT_EQ(Xdotool({"key", "semicolon"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "semicolon"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return movie.CurrentTime().value == shown.value; }, 20)) << movie.CurrentTime().value;
 
   // Shown again while loaded, the movie resumes where it stopped.
@@ -211,7 +213,7 @@ TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   movie.StopPlayingMovie();
 
   // The crop tool: a drag over the picture stores a crop; the strip never crops.
-  ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "c"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return View().CurrentTool() == 1; }, 20));
   const MovieRect picture = movie.Geometry().MovieBounds();
   ASSERT_FALSE(picture.IsEmpty());
@@ -221,11 +223,11 @@ TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   ASSERT_EQ(Xdotool({"click", "1"}).exitCode, 0);
   EXPECT_FALSE(View().ItemHasCrop());
   ASSERT_EQ(move(picture.x + 20, picture.y + 20), 0);
-  ASSERT_EQ(Xdotool({"mousedown", "1"}).exitCode, 0);
+  ASSERT_EQ(Send({"mousedown", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return View().CropTool().InCropLoop(); }, 20));
   ASSERT_EQ(move(picture.x + 100, picture.y + 80), 0);
   ASSERT_EQ(move(picture.x + 200, picture.y + 150), 0);
-  ASSERT_EQ(Xdotool({"mouseup", "1"}).exitCode, 0);
+  ASSERT_EQ(Send({"mouseup", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return View().ItemHasCrop(); }, 20));
   EXPECT_TRUE(View().CropBox().IsVisible());
   KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
@@ -239,7 +241,7 @@ TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   sktest::PumpEvents(300);
   EXPECT_TRUE(PreviewWindowController::SharedPreviewWindowController().GetWindow()->is_visible());
   ASSERT_EQ(move(20, 60), 0);
-  ASSERT_EQ(Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
+  ASSERT_EQ(Send({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([] {
     return !PreviewWindowController::Exists() ||
            !PreviewWindowController::SharedPreviewWindowController().GetWindow()->is_visible();
@@ -280,7 +282,7 @@ TEST_F(MovieWalkTest, ContextMenuNamesVideosAndSavesTheFrameShown) {
     return nullptr;
   };
 
-  ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "space"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return movie.IsPlaying(); }, 10));
   Gtk::Menu* menu = popUp();
   ASSERT_NE(menu, nullptr);
@@ -415,7 +417,7 @@ TEST_F(MovieWalkTest, MoviesRecordedTurnedShowUprightInTheCellAndThePlayer) {
     shown(c.redX, c.redY, rgb);
     EXPECT_TRUE(redAt(rgb[0], rgb[1], rgb[2])) << "shown " << rgb[0] << "," << rgb[1] << "," << rgb[2];
     // Playing keeps the picture turned.
-    ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+    ASSERT_EQ(Send({"key", "space"}).exitCode, 0);
     EXPECT_TRUE(WaitFor([&] { return Movie().Player().Position() > kSecond / 2; }, 20));
     Movie().StopPlayingMovie();
     EXPECT_EQ(Movie().Player().NaturalHeight() > Movie().Player().NaturalWidth(), c.portrait);

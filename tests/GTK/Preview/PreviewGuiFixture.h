@@ -144,7 +144,8 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*m_window)}, 100).exitCode, 0);
     m_sheet->SetFocus();
     sktest::PumpEvents(100);
-    ASSERT_EQ(sktest::Xdotool({"key", "space"}, 100).exitCode, 0);
+    // The title is waited for: no fixed pause after the key.
+    ASSERT_EQ(sktest::Xdotool({"key", "space"}, 0).exitCode, 0);
     std::string title;
     ASSERT_TRUE(sktest::WaitFor(
         [&] { return (title = PreviewTitle(100)).find(titlePart) != std::string::npos; }, 30))
@@ -162,10 +163,10 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
     COneUpPreview& a = preview.Container().OneUpViewA();
     COneUpPreview& b = preview.Container().OneUpViewB();
     // The second preview, selected, takes the next photo.
-    ASSERT_EQ(sktest::Xdotool({"key", "h"}, 100).exitCode, 0);
+    ASSERT_EQ(sktest::Xdotool({"key", "h"}, 0).exitCode, 0);
     ASSERT_TRUE(sktest::WaitFor([&] { return b.get_visible() && b.get_allocated_width() > 100; }, 30));
     if (b.PreviewItem() == kPreviewNoCell) {
-      ASSERT_EQ(sktest::Xdotool({"key", "Right"}, 100).exitCode, 0);
+      ASSERT_EQ(sktest::Xdotool({"key", "Right"}, 0).exitCode, 0);
     }
     ASSERT_TRUE(sktest::WaitFor(
         [&] { return a.PreviewItem() != kPreviewNoCell && b.PreviewItem() != kPreviewNoCell; }, 30));

@@ -50,6 +50,8 @@ using sktest::XidOf;
 using Strings = std::vector<std::string>;
 
 sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arguments, 100); }
+// Input whose next step waits on what it does: no fixed pause after it.
+sktest::RunResult Send(const Strings& arguments) { return sktest::Xdotool(arguments, 0); }
 
 // A box in widget coordinates; empty when nothing was found.
 struct Box {
@@ -100,7 +102,7 @@ TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
   OpenPreview();
   if (HasFatalFailure()) return;
-  ASSERT_EQ(Xdotool({"key", "3", "bracketright", "z"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "3", "bracketright", "z"}).exitCode, 0);
   std::string title;
   EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find("% ZOOM (1 of 1)") != std::string::npos; }, 30))
       << title;
@@ -110,7 +112,7 @@ TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   // The file says so to another reader.
   EXPECT_EQ(sktest::ExiftoolValues(m_photo, {"XMP-skarda:ColorClass", "IFD0:Orientation"}, {"-n"}), "3\n6\n");
   // "z" again leaves zoom; Ctrl+click zooms back in at the clicked point.
-  ASSERT_EQ(Xdotool({"key", "z"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "z"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") == std::string::npos; }, 30)) << title;
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
   COneUpPreview& view = preview.Container().OneUpViewA();
@@ -118,7 +120,7 @@ TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   int x = 0, y = 0;
   view.translate_coordinates(*view.get_toplevel(), view.get_allocated_width() / 4, view.get_allocated_height() / 2, x, y);
   ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x), std::to_string(y)}).exitCode, 0);
-  ASSERT_EQ(Xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}).exitCode, 0);
+  ASSERT_EQ(Send({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") != std::string::npos; }, 30)) << title;
   EXPECT_LT(view.DisplayOffset()[0], 0);
 }
@@ -131,7 +133,7 @@ TEST_F(PreviewInputGuiTest, CropDragStoresACropAndGivesTheCountsBack) {
   if (HasFatalFailure()) return;
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
   COneUpPreview& view = preview.Container().OneUpViewA();
-  ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "c"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return view.CurrentTool() == 1; }, 30));
   // Wait for the photo's size, which places the image in the view.
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
@@ -143,14 +145,14 @@ TEST_F(PreviewInputGuiTest, CropDragStoresACropAndGivesTheCountsBack) {
   view.translate_coordinates(*view.get_toplevel(), vw * 6 / 10, vh * 6 / 10, x1, y1);
   const std::string xid = XidOf(view);
   ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x0), std::to_string(y0)}).exitCode, 0);
-  ASSERT_EQ(Xdotool({"mousedown", "1"}).exitCode, 0);
+  ASSERT_EQ(Send({"mousedown", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return view.CropTool().InCropLoop(); }, 30));
   // During the drag the program is busy and the toolbar is off.
   EXPECT_TRUE(preview.InToolMode());
   ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2)}).exitCode,
             0);
   ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x1), std::to_string(y1)}).exitCode, 0);
-  ASSERT_EQ(Xdotool({"mouseup", "1"}).exitCode, 0);
+  ASSERT_EQ(Send({"mouseup", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return !view.CropTool().InCropLoop(); }, 30));
   EXPECT_TRUE(WaitFor([&] { return view.ItemHasCrop(); }, 30));
   EXPECT_FALSE(preview.InToolMode());
@@ -176,17 +178,17 @@ TEST_F(PreviewInputGuiTest, SelectDeselectRenderQualityKeysAndTheToolbarMenu) {
   if (HasFatalFailure()) return;
   // "w" adds the photo to the selected set, "d" takes it out again.
   ASSERT_EQ(m_doc->ItemSelection(m_cell) & 1, 0);
-  ASSERT_EQ(Xdotool({"key", "w"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "w"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return (m_doc->ItemSelection(m_cell) & 1) != 0; }, 30));
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
   ASSERT_TRUE(WaitFor([&] { return preview.Model().SelectedGallery().NumItems() == 1; }, 30));
-  ASSERT_EQ(Xdotool({"key", "d"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "d"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return (m_doc->ItemSelection(m_cell) & 1) == 0; }, 30));
   // "q" turns the photo's render quality over, twice back.
   const bool high = m_doc->ItemRenderHighQualityValue(m_cell);
-  ASSERT_EQ(Xdotool({"key", "q"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "q"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return m_doc->ItemRenderHighQualityValue(m_cell) != high; }, 30));
-  ASSERT_EQ(Xdotool({"key", "q"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "q"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return m_doc->ItemRenderHighQualityValue(m_cell) == high; }, 30));
   // "a" on a photo without sound plays nothing and remembers nothing.
   ASSERT_EQ(Xdotool({"key", "a"}).exitCode, 0);
@@ -227,28 +229,28 @@ TEST_F(PreviewInputGuiTest, TheWheelStepsADragPansTheZoomedPhotoAndADoubleClickC
   std::string title;
   // A wheel turn down shows the next photo, up the one before.
   ASSERT_EQ(Xdotool(at(cx, cy)).exitCode, 0);
-  ASSERT_EQ(Xdotool({"click", "5"}).exitCode, 0);
+  ASSERT_EQ(Send({"click", "5"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" (2 of 2)") != std::string::npos; }, 30))
       << title;
-  ASSERT_EQ(Xdotool({"click", "4"}).exitCode, 0);
+  ASSERT_EQ(Send({"click", "4"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" (1 of 2)") != std::string::npos; }, 30))
       << title;
 
   // Zoomed in, a drag moves the photo with the pointer, point for point.
-  ASSERT_EQ(Xdotool({"key", "z"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "z"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") != std::string::npos; }, 30)) << title;
   const int32_t h0 = view.DisplayOffset()[0], v0 = view.DisplayOffset()[1];
   ASSERT_EQ(Xdotool({"mousedown", "1"}).exitCode, 0);
   for (int step = 1; step <= 4; ++step) ASSERT_EQ(Xdotool(at(cx - 20 * step, cy - 15 * step)).exitCode, 0);
-  ASSERT_EQ(Xdotool({"mouseup", "1"}).exitCode, 0);
+  ASSERT_EQ(Send({"mouseup", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return view.DisplayOffset()[0] == h0 + 80 && view.DisplayOffset()[1] == v0 + 60; }, 10))
       << h0 << "," << v0 << " to " << view.DisplayOffset()[0] << "," << view.DisplayOffset()[1];
 
   // Out of zoom, a double-click on the photo closes the preview.
-  ASSERT_EQ(Xdotool({"key", "z"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "z"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") == std::string::npos; }, 30)) << title;
   ASSERT_EQ(Xdotool(at(cx, cy)).exitCode, 0);
-  ASSERT_EQ(Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
+  ASSERT_EQ(Send({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return !preview.GetWindow()->get_visible(); }, 30));
   EXPECT_EQ(PreviewTitle(100), "");
 }
@@ -294,7 +296,7 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   auto view = [&]() -> COneUpPreview& { return preview.Container().OneUpViewA(); };
   auto zoom = [&](bool on) {
-    if (preview.ZoomState().on != on) ASSERT_EQ(Xdotool({"key", "z"}).exitCode, 0);
+    if (preview.ZoomState().on != on) ASSERT_EQ(Send({"key", "z"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return preview.ZoomState().on == on; }, 30));
   };
   // The photo shown, its size known and drawn.
@@ -321,7 +323,7 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
   preview.AdjustZoomTo(0.75);
   zoom(true);
   ASSERT_TRUE(WaitFor([&] { return PreviewTitle(100).find("75% ZOOM") != std::string::npos; }, 30)) << PreviewTitle();
-  ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "c"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return view().CurrentTool() == 1; }, 30));
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -334,11 +336,11 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
     v.translate_coordinates(*v.get_toplevel(), cx - 90, cy - 90, x0, y0);
     v.translate_coordinates(*v.get_toplevel(), cx + 90, cy + 90, x1, y1);
     const std::string xid = XidOf(v);
-    ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x0), std::to_string(y0), "mousedown", "1"}).exitCode, 0);
+    ASSERT_EQ(Send({"mousemove", "--window", xid, std::to_string(x0), std::to_string(y0), "mousedown", "1"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return v.CropTool().InCropLoop(); }, 30));
     ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2)}).exitCode,
               0);
-    ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x1), std::to_string(y1), "mouseup", "1"}).exitCode, 0);
+    ASSERT_EQ(Send({"mousemove", "--window", xid, std::to_string(x1), std::to_string(y1), "mouseup", "1"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return !v.CropTool().InCropLoop() && v.ItemHasCrop(); }, 30));
     // Stored: a square of 240 pixels (180 points at 75 %) of the photo as stored.
     KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
@@ -377,19 +379,19 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
   }
 
   // Closed and opened again, the preview shows the same boxes; Save As writes squares.
-  ASSERT_EQ(Xdotool({"key", "Escape"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "Escape"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return !preview.GetWindow()->is_visible(); }, 30));
   ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*m_window)}).exitCode, 0);
   m_sheet->SetFocus();
   sktest::PumpEvents(100);
-  ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "space"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_visible(); }, 30));
   ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(view())}).exitCode, 0);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     if (i > 0) ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
     showing(i);
-    if (view().CurrentTool() != 1) ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+    if (view().CurrentTool() != 1) ASSERT_EQ(Send({"key", "c"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return view().CurrentTool() == 1; }, 30));
     shownSquare("opened again", 0);
     // Save photo as..., from the photo's menu.
@@ -421,7 +423,7 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
     EXPECT_NEAR(h, 240, 6) << shownSize;
   }
   GetSaveAsSettings() = saved;
-  if (view().CurrentTool() == 1) ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+  if (view().CurrentTool() == 1) ASSERT_EQ(Send({"key", "c"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return view().CurrentTool() == 0; }, 30));
   zoom(zoomBefore.on);
   preview.AdjustZoomTo(zoomBefore.factor);

@@ -32,6 +32,8 @@ using sktest::WaitFor;
 using Strings = std::vector<std::string>;
 
 sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arguments, 100); }
+// Input whose next step waits on what it does: no fixed pause after it.
+sktest::RunResult Send(const Strings& arguments) { return sktest::Xdotool(arguments, 0); }
 
 PreviewWindowController& Preview() { return PreviewWindowController::SharedPreviewWindowController(); }
 
@@ -123,7 +125,7 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
   void Zoom(bool on, double factor = 1.0) {
     if (on && Preview().ZoomState().factor != factor) Preview().AdjustZoomTo(factor);
     if (Preview().ZoomState().on != on) {
-      ASSERT_EQ(Xdotool({"key", "z"}).exitCode, 0);
+      ASSERT_EQ(Send({"key", "z"}).exitCode, 0);
     }
     ASSERT_TRUE(WaitFor(
         [&] { return Preview().ZoomState().on == on && (!on || Preview().ZoomState().factor == factor); }, 30));
@@ -131,7 +133,7 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
   // The crop tool on (1) or off (0) with the "c" key.
   void Tool(COneUpPreview& view, int tool) {
     if (view.CurrentTool() != tool) {
-      ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+      ASSERT_EQ(Send({"key", "c"}).exitCode, 0);
     }
     ASSERT_TRUE(WaitFor([&] { return view.CurrentTool() == tool; }, 30));
   }
@@ -171,7 +173,7 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
       Zoom(true, 1.0);
       Zoom(false);
       EXPECT_EQ(Xdotool(At(view, view.get_allocated_width() / 2, view.get_allocated_height() / 2)).exitCode, 0);
-      EXPECT_EQ(Xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}).exitCode, 0);
+      EXPECT_EQ(Send({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}).exitCode, 0);
       EXPECT_TRUE(WaitFor([&] { return Preview().ZoomState().on; }, 30));
       if (!Preview().ZoomState().on) return nullptr;
     }
@@ -263,7 +265,7 @@ TEST_F(PreviewPanAndCursorGuiTest, AltArrowsPanTheZoomedPhotoTenPointsOrFiftyWit
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     const int32_t h0 = view.DisplayOffset()[0], v0 = view.DisplayOffset()[1];
-    ASSERT_EQ(Xdotool({"key", c.keys}).exitCode, 0);
+    ASSERT_EQ(Send({"key", c.keys}).exitCode, 0);
     EXPECT_TRUE(WaitFor(
         [&] { return view.DisplayOffset()[0] == h0 + c.dh && view.DisplayOffset()[1] == v0 + c.dv; }, 5))
         << h0 << "," << v0 << " to " << Offset(view);
@@ -291,7 +293,7 @@ TEST_F(PreviewPanAndCursorGuiTest, TheWheelSetToPanMovesTheZoomedPhotoAndWithAlt
     if (*c.held) words = {"keydown", c.held};
     words.insert(words.end(), {"click", c.button});
     if (*c.held) words.insert(words.end(), {"keyup", c.held});
-    ASSERT_EQ(Xdotool(words).exitCode, 0);
+    ASSERT_EQ(Send(words).exitCode, 0);
     EXPECT_TRUE(WaitFor([&] { return Preview().ZoomState().factor == c.factor; }, 5)) << Preview().ZoomState().factor;
     if (c.dv != 0) {
       EXPECT_TRUE(WaitFor([&] { return view.DisplayOffset()[1] == v0 + c.dv; }, 5)) << v0 << " to " << Offset(view);
@@ -313,7 +315,7 @@ TEST_F(PreviewPanAndCursorGuiTest, TwoPreviewsSideBySideScrollInStep) {
   Zoom(true);
   if (HasFatalFailure()) return;
   // "l" turns scrolling in step on.
-  ASSERT_EQ(Xdotool({"key", "l"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "l"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return Preview().ZoomState().synch; }, 30));
   EXPECT_TRUE(Preview().Controls().SynchCheckbox().get_active());
 
@@ -342,10 +344,10 @@ TEST_F(PreviewPanAndCursorGuiTest, TwoPreviewsSideBySideScrollInStep) {
   EXPECT_EQ(std::max(roomA, roomB), 0) << "A " << Offset(a) << " of " << maxA << ", B " << Offset(b) << " of " << maxB;
 
   // Off again: Alt+Left moves the selected preview alone.
-  ASSERT_EQ(Xdotool({"key", "l"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "l"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return !Preview().ZoomState().synch; }, 30));
   const int32_t aNow = a.DisplayOffset()[0], bNow = b.DisplayOffset()[0];
-  ASSERT_EQ(Xdotool({"key", "alt+Left"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "alt+Left"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return a.DisplayOffset()[0] == aNow - 10; }, 10)) << Offset(a);
   EXPECT_EQ(b.DisplayOffset()[0], bNow);
 }
@@ -372,7 +374,7 @@ TEST_F(PreviewPanAndCursorGuiTest, ThePointerGivesTheKeysToThePreviewUnderItAndA
   EXPECT_TRUE(WaitFor([&] { return a.has_focus(); }, 10));
   int32_t h0 = a.DisplayOffset()[0];
   auto [keys, dh] = AltArrowWithRoom(a, false);
-  ASSERT_EQ(Xdotool({"key", keys}).exitCode, 0);
+  ASSERT_EQ(Send({"key", keys}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return a.DisplayOffset()[0] == h0 + dh; }, 5)) << h0 << " to " << Offset(a);
 
   ShowTwoUp();
@@ -392,18 +394,18 @@ TEST_F(PreviewPanAndCursorGuiTest, ThePointerGivesTheKeysToThePreviewUnderItAndA
     h0 = c.under->DisplayOffset()[0];
     const int32_t otherH = c.other->DisplayOffset()[0];
     std::tie(keys, dh) = AltArrowWithRoom(*c.under, c.shift);
-    ASSERT_EQ(Xdotool({"key", keys}).exitCode, 0);
+    ASSERT_EQ(Send({"key", keys}).exitCode, 0);
     EXPECT_TRUE(WaitFor([&] { return c.under->DisplayOffset()[0] == h0 + dh; }, 5))
         << keys << ": " << h0 << " to " << Offset(*c.under);
     EXPECT_EQ(c.other->DisplayOffset()[0], otherH);
   }
   // The window's own keys act on the selected preview's photo wherever the pointer is.
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  ASSERT_EQ(Xdotool({"key", "3"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "3"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return m_doc->ItemColorClass(b.PreviewItem(), prefs) == 3; }, 10));
   EXPECT_NE(m_doc->ItemColorClass(a.PreviewItem(), prefs), 3);
   // A click on the preview under the pointer selects it.
-  ASSERT_EQ(Xdotool({"click", "1"}).exitCode, 0);
+  ASSERT_EQ(Send({"click", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return &container.SelectedPreview() == &a; }, 10));
 }
 

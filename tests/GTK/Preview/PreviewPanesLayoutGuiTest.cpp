@@ -29,12 +29,13 @@ using sktest::WaitFor;
 using sktest::Xdotool;
 using sktest::XidOf;
 
-// Clicks the middle of a widget through the X server.
+// Clicks the middle of a widget through the X server; every caller waits for what
+// the click does.
 void ClickMiddle(Gtk::Widget& widget) {
   int wx = 0, wy = 0;
   widget.translate_coordinates(*widget.get_toplevel(), widget.get_allocated_width() / 2,
                                widget.get_allocated_height() / 2, wx, wy);
-  Xdotool({"mousemove", "--window", XidOf(widget), std::to_string(wx), std::to_string(wy), "click", "1"});
+  Xdotool({"mousemove", "--window", XidOf(widget), std::to_string(wx), std::to_string(wy), "click", "1"}, 0);
 }
 
 // The widget's allocation in its toplevel's coordinates.
@@ -180,7 +181,7 @@ TEST_F(PreviewPanesLayoutGuiTest, UnderThePreviewsTheTabsStandAtTheStripsLeftAnd
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.key ? layout.key : "swap");
     if (layout.key) {
-      ASSERT_EQ(Xdotool({"key", layout.key}).exitCode, 0);
+      ASSERT_EQ(Xdotool({"key", layout.key}, 0).exitCode, 0);
     }
     EXPECT_TRUE(WaitFor([&] { return layout.reached() && bottom(box) == bottom(*split); }, 20)) << dump();
     sktest::PumpEvents(200);
@@ -256,7 +257,7 @@ TEST_F(PreviewPanesLayoutGuiTest, TheSidePanelsScrollByTheirOwnScrollerOnlyWhenT
                                panels.get_allocated_height() / 2, wx, wy);
   const double before = adjustment->get_value();
   Xdotool({"mousemove", "--window", XidOf(panels), std::to_string(wx), std::to_string(wy), "click", "--repeat", "5",
-           "4"});
+           "4"}, 0);
   EXPECT_TRUE(WaitFor([&] { return adjustment->get_value() < before; }, 10)) << before;
 
   // Every panel collapsed in a tall window: they fit, and the scroller goes.
@@ -300,7 +301,7 @@ class CollapsedPaneWalk : public PreviewPanesLayoutGuiTest, public ::testing::Wi
     ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*m_window)}).exitCode, 0);
     m_sheet->SetFocus();
     sktest::PumpEvents(100);
-    ASSERT_EQ(Xdotool({"key", "space"}).exitCode, 0);
+    ASSERT_EQ(Xdotool({"key", "space"}, 0).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return PreviewTitle(100).find("Preview for ") == 0; }, 30));
     // As at the first opening: the clicks that follow go to a window that is shown
     // and laid out, not to one still coming up.
@@ -448,7 +449,7 @@ TEST_F(PreviewPanesLayoutGuiTest, ADraggedDividerStaysWhereItWasDroppedWithinIts
     ASSERT_TRUE(moveTo(from));
     ASSERT_EQ(Xdotool({"mousedown", "1"}, 100).exitCode, 0);
     for (int step = 1; step <= 4; ++step) ASSERT_TRUE(moveTo(from + (to - from) * step / 4));
-    ASSERT_EQ(Xdotool({"mouseup", "1"}, 100).exitCode, 0);
+    ASSERT_EQ(Xdotool({"mouseup", "1"}, 0).exitCode, 0);
     EXPECT_TRUE(WaitFor([&] { return split.get_position() == at(drop.endsAt); }, 10)) << report();
     sktest::PumpEvents(200);
     EXPECT_EQ(split.get_position(), at(drop.endsAt)) << report();

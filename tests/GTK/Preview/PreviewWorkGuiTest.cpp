@@ -37,6 +37,8 @@ using sktest::WaitFor;
 using sktest::XidOf;
 
 sktest::RunResult Xdotool(const std::vector<std::string>& arguments) { return sktest::Xdotool(arguments, 100); }
+// Input whose next step waits on what it does: no fixed pause after it.
+sktest::RunResult Send(const std::vector<std::string>& arguments) { return sktest::Xdotool(arguments, 0); }
 
 // Answers every question with OK and records its text; the modal loops still run.
 class AnsweringAlerts : public AfxMessageBoxSeam {
@@ -134,7 +136,7 @@ TEST_F(PreviewWorkGuiTest, DeleteAsksMovesTheStripOnAndTrashesTheFileAltSkipsThe
   // The trashed file is the photo, whole.
   EXPECT_EQ(sktest::ExiftoolValue(trash + "Casio_EX-Z3.jpg", "EXIF:Model"), "EX-Z3");
   // Alt+Delete asks nothing; the last photo leaves an empty preview.
-  ASSERT_EQ(Xdotool({"keydown", "alt", "key", "Delete", "keyup", "alt"}).exitCode, 0);
+  ASSERT_EQ(Send({"keydown", "alt", "key", "Delete", "keyup", "alt"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(trash + "Olympus_E-P3.jpg"); }, 30));
   EXPECT_FALSE(std::filesystem::exists(photos[1]));
   EXPECT_EQ(m_alerts->texts.size(), 1u);
@@ -293,7 +295,7 @@ TEST_F(PreviewWorkGuiTest, RestoreAndFullViewActOnTheSplitViewsAndCloseStoresThe
   ASSERT_TRUE(strip && controls);
   auto sidePanels = [&] { return SecondPaneSize(*controls); };
   // "r" restores the standard panes: the strip 157 wide beside, the side panels 288.
-  ASSERT_EQ(Xdotool({"key", "r"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "r"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return strip->get_position() == 157; }, 30)) << strip->get_position();
   EXPECT_TRUE(WaitFor([&] { return sidePanels() == 288; }, 30)) << sidePanels();
   // Really that wide: nothing the panes show reaches past them.
@@ -302,12 +304,12 @@ TEST_F(PreviewWorkGuiTest, RestoreAndFullViewActOnTheSplitViewsAndCloseStoresThe
   EXPECT_EQ(PaneOverhang(*strip, false), 0);
   EXPECT_FALSE(preview.Panes().State().thumbsCollapsed);
   // "f" hides the strip and the side panels; a second "f" brings them back as they were.
-  ASSERT_EQ(Xdotool({"key", "f"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "f"}).exitCode, 0);
   EXPECT_TRUE(WaitFor(
       [&] { return strip->get_position() == 0 && controls->get_position() == controls->property_max_position(); }, 30))
       << strip->get_position() << " " << controls->get_position() << " of " << controls->property_max_position();
   EXPECT_TRUE(preview.Panes().State().thumbsCollapsed);
-  ASSERT_EQ(Xdotool({"key", "f"}).exitCode, 0);
+  ASSERT_EQ(Send({"key", "f"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return strip->get_position() == 157; }, 30)) << strip->get_position();
   EXPECT_TRUE(WaitFor([&] { return sidePanels() == 288; }, 30)) << sidePanels();
   EXPECT_EQ(PaneOverhang(*controls), 0);
@@ -379,6 +381,11 @@ TEST_F(PreviewWorkGuiTest, TheSnapshotSubmenuHasOnePasteThenOneEntryPerSnapshotA
   if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_EQ(GetIPTCSnapshotCount(), 0u);
+  // The snapshots live as long as the program: the case takes its own away, so
+  // that a run repeated in the same process starts without them.
+  struct ClearOnExit {
+    ~ClearOnExit() { ClearIPTCSnapshotsForTesting(); }
+  } clearOnExit;
   std::string folder;
   const std::string photo = SamplePhotos("Snapshots", {"Casio_EX-Z3.jpg"}, folder).front();
   OpenPreviewOn(folder, 1, "Casio_EX-Z3.jpg");

@@ -51,6 +51,7 @@
 #include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/WaitedInput.h"
 
 namespace {
 
@@ -188,12 +189,14 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     return UINT32_MAX;
   }
   void ClickCell(uint32_t visible, bool add = false) {
+    // A busy sheet (reading the folder again, after a rename or a write) takes no click.
+    ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy(); }, 60));
     sheet->MakeCellVisible(visible);
     sktest::PumpEvents(50);
     const SKIntRect t = sheet->ThumbRectForCell(visible, 60, 60);
     ASSERT_TRUE(sktest::MovePointerTo(sheet->DrawingArea(), (t.left + t.right) / 2, (t.top + t.bottom) / 2, 50));
-    if (add) sktest::Xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
-    else sktest::Xdotool({"click", "1"});
+    if (add) sktest::Xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}, 0);
+    else sktest::Xdotool({"click", "1"}, 0);
   }
   void SelectOnly(const std::vector<std::string>& names) {
     for (size_t i = 0; i < names.size(); ++i) {
@@ -201,9 +204,21 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
       ASSERT_NE(v, UINT32_MAX) << names[i];
       ClickCell(v, i > 0);
     }
-    ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == names.size(); }, 10)) << sheet->NumItemsSelected();
+    // The named photos and no other: a count alone is met by the selection before
+    // the clicks.
+    auto selected = [&] {
+      if (sheet->NumItemsSelected() != names.size()) return false;
+      for (const std::string& name : names)
+        if (!(doc->ItemSelection(sheet->VisibleCellToDocumentCell(VisibleCellOf(name))) & 1)) return false;
+      return true;
+    };
+    ASSERT_TRUE(WaitFor(selected, 10))
+        << sheet->NumItemsSelected() << " selected, the first "
+        << (sheet->FirstSelectedCell() == kNoCell ? std::string("none") : doc->ItemName(sheet->FirstSelectedCell()));
   }
   void FocusBrowser() {
+    // (With the usual pause: the sheet let a click straight after the window came
+    // back to the front go by unseen.)
     sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)});
     ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
     sheet->SetFocus();
@@ -227,15 +242,15 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
   void SetToggle(Gtk::Window& dialog, const char* id, bool on) {
     auto* toggle = ById<Gtk::ToggleButton>(&dialog, id);
     ASSERT_NE(toggle, nullptr) << id;
-    if (toggle->get_active() != on) sktest::ClickWidget(*toggle);
+    if (toggle->get_active() != on) sktest::ClickThenWait(*toggle);
     ASSERT_TRUE(WaitFor([&] { return toggle->get_active() == on; }, 5)) << id;
   }
   void TypeInto(Gtk::Window& dialog, const char* id, const std::string& text) {
     auto* entry = ById<Gtk::Entry>(&dialog, id);
     ASSERT_NE(entry, nullptr) << id;
-    sktest::ClickWidget(*entry);
+    sktest::ClickThenWait(*entry);
     ASSERT_TRUE(WaitFor([&] { return entry->has_focus(); }, 5)) << id;
-    sktest::Xdotool({"key", "ctrl+a", "BackSpace"});
+    sktest::Xdotool({"key", "ctrl+a", "BackSpace"}, 0);
     if (!text.empty()) {
       ASSERT_TRUE(TypeText(text));
     }
@@ -246,7 +261,7 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     bool shown = false;
     sktest::WhenModal([&](Gtk::Window& dialog) {
       shown = true;
-      sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 100);
+      sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 0);
       fill(dialog);
       auto* save = ById<Gtk::Button>(&dialog, "tag_1");
       if (HasFatalFailure() || !save) {
@@ -254,7 +269,7 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
         SKModal::AbortInnermost();
         return;
       }
-      sktest::ClickWidget(*save);
+      sktest::ClickThenWait(*save);
       EXPECT_TRUE(WaitFor([&] { return !dialog.get_visible() || !m_boxes.asked.empty(); }, 90));
       if (dialog.get_visible()) sktest::ClickButton(dialog, "Cancel");
     });
@@ -319,7 +334,7 @@ void PhotographersDaySendWalk::IngestFromACard() {
   bool clicked = false;
   sktest::WhenModal([&](Gtk::Window& dialog) {
     EXPECT_EQ(dialog.get_title(), "Ingest");
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 100);
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 0);
     Gtk::Button* ingest = sktest::FindButton(&dialog, "Ingest");
     // The primary destination's Choose… comes first.
     Gtk::Button* choose = sktest::FindButton(&dialog, "Choose…");
@@ -345,10 +360,10 @@ void PhotographersDaySendWalk::IngestFromACard() {
             return;
           }
           panel = panel.substr(0, panel.find('\n'));
-          sktest::Xdotool({"windowfocus", "--sync", panel}, 100);
+          sktest::Xdotool({"windowfocus", "--sync", panel}, 0);
           sktest::Xdotool({"key", "ctrl+l"});
           EXPECT_TRUE(TypeText(dest));
-          sktest::Xdotool({"key", "Return"});
+          sktest::Xdotool({"key", "Return"}, 0);
           panelClosed = WaitFor([&] {
             return sktest::Xdotool({"search", "--onlyvisible", "--name", "^Choose a destination directory:$"}, 0)
                 .out.empty();
@@ -359,13 +374,13 @@ void PhotographersDaySendWalk::IngestFromACard() {
           }
         },
         30000, 2);
-    sktest::ClickWidget(*choose);
+    sktest::ClickThenWait(*choose);
     if (!WaitFor([&] { return panelClosed && SKModal::Depth() == 1; }, 40)) {
       ADD_FAILURE() << "no folder was chosen";
       SKModal::AbortInnermost();
       return;
     }
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 100);
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 0);
     // Ingest clicked with the pointer: the focus is on Choose…, where Return would
     // open the panel again.
     if (!WaitFor([&] { return ingest->get_mapped() && ingest->is_sensitive(); }, 10)) {
@@ -373,7 +388,7 @@ void PhotographersDaySendWalk::IngestFromACard() {
       SKModal::AbortInnermost();
       return;
     }
-    sktest::ClickWidget(*ingest);
+    sktest::ClickThenWait(*ingest);
     clicked = WaitFor([&] { return !dialog.get_visible() || !m_boxes.asked.empty(); }, 30);
     if (dialog.get_visible()) {
       ADD_FAILURE() << "the Ingest dialog stays open";
@@ -421,28 +436,28 @@ void PhotographersDaySendWalk::SearchTheOpenFolders() {
     SCOPED_TRACE(c.word);
     const std::vector<CSKDoc*> before = controller.Documents();
     FocusBrowser();
-    sktest::Xdotool({"key", "ctrl+shift+f"});
+    sktest::Xdotool({"key", "ctrl+shift+f"}, 0);
     ASSERT_TRUE(WaitFor([] { return SearchPanelController::SharedIfAny() &&
                                     SearchPanelController::SharedIfAny()->Window().get_visible(); }, 10));
     SearchPanelController& panel = *SearchPanelController::SharedIfAny();
     EXPECT_EQ(panel.ScopeLabel().get_text().raw(), "With no folder limit, the search looks in " + scope + ".");
     RuleCriteriaController& rule = *panel.Rules()[0];
     ASSERT_EQ(rule.CriteriaButton().get_label(), "Caption");
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())});
-    sktest::ClickWidget(rule.StringValueEntry());
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(panel.Window())}, 0);
+    sktest::ClickThenWait(rule.StringValueEntry());
     ASSERT_TRUE(WaitFor([&] { return rule.StringValueEntry().has_focus(); }, 5));
-    sktest::Xdotool({"key", "ctrl+a"});
+    sktest::Xdotool({"key", "ctrl+a"}, 0);
     ASSERT_TRUE(TypeText(c.word));
     ASSERT_TRUE(WaitFor([&] { return rule.StringValueEntry().get_text() == c.word; }, 5));
     const std::string name = std::string(c.word) + " today";
-    sktest::ClickWidget(panel.NameField());
+    sktest::ClickThenWait(panel.NameField());
     ASSERT_TRUE(WaitFor([&] { return panel.NameField().has_focus(); }, 5));
-    sktest::Xdotool({"key", "ctrl+a"});
+    sktest::Xdotool({"key", "ctrl+a"}, 0);
     ASSERT_TRUE(TypeText(name));
     ASSERT_TRUE(WaitFor([&] { return panel.NameField().get_text() == name; }, 5));
     Gtk::Button* search = sktest::FindButton(&panel.Window(), "Search");
     ASSERT_NE(search, nullptr);
-    sktest::ClickWidget(*search);
+    sktest::ClickThenWait(*search);
     CSKDoc* found = nullptr;
     CContactSheetView* results = nullptr;
     ASSERT_TRUE(WaitFor(
@@ -480,7 +495,7 @@ void PhotographersDaySendWalk::RenameInPlaceAndUndo() {
   const uint32_t visible = VisibleCellOf("Nikon_E950_exif-org.jpg");
   Gtk::MenuBar* bar = sktest::FindMenuBar(window);
   ASSERT_NE(bar, nullptr);
-  sktest::Xdotool({"key", "F2"});
+  sktest::Xdotool({"key", "F2"}, 0);
   ASSERT_TRUE(WaitFor(
       [&] {
         InlineRenameTextField* field = sheet->RenameTextField();
@@ -489,10 +504,10 @@ void PhotographersDaySendWalk::RenameInPlaceAndUndo() {
       },
       10));
   EXPECT_EQ(sheet->RenameTextField()->get_text(), "Nikon_E950_exif-org");
-  sktest::Xdotool({"key", "ctrl+a"});
+  sktest::Xdotool({"key", "ctrl+a"}, 0);
   ASSERT_TRUE(TypeText("Weir at dawn"));
   ASSERT_TRUE(WaitFor([&] { return sheet->RenameTextField()->get_text() == "Weir at dawn"; }, 10));
-  sktest::Xdotool({"key", "Return"});
+  sktest::Xdotool({"key", "Return"}, 0);
   ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && fs::exists(shoot + "/Weir at dawn.JPG"); }, 20));
   EXPECT_FALSE(fs::exists(Photo("Nikon_E950_exif-org.jpg")));
   EXPECT_TRUE(sheet->DrawingArea().has_focus());
@@ -518,7 +533,7 @@ void PhotographersDaySendWalk::CropInThePreview() {
   SelectOnly({name});
   if (HasFatalFailure()) return;
   const uint32_t cell = sheet->VisibleCellToDocumentCell(VisibleCellOf(name));
-  sktest::Xdotool({"key", "space"});
+  sktest::Xdotool({"key", "space"}, 0);
   PreviewWindowController* preview = nullptr;
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -527,12 +542,12 @@ void PhotographersDaySendWalk::CropInThePreview() {
       },
       60));
   Gtk::Window& shown = *preview->GetWindow();
-  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(shown)});
+  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(shown)}, 0);
   COneUpPreview& view = preview->Container().OneUpViewA();
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   int32_t w = 0, h = 0;
   ASSERT_TRUE(WaitFor([&] { return doc->ItemMaxRenderImageSize(cell, &w, &h, true, true, prefs) && w > 0; }, 30));
-  sktest::Xdotool({"key", "c"});
+  sktest::Xdotool({"key", "c"}, 0);
   ASSERT_TRUE(WaitFor([&] { return view.CurrentTool() == 1; }, 30));
   const int cx = view.get_allocated_width() / 2, cy = view.get_allocated_height() / 2;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -542,7 +557,7 @@ void PhotographersDaySendWalk::CropInThePreview() {
   sktest::Xdotool({"mousemove", "--window", xid, std::to_string(x0), std::to_string(y0), "mousedown", "1"}, 100);
   ASSERT_TRUE(WaitFor([&] { return view.CropTool().InCropLoop(); }, 30));
   sktest::Xdotool({"mousemove", "--window", xid, std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2)}, 100);
-  sktest::Xdotool({"mousemove", "--window", xid, std::to_string(x1), std::to_string(y1), "mouseup", "1"}, 100);
+  sktest::Xdotool({"mousemove", "--window", xid, std::to_string(x1), std::to_string(y1), "mouseup", "1"}, 0);
   ASSERT_TRUE(WaitFor([&] { return !view.CropTool().InCropLoop() && view.ItemHasCrop(); }, 30));
   EXPECT_TRUE(WaitFor([&] { return sktest::ExiftoolValue(Photo(name.c_str()), "XMP-crs:HasCrop") == "True"; }, 30));
   auto value = [&](const char* tag) { return std::atof(sktest::ExiftoolValue(Photo(name.c_str()), tag).c_str()); };
@@ -550,7 +565,7 @@ void PhotographersDaySendWalk::CropInThePreview() {
   cropHeight = value("XMP-crs:CropBottom") - value("XMP-crs:CropTop");
   EXPECT_GT(cropWidth, 0.05);
   EXPECT_LT(cropWidth, 0.95);
-  sktest::Xdotool({"key", "Escape"});
+  sktest::Xdotool({"key", "Escape"}, 0);
   EXPECT_TRUE(WaitFor([&] { return !shown.get_mapped(); }, 30)) << "the preview stays open after Escape";
   FocusBrowser();
   SelectOnly({name});
@@ -648,7 +663,7 @@ void PhotographersDaySendWalk::DigitsRateAfterARestart() {
   const std::string photo = dest + "/IMG_0004.JPG";
   for (int stars = 1; stars <= 5; ++stars) {
     SCOPED_TRACE(stars);
-    sktest::Xdotool({"key", std::to_string(stars)});
+    sktest::Xdotool({"key", std::to_string(stars)}, 0);
     EXPECT_TRUE(WaitFor([&] { return sktest::ExiftoolValue(photo, "XMP:Rating") == std::to_string(stars); }, 30))
         << sktest::ExiftoolValue(photo, "XMP:Rating");
   }
