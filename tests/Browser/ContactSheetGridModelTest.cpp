@@ -11,6 +11,7 @@
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/SKCache.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "tests/support/RecordingAlerts.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVPrefs.h"
@@ -40,17 +41,7 @@ struct RecordingListener : ContactSheetGridListener {
   std::vector<std::string> batches, status;
 };
 
-class RecordingAlerts : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int, int) override {
-    texts.push_back(text);
-    return 1;
-  }
-  int DoModal(CDialog&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> texts;
-};
+using sktest::RecordingAlerts;
 
 class ContactSheetGridModelTest : public ::testing::Test {
  protected:

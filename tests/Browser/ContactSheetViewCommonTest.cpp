@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "tests/support/RecordingAlerts.h"
 
 namespace {
 
@@ -60,17 +61,7 @@ TEST(ContactSheetViewCommonTest, ReportSaysAllMatchedOnlyWhenTheCountsAgree) {
             "There were 0 items in the selects file(s), all matched one or more files in the Contact Sheet.");
 }
 
-class RecordingAlerts : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int, int) override {
-    texts.push_back(text);
-    return 1;
-  }
-  int DoModal(CDialog&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> texts;
-};
+using sktest::RecordingAlerts;
 
 TEST(ContactSheetViewCommonTest, ViewWithoutDocumentGivesNothingAndReportsNoMatches) {
   uint32_t local = 7;

@@ -9,6 +9,7 @@
 #include "Browser/ContactSheetGridModel.h"
 #include "Cache/SKCache.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "tests/support/RecordingAlerts.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
@@ -181,17 +182,7 @@ class ChosenFiles : public DiskUtils::ChooserPanels {
   std::vector<std::string> shownTypes;
 };
 
-class RecordingAlerts : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int, int) override {
-    texts.push_back(text);
-    return 1;
-  }
-  int DoModal(CDialog&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> texts;
-};
+using sktest::RecordingAlerts;
 
 TEST_F(SelectsSaveTest, LoadingReadsEveryChosenFileIntoOneListForTheMatching) {
   if (!MakeSheet()) GTEST_SKIP() << "camera test files not present";

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "tests/support/RecordingAlerts.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
@@ -23,17 +24,7 @@ class InCellSheet : public CContactSheetView {
   void SetCellOver(uint32_t v) { m_cellOver = v; }
 };
 
-class RecordingAlerts : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int, int) override {
-    texts.push_back(text);
-    return 1;
-  }
-  int DoModal(CDialog&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> texts;
-};
+using sktest::RecordingAlerts;
 
 namespace fs = std::filesystem;
 

@@ -4,6 +4,7 @@
 
 #include "Browser/ContactSheetViewCommon.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "tests/support/RecordingAlerts.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
@@ -24,17 +25,7 @@ class SelectSheet : public CContactSheetView {
   FiveStarRatingFilterSettings& Ratings() { return *m_fiveStarRatingsFilterSettings; }
 };
 
-class RecordingAlerts : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int, int) override {
-    texts.push_back(text);
-    return 1;
-  }
-  int DoModal(CDialog&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> texts;
-};
+using sktest::RecordingAlerts;
 
 class ContactSheetSelectionTest : public sktest::ContactSheetFixture<SelectSheet> {
  protected:
