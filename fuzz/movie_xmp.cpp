@@ -1,6 +1,6 @@
 // Fuzz target of the movie box and chunk readers on arbitrary bytes: the packet
 // finder's walk over the input as a whole file and the read of the packet it names,
-// then the walk that reads the shot's date, camera and place.
+// then the walk that reads the shot's date, camera, place and frame.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  d.second > 59))
     __builtin_trap();
   if (facts.hasPosition && !(std::fabs(facts.latitude) <= 90 && std::fabs(facts.longitude) <= 180)) __builtin_trap();
+  // A frame is stated whole or not at all.
+  if ((facts.frameWidth > 0) != (facts.frameHeight > 0) || facts.frameWidth < 0 || facts.frameHeight < 0) __builtin_trap();
   for (const std::string* s : {&facts.make, &facts.model})
     for (char c : *s)
       if (uint8_t(c) < 0x20) __builtin_trap();

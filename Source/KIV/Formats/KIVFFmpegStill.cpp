@@ -375,19 +375,22 @@ int QTGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* demuxer) {
 
 int QTGetMovieImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* demuxer) {
   if (!rec || !KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
-  // Checked before the lock: a refusal may wait for its message box on the main thread.
-  if (!QTIsAvailable()) return kKIVFileError;
-  boost::recursive_mutex::scoped_lock hold(QTLock());
-  int32_t w = 0, h = 0;
-  if (int status = KIVFFmpegMovieGetSize(rec->GetFullPath(), demuxer, &w, &h)) return status;
+  // An MPEG stream has no boxes or chunks that state the shot.
+  KIVMovieFacts facts;
+  const bool boxes = std::strcmp(demuxer, kKIVFFmpegMPEG) != 0 && KIVMovieLoadFacts(rec->GetFullPath(), &facts) == kKIVOK;
+  int32_t w = facts.frameWidth, h = facts.frameHeight;
+  // The decoder's probe (and loading the libraries) costs far more than the whole
+  // record; it is asked only where the boxes leave the frame open.
+  if (w <= 0 || h <= 0 || w > kKIVMaxBitmapSide || h > kKIVMaxBitmapSide) {
+    // Checked before the lock: a refusal may wait for its message box on the main thread.
+    if (!QTIsAvailable()) return kKIVFileError;
+    boost::recursive_mutex::scoped_lock hold(QTLock());
+    if (int status = KIVFFmpegMovieGetSize(rec->GetFullPath(), demuxer, &w, &h)) return status;
+  }
   rec->imageWidth = rec->previewWidth = w;
   rec->imageHeight = rec->previewHeight = h;
   rec->isColor = true;
-  // An MPEG stream has no boxes or chunks that state the shot.
-  if (std::strcmp(demuxer, kKIVFFmpegMPEG) != 0) {
-    KIVMovieFacts facts;
-    if (KIVMovieLoadFacts(rec->GetFullPath(), &facts) == kKIVOK) KIVApplyMovieFacts(facts, rec);
-  }
+  if (boxes) KIVApplyMovieFacts(facts, rec);
   FinishInfo(prefs, rec, false);
   return kKIVOK;
 }

@@ -8,6 +8,7 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/Records/KIVImageInfo.h"
+#include "KIV/KIVMovieTurn.h"
 #include "KIV/KIVStatusText.h"
 
 namespace {
@@ -90,6 +91,8 @@ struct Walker {
   VTDateTime appleDate, dayDate, headerDate;
   std::string appleMake, appleModel, udtaMake, udtaModel, itemMake, itemModel, makerMake;
   bool applePlace = false, udtaPlace = false;
+  bool movieMatrixPlain = false;
+  int videoTracks = 0;
   double place[2][3] = {};
   bool placeAltitude[2] = {};
 
@@ -151,6 +154,7 @@ struct Walker {
   void Movie(const KIVMovieBox& moov, int depth) {
     Children(moov, moov.body, depth, [&](const KIVMovieBox& b) {
       if (b.type == FourCC("mvhd")) Header(b);
+      else if (b.type == FourCC("trak")) Track(b, depth + 1);
       else if (b.type == FourCC("udta")) UserData(b, depth + 1);
       else if (b.type == FourCC("meta")) Meta(b, depth + 1);
     });
@@ -163,9 +167,92 @@ struct Walker {
     if (h[0] == 0) t = BE32(h + 4);
     else if (h[0] == 1) t = (uint64_t(BE32(h + 4)) << 32) | BE32(h + 8);
     else return;
+    // The movie's own matrix turns every track: only the plain one is read here.
+    uint8_t m[36];
+    const uint64_t at = h[0] == 0 ? 36 : 48;
+    movieMatrixPlain = b.end - b.body >= at + 36 && read(b.body + at, m, 36) && IsIdentityMatrix(m);
     // A zero time is none; one past the calendar's end is damage.
     if (t == 0 || t > uint64_t(kLastSecond) + k1904To1970) return;
     SetUTC(int64_t(t) - int64_t(k1904To1970), &headerDate);
+  }
+
+  static bool IsIdentityMatrix(const uint8_t* m) {
+    static const uint32_t kIdentity[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+    for (int i = 0; i < 9; ++i)
+      if (BE32(m + 4 * i) != kIdentity[i]) return false;
+    return true;
+  }
+
+  // What a video track states of its frame; tracks of other kinds are passed over.
+  struct Frame {
+    bool video = false, plain = true;
+    uint32_t codedWidth = 0, codedHeight = 0, trackWidth = 0, trackHeight = 0;
+    KIVMovieTurn turn;
+  };
+  Frame frame;
+
+  void Track(const KIVMovieBox& trak, int depth) {
+    Frame f;
+    Children(trak, trak.body, depth, [&](const KIVMovieBox& b) {
+      if (b.type == FourCC("tkhd")) TrackHeader(b, &f);
+      else if (b.type == FourCC("mdia")) Media(b, depth + 1, &f);
+    });
+    if (!f.video) return;
+    ++videoTracks;
+    frame = f;
+  }
+
+  void TrackHeader(const KIVMovieBox& b, Frame* f) {
+    uint8_t h[1];
+    if (b.end - b.body < 1 || !read(b.body, h, 1) || h[0] > 1) return void(f->plain = false);
+    const uint64_t at = h[0] == 0 ? 40 : 52;
+    uint8_t m[44];
+    if (b.end - b.body < at + 44 || !read(b.body + at, m, 44)) return void(f->plain = false);
+    int32_t matrix[9];
+    for (int i = 0; i < 9; ++i) matrix[i] = int32_t(BE32(m + 4 * i));
+    f->turn = KIVMovieTurnFromDisplayMatrix(matrix);
+    // A matrix that is no right angle (nor the identity) is left to the decoder.
+    if (f->turn.IsIdentity() && !IsIdentityMatrix(m)) f->plain = false;
+    // 16.16 fixed point; a fraction is a scaled presentation, left to the decoder.
+    const uint32_t w = BE32(m + 36), hgt = BE32(m + 40);
+    if ((w & 0xFFFF) || (hgt & 0xFFFF)) f->plain = false;
+    f->trackWidth = w >> 16;
+    f->trackHeight = hgt >> 16;
+  }
+
+  void Media(const KIVMovieBox& mdia, int depth, Frame* f) {
+    Children(mdia, mdia.body, depth, [&](const KIVMovieBox& b) {
+      uint8_t h[12];
+      if (b.type == FourCC("hdlr")) {
+        if (b.end - b.body >= 12 && read(b.body, h, 12) && BE32(h + 8) == FourCC("vide")) f->video = true;
+      } else if (b.type == FourCC("minf")) {
+        Children(b, b.body, depth + 1, [&](const KIVMovieBox& s) {
+          if (s.type == FourCC("stbl"))
+            Children(s, s.body, depth + 2, [&](const KIVMovieBox& d) {
+              if (d.type == FourCC("stsd")) SampleDescription(d, depth + 3, f);
+            });
+        });
+      }
+    });
+  }
+
+  // The first sample entry's coded size; a pixel aspect other than square, or a
+  // second entry that may differ, is left to the decoder.
+  void SampleDescription(const KIVMovieBox& stsd, int depth, Frame* f) {
+    uint8_t h[8];
+    if (stsd.end - stsd.body < 8 || !read(stsd.body, h, 8) || BE32(h + 4) != 1) return void(f->plain = false);
+    KIVMovieBox entry;
+    if (!KIVReadMovieBox(read, stsd.body + 8, stsd.end, &entry) || entry.end - entry.start < 86)
+      return void(f->plain = false);
+    uint8_t e[4];
+    if (!read(entry.start + 32, e, 4)) return void(f->plain = false);
+    f->codedWidth = (uint32_t(e[0]) << 8) | e[1];
+    f->codedHeight = (uint32_t(e[2]) << 8) | e[3];
+    Children(entry, entry.start + 86, depth, [&](const KIVMovieBox& b) {
+      uint8_t p[8];
+      if (b.type == FourCC("pasp") && (b.end - b.body < 8 || !read(b.body, p, 8) || BE32(p) != BE32(p + 4)))
+        f->plain = false;
+    });
   }
 
   // A user-data text: its length, a language code and the bytes; or, as some
@@ -298,6 +385,10 @@ struct Walker {
   }
 
   void Into(KIVMovieFacts* out) {
+    if (videoTracks == 1 && movieMatrixPlain && frame.plain && frame.codedWidth && frame.codedHeight &&
+        frame.codedWidth == frame.trackWidth && frame.codedHeight == frame.trackHeight)
+      frame.turn.ShownSize(int32_t(frame.codedWidth), int32_t(frame.codedHeight), &out->frameWidth,
+                           &out->frameHeight);
     if (appleDate.year) out->capture = appleDate;
     else if (dayDate.year) out->capture = dayDate;
     else if (headerDate.year) {
@@ -397,6 +488,10 @@ struct RIFFWalker {
   const KIVMovieRead& read;
   int chunks = 0;
   VTDateTime original, created;
+  uint32_t headerWidth = 0, headerHeight = 0;
+  int32_t codedWidth = 0, codedHeight = 0;  // a bitmap header's height may be negative (top-down)
+  bool streamIsVideo = false, aspectWide = false;
+  int videoStreams = 0;
 
   std::string Text(uint64_t pos, uint32_t size) {
     std::string s(size < 64 ? size : 64, '\0');
@@ -422,7 +517,30 @@ struct RIFFWalker {
         cut = true;
       }
       if (list && size >= 4 && read(body, h + 8, 4) && BE32(h + 8) != FourCC("movi")) {
+        const bool stream = BE32(h + 8) == FourCC("strl");
+        if (stream) streamIsVideo = false;
         Walk(body + 4, body + size, depth + 1);
+        if (stream && streamIsVideo) ++videoStreams;
+      } else if (id == FourCC("avih") && size >= 40 && read(body + 32, h, 8)) {
+        headerWidth = LE32(h);
+        headerHeight = LE32(h + 4);
+      } else if (id == FourCC("strh") && size >= 4 && read(body, h, 4)) {
+        streamIsVideo = BE32(h) == FourCC("vids");
+      } else if (id == FourCC("strf") && streamIsVideo && size >= 12 && read(body + 4, h, 8)) {
+        codedWidth = int32_t(LE32(h));
+        codedHeight = int32_t(LE32(h + 4));
+      } else if (id == FourCC("vprp")) {
+        // The frame's aspect and its active size: pixels other than square are left
+        // to the decoder, which widens by them.
+        uint8_t v[12];
+        if (size < 32 || !read(body + 20, v, 12)) {
+          aspectWide = true;
+        } else {
+          const uint64_t aspectDen = v[0] | (v[1] << 8), aspectNum = v[2] | (v[3] << 8);
+          const uint64_t activeW = LE32(v + 4), activeH = LE32(v + 8);
+          if (aspectNum && aspectDen && activeW && activeH && aspectNum * activeH != aspectDen * activeW)
+            aspectWide = true;
+        }
       } else if (id == FourCC("IDIT")) {
         VTDateTime d;
         if (!original.year && KIVParseRIFFDate(Text(body, uint32_t(size)), &d)) original = d;
@@ -523,6 +641,13 @@ void KIVReadRIFFFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFacts* ou
   w.Walk(0, size, 0);
   if (w.original.year) out->capture = w.original;
   else if (w.created.year) out->capture = w.created;
+  // The frame where the main header and the one video stream's bitmap header agree.
+  const int64_t height = w.codedHeight < 0 ? -int64_t(w.codedHeight) : int64_t(w.codedHeight);
+  if (w.videoStreams == 1 && !w.aspectWide && w.codedWidth > 0 && height > 0 && height <= 0xFFFF &&
+      w.codedWidth <= 0xFFFF && uint32_t(w.codedWidth) == w.headerWidth && uint64_t(height) == w.headerHeight) {
+    out->frameWidth = w.codedWidth;
+    out->frameHeight = int32_t(height);
+  }
 }
 
 void KIVReadMovieFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFacts* out) {

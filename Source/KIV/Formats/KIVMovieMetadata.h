@@ -20,6 +20,10 @@ struct KIVMovieFacts {
   std::string make, model;
   bool hasPosition = false, hasAltitude = false;
   double latitude = 0, longitude = 0, altitude = 0;  // degrees north and east, metres
+  // The frame as shown (after the track's quarter turn), when the boxes state it
+  // plainly: one video track whose sample description and track header agree on
+  // square pixels and whose matrices turn by right angles. 0: ask the decoder.
+  int32_t frameWidth = 0, frameHeight = 0;
 };
 
 // The facts of a QuickTime or MP4 file of `size` bytes. A damaged box ends the walk

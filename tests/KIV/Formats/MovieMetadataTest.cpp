@@ -20,10 +20,15 @@ std::string LargeBox(const std::string& type, const std::string& body) {
   return BE32(1) + type + BE32(0) + BE32(16 + body.size()) + body;
 }
 // A movie header of version 0 (32-bit times) or 1 (64-bit).
+// Its matrix is the identity, as every writer's is.
 std::string Mvhd(uint64_t created, int version = 0) {
+  const std::string identity = BE32(1 << 16) + BE32(0) + BE32(0) + BE32(0) + BE32(1 << 16) + BE32(0) + BE32(0) + BE32(0) +
+                               BE32(0x40000000);
   if (version == 1)
-    return Box("mvhd", std::string("\x01\0\0\0", 4) + BE32(created >> 32) + BE32(created) + std::string(96, '\0'));
-  return Box("mvhd", std::string(4, '\0') + BE32(created) + BE32(created) + std::string(88, '\0'));
+    return Box("mvhd", std::string("\x01\0\0\0", 4) + BE32(created >> 32) + BE32(created) + std::string(36, '\0') +
+                           identity + std::string(28, '\0'));
+  return Box("mvhd", std::string(4, '\0') + BE32(created) + BE32(created) + std::string(24, '\0') + identity +
+                         std::string(28, '\0'));
 }
 // A QuickTime user-data text: length, language, bytes.
 std::string UserText(const std::string& type, const std::string& text) {
@@ -128,6 +133,79 @@ TEST(MovieMetadata, QuickTimeBoxesStateTheShot) {
   for (const Case& c : cases) EXPECT_EQ(Facts(c.file), c.facts) << c.what;
 }
 
+// A track header of `version` with the matrix (a, b, c, d in 16.16) and the
+// presentation size in 16.16.
+std::string Tkhd(uint32_t width, uint32_t height, std::vector<int32_t> abcd = {1 << 16, 0, 0, 1 << 16}, int version = 0) {
+  std::string body = version == 1 ? std::string("\x01\0\0\0", 4) + std::string(32, '\0') : std::string(24, '\0');
+  body += std::string(16, '\0');
+  const uint32_t m[9] = {uint32_t(abcd[0]), uint32_t(abcd[1]), 0, uint32_t(abcd[2]), uint32_t(abcd[3]), 0, 0, 0, 0x40000000};
+  for (uint32_t v : m) body += BE32(v);
+  return Box("tkhd", body + BE32(width) + BE32(height));
+}
+// A track of the handler's kind whose one sample entry states the coded size, with
+// the entry's own boxes (a pixel aspect) after its fixed part.
+std::string Trak(const std::string& kind, const std::string& tkhd, uint16_t w, uint16_t h,
+                 const std::string& entryBoxes = "", uint32_t entries = 1) {
+  std::string entry = std::string(6, '\0') + std::string("\0\x01", 2) + std::string(16, '\0');
+  entry += std::string{char(w >> 8), char(w), char(h >> 8), char(h)} + std::string(50, '\0');
+  const std::string stsd = Box("stsd", BE32(0) + BE32(entries) + Box("avc1", entry + entryBoxes));
+  return Box("trak", tkhd + Box("mdia", Hdlr(kind) + Box("minf", Box("stbl", stsd))));
+}
+std::string Pasp(uint32_t h, uint32_t v) { return Box("pasp", BE32(h) + BE32(v)); }
+
+std::string FrameOf(const std::string& file) {
+  auto read = [&](uint64_t pos, uint8_t* out, uint32_t n) {
+    if (pos > file.size() || file.size() - pos < n) return false;
+    std::memcpy(out, file.data() + pos, n);
+    return true;
+  };
+  KIVMovieFacts f;
+  KIVReadMovieFacts(read, file.size(), &f);
+  return std::to_string(f.frameWidth) + "x" + std::to_string(f.frameHeight);
+}
+
+// The frame is taken from the boxes only where they state it plainly; anything they
+// leave open ("0x0") goes to the decoder, which widens and turns as it reads.
+TEST(MovieMetadata, QuickTimeTracksStateThePlainFrame) {
+  const uint32_t k1920 = 1920u << 16, k1080 = 1080u << 16;
+  const std::string plain = Tkhd(k1920, k1080);
+  const std::string sound = Box("trak", Tkhd(0, 0) + Box("mdia", Hdlr("soun")));
+  const std::string q = "\0\x01\0\0";  // 1.0 in 16.16
+  struct Case {
+    const char* what;
+    std::string moov, frame;
+  } cases[] = {
+      {"one plain video track", Mvhd(kTime) + Trak("vide", plain, 1920, 1080), "1920x1080"},
+      {"a version 1 track header", Mvhd(kTime) + Trak("vide", Tkhd(k1920, k1080, {1 << 16, 0, 0, 1 << 16}, 1), 1920, 1080),
+       "1920x1080"},
+      {"beside a sound track", Mvhd(kTime) + sound + Trak("vide", plain, 1920, 1080) + sound, "1920x1080"},
+      {"a quarter turn shows it upright", Mvhd(kTime) + Trak("vide", Tkhd(k1920, k1080, {0, 1 << 16, -(1 << 16), 0}), 1920, 1080),
+       "1080x1920"},
+      {"a half turn", Mvhd(kTime) + Trak("vide", Tkhd(k1920, k1080, {-(1 << 16), 0, 0, -(1 << 16)}), 1920, 1080), "1920x1080"},
+      {"square pixels stated", Mvhd(kTime) + Trak("vide", plain, 1920, 1080, Pasp(1, 1)), "1920x1080"},
+      {"wide pixels go to the decoder", Mvhd(kTime) + Trak("vide", Tkhd(k1920, k1080), 1440, 1080, Pasp(4, 3)), "0x0"},
+      {"a presentation size other than the coded", Mvhd(kTime) + Trak("vide", plain, 1440, 1080), "0x0"},
+      {"a fractional presentation size", Mvhd(kTime) + Trak("vide", Tkhd(k1920 | 0x8000, k1080), 1920, 1080), "0x0"},
+      {"a turn that is no right angle", Mvhd(kTime) + Trak("vide", Tkhd(k1920, k1080, {46341, 46341, -46341, 46341}), 1920, 1080),
+       "0x0"},
+      {"two video tracks", Mvhd(kTime) + Trak("vide", plain, 1920, 1080) + Trak("vide", Tkhd(640u << 16, 360u << 16), 640, 360),
+       "0x0"},
+      {"two sample entries", Mvhd(kTime) + Trak("vide", plain, 1920, 1080, "", 2), "0x0"},
+      {"no video track", Mvhd(kTime) + sound, "0x0"},
+      {"no movie header", Trak("vide", plain, 1920, 1080), "0x0"},
+      {"a movie header that turns every track",
+       Box("mvhd", std::string(36, '\0') + BE32(0) + q + std::string(28, '\0') + std::string(36, '\0')) +
+           Trak("vide", plain, 1920, 1080),
+       "0x0"},
+      {"a zero coded size", Mvhd(kTime) + Trak("vide", Tkhd(0, 0), 0, 0), "0x0"},
+      {"a sample entry cut short",
+       Mvhd(kTime) + Box("trak", plain + Box("mdia", Hdlr("vide") + Box("minf", Box("stbl", Box("stsd", BE32(0) + BE32(1) +
+                                                                                                       Box("avc1", std::string(20, '\0'))))))),
+       "0x0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FrameOf(kFtyp + Box("moov", c.moov) + kMdat), c.frame) << c.what;
+}
+
 std::string Chunk(const std::string& id, const std::string& body) {
   return id + LE32(body.size()) + body + (body.size() % 2 ? std::string(1, '\0') : "");
 }
@@ -152,6 +230,38 @@ TEST(MovieMetadata, AVIChunksStateTheShot) {
       {"not a RIFF file", "RIFX" + LE32(4) + "AVI ", "- make= model="},
   };
   for (const Case& c : cases) EXPECT_EQ(Facts(c.file), c.facts) << c.what;
+}
+
+// The main header with the frame's sides; a stream list of the kind with its
+// bitmap header's sides; a video properties chunk with the frame's aspect and
+// active size.
+std::string Avih(uint32_t w, uint32_t h) { return Chunk("avih", std::string(32, '\0') + LE32(w) + LE32(h) + std::string(16, '\0')); }
+std::string Strl(const std::string& kind, int32_t w, int32_t h, const std::string& more = "") {
+  return List("strl", Chunk("strh", kind + "MJPG" + std::string(48, '\0')) +
+                          Chunk("strf", LE32(40) + LE32(uint32_t(w)) + LE32(uint32_t(h)) + std::string(28, '\0')) + more);
+}
+std::string Vprp(uint16_t num, uint16_t den, uint32_t w, uint32_t h) {
+  return Chunk("vprp", std::string(20, '\0') + std::string{char(den), char(den >> 8), char(num), char(num >> 8)} + LE32(w) +
+                           LE32(h) + std::string(36, '\0'));
+}
+
+TEST(MovieMetadata, AVIChunksStateThePlainFrame) {
+  const std::string sound = List("strl", Chunk("strh", "auds" + std::string(52, '\0')) + Chunk("strf", std::string(16, '\0')));
+  struct Case {
+    const char* what;
+    std::string hdrl, frame;
+  } cases[] = {
+      {"the headers agree", Avih(320, 240) + Strl("vids", 320, 240) + sound, "320x240"},
+      {"a top-down bitmap", Avih(320, 240) + Strl("vids", 320, -240), "320x240"},
+      {"square pixels stated", Avih(96, 64) + Strl("vids", 96, 64, Vprp(3, 2, 96, 64)), "96x64"},
+      {"wide pixels go to the decoder", Avih(96, 64) + Strl("vids", 96, 64, Vprp(2, 1, 96, 64)), "0x0"},
+      {"the headers disagree", Avih(640, 480) + Strl("vids", 320, 240), "0x0"},
+      {"no main header", Strl("vids", 320, 240), "0x0"},
+      {"two video streams", Avih(320, 240) + Strl("vids", 320, 240) + Strl("vids", 320, 240), "0x0"},
+      {"no video stream", Avih(320, 240) + sound, "0x0"},
+      {"a sound stream's format is no frame", Avih(320, 240) + Strl("auds", 320, 240), "0x0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FrameOf(Riff(List("hdrl", c.hdrl) + List("movi", ""))), c.frame) << c.what;
 }
 
 TEST(MovieMetadata, ISO6709Points) {

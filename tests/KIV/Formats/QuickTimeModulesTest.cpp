@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/DiskUtils.h"
 #include "KIV/Formats/KIVFFmpegStill.h"
+#include "KIV/Formats/KIVMovieMetadata.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
@@ -135,6 +138,58 @@ TEST_F(QuickTimeModules, RealMoviesGiveFfprobesSizeAndAFrame) {
     EXPECT_EQ(std::max(frame.width, frame.height), 128);
     KIVCloseImage(&rec);
   }
+}
+
+// The record's frame size is read from the boxes where they state it plainly, without
+// the decoder's probe: wherever they do, it is the size the decoder gives, on every
+// movie of the camera files and on movies made with wide pixels and turns.
+TEST_F(QuickTimeModules, TheBoxesFrameIsTheDecodersWhereverTheyStateIt) {
+  const std::string dir = sktest::MakeTempDir("frames");
+  std::vector<std::string> movies;
+  for (const auto& entry : std::filesystem::directory_iterator(sktest::TestDataPath("video"))) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".mov" || ext == ".mp4" || ext == ".avi") movies.push_back(entry.path().string());
+  }
+  std::sort(movies.begin(), movies.end());
+  ASSERT_GE(movies.size(), 6u);
+  for (const char* damaged : {"damaged/exiv2_ghsa_crmj_poc.mov", "damaged/exiv2_issue_2393_poc.mp4"})
+    movies.push_back(sktest::TestDataPath(damaged));
+  struct Made {
+    const char* name;
+    std::vector<std::string> args;
+  } made[] = {
+      {"wide.mp4", {"-vf", "setsar=4/3"}},
+      {"wide.mov", {"-vf", "setsar=3/2"}},
+      {"turned.mp4", {"-metadata:s:v", "rotate=90"}},
+      {"plain.mov", {}},
+      {"plain.avi", {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"}},
+      {"wide.avi", {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-vf", "setsar=4/3"}},
+  };
+  for (const Made& m : made) {
+    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25",
+                                  "-t", "1", "-pix_fmt", "yuv420p", "-c:v", "mpeg4"};
+    argv.insert(argv.end(), m.args.begin(), m.args.end());
+    argv.push_back(dir + "/" + m.name);
+    const auto r = sktest::Run(argv);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    movies.push_back(dir + "/" + m.name);
+  }
+  int stated = 0;
+  for (const std::string& path : movies) {
+    SCOPED_TRACE(path);
+    KIVMovieFacts facts;
+    ASSERT_EQ(KIVMovieLoadFacts(path, &facts), 0);
+    if (!facts.frameWidth) continue;
+    ++stated;
+    int32_t w = 0, h = 0;
+    const std::string ext = path.substr(path.size() - 4);
+    ASSERT_EQ(KIVFFmpegMovieGetSize(path, ext == ".mp4" ? kKIVFFmpegMP4 : ext == ".avi" ? kKIVFFmpegAVI : kKIVFFmpegMOV, &w, &h),
+              0);
+    EXPECT_EQ(std::to_string(facts.frameWidth) + "x" + std::to_string(facts.frameHeight),
+              std::to_string(w) + "x" + std::to_string(h));
+  }
+  // The plain movies of the camera files and the plain made ones are read from the boxes.
+  EXPECT_GE(stated, 11);
 }
 
 TEST_F(QuickTimeModules, MadeMoviesGiveTheFrameAtTheRecordsTime) {
