@@ -151,12 +151,16 @@ class StandaloneIngestSpec : public IngestSpec {
 };
 
 // A running task as the tasks window holds it.
+class IngestUnitServices;
+
 class IngestCopyThreadInterface {
  public:
   virtual ~IngestCopyThreadInterface() = default;
   // Starts the task's thread once; a second call does nothing.
   virtual void Start() = 0;
   virtual void operator()() = 0;
+  // The volume services of the task (the system's unless the thread was given others).
+  virtual IngestUnitServices& Units();
 };
 
 // One file chosen for an ingest copy. Copies share the item.
