@@ -150,9 +150,9 @@ class StandaloneIngestSpec : public IngestSpec {
   mutable KIVPrefs m_prefs;
 };
 
-// A running task as the tasks window holds it.
 class IngestUnitServices;
 
+// A running task as the tasks window holds it.
 class IngestCopyThreadInterface {
  public:
   virtual ~IngestCopyThreadInterface() = default;
