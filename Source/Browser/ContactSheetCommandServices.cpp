@@ -6,7 +6,6 @@
 namespace {
 
 ContactSheetCommandServices gDefaultServices;
-ContactSheetCommandServices* gServices = &gDefaultServices;
 PreviewRunner gPreviewRunner = nullptr;
 IPTCInfoRunner gIPTCInfoRunner = nullptr;
 SlideshowRunner gSlideshowRunner = nullptr;
@@ -33,11 +32,7 @@ void RunCell(SheetCellCommand command, ContactSheetViewRef view, uint32_t docume
 
 }  // namespace
 
-ContactSheetCommandServices& GetContactSheetCommandServices() { return *gServices; }
-
-void SetContactSheetCommandServices(ContactSheetCommandServices* services) {
-  gServices = services ? services : &gDefaultServices;
-}
+ContactSheetCommandServices& GetContactSheetCommandServices() { return gDefaultServices; }
 
 void SetSheetToolRunner(SheetTool tool, SheetToolRunner runner) {
   if (tool >= SheetTool::EmbedICCProfiles && tool < SheetTool::Count) gToolRunners[static_cast<int>(tool)] = runner;

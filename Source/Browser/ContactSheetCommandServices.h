@@ -120,10 +120,9 @@ void SetFileUploadRunner(FileUploadRunner runner);
 using IPTCInfoRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);
 void SetIPTCInfoRunner(IPTCInfoRunner runner);
 
-// The installed services (never null; the logging defaults until one is installed).
+// The program's services: each method calls the runner its subsystem installed,
+// or logs the request when there is none (a grid may be handed others).
 ContactSheetCommandServices& GetContactSheetCommandServices();
-// Installs the services (not owned); null restores the logging defaults.
-void SetContactSheetCommandServices(ContactSheetCommandServices* services);
 
 // The slide show's opener; the slide show installs it, and the default
 // RunSlideshow calls it (null removes it).

@@ -70,8 +70,6 @@ bool IsRegularFile(const std::string& path) {
 
 bool Trace() { return SKLogIsActiveFor(string_key("INGEST_LOGGING")); }
 
-std::string VolumeRootOf(const std::string& path) { return GetIngestUnitServices().VolumeRoot(path); }
-
 // No write permission for anyone counts as locked, also for a user who could write anyway.
 bool IsLocked(const DiskUtils::FileInfo& record, const std::string& path) {
   if (!(record.accessBits & DiskUtils::kAccessWritable)) return true;
@@ -157,11 +155,17 @@ std::string IncrementSuffix(const std::string& suffix) {
   return text;
 }
 
-IngestCopyThread::IngestCopyThread(std::shared_ptr<IngestSpec> setup) : m_setup(std::move(setup)) {}
+IngestCopyThread::IngestCopyThread(std::shared_ptr<IngestSpec> setup, IngestUnitServices* units)
+    : m_setup(std::move(setup)), m_units(units) {}
+
+IngestUnitServices& IngestCopyThread::Units() { return m_units ? *m_units : GetIngestUnitServices(); }
+
+std::string IngestCopyThread::VolumeRootOf(const std::string& path) { return Units().VolumeRoot(path); }
 
 IngestCopyThread::IngestCopyThread(const IngestCopyThread& other)
     : IngestCopyThreadInterface(other),
       m_setup(other.m_setup),
+      m_units(other.m_units),
       m_copyList(other.m_copyList),
       m_incremental(other.m_incremental),
       m_prefs(other.m_prefs),
@@ -521,7 +525,7 @@ void IngestCopyThread::waitWhilePaused() {
 }
 
 bool IngestCopyThread::verifyDestinationSpace(RunData& run) {
-  IngestUnitServices& units = GetIngestUnitServices();
+  IngestUnitServices& units = Units();
   const std::string primary = m_setup->GetPrimaryDestPath();
   const std::string secondary = m_setup->GetSecondaryDestPath();
   const std::string primaryRoot = VolumeRootOf(NearestExistingFolder(primary));
@@ -880,7 +884,7 @@ void IngestCopyThread::finishVolume(RunData& run, const std::string& root) {
       // An empty listing may be an unreadable card; filtered files were never copied.
       AddTaskMessage(id(), "Warning: Not erasing volume \"" + root + "\", because not every file on it was copied.");
     } else {
-      IngestUnitServices& units = GetIngestUnitServices();
+      IngestUnitServices& units = Units();
       if (units.IsRemovable(root) && !HasSystemMarker(root)) {
         if (units.DeleteFolderContents(root, {".fseventsd/"}))
           AddTaskMessage(id(), "Volume \"" + root + "\" was erased successfully.");

@@ -53,12 +53,14 @@ class DurableBatch;
 
 class IngestCopyThread : public IngestCopyThreadInterface {
  public:
-  explicit IngestCopyThread(std::shared_ptr<IngestSpec> setup);
+  // `units` null: the system's volume services (tests pass fake volumes; not owned).
+  explicit IngestCopyThread(std::shared_ptr<IngestSpec> setup, IngestUnitServices* units = nullptr);
   IngestCopyThread(const IngestCopyThread& other);
   ~IngestCopyThread() override;
 
   void Start() override;
   void operator()() override;
+  IngestUnitServices& Units() override;
 
   // Waits until every started body has ended (tools and tests before exit).
   static void WaitForAllThreads();
@@ -133,7 +135,10 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   void waitWhilePaused();
   uint32_t id() const { return m_setup->taskId; }
 
+  std::string VolumeRootOf(const std::string& path);
+
   std::shared_ptr<IngestSpec> m_setup;
+  IngestUnitServices* m_units;
   std::list<FileCopySpec> m_copyList;
   IncrementalIngestData m_incremental;
   KIVPrefs m_prefs;

@@ -56,7 +56,6 @@ const char* const kSystemMarkers[] = {
     "System Folder", "bin", "dev", "sbin", "usr", "var"};
 
 IngestUnitServices gDefaultUnitServices;
-IngestUnitServices* gUnitServices = &gDefaultUnitServices;
 
 }  // namespace
 
@@ -178,8 +177,6 @@ bool IngestUnitServices::DeleteFolderContents(const std::string& folder, const s
 
 bool IngestUnitServices::Eject(const std::string& root) { return AppUtils::EjectPathInFinder(root); }
 
-IngestUnitServices& GetIngestUnitServices() { return *gUnitServices; }
+IngestUnitServices& GetIngestUnitServices() { return gDefaultUnitServices; }
 
-void SetIngestUnitServices(IngestUnitServices* services) {
-  gUnitServices = services ? services : &gDefaultUnitServices;
-}
+IngestUnitServices& IngestCopyThreadInterface::Units() { return gDefaultUnitServices; }

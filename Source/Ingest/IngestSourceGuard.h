@@ -44,6 +44,5 @@ class IngestUnitServices {
   // Unmounts and ejects the volume; main thread.
   virtual bool Eject(const std::string& root);
 };
+// The system's volume services (a copy thread may be given others).
 IngestUnitServices& GetIngestUnitServices();
-// Installs (not owned; null restores the default).
-void SetIngestUnitServices(IngestUnitServices* services);

@@ -150,6 +150,8 @@ class StandaloneIngestSpec : public IngestSpec {
   mutable KIVPrefs m_prefs;
 };
 
+class IngestUnitServices;
+
 // A running task as the tasks window holds it.
 class IngestCopyThreadInterface {
  public:
@@ -157,6 +159,8 @@ class IngestCopyThreadInterface {
   // Starts the task's thread once; a second call does nothing.
   virtual void Start() = 0;
   virtual void operator()() = 0;
+  // The volume services of the task (the system's unless the thread was given others).
+  virtual IngestUnitServices& Units();
 };
 
 // One file chosen for an ingest copy. Copies share the item.

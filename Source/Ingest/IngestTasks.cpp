@@ -162,7 +162,7 @@ void ProcessFinishedVolume(IngestTaskInfo& task) {
         "Warning: Finished copying from volume " + quoted + ", but not unmounting because there were errors.\r\n";
   } else {
     task.messages += "Finished copying from volume " + quoted + ".\r\n";
-    if (GetIngestUnitServices().Eject(root))
+    if ((task.thread ? task.thread->Units() : GetIngestUnitServices()).Eject(root))
       task.messages += "Volume " + quoted + " has been unmounted and is safe to eject.\r\n";
     else
       task.messages += "Warning: Unable to unmount volume " + quoted + ".\r\n";

@@ -27,14 +27,6 @@ constexpr size_t kMaxExpandedBytes = 1023;
 constexpr int kErrorStyle = MB_ICONSTOP;
 constexpr int kWarningStyle = MB_ICONEXCLAMATION;
 
-RenameItemFn gRenameItem = nullptr;
-
-bool RenameItem(CSKDoc* document, uint32_t cell, const std::string& name, bool exactName = false) {
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  return gRenameItem ? gRenameItem(prefs, document, cell, name, exactName)
-                     : SKDoc_SetItemName(prefs, document, cell, name, exactName);
-}
-
 struct RecordHolder {
   IPTCRec* rec = nullptr;
   ~RecordHolder() {
@@ -64,8 +56,6 @@ std::string UnreadableReason(CSKDoc* document, uint32_t cell) {
 }
 
 }  // namespace
-
-void SetRenameItemFunction(RenameItemFn fn) { gRenameItem = fn; }
 
 std::string CutAtCharacterBoundary(const std::string& text, size_t limit) {
   if (text.size() <= limit) return text;
@@ -100,7 +90,15 @@ std::string BuildNewFileName(CSKDoc* document, unsigned long cell, CSequence* se
   return name;
 }
 
-bool RenameItemToNewName(CSKDoc* document, unsigned long cell, std::string& newName) {
+bool RenamePhotosThread::RenameItem(uint32_t cell, const std::string& name, bool exactName) {
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  return m_renameItem ? m_renameItem(prefs, m_document, cell, name, exactName)
+                      : SKDoc_SetItemName(prefs, m_document, cell, name, exactName);
+}
+
+// Gives the item the new name, made unique in its folder (replaced in place).
+bool RenamePhotosThread::RenameItemToNewName(unsigned long cell, std::string& newName) {
+  CSKDoc* document = m_document;
   const uint32_t item = static_cast<uint32_t>(cell);
   if (EqualIgnoringASCIICase(SKDoc_ItemName(document, item), newName))
     return true;
@@ -111,16 +109,17 @@ bool RenameItemToNewName(CSKDoc* document, unsigned long cell, std::string& newN
   }
   const std::string folder = PathUtils::GetParentPath(SKDoc_ItemPathname(document, item));
   if (!CopyFile::GetUniqueNameEx(folder, newName, companions, false)) return false;
-  return RenameItem(document, item, newName);
+  return RenameItem(item, newName);
 }
 
 RenamePhotosThread::RenamePhotosThread(CSKDoc* document, const std::string& renameTemplate,
-                                       const std::vector<unsigned long>& cells)
-    : CProgressInfo(0), m_document(document), m_cells(cells), m_renameTemplate(renameTemplate) {}
+                                       const std::vector<unsigned long>& cells, RenameItemFn renameItem)
+    : CProgressInfo(0), m_document(document), m_renameItem(renameItem), m_cells(cells), m_renameTemplate(renameTemplate) {}
 
 RenamePhotosThread::RenamePhotosThread(const RenamePhotosThread& other)
     : CProgressInfo(other.m_showDelay),
       m_document(other.m_document),
+      m_renameItem(other.m_renameItem),
       m_cells(other.m_cells),
       m_renameTemplate(other.m_renameTemplate),
       m_currentPhotoName(other.m_currentPhotoName),
@@ -277,7 +276,7 @@ bool RenamePhotosThread::RenameToTemporaryNames(std::vector<RenameRecord>& recor
     if (ProgressDialogDidUserAbort(m_dialog)) return false;
     ProgressDialogSetMessage(m_dialog, "Preparing " + record.oldName + " for rename");
     m_currentPhotoName = record.oldName;
-    if (!RenameItem(m_document, static_cast<uint32_t>(m_cells[a]), record.temporaryName)) return false;
+    if (!RenameItem(static_cast<uint32_t>(m_cells[a]), record.temporaryName)) return false;
     m_currentPhotoName.clear();
     record.state = 1;
   }
@@ -291,7 +290,7 @@ bool RenamePhotosThread::RenameToNewNames(std::vector<RenameRecord>& records) {
     ProgressDialogSetPercent(m_dialog, 50 + Percent(j, records.size(), 50));
     if (ProgressDialogDidUserAbort(m_dialog)) return false;
     m_currentPhotoName = record.oldName;
-    if (!RenameItemToNewName(m_document, m_cells[j], record.newName)) return false;
+    if (!RenameItemToNewName(m_cells[j], record.newName)) return false;
     ProgressDialogSetMessage(m_dialog, "Renaming " + record.oldName + " to " + record.newName);
     m_currentPhotoName.clear();
     record.state = 2;
@@ -305,7 +304,7 @@ void RenamePhotosThread::RestoreTemporaryNames(std::vector<RenameRecord>& record
     if (record.state != 2) continue;
     ProgressDialogSetPercent(m_dialog, 50 + Percent(m, records.size(), 50));
     ProgressDialogSetMessage(m_dialog, "Restoring " + record.oldName);
-    if (RenameItem(m_document, static_cast<uint32_t>(m_cells[m]), record.temporaryName)) record.state = 1;
+    if (RenameItem(static_cast<uint32_t>(m_cells[m]), record.temporaryName)) record.state = 1;
   }
 }
 
@@ -315,7 +314,7 @@ void RenamePhotosThread::RestoreOldNames(std::vector<RenameRecord>& records) {
     if (record.state != 1) continue;
     ProgressDialogSetPercent(m_dialog, Percent(m, records.size(), 50));
     ProgressDialogSetMessage(m_dialog, "Restoring " + record.oldName);
-    if (RenameItem(m_document, static_cast<uint32_t>(m_cells[m]), record.oldName, true)) record.state = 0;
+    if (RenameItem(static_cast<uint32_t>(m_cells[m]), record.oldName, true)) record.state = 0;
   }
 }
 

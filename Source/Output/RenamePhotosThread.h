@@ -31,9 +31,16 @@ struct RenameRecord {
   std::string leftWhy;  // why the photo keeps its old name; "" when it is renamed
 };
 
+// The document rename the job calls. `exactName`: a restore of a former name, given
+// back without the extension-case setting.
+using RenameItemFn = bool (*)(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const std::string& name,
+                              bool exactName);
+
 class RenamePhotosThread : public CProgressInfo {
  public:
-  RenamePhotosThread(CSKDoc* document, const std::string& renameTemplate, const std::vector<unsigned long>& cells);
+  // `renameItem` null: the document's own rename (tests pass one that fails).
+  RenamePhotosThread(CSKDoc* document, const std::string& renameTemplate, const std::vector<unsigned long>& cells,
+                     RenameItemFn renameItem = nullptr);
   RenamePhotosThread(const RenamePhotosThread& other);
   RenamePhotosThread& operator=(const RenamePhotosThread&) = delete;
   ~RenamePhotosThread() override;
@@ -52,8 +59,11 @@ class RenamePhotosThread : public CProgressInfo {
   void RestoreOldNames(std::vector<RenameRecord>& records);
   void ReportUnrestored(const std::vector<RenameRecord>& records);
   void ReportLeft(const std::vector<RenameRecord>& records);
+  bool RenameItem(uint32_t cell, const std::string& name, bool exactName = false);
+  bool RenameItemToNewName(unsigned long cell, std::string& newName);
 
   CSKDoc* m_document;
+  RenameItemFn m_renameItem;
   std::unique_ptr<std::thread> m_thread;
   std::vector<unsigned long> m_cells;
   std::string m_renameTemplate;
@@ -64,20 +74,12 @@ class RenamePhotosThread : public CProgressInfo {
 // The new file name of one photo, or "" with `error` set.
 std::string BuildNewFileName(CSKDoc* document, unsigned long cell, CSequence* sequence,
                              const std::string& renameTemplate, std::string& error);
-// Gives the item the new name, made unique in its folder (replaced in place).
-bool RenameItemToNewName(CSKDoc* document, unsigned long cell, std::string& newName);
 
 // Runs the job behind the progress window with the busy counter raised, stores the
 // template and the sequence; answers 0 (renamed or cancelled), 5 (failed or some
 // photos left, the user was told) or 8 (exception).
 int DoRenamePhotos(CWnd* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
                    const std::string& renameTemplate);
-
-// The document rename the job calls (tests install one that fails; null restores it).
-// `exactName`: a restore of a former name, given back without the extension-case setting.
-using RenameItemFn = bool (*)(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const std::string& name,
-                              bool exactName);
-void SetRenameItemFunction(RenameItemFn fn);
 
 // The text cut to at most `limit` bytes, never inside a UTF-8 character.
 std::string CutAtCharacterBoundary(const std::string& text, size_t limit);

@@ -30,7 +30,6 @@ double WallClock() {
 }
 
 FileTransferAgent::Clock gClock = &WallClock;
-FTPTransferAgentFactory::ClientMaker gClientMaker = nullptr;
 
 std::string Trim(const std::string& text) {
   const char* blanks = " \t\r\n";
@@ -502,11 +501,9 @@ bool FTPTransferAgent::Transfer(FTPFile& file, bool isRetry, std::string& errorT
 
 // ---- Factories ----
 
-void FTPTransferAgentFactory::SetClientMaker(ClientMaker maker) { gClientMaker = maker; }
-
 std::shared_ptr<FileTransferAgent> FTPTransferAgentFactory::Create(FileTransferQueueAccessor* queue,
                                                                    FileTransferQueueLogger* logger) {
-  std::shared_ptr<FTPClient> client = gClientMaker ? gClientMaker() : std::make_shared<FTPClient>();
+  std::shared_ptr<FTPClient> client = m_maker ? m_maker() : std::make_shared<FTPClient>();
   auto agent = std::make_shared<FTPTransferAgent>(queue, logger, client);
   agent->StartThread();
   return agent;

@@ -108,11 +108,15 @@ class FTPTransferAgent : public FileTransferAgent {
 
 class FTPTransferAgentFactory : public FileTransferAgentFactory {
  public:
+  // Makes the clients the agents get; null: plain FTP clients (tests may hand in
+  // clients with a shorter reply time-out).
+  using ClientMaker = std::shared_ptr<FTPClient> (*)();
+  explicit FTPTransferAgentFactory(ClientMaker maker = nullptr) : m_maker(maker) {}
   std::shared_ptr<FileTransferAgent> Create(FileTransferQueueAccessor* queue,
                                             FileTransferQueueLogger* logger) override;
-  // The clients the agents get (tests hand in clients with a shorter reply time-out).
-  using ClientMaker = std::shared_ptr<FTPClient> (*)();
-  static void SetClientMaker(ClientMaker maker);
+
+ private:
+  ClientMaker m_maker;
 };
 
 // What the scripted upload client offers the template agent; the scripting bridge

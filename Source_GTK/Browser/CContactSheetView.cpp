@@ -20,7 +20,6 @@ void CContactSheetViewInstallBridge();
 namespace {
 
 ContactSheetViewWindowHooks gNullHooks;
-ContactSheetViewWindowHooks* gHooks = &gNullHooks;
 
 constexpr uint32_t kMinThumbSize = 64;
 constexpr uint32_t kMaxThumbSize = 512;
@@ -57,8 +56,7 @@ std::map<std::string, GdkPixbuf*>& ClassImages() {
 
 }  // namespace
 
-void CContactSheetViewSetWindowHooks(ContactSheetViewWindowHooks* hooks) { gHooks = hooks ? hooks : &gNullHooks; }
-ContactSheetViewWindowHooks& CContactSheetViewGetWindowHooks() { return *gHooks; }
+ContactSheetViewWindowHooks& CContactSheetView::WindowHooks() const { return m_windowHooks ? *m_windowHooks : gNullHooks; }
 
 // ---- Adapters ----
 
@@ -84,7 +82,8 @@ void CDocumentAccessor::GetSelectedCells(std::vector<unsigned long>* cells) {
 
 // ---- Creation and destruction ----
 
-CContactSheetView::CContactSheetView() {
+CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, ContactSheetCommandServices* services)
+    : m_windowHooks(window), m_commandServices(services) {
   ClassImages();
   CContactSheetViewInstallBridge();
   SetDocumentAccessorReleaseHook(&ClearFocusedDocumentAccessor);
@@ -157,12 +156,12 @@ CContactSheetView::~CContactSheetView() {
 }
 
 void CContactSheetView::ViewDidMoveToWindow() {
-  m_contactSheetWindow = gHooks->WindowOf(*this);
+  m_contactSheetWindow = WindowHooks().WindowOf(*this);
   if (IsInWindow()) {
-    CThumbnailViewScroller* scroller = gHooks->VerticalScroller(m_contactSheetWindow);
+    CThumbnailViewScroller* scroller = WindowHooks().VerticalScroller(m_contactSheetWindow);
     SetVerticalScroller(scroller ? scroller : &m_ownScroller);
     AdjustDocumentSizes();
-    gHooks->AdjustSortPopup(m_contactSheetWindow);
+    WindowHooks().AdjustSortPopup(m_contactSheetWindow);
   } else {
     SetVerticalScroller(nullptr);
   }
@@ -336,7 +335,7 @@ void CContactSheetView::SelectionChangedInternally() {
 }
 
 void CContactSheetView::SelectionChangedExternally() {
-  gHooks->UpdateStatusSelected(*this);
+  WindowHooks().UpdateStatusSelected(*this);
   SetNeedsDisplay();
   SelectionChangedInternally();
 }
@@ -389,19 +388,19 @@ void CContactSheetView::WillDeactivate() {
   SetVerticalScroller(nullptr);
   ReleaseTrackingRect();
   if (m_tooltipWindow) m_tooltipWindow->hide();
-  gHooks->SaveFilterBars(m_contactSheetWindow, m_colorClassFilterSettings.get(), m_fiveStarRatingsFilterSettings);
+  WindowHooks().SaveFilterBars(m_contactSheetWindow, m_colorClassFilterSettings.get(), m_fiveStarRatingsFilterSettings);
 }
 
 void CContactSheetView::DidActivate() {
-  m_contactSheetWindow = gHooks->WindowOf(*this);
-  CThumbnailViewScroller* scroller = gHooks->VerticalScroller(m_contactSheetWindow);
+  m_contactSheetWindow = WindowHooks().WindowOf(*this);
+  CThumbnailViewScroller* scroller = WindowHooks().VerticalScroller(m_contactSheetWindow);
   SetVerticalScroller(scroller ? scroller : &m_ownScroller);
   AcquireTrackingRect();
   AdjustDocumentSizes();
   FireProgressTimer();
-  gHooks->AdjustControlsForView(m_contactSheetWindow, *this);
-  gHooks->RestoreFilterBars(m_contactSheetWindow, m_colorClassFilterSettings.get(), m_fiveStarRatingsFilterSettings);
-  gHooks->UpdateStatusSelected(*this);
+  WindowHooks().AdjustControlsForView(m_contactSheetWindow, *this);
+  WindowHooks().RestoreFilterBars(m_contactSheetWindow, m_colorClassFilterSettings.get(), m_fiveStarRatingsFilterSettings);
+  WindowHooks().UpdateStatusSelected(*this);
   m_area.grab_focus();
   SetFocus();
   if (m_pDocument && AppUtils::IsOptionKeyDown()) m_pDocument->Rescan(false);
@@ -416,7 +415,7 @@ void CContactSheetView::WillDetach() {
 void CContactSheetView::DidDetach() { m_contactSheetWindow = nullptr; }
 
 void CContactSheetView::DidAttach() {
-  m_contactSheetWindow = gHooks->WindowOf(*this);
+  m_contactSheetWindow = WindowHooks().WindowOf(*this);
   AcquireTrackingRect();
 }
 
@@ -441,7 +440,7 @@ void CContactSheetView::TabWillClose() {
   if (auto* signal = m_grid.WillCloseSignal()) (*signal)();
 }
 
-void CContactSheetView::CloseContactSheet() { gHooks->CloseTabWithView(m_contactSheetWindow, *this); }
+void CContactSheetView::CloseContactSheet() { WindowHooks().CloseTabWithView(m_contactSheetWindow, *this); }
 
 // ---- Housekeeping timer ----
 

@@ -53,6 +53,7 @@ struct ContactSheetContextMenuHooks {
 void ContactSheetSetContextMenuHooks(const ContactSheetContextMenuHooks& hooks);
 // The installed hooks, for the other windows' context menus.
 const ContactSheetContextMenuHooks& ContactSheetGetContextMenuHooks();
+class ContactSheetCommandServices;
 class ContactSheetWindow;
 
 // What the view needs of the browser window around it and its tab controller; the
@@ -85,9 +86,6 @@ class ContactSheetViewWindowHooks {
   // The window's progress bar (0..100) while the grid sorts.
   virtual void SortProgress(ContactSheetWindow*, double /*percent*/) {}
 };
-// Installs the hooks (not owned; null restores the null ones).
-void CContactSheetViewSetWindowHooks(ContactSheetViewWindowHooks* hooks);
-ContactSheetViewWindowHooks& CContactSheetViewGetWindowHooks();
 
 // Lets a dialog that steps through items move the grid.
 class ContactSheetItemViewer : public CItemViewer {
@@ -173,7 +171,11 @@ class CContactSheetView : public CThumbnailView,
   // Loads the class-wide images once, makes the signals, lists, accessor, rename
   // field, zoom spinner, tooltip window and filter settings, reads the thumbnail
   // size (clamped to 64..512, written back when clamped) and starts the 0.25 s timer.
-  CContactSheetView();
+  // `window`: how the view reaches the browser window around it, handed over by the
+  // window's controller (not owned); null: no window (each request does nothing).
+  // `services`: the other subsystems' commands (not owned); null: the program's.
+  explicit CContactSheetView(ContactSheetViewWindowHooks* window = nullptr,
+                             ContactSheetCommandServices* services = nullptr);
   ~CContactSheetView() override;
 
   // ---- Creation and destruction ----
@@ -676,6 +678,12 @@ class CContactSheetView : public CThumbnailView,
   uint32_t& m_documentCellForSelection = m_grid.m_documentCellForSelection;
   uint32_t m_topLeftDocumentCell = kNoCell;
   ContactSheetWindow* m_contactSheetWindow = nullptr;
+  ContactSheetViewWindowHooks* m_windowHooks = nullptr;
+  ContactSheetCommandServices* m_commandServices = nullptr;
+  // The window around the view, as the controller handed it over.
+  ContactSheetViewWindowHooks& WindowHooks() const;
+  // The commands of the other subsystems this view starts.
+  ContactSheetCommandServices& Services() const;
   std::unique_ptr<Gtk::Window> m_tooltipWindow;
   uint32_t m_lastTooltipCell = kNoCell;
   sigc::connection m_tooltipCloseTimer;

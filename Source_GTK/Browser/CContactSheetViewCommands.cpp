@@ -23,8 +23,6 @@
 
 namespace {
 
-ContactSheetCommandServices& Services() { return GetContactSheetCommandServices(); }
-
 bool EditCompanion() { return AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()); }
 
 std::vector<uint32_t> ToCells(const std::vector<unsigned long>& cells) {
@@ -37,11 +35,11 @@ std::string DropletPath(const std::string& dropletName) {
 }
 
 // The application chosen by an Open With item's tag; false when the tag names no type.
-bool ApplicationForTag(int tag, std::string* application) {
+bool ApplicationForTag(ContactSheetCommandServices& services, int tag, std::string* application) {
   uint32_t type = 0;
   if (tag < 1000) {
     if (KIVGetNthType(tag, &type) != 0) return false;
-  } else if (!Services().GetCustomEditorTypeCode(tag - 1000, &type)) {
+  } else if (!services.GetCustomEditorTypeCode(tag - 1000, &type)) {
     return false;
   }
   CPreferences* prefs = CPreferences::GetPreferences();
@@ -50,6 +48,10 @@ bool ApplicationForTag(int tag, std::string* application) {
 }
 
 }  // namespace
+
+ContactSheetCommandServices& CContactSheetView::Services() const {
+  return m_commandServices ? *m_commandServices : GetContactSheetCommandServices();
+}
 
 // ---- View modes ----
 
@@ -226,7 +228,7 @@ void CContactSheetView::OnContextOpenWith(int tag) {
     return;
   }
   std::string application;
-  if (!ApplicationForTag(tag, &application)) return;
+  if (!ApplicationForTag(Services(), tag, &application)) return;
   OpenDocumentItemWithApplication(m_pDocument, m_contextDocumentCell, application, EditCompanion());
   m_contextDocumentCell = kNoCell;
 }
@@ -237,7 +239,7 @@ void CContactSheetView::OnContextOpenPhotosWith(int tag) {
     return;
   }
   std::string application;
-  if (!ApplicationForTag(tag, &application)) return;
+  if (!ApplicationForTag(Services(), tag, &application)) return;
   std::vector<unsigned long> cells;
   const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
   const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);

@@ -93,7 +93,7 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
   // No modifiers: the keys that do not need a single selection.
   if ((character == 'I' || character == 'i') && n > 0) {
     ContactSheetItemViewer viewer(this);
-    GetContactSheetCommandServices().RunIPTCInfo(Handle(), FirstSelectedCell(), &viewer);
+    Services().RunIPTCInfo(Handle(), FirstSelectedCell(), &viewer);
   } else if ((character == 'L' || character == 'l') && !isRepeat) {
     const uint32_t documentCell = m_lastPreviewedDocumentCell;
     const uint32_t visible = documentCell != kNoCell && m_pDocument && m_pDocument->ContainsDocumentCell(documentCell)
@@ -252,13 +252,13 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
   } else if (character == 'e' || character == 'E') {
     if (m_pDocument) EditDocumentItem(m_pDocument, documentCell, EditCompanion());
   } else if (character == 's' || character == 'S') {
-    GetContactSheetCommandServices().SavePhotosAs(Handle(), documentCell);
+    Services().SavePhotosAs(Handle(), documentCell);
   } else if (character == 'y' || character == 'Y') {
-    GetContactSheetCommandServices().CopyPhotos(Handle(), documentCell);
+    Services().CopyPhotos(Handle(), documentCell);
   } else if (character == 'u' || character == 'U') {
     HideHoverButtons();
     HideTooltip();
-    GetContactSheetCommandServices().FileUpload(Handle(), documentCell, "");
+    Services().FileUpload(Handle(), documentCell, "");
   } else if (character == '[') {
     RotateCellCCW(visible);
   } else if (character == ']') {

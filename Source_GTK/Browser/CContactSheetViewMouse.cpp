@@ -164,7 +164,7 @@ void CContactSheetView::MouseDown(double x, double y, guint state, int clickCoun
 
   const _UnsPoint point = Logical(x, y, m_visibleStart);
   m_cellOver = LogicalPointToCellIndex(&point);
-  const unsigned cursorType = CContactSheetViewGetWindowHooks().CursorType();
+  const unsigned cursorType = WindowHooks().CursorType();
   (void)clickCount;
 
   if (m_cellOver != kNoCell) {
@@ -465,7 +465,7 @@ void CContactSheetView::MouseUp(double x, double y, guint state, int clickCount)
             break;
           case 2: {
             ContactSheetItemViewer viewer(this);
-            GetContactSheetCommandServices().RunIPTCInfo(Handle(), documentCell, &viewer);
+            Services().RunIPTCInfo(Handle(), documentCell, &viewer);
             SetNeedsDisplay();
             break;
           }
@@ -590,8 +590,8 @@ void CContactSheetView::OnSortPopup(int index) {
   ContactSheetWindow* window = m_contactSheetWindow;
   if (index == kSortByFirstCustom + kCustomSortCount) {
     int slot = 0;
-    if (!GetContactSheetCommandServices().RunCustomSortDialog(&slot) || slot < 0 || slot >= kCustomSortCount) {
-      CContactSheetViewGetWindowHooks().AdjustSortPopup(window);
+    if (!Services().RunCustomSortDialog(&slot) || slot < 0 || slot >= kCustomSortCount) {
+      WindowHooks().AdjustSortPopup(window);
       return;
     }
     index = slot + kSortByFirstCustom;
@@ -604,7 +604,7 @@ void CContactSheetView::OnSortPopup(int index) {
     m_secondaryCustomSortReversed = custom.secondaryReversed;
   }
   m_curSortType = index;
-  CContactSheetViewGetWindowHooks().AdjustSortPopup(window);
+  WindowHooks().AdjustSortPopup(window);
   if (index == kSortByArrangement && AppUtils::IsOptionKeyDown()) {
     m_arrangedItems.assign(m_viewItems.begin(), m_viewItems.begin() + m_grid.VisibleCellCount());
     m_haveLoadedArrangement = true;

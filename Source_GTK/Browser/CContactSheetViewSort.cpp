@@ -46,7 +46,7 @@ void CContactSheetView::ApplySortOptions() {
 
 void CContactSheetView::SetSortType(int32_t sortType) {
   m_curSortType = sortType;
-  CContactSheetViewGetWindowHooks().AdjustSortPopup(m_contactSheetWindow);
+  WindowHooks().AdjustSortPopup(m_contactSheetWindow);
 }
 
 void CContactSheetView::UpdateAll() {
@@ -161,7 +161,7 @@ void CContactSheetView::FinishSort() {
     m_topLeftDocumentCell = kNoCell;
   }
   SetNeedsDisplay();
-  CContactSheetViewGetWindowHooks().UpdateStatusSelected(*this);
+  WindowHooks().UpdateStatusSelected(*this);
   SKNotificationCenter::PostNotification(VT_ContactSheetSortComplete, this);
   if (auto* signal = m_grid.DidSortSignal()) (*signal)();
   if (m_renameNextDocumentCell != kNoCell) {
@@ -178,7 +178,7 @@ void CContactSheetView::FinishSort() {
 
 void CContactSheetView::ColorClassFilterChanged() {
   if (m_resourcesDeallocated || !m_contactSheetWindow || !m_pDocument) return;
-  CContactSheetViewGetWindowHooks().SaveFilterBars(m_contactSheetWindow, m_colorClassFilterSettings.get(),
+  WindowHooks().SaveFilterBars(m_contactSheetWindow, m_colorClassFilterSettings.get(),
                                                    m_fiveStarRatingsFilterSettings);
   UpdateAll();
 }
@@ -192,7 +192,7 @@ void CContactSheetView::SortStatusChanged(const std::string& englishText) {
 }
 
 void CContactSheetView::SortProgressChanged(double percent) {
-  CContactSheetViewGetWindowHooks().SortProgress(m_contactSheetWindow, percent);
+  WindowHooks().SortProgress(m_contactSheetWindow, percent);
 }
 
 void CContactSheetView::LoadArrangements() {

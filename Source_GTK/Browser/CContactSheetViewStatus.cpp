@@ -109,7 +109,7 @@ void CContactSheetView::SetStatus(const std::string& text) {
   m_statusText = text;
   // A tab behind the front one keeps its text for when it comes to the front; the
   // window's field speaks of the tab the user sees.
-  ContactSheetViewWindowHooks& hooks = CContactSheetViewGetWindowHooks();
+  ContactSheetViewWindowHooks& hooks = WindowHooks();
   if (hooks.IsFrontView(m_contactSheetWindow, *this)) hooks.SetStatusText(m_contactSheetWindow, text);
 }
 
@@ -184,7 +184,7 @@ void CContactSheetView::PlaySoundsForCell(uint32_t documentCell) {
 void CContactSheetView::UpdateCursor(double x, double y) {
   if (x < 0 || y < 0 || x >= m_boundsWidth || y >= m_boundsHeight) return;
   bool zoom = false;
-  if (CContactSheetViewGetWindowHooks().CursorType() == 1) {
+  if (WindowHooks().CursorType() == 1) {
     const _UnsPoint point{static_cast<uint32_t>(x), static_cast<uint32_t>(y + m_visibleStart)};
     zoom = TestHoverButton(point) == -1 && TestZoomArea(point);
   }

@@ -175,6 +175,8 @@ void ContactSheetWindowServices::RunUpload(CContactSheetView&) {}
 void ContactSheetWindowServices::PrintContactSheet(CContactSheetView&) {}
 int ContactSheetWindowServices::CurViewType(CContactSheetView& sheet) { return sheet.CurViewType(); }
 
+ContactSheetViewWindowHooks& ContactSheetWindow::ViewHooks() { return s_hooks; }
+
 void ContactSheetWindowSetServices(ContactSheetWindowServices* services) {
   s_services = services ? services : &s_nullServices;
 }
@@ -184,7 +186,6 @@ ContactSheetWindowServices& ContactSheetWindowGetServices() { return *s_services
 // ---- Creation ----
 
 ContactSheetWindow::ContactSheetWindow(ContactSheetWindowController* controller) : m_controller(controller) {
-  CContactSheetViewSetWindowHooks(&s_hooks);
   CColorManagement::AddDisplayProfilesChangedListener(&RedrawForNewDisplayProfile);
   s_windows.push_back(this);
   set_name("ContactSheetWindow");

@@ -42,6 +42,7 @@ class CContactSheetView;
 class CSKDoc;
 class CPreferences;
 class CThumbnailViewScroller;
+class ContactSheetViewWindowHooks;
 class ContactSheetWindowController;
 class FavoritesPane;
 class FileSysNavigatorPane;
@@ -91,6 +92,8 @@ class ContactSheetWindow : public Gtk::Window, public ProUIClass {
 
   // Every browser window, front to back.
   static std::vector<ContactSheetWindow*> AllWindows();
+  // How a contact sheet reaches the browser window around it; handed to each sheet made.
+  static ContactSheetViewWindowHooks& ViewHooks();
   ContactSheetWindowController* windowController() const { return m_controller; }
 
   // Copies the nine layout keys, each read with its default.

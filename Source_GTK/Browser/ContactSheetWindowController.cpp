@@ -245,7 +245,7 @@ CContactSheetView* ContactSheetWindowController::addTabForNewDocument(CSKDoc* do
   CContactSheetView* added = nullptr;
   SK_GUARD("ContactSheetWindowController::addTabForNewDocument", [&] {
     if (!document) return;
-    auto owned = std::make_unique<CContactSheetView>();
+    auto owned = std::make_unique<CContactSheetView>(&ContactSheetWindow::ViewHooks());
     CContactSheetView* view = owned.get();
     view->set_hexpand(true);
     view->set_vexpand(true);

@@ -100,7 +100,8 @@ std::vector<std::string> GioMountRoots() {
 
 }  // namespace
 
-CSKDocumentController::CSKDocumentController() {
+CSKDocumentController::CSKDocumentController(ShellBrowserSeam* browser, ShellServices* services)
+    : m_browser(browser), m_services(services) {
   s_shared = this;
   mountedVolumeRoots = GioMountRoots;
 }
@@ -110,6 +111,9 @@ CSKDocumentController::~CSKDocumentController() {
 }
 
 CSKDocumentController* CSKDocumentController::Shared() { return s_shared; }
+
+ShellBrowserSeam& CSKDocumentController::Browser() const { return m_browser ? *m_browser : NullShellBrowserSeam(); }
+ShellServices& CSKDocumentController::Services() const { return m_services ? *m_services : ProgramShellServices(); }
 
 void CSKDocumentController::RunAtNextTurn(std::function<void()> callback) {
   Glib::signal_idle().connect_once(std::move(callback), Glib::PRIORITY_DEFAULT);
@@ -157,7 +161,7 @@ bool CSKDocumentController::IsEmptyAndAccepts(CSKDoc* document, const std::strin
 }
 
 CSKDoc* CSKDocumentController::NewDocumentFromPath(const std::string& path, const std::vector<std::string>* select) {
-  ShellServices& services = GetShellServices();
+  ShellServices& services = Services();
   if (services.IsDiscBurning()) return nullptr;
   std::string resolved = ResolvePath(path);
   if (AppUtils::GetFolderUseState(resolved) != 0) {
@@ -166,7 +170,7 @@ CSKDoc* CSKDocumentController::NewDocumentFromPath(const std::string& path, cons
   }
   static const std::vector<std::string> kNone;
   const std::vector<std::string>& selection = select ? *select : kNone;
-  ShellBrowserSeam& browser = GetShellBrowserSeam();
+  ShellBrowserSeam& browser = Browser();
 
   if (CSKDoc* existing = DocumentContainingPath(resolved)) {
     browser.ShowDocumentWindows(existing);
@@ -199,8 +203,8 @@ CSKDoc* CSKDocumentController::NewDocumentFromPath(const std::string& path, cons
 
 CSKDoc* CSKDocumentController::NewMultiFolderDocument(XMLDocument& definition, int nodeID, const std::string& name) {
   CSKDoc* doc = MakeUntitledDocument();
-  GetShellBrowserSeam().MakeWindowControllers(doc);
-  GetShellBrowserSeam().ShowDocumentWindows(doc);
+  Browser().MakeWindowControllers(doc);
+  Browser().ShowDocumentWindows(doc);
   AppUtils::GetShellSeam().LoadPaths(doc, definition, nodeID, name);
   return doc;
 }
@@ -214,18 +218,18 @@ CSKDoc* CSKDocumentController::MakeUntitledDocument() {
 
 CSKDoc* CSKDocumentController::NewDocument() {
   CSKDoc* doc = MakeUntitledDocument();
-  GetShellBrowserSeam().MakeWindowControllers(doc);
-  GetShellBrowserSeam().ShowDocumentWindows(doc);
+  Browser().MakeWindowControllers(doc);
+  Browser().ShowDocumentWindows(doc);
   return doc;
 }
 
 void CSKDocumentController::NewWindow() {
   CSKDoc* doc = MakeUntitledDocument();
-  GetShellBrowserSeam().MakeTopLevelWindowController(doc);
+  Browser().MakeTopLevelWindowController(doc);
 }
 
 void CSKDocumentController::OpenDocument() {
-  if (GetShellServices().IsDiscBurning()) return;
+  if (Services().IsDiscBurning()) return;
   std::string folder;
   if (DiskUtils::ChooseFolder(folder, "Choose a folder to browse:", kOpenFolderChooserKey, true))
     NewDocumentFromPath(folder, nullptr);
@@ -282,7 +286,7 @@ void CSKDocumentController::ProcessPathsDroppedOnApplication() {
   std::vector<std::string> paths = std::move(*m_pendingPaths);
   m_pendingPaths.reset();
   std::vector<std::string> roots = mountedVolumeRoots ? mountedVolumeRoots() : std::vector<std::string>();
-  ShellServices& services = GetShellServices();
+  ShellServices& services = Services();
   for (const std::string& path : paths) {
     if (!DiskUtils::PathExists(path)) continue;
     if (!IsFolder(path)) {
@@ -315,14 +319,14 @@ void CSKDocumentController::VolumeMounted(const std::string& volumePath) {
   if (volumePath.empty() || volumePath.size() > 1536) return;
   if (!IsFolder(WithoutTrailingSlash(volumePath) + "/DCIM")) return;
   if (operation == 1)
-    GetShellServices().RunIngestWithSelectedPath(volumePath);
+    Services().RunIngestWithSelectedPath(volumePath);
   else if (operation == 2)
     HandleDroppedVolume(volumePath, true);
 }
 
 void CSKDocumentController::DoImageCaptureLaunch(int& action) {
   // The launching process of the Mac is the camera-card handler's desktop entry here.
-  if (!m_cameraCardLaunch || GetShellServices().IsDiscBurning()) return;
+  if (!m_cameraCardLaunch || Services().IsDiscBurning()) return;
   const int operation = GetGeneralSettings().mountCameraDisksOperation;
   if (operation == 0) return;
   // The card the desktop named first, then the mounted removable media in order.
@@ -336,7 +340,7 @@ void CSKDocumentController::DoImageCaptureLaunch(int& action) {
   const std::string path = WithoutTrailingSlash(*card);
   action = 0;
   if (operation == 1)
-    GetShellServices().RunIngestWithSelectedPath(path);
+    Services().RunIngestWithSelectedPath(path);
   else if (operation == 2)
     HandleDroppedVolume(path, true);
 }
@@ -347,7 +351,7 @@ void CSKDocumentController::HandleLaterStart(const std::vector<std::string>& pat
   } else if (!paths.empty()) {
     for (const std::string& path : paths) ApplicationOpenFile(path);
   } else if (!m_documents.empty()) {
-    GetShellBrowserSeam().ShowDocumentWindows(m_documents.front().get());
+    Browser().ShowDocumentWindows(m_documents.front().get());
   } else {
     NewDocument();
   }

@@ -23,15 +23,25 @@ inline constexpr char kStartupCachePathUnset[] = "unset";
 // Remembered-folder key of the "Open" folder chooser.
 inline constexpr char kOpenFolderChooserKey[] = "{f0ab6bc2-8cdc-41a5-a753-25e7e2eefb2c}";
 
+class ShellBrowserSeam;
+class ShellServices;
+
 class CSKDocumentController {
  public:
-  CSKDocumentController();
+  // `browser`: the browser windows the documents open in (not owned); null: none,
+  // each request is logged. `services`: the subsystems the shell asks (not owned);
+  // null: the program's own. Tests pass recording ones.
+  explicit CSKDocumentController(ShellBrowserSeam* browser = nullptr, ShellServices* services = nullptr);
   ~CSKDocumentController();
   CSKDocumentController(const CSKDocumentController&) = delete;
   CSKDocumentController& operator=(const CSKDocumentController&) = delete;
 
   // The one controller of the process, or null before it was made.
   static CSKDocumentController* Shared();
+  // The browser the controller was given (the null one when none).
+  ShellBrowserSeam& Browser() const;
+  // The subsystems' services the controller was given (the program's when none).
+  ShellServices& Services() const;
 
   // ---- Launch (CSKDocumentControllerStartup.cpp) ----
   void ApplicationWillFinishLaunching();
@@ -124,6 +134,8 @@ class CSKDocumentController {
   bool QuitWithMessage(const char* message);
   bool CloseWithoutQuestions();
 
+  ShellBrowserSeam* m_browser;
+  ShellServices* m_services;
   std::vector<std::unique_ptr<CSKDoc>> m_documents;  // front to back
   std::vector<std::unique_ptr<CSKDoc>> m_closed;
   std::optional<std::vector<std::string>> m_pendingPaths;

@@ -53,7 +53,7 @@ void CSKDocumentController::StopAppTimer() {
 void CSKDocumentController::FireAppTimer() { AppUtils::ApplicationTimerTick(); }
 
 void CSKDocumentController::AppResumed() {
-  ShellServices& services = GetShellServices();
+  ShellServices& services = Services();
   services.PaletteAppBecameActive();
   if (AppUtils::IsBusy()) return;
   if (!m_documents.empty()) {
@@ -66,12 +66,12 @@ void CSKDocumentController::AppResumed() {
   }
 }
 
-void CSKDocumentController::AppBecameInactive() { GetShellServices().PaletteAppBecameInactive(); }
+void CSKDocumentController::AppBecameInactive() { Services().PaletteAppBecameInactive(); }
 
 bool CSKDocumentController::ApplicationShouldTerminate() {
   try {
     if (AppUtils::IsQuitRequested()) return true;
-    ShellServices& services = GetShellServices();
+    ShellServices& services = Services();
     if (services.IsDiscBurning()) return false;
     if (services.AnyTransfersPending() &&
         AfxMessageBox("One or more FTP transfers are in progress. Quitting will abort sending all files. Quit anyway?",
@@ -101,7 +101,7 @@ void CSKDocumentController::ApplicationWillTerminate() {
   if (m_terminated) return;
   m_terminated = true;
   SingleInstance::SetOpenHandler(nullptr);
-  ShellServices& services = GetShellServices();
+  ShellServices& services = Services();
   services.TerminateAllTransferQueues();
   services.DestroyIngestTasks();
   services.TerminateIngest();
@@ -115,7 +115,7 @@ void CSKDocumentController::ApplicationWillTerminate() {
   StopAppTimer();
 
   try {
-    GetShellBrowserSeam().CloseAllWindows();
+    Browser().CloseAllWindows();
   } catch (const std::exception& e) {
     SKLog("Unexpected NSException in applicationWillTerminate");
     SKLog("Exception description: %s", e.what());
@@ -123,7 +123,7 @@ void CSKDocumentController::ApplicationWillTerminate() {
   for (CSKDoc* doc : Documents()) doc->Close();
   m_documents.clear();
   m_closed.clear();
-  GetShellBrowserSeam().SaveAndReleaseNavigatorData();
+  Browser().SaveAndReleaseNavigatorData();
   FavoritesViewData::saveSharedFavoritesViewDataAndTerminate();
   FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
   FavoritesViewData::SetMultiFolderNameDialog(nullptr);

@@ -256,7 +256,7 @@ void CSKDocumentController::ApplicationWillFinishLaunching() {
 }
 
 bool CSKDocumentController::DoStartup() {
-  ShellServices& services = GetShellServices();
+  ShellServices& services = Services();
   STARTUP_LOG("doStartup enter");
   SKThemeRegisterAtStartup(GetAccessibilitySettings().useLightUITheme);
 
@@ -441,7 +441,7 @@ bool CSKDocumentController::DoStartup() {
 }
 
 bool CSKDocumentController::ApplicationOpenFile(const std::string& givenPath) {
-  if (GetShellServices().IsDiscBurning()) return false;
+  if (Services().IsDiscBurning()) return false;
   std::string path = ConvertColonPath(givenPath);
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   if (m_pendingPaths) {
@@ -462,7 +462,7 @@ void CSKDocumentController::ApplicationDidFinishLaunching() {
         OpenDocument();
         break;
       case 2:
-        GetShellServices().RunIngest();
+        Services().RunIngest();
         break;
       case 4: {
         const std::string& last = GetApplicationSettings().contactSheetLastPath;

@@ -189,9 +189,13 @@ CSKDocHost* s_host = nullptr;
 
 }  // namespace
 
+ShellBrowserSeam& ShellBrowserAdapterSeam() {
+  if (!s_adapter) s_adapter = new ShellBrowserAdapter();
+  return *s_adapter;
+}
+
 void InstallShellBrowserAdapter() {
   if (!s_adapter) s_adapter = new ShellBrowserAdapter();
-  SetShellBrowserSeam(s_adapter);
   ContactSheetWindowSetServices(s_adapter);
   ContactSheetWindowControllerSetTabServices(s_adapter);
   SetPrintPageSetupHooks(&SharedPageSetup, &StoreSharedPageSetup);
@@ -220,7 +224,6 @@ void InstallShellBrowserAdapter() {
 
 void UninstallShellBrowserAdapter() {
   SKMetadataQuery::SetOpenFoldersSource(nullptr);
-  SetShellBrowserSeam(nullptr);
   ContactSheetWindowSetServices(nullptr);
   ContactSheetWindowControllerSetTabServices(nullptr);
   SetPrintPageSetupHooks(nullptr, nullptr);

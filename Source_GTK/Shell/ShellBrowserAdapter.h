@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
-// Installs the adapter once the application object exists; call before the launch.
+class ShellBrowserSeam;
+
+// The browser windows as the shell sees them, for the document controller's
+// construction (one for the process).
+ShellBrowserSeam& ShellBrowserAdapterSeam();
+// Installs the windows' services once the application object exists; call before the launch.
 void InstallShellBrowserAdapter();
 // Restores the null seams (at shut-down, after every window closed).
 void UninstallShellBrowserAdapter();

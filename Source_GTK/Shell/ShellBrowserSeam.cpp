@@ -1,6 +1,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 
 #include "Foundation/SKLog.h"
+#include "Source_GTK/Shell/CSKDocumentController.h"
 
 void ShellBrowserSeam::MakeWindowControllers(CSKDoc*) { SKLog("shell: no browser window for a new document"); }
 void ShellBrowserSeam::MakeTopLevelWindowController(CSKDoc*) { SKLog("shell: no browser window for a new window"); }
@@ -23,10 +24,12 @@ void ShellBrowserSeam::CloseKeyTab() {}
 void ShellBrowserSeam::CloseAllWindows() {}
 void ShellBrowserSeam::SaveAndReleaseNavigatorData() {}
 
-namespace {
-ShellBrowserSeam s_nullBrowser;
-ShellBrowserSeam* s_browser = &s_nullBrowser;
-}  // namespace
+ShellBrowserSeam& NullShellBrowserSeam() {
+  static ShellBrowserSeam nullBrowser;
+  return nullBrowser;
+}
 
-void SetShellBrowserSeam(ShellBrowserSeam* seam) { s_browser = seam ? seam : &s_nullBrowser; }
-ShellBrowserSeam& GetShellBrowserSeam() { return *s_browser; }
+ShellBrowserSeam& GetShellBrowserSeam() {
+  CSKDocumentController* controller = CSKDocumentController::Shared();
+  return controller ? controller->Browser() : NullShellBrowserSeam();
+}

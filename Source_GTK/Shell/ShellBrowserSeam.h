@@ -1,8 +1,8 @@
 // What the application shell needs of the browser windows: a window (or tab) for a
 // new document, the key browser window and its selected sheet, bringing forward the
-// tab that shows a folder, and closing every window at quit. The browser installs
-// its implementation (SetShellBrowserSeam); until then the null one logs each call
-// and answers "no window". Main thread only.
+// tab that shows a folder, and closing every window at quit. The start-up hands
+// the browser's implementation to the document controller; without one the null
+// one logs each call and answers "no window". Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +60,8 @@ class ShellBrowserSeam {
   virtual void SaveAndReleaseNavigatorData();
 };
 
-// Installs (not owned; null restores the null one).
-void SetShellBrowserSeam(ShellBrowserSeam* seam);
+// The browser of the process's document controller (the one handed to it at
+// start), or the null one when there is no controller.
 ShellBrowserSeam& GetShellBrowserSeam();
+// The null browser: logs each request and answers "no window".
+ShellBrowserSeam& NullShellBrowserSeam();

@@ -27,6 +27,7 @@
 #include "AppDialogs/UpdateCheck.h"
 #include "Source_GTK/Shell/ApplicationMappingDialog.h"
 #include "Source_GTK/Shell/BuiltInCrashReporter.h"
+#include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/CacheLocationDialog.h"
 #include "Source_GTK/Shell/SoftwareUpdateDialog.h"
 #include "Source_GTK/Slideshow/SlideshowClutter.h"
@@ -116,10 +117,12 @@ void ShellServices::CleanupLeftoverMailAttachments() { SendPhotosDialog_CleanupL
 bool ShellServices::AnyTransfersPending() { return FileTransferQueue::AnyTransfersPending(); }
 void ShellServices::TerminateAllTransferQueues() { UploadShell::Terminate(); }
 
-namespace {
-ShellServices s_nullServices;
-ShellServices* s_services = &s_nullServices;
-}  // namespace
+ShellServices& ProgramShellServices() {
+  static ShellServices services;
+  return services;
+}
 
-void SetShellServices(ShellServices* services) { s_services = services ? services : &s_nullServices; }
-ShellServices& GetShellServices() { return *s_services; }
+ShellServices& GetShellServices() {
+  CSKDocumentController* controller = CSKDocumentController::Shared();
+  return controller ? controller->Services() : ProgramShellServices();
+}

@@ -1,10 +1,10 @@
 // What the application shell asks of subsystems that are built elsewhere (disc
 // burning, uploads, ingest, the scripting bridge, pick lists, vocabularies, the
 // news-agency data, the update check, and the dialogs and panels the menu
-// commands open). Each subsystem installs its half (SetShellServices); the null
-// one answers "idle, nothing pending", logs the dialogs it cannot open and does
-// nothing else, except for the modules that are built (the pick lists, ingest). Main
-// thread only.
+// commands open). The document controller is handed them when it is made (tests
+// hand it recording ones); the program's own are the methods below: a subsystem
+// that is not built answers "idle, nothing pending" and logs the dialog it cannot
+// open. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -95,6 +95,7 @@ class ShellServices {
   static void Unavailable(const char* what);
 };
 
-// Installs (not owned; null restores the null one).
-void SetShellServices(ShellServices* services);
+// The services the process's document controller was given, else the program's own.
 ShellServices& GetShellServices();
+// The program's own services (the implementations above).
+ShellServices& ProgramShellServices();

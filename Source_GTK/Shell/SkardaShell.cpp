@@ -77,7 +77,7 @@ int SkardaShellMain(int argc, char** argv) {
       break;
   }
 
-  CSKDocumentController controller;
+  CSKDocumentController controller(&ShellBrowserAdapterSeam());
   if (cameraCard) controller.SetCameraCardLaunch(paths);
   VORIzu application(controller);
   InstallShellBrowserAdapter();

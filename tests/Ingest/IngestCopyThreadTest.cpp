@@ -142,7 +142,6 @@ class IngestCopyThreadTest : public ::testing::Test {
     SKCache::GetCache();
     CIngestDialog::Initialize();
     CCachedImageSetServices(&copies);
-    SetIngestUnitServices(&volumes);
     CIngestTasksDialog::SetUI(&ui);
     GetApplicationSettings().autoHideIngestTasksDialog = 0;
     primary = sktest::MakeTempDir("primary");
@@ -153,7 +152,6 @@ class IngestCopyThreadTest : public ::testing::Test {
     FILESetSyncFunctionForTesting(nullptr);
     CIngestTasksDialog::SetUI(nullptr);
     CIngestTasksDialog::DestroyTasksDialog();
-    SetIngestUnitServices(nullptr);
     CIngestDialog::Terminate();
     SKCache::ShutdownCache();
     SKLibUtils::SetDiskCachePath("");
@@ -181,7 +179,7 @@ class IngestCopyThreadTest : public ::testing::Test {
     copies.destinations.clear();
     KIVPrefs prefs;
     auto setup = std::make_shared<StandaloneIngestSpec>(settings, nullptr, prefs);
-    const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(setup), setup, prefs);
+    const uint32_t id = CIngestTasksDialog::StartIngestTask(new IngestCopyThread(setup, &volumes), setup, prefs);
     while (!CIngestTasksDialog::IsTaskDone(id)) {
       CIngestTasksDialog::TimerStep();
       SleepMilliseconds(5);

@@ -32,14 +32,13 @@ bool FaultyRename(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const std::string
 class RenamePhotosThreadTest : public sktest::OutputJobFixture {
  protected:
   void TearDown() override {
-    SetRenameItemFunction(nullptr);
     gFault = nullptr;
     OutputJobFixture::TearDown();
   }
   // Runs the body on this thread; the error code.
   int Run(CSKDoc* doc, const std::vector<uint32_t>& cells, const std::string& renameTemplate,
-          CProgressState& state) {
-    RenamePhotosThread job(doc, renameTemplate, {cells.begin(), cells.end()});
+          CProgressState& state, RenameItemFn renameItem = nullptr) {
+    RenamePhotosThread job(doc, renameTemplate, {cells.begin(), cells.end()}, renameItem);
     job.m_dialog = &state;
     job();
     return state.GetErrorCode();
@@ -174,8 +173,7 @@ TEST_F(RenamePhotosThreadTest, FailuresCancelAndExceptionsRestoreEveryNameLastFi
     fault.abortAt = c.abortAt;
     fault.state = &state;
     gFault = &fault;
-    SetRenameItemFunction(&FaultyRename);
-    EXPECT_EQ(Run(doc, Cells(doc), "x{seqn}", state), c.code) << c.what;
+    EXPECT_EQ(Run(doc, Cells(doc), "x{seqn}", state, &FaultyRename), c.code) << c.what;
     std::vector<std::string> expected{"a.JPG", "b.JPG", "c.JPG"};
     if (c.clash) expected.push_back(tc);
     std::sort(expected.begin(), expected.end());
@@ -184,7 +182,6 @@ TEST_F(RenamePhotosThreadTest, FailuresCancelAndExceptionsRestoreEveryNameLastFi
     EXPECT_EQ(std::vector<std::string>(fault.trace.begin() + static_cast<long>(c.failedCall) + 1, fault.trace.end()),
               c.undo)
         << c.what;
-    SetRenameItemFunction(nullptr);
   }
 }
 
@@ -203,9 +200,7 @@ TEST_F(RenamePhotosThreadTest, AnUndoneRenameKeepsTheFormerExtensionCase) {
     (throwing ? fault.throwAt : fault.abortAt) = 4;
     fault.state = &state;
     gFault = &fault;
-    SetRenameItemFunction(&FaultyRename);
-    EXPECT_NE(Run(doc, Cells(doc), "x{seqn}", state), 0);
-    SetRenameItemFunction(nullptr);
+    EXPECT_NE(Run(doc, Cells(doc), "x{seqn}", state, &FaultyRename), 0);
     EXPECT_EQ(Listing(folder), (std::vector<std::string>{"a.jpg", "b.Jpg", "c.jpeg"}));
     const std::vector<uint32_t> cells = Cells(doc);
     std::vector<std::string> names;

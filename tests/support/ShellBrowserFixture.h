@@ -144,7 +144,7 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
         200);
   }
 
-  CSKDocumentController controller;
+  CSKDocumentController controller{&ShellBrowserAdapterSeam()};
   VORIzu app{controller};
   ControllerDocuments documents{controller};
 

@@ -27,17 +27,23 @@ class StatusHooks : public ContactSheetViewWindowHooks {
   std::vector<std::string> texts;
 };
 
-class ContactSheetBatchEditsTest : public sktest::ContactSheetFixture<> {
+// The hooks are made before the sheet, which is handed them as its window.
+struct StatusHooksHolder {
+  StatusHooks hooks;
+};
+
+class StatusSheet : private StatusHooksHolder, public CContactSheetView {
+ public:
+  StatusSheet() : CContactSheetView(&this->StatusHooksHolder::hooks) {}
+  StatusHooks& Status() { return StatusHooksHolder::hooks; }
+};
+
+class ContactSheetBatchEditsTest : public sktest::ContactSheetFixture<StatusSheet> {
  protected:
   void SetUp() override {
     ContactSheetFixture::SetUp();
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
     FeedTheCache();
-    CContactSheetViewSetWindowHooks(&hooks);
-  }
-  void TearDown() override {
-    CContactSheetViewSetWindowHooks(nullptr);
-    ContactSheetFixture::TearDown();
   }
   bool MakeFolder() {
     return CopyPhotos({"Apple_iPhone_6.jpg", "Canon_EOS_1000D.jpg", "Casio_EX-Z3.jpg", "Canon_EOS_350D.jpg"},
@@ -56,7 +62,6 @@ class ContactSheetBatchEditsTest : public sktest::ContactSheetFixture<> {
     EXPECT_FALSE(AppUtils::IsBusy());
   }
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  StatusHooks hooks;
 };
 
 TEST_F(ContactSheetBatchEditsTest, ColourClassRatingAndTagGoToTheWholeSelection) {
@@ -99,8 +104,9 @@ TEST_F(ContactSheetBatchEditsTest, RotationTurnsTheSelectedPhotosAndWraps) {
   EXPECT_EQ(doc->ItemRotation(Cell("A.jpg"), prefs), (a0 + 1) % 4);
   EXPECT_EQ(doc->ItemRotation(Cell("B.jpg"), prefs), (b0 + 1) % 4);
   EXPECT_EQ(doc->ItemRotation(Cell("C.jpg"), prefs), c0);
-  ASSERT_GE(hooks.texts.size(), 2u);
-  EXPECT_EQ(hooks.texts[hooks.texts.size() - 2], "Rotated 2 of 2");
+  const std::vector<std::string>& texts = sheet->Status().texts;
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], "Rotated 2 of 2");
   // Turned back and forth, the quarter turns wrap both ways.
   for (int i = 0; i < 2; ++i) sheet->DoRotateSelectedPhotosClockwise(false);
   EXPECT_EQ(doc->ItemRotation(Cell("A.jpg"), prefs), (a0 + 3) % 4);

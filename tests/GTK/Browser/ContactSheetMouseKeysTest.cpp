@@ -17,14 +17,6 @@
 
 namespace {
 
-class InputSheet : public CContactSheetView {
- public:
-  bool IsInKeyWindow() override { return true; }
-  uint32_t InitialAnchor() const { return m_initialSelectionAnchor; }
-  uint32_t VisibleStart() const { return m_visibleStart; }
-  uint32_t Wide() const { return m_numThumbsWide; }
-};
-
 class RecordingServices : public ContactSheetCommandServices {
  public:
   uint32_t RunPreview(ContactSheetViewRef, CSKDoc*, uint32_t cell) override {
@@ -34,16 +26,26 @@ class RecordingServices : public ContactSheetCommandServices {
   std::vector<uint32_t> previewed;
 };
 
+// The sheet's services are made before the sheet, which is handed them.
+struct RecordingServicesHolder {
+  RecordingServices services;
+};
+
+class InputSheet : private RecordingServicesHolder, public CContactSheetView {
+ public:
+  InputSheet() : CContactSheetView(nullptr, &this->RecordingServicesHolder::services) {}
+  RecordingServices& Recorded() { return RecordingServicesHolder::services; }
+  bool IsInKeyWindow() override { return true; }
+  uint32_t InitialAnchor() const { return m_initialSelectionAnchor; }
+  uint32_t VisibleStart() const { return m_visibleStart; }
+  uint32_t Wide() const { return m_numThumbsWide; }
+};
+
 class ContactSheetMouseKeysTest : public sktest::ContactSheetFixture<InputSheet> {
  protected:
   void SetUp() override {
     ContactSheetFixture::SetUp();
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
-    SetContactSheetCommandServices(&services);
-  }
-  void TearDown() override {
-    SetContactSheetCommandServices(nullptr);
-    ContactSheetFixture::TearDown();
   }
   bool MakeFolder() {
     return CopyPhotos({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg", "Casio_EX-Z3.jpg",
@@ -75,8 +77,6 @@ class ContactSheetMouseKeysTest : public sktest::ContactSheetFixture<InputSheet>
     return bits;
   }
   bool Key(guint keyval, guint state = 0) { return sheet->KeyDownWithModifiers(keyval, state, false); }
-
-  RecordingServices services;
 };
 
 using Bits = std::vector<int>;
@@ -151,6 +151,8 @@ TEST_F(ContactSheetMouseKeysTest, DragSelectsTheCellsItCrosses) {
 
 TEST_F(ContactSheetMouseKeysTest, ArrowsMoveTheSelectionAndScrollItIntoView) {
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  // The case turns wrapping on below; a repeated run starts without it.
+  CPreferences::GetPreferences()->SetBool("ContactSheetPerformWrap", false);
   Bind(150);  // one row shows
   std::vector<unsigned long> singles;
   boost::signals2::scoped_connection c =
@@ -182,8 +184,8 @@ TEST_F(ContactSheetMouseKeysTest, ArrowsMoveTheSelectionAndScrollItIntoView) {
   EXPECT_FALSE(Key(GDK_KEY_Right, GDK_CONTROL_MASK));
   // Space previews from the first selected photo.
   Key(GDK_KEY_space);
-  ASSERT_FALSE(services.previewed.empty());
-  EXPECT_EQ(services.previewed.back(), sheet->VisibleCellToDocumentCell(0));
+  ASSERT_FALSE(sheet->Recorded().previewed.empty());
+  EXPECT_EQ(sheet->Recorded().previewed.back(), sheet->VisibleCellToDocumentCell(0));
   EXPECT_EQ(sheet->LastPreviewedDocumentCell(), sheet->VisibleCellToDocumentCell(0));
 }
 

@@ -18,11 +18,6 @@
 
 namespace {
 
-class TestSheet : public CContactSheetView {
- public:
-  void SetViewType(int32_t type) { m_curViewType = type; }
-};
-
 // Remembers what the view put into the status line.
 class StatusHooks : public ContactSheetViewWindowHooks {
  public:
@@ -30,16 +25,23 @@ class StatusHooks : public ContactSheetViewWindowHooks {
   std::string last;
 };
 
+// The hooks are made before the sheet, which is handed them as its window.
+struct StatusHooksHolder {
+  StatusHooks hooks;
+};
+
+class TestSheet : private StatusHooksHolder, public CContactSheetView {
+ public:
+  TestSheet() : CContactSheetView(&this->StatusHooksHolder::hooks) {}
+  StatusHooks& Status() { return StatusHooksHolder::hooks; }
+  void SetViewType(int32_t type) { m_curViewType = type; }
+};
+
 class ContactSheetStatusTest : public sktest::ContactSheetFixture<TestSheet> {
  protected:
   void SetUp() override {
     ContactSheetFixture::SetUp();
     FeedTheCache();
-    CContactSheetViewSetWindowHooks(&hooks);
-  }
-  void TearDown() override {
-    CContactSheetViewSetWindowHooks(nullptr);
-    ContactSheetFixture::TearDown();
   }
   bool MakeFolder() { return CopyPhotosWithRawPair("status"); }
   void Bind() {
@@ -65,8 +67,6 @@ class ContactSheetStatusTest : public sktest::ContactSheetFixture<TestSheet> {
     for (const char* p : paths) bytes += static_cast<double>(std::filesystem::file_size(p));
     return bytes / 1048576.0;
   }
-
-  StatusHooks hooks;
 };
 
 TEST_F(ContactSheetStatusTest, StatusLineForSelections) {
@@ -79,7 +79,7 @@ TEST_F(ContactSheetStatusTest, StatusLineForSelections) {
                                           1 + doc->NumOtherItems(), doc->NumUnknownItems());
   // Before any information is loaded the size of a selection is not known.
   Select({"A.jpg"});
-  const std::string first = hooks.last;
+  const std::string first = sheet->Status().last;
   for (uint32_t cell : doc->GetDocumentIDs()) {
     SKImageInfoPtr info;
     doc->ItemImageInfoPtr(cell, info, &KIVPrefs::GetGlobalKIVPrefs());
@@ -100,9 +100,9 @@ TEST_F(ContactSheetStatusTest, StatusLineForSelections) {
   };
   for (const Case& c : cases) {
     Select(c.selected);
-    EXPECT_EQ(hooks.last, c.expected);
+    EXPECT_EQ(sheet->Status().last, c.expected);
     EXPECT_EQ(sheet->ObjectCount(), static_cast<int32_t>(c.selected.size()));
-    EXPECT_EQ(sheet->StatusText(), hooks.last);
+    EXPECT_EQ(sheet->StatusText(), sheet->Status().last);
   }
   EXPECT_TRUE(first == "1 of 3 items selected, Size Info Unavailable " + counts + " | " + a ||
               first == StringPrintf("1 of 3 items selected, %2.2fMB ", MB({a.c_str()})) + counts + " | " + a)
@@ -111,13 +111,13 @@ TEST_F(ContactSheetStatusTest, StatusLineForSelections) {
   // The view mode names the subset; without pairing the document's item count is given.
   sheet->SetViewType(kViewTagged);
   Select({"B.jpg"});
-  EXPECT_EQ(hooks.last.rfind("1 of 3 tagged items selected, ", 0), 0u) << hooks.last;
+  EXPECT_EQ(sheet->Status().last.rfind("1 of 3 tagged items selected, ", 0), 0u) << sheet->Status().last;
   sheet->SetViewType(kViewAll);
   doc->SetCombinesRawPlusJPEG(false);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (sheet->IsBusy() && std::chrono::steady_clock::now() < deadline) sktest::PumpEvents(10);
   Select({});
-  EXPECT_EQ(hooks.last,
+  EXPECT_EQ(sheet->Status().last,
             StringPrintf("0 of %u items selected, 0.0MB (%zu files, %u unknown)", sheet->GetNumItems(),
                          doc->NumItems(), doc->NumUnknownItems()));
 }

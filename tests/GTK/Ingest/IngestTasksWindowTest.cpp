@@ -126,21 +126,19 @@ TEST_F(IngestTasksWindowTest, ATaskStartedInTheProgramShowsItsRowAndFinishes) {
 
 TEST_F(IngestTasksWindowTest, QuitIsRefusedWhileATaskRuns) {
   NoBrowser browser;
-  SetShellBrowserSeam(&browser);
   GetApplicationSettings().alwaysShowIngestTasksDialog = false;
   const uint32_t id = CIngestTasksDialog::StartIngestTask(new NeverEnding, std::make_shared<FakeTaskSetup>(), KIVPrefs());
   ASSERT_NE(IngestShell::GetTasksWindow(), nullptr);
   EXPECT_FALSE(IngestShell::GetTasksWindow()->GetWindow()->get_visible());
   EXPECT_EQ(GetShellServices().RunningIngestCount(), 1);
   {
-    CSKDocumentController controller;
+    CSKDocumentController controller{&browser};
     sktest::WhenModal([](Gtk::Window& w) { sktest::ClickButton(w, "OK"); });
     EXPECT_FALSE(controller.ApplicationShouldTerminate());
     EXPECT_TRUE(IngestShell::GetTasksWindow()->GetWindow()->get_visible());
     SetTaskFinished(id, true);
     EXPECT_EQ(GetShellServices().RunningIngestCount(), 0);
   }
-  SetShellBrowserSeam(nullptr);
 }
 
 // Escape on the window hides it, as the close box does; the task runs on and the

@@ -45,14 +45,8 @@ struct FakeServices : ShellServices {
 class ControllerTest : public ::testing::Test, public sktest::GtkReady {
  protected:
   void SetUp() override {
-    SetShellBrowserSeam(&browser);
-    SetShellServices(&services);
     controller.mountedVolumeRoots = [] { return std::vector<std::string>(); };
     root = sktest::MakeTempDir();
-  }
-  void TearDown() override {
-    SetShellBrowserSeam(nullptr);
-    SetShellServices(nullptr);
   }
   std::string Folder(const std::string& name) {
     std::string path = root + "/" + name;
@@ -67,7 +61,7 @@ class ControllerTest : public ::testing::Test, public sktest::GtkReady {
 
   RecordingBrowser browser;
   FakeServices services;
-  CSKDocumentController controller;
+  CSKDocumentController controller{&browser, &services};
   std::string root;
 };
 

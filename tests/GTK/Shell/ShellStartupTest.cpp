@@ -46,13 +46,7 @@ struct CardServices : ShellServices {
 class ShellStartupTest : public ::testing::Test, public sktest::GtkReady {
  protected:
   void SetUp() override {
-    SetShellBrowserSeam(&browser);
-    SetShellServices(&services);
     controller.mountedVolumeRoots = [] { return std::vector<std::string>(); };
-  }
-  void TearDown() override {
-    SetShellBrowserSeam(nullptr);
-    SetShellServices(nullptr);
   }
   // A card: a folder with DCIM/100CAMERA and DCIM/MISC.
   std::string Card() {
@@ -67,7 +61,7 @@ class ShellStartupTest : public ::testing::Test, public sktest::GtkReady {
   }
   QuietBrowser browser;
   CardServices services;
-  CSKDocumentController controller;
+  CSKDocumentController controller{&browser, &services};
 };
 
 std::vector<uint8_t> ProfileBytes(cmsHPROFILE profile) {
@@ -106,7 +100,7 @@ TEST_F(ShellStartupTest, TheCardHandlerLaunchIngestsOrOpensTheCardAndSuppressesT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "operation " << c.operation << " handler " << c.fromHandler);
-    CSKDocumentController fresh;
+    CSKDocumentController fresh{&browser, &services};
     fresh.mountedVolumeRoots = [] { return std::vector<std::string>(); };
     services.ingests.clear();
     services.burning = c.burning;
@@ -126,7 +120,7 @@ TEST_F(ShellStartupTest, TheCardHandlerLaunchIngestsOrOpensTheCardAndSuppressesT
     }
   }
   // A card folder without DCIM is no card: the launch action stays.
-  CSKDocumentController plain;
+  CSKDocumentController plain{&browser, &services};
   plain.mountedVolumeRoots = [] { return std::vector<std::string>(); };
   GetGeneralSettings().mountCameraDisksOperation = 1;
   plain.SetCameraCardLaunch({sktest::MakeTempDir("nodcim")});
