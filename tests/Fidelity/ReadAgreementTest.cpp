@@ -339,6 +339,15 @@ bool ThumbnailIsTheTIFFStrip(const Reading& r) {
   return false;
 }
 
+// Whether the embedded image exiftool names for the field is no picture: bytes in
+// which exiftool itself finds no frame (a stub's bare start and end markers).
+bool TheirEmbeddedIsNoPicture(const Reading& r, const std::string& field) {
+  const std::string path = sktest::TestDataPath(r.file);
+  const char* tag = field == "thumbnail" ? "-ThumbnailImage" : "-PreviewImage";
+  const std::string bytes = sktest::Run({"exiftool", "-b", tag, path}).out;
+  return !bytes.empty() && Trim(sktest::Run({"exiftool", "-s3", "-ImageSize", "-"}, bytes).out).empty();
+}
+
 std::string Text(std::string s);
 
 const std::vector<Convention>& Conventions() {
@@ -368,6 +377,10 @@ const std::vector<Convention>& Conventions() {
       {"turned thumbnail", "a JPEG's thumbnail turned against the photo's frame is not offered",
        [](const Reading& r, const Difference& d) {
          return d.field == "thumbnail" && d.ours.empty() && IsJPEG(r.file) && ThumbnailTurnedAgainstFrame(r);
+       }},
+      {"no picture", "an embedded block in which no frame is found is not offered as a thumbnail or preview",
+       [](const Reading& r, const Difference& d) {
+         return d.family == "embedded" && d.ours.empty() && !d.theirs.empty() && TheirEmbeddedIsNoPicture(r, d.field);
        }},
       {"unlisted type", "a type the image library's format table does not list is shown as a proxy card",
        [](const Reading& r, const Difference& d) {
@@ -449,7 +462,8 @@ void HeaderFamilies(Tally& t, const Reading& r) {
   const std::string x3fW = Value(r.exiftool, {"SigmaRaw:ImageWidth"}), x3fH = Value(r.exiftool, {"SigmaRaw:ImageHeight"});
   if (!x3fW.empty() && !x3fH.empty()) size = x3fW + "x" + x3fH;
   if (size.empty() && e && !Tsv(e->width).empty()) size = Tsv(e->width) + "x" + Tsv(e->height);
-  Compare(t, r, "size", "size", r.info.count("size") ? r.info.at("size") : "", size);
+  // "-": the program knows no size.
+  Compare(t, r, "size", "size", r.info.count("size") && r.info.at("size") != "-" ? r.info.at("size") : "", size);
   const std::string m = r.info.count("mirror") && r.info.at("mirror") == "1" ? "m" : "";
   std::string theirs = e && !Tsv(e->orientation).empty() ? Turns(std::atoi(e->orientation.c_str())) : "0";
   // An X3F without EXIF data names its turn in its header, in degrees clockwise.

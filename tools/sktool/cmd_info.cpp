@@ -47,9 +47,13 @@ void PrintRecord(const std::string& path, KIVImageInfoRec& rec) {
       preview = Place(L->previewOffset, L->previewLength) + ":" + std::to_string(L->previewJPEGWidth) + "x" +
                 std::to_string(L->previewJPEGHeight);
   }
-  std::printf("%s type=%s size=%dx%d rotation=%d mirror=%d capture=%s camera=%s exif=%s iptc=%s xmp=%s rating=%d color=%d "
+  // A size the file does not give is none, never "0x0".
+  const std::string size = rec.imageWidth > 0 && rec.imageHeight > 0
+                               ? std::to_string(rec.imageWidth) + "x" + std::to_string(rec.imageHeight)
+                               : "-";
+  std::printf("%s type=%s size=%s rotation=%d mirror=%d capture=%s camera=%s exif=%s iptc=%s xmp=%s rating=%d color=%d "
               "thumb=%s preview=%s\n",
-              path.c_str(), KIVFourCCToString(rec.typeCode).c_str(), rec.imageWidth, rec.imageHeight, rec.rotation, int(rec.mirrored),
+              path.c_str(), KIVFourCCToString(rec.typeCode).c_str(), size.c_str(), rec.rotation, int(rec.mirrored),
               capture.c_str(), Quoted(camera).c_str(), exif.c_str(), iptc.c_str(), xmp.c_str(), rec.rating,
               rec.colorClass, thumb.c_str(), preview.c_str());
 }
