@@ -517,6 +517,12 @@ bool ReadExifFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info) {
       auto r = std::from_chars(text.data(), text.data() + text.size(), n);
       if (r.ec == std::errc() && n >= 1 && n <= 8) KIVSetFromOrientation(*info, int(n));
     }
+    // Without an EXIF camera, the XMP's names it (a scanner or a converter keeps it
+    // there); an EXIF read later still wins.
+    if (info->cameraMake.empty() && info->cameraModel.empty()) {
+      if (GetText(tree, kXMPNS_tiff, "Make", &text) && !text.empty()) info->cameraMake = text;
+      if (GetText(tree, kXMPNS_tiff, "Model", &text) && !text.empty()) info->cameraModel = text;
+    }
     if (info->camera.lensModel.empty() && GetText(tree, kXMPNS_aux, "Lens", &text) && !text.empty())
       info->camera.lensModel = text;
     if (info->serialNumber.str().empty() && GetText(tree, kXMPNS_aux, "SerialNumber", &text) && !text.empty())

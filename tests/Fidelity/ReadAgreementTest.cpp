@@ -1398,6 +1398,43 @@ TEST(ReadAgreement, DNGUnderAnotherName) {
   for (const char* key : {"size", "camera", "capture", "preview"}) EXPECT_EQ(f.at(key), o.at(key)) << key;
 }
 
+// Where a file has no EXIF camera, its XMP's tiff:Make and tiff:Model name it, in
+// every format that carries XMP; an EXIF camera wins over the XMP's.
+TEST(ReadAgreement, CameraFromXMPWithoutEXIF) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::string dir = sktest::MakeTempDir("xmpcamera");
+  struct Case {
+    const char* name;
+    bool exif;  // an EXIF camera besides the XMP's
+    const char* camera;
+  };
+  const std::vector<Case> cases{{"a.jpg", false, "Scanco Scan 9"}, {"b.tif", false, "Scanco Scan 9"},
+                                {"c.png", false, "Scanco Scan 9"}, {"d.jpg", true, "Exifco E1"},
+                                {"e.tif", true, "Exifco E1"}};
+  std::vector<std::string> paths;
+  std::string args;
+  for (const Case& c : cases) {
+    paths.push_back(dir + "/" + c.name);
+    ASSERT_EQ(sktest::Run({"convert", "-size", "16x8", "gradient:red-blue", paths.back()}).exitCode, 0) << c.name;
+    args += "-q\n-overwrite_original\n-XMP-tiff:Make=Scanco\n-XMP-tiff:Model=Scan 9\n";
+    if (c.exif) args += "-IFD0:Make=Exifco\n-IFD0:Model=E1\n";
+    args += paths.back() + "\n-execute\n";
+  }
+  sktest::WriteFile(dir + "/args", args);
+  ASSERT_EQ(sktest::Run({"exiftool", "-@", dir + "/args"}).exitCode, 0);
+  std::vector<std::string> argv{sktest::SktoolPath(), "info"};
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  const std::string out = sktest::Run(argv).out;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(sktest::ExiftoolValue(paths[i], "XMP-tiff:Make"), "Scanco") << cases[i].name;
+    const size_t at = out.find(paths[i] + " ");
+    ASSERT_NE(at, std::string::npos) << cases[i].name << ": " << out;
+    const Fields f = InfoTokens(out.substr(at + paths[i].size(), out.find('\n', at) - at - paths[i].size()));
+    EXPECT_EQ(f.count("camera") ? f.at("camera") : "", cases[i].camera) << cases[i].name;
+  }
+}
+
 // The normalisation itself, on the forms each side writes.
 TEST(ReadAgreement, OneFormForBothSides) {
   struct Case {

@@ -58,11 +58,25 @@ void Line(const char* name, const std::string& value) {
   std::printf("%s: %s\n", name, value.c_str());
 }
 
+// The camera of the record the contact sheet reads (the EXIF's, else the XMP's).
+void RecordCamera(const std::string& path, std::string* make, std::string* model) {
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t type = kKIVUnknownType;
+  KIVImageInfoRec* full = nullptr;
+  if (KIVGetType(&prefs, path.c_str(), &type, true, true) == kKIVOK &&
+      KIVGetDescription(&prefs, path.c_str(), type, &full) == kKIVOK && KIVGetImageInfo(&prefs, full, 1) == kKIVOK) {
+    *make = full->cameraMake.str();
+    *model = full->cameraModel.str();
+  }
+  if (full) KIVCloseImage(&full);
+}
+
 }  // namespace
 
 SKTOOL_COMMAND(cmd_exif, "exif",
                "exif FILE  -- Make, Model, DateTimeOriginal, Orientation, FNumber, ExposureTime, "
-               "ISO, FocalLength, GPSLatitude, GPSLongitude of a JPEG, TIFF or raw file") {
+               "ISO, FocalLength, GPSLatitude, GPSLongitude of a JPEG, TIFF or raw file (Make and Model, "
+               "where the EXIF names no camera, as the contact sheet reads them from the XMP)") {
   const sktool::Args files = sktool::Positional(args);
   if (files.size() != 1) return sktool::Fail("usage: exif FILE");
   const std::string& path = files[0];
@@ -93,8 +107,10 @@ SKTOOL_COMMAND(cmd_exif, "exif",
     return sktool::Fail(path + ": cannot read its EXIF: " +
                         (png ? KIVStatusText(err) : KIVStatusText(err, KIVStatusFrom::kEXIFFileReader)));
 
-  if (!rec.cameraMake.empty()) Line("Make", rec.cameraMake.str());
-  if (!rec.cameraModel.empty()) Line("Model", rec.cameraModel.str());
+  std::string make = rec.cameraMake.str(), model = rec.cameraModel.str();
+  if (make.empty() && model.empty()) RecordCamera(path, &make, &model);
+  if (!make.empty()) Line("Make", make);
+  if (!model.empty()) Line("Model", model);
   std::unique_ptr<VTFILE, void (*)(VTFILE*)> file(vtfopen(path.c_str(), "rb", false, false),
                                                   vtfclose);
   // Only the shot's own date, not IFD0 DateTime standing in for an unreadable one.
