@@ -445,11 +445,20 @@ void Compare(Tally& t, const Reading& r, const std::string& family, const std::s
   t.differences.push_back(d);
 }
 
+// The type named by a damaged file's card or refusal ("TIFF (damaged: ...)"), else "".
+std::string DamagedType(const std::string& words) {
+  const size_t at = words.find(" (damaged: ");
+  return at != std::string::npos && at > 0 && words.find(' ') == at ? words.substr(0, at) : "";
+}
+
 void HeaderFamilies(Tally& t, const Reading& r) {
   const sktest::ExpectedRow* e = r.expected;
-  const std::string ours = !r.infoError.empty() ? "refused: " + r.infoError
-                           : r.info.count("type")   ? TypeName(r.info.at("type"))
-                                                    : "";
+  const std::string kind = r.info.count("kind") ? DamagedType(r.info.at("kind")) : "";
+  const std::string ours = !r.infoError.empty() ? (DamagedType(r.infoError).empty() ? "refused: " + r.infoError
+                                                                                     : DamagedType(r.infoError))
+                           : !kind.empty()        ? kind
+                           : r.info.count("type") ? TypeName(r.info.at("type"))
+                                                  : "";
   Compare(t, r, "type", "type", ours, e ? Tsv(e->fileType) : Value(r.exiftool, {"File:FileType"}));
   if (r.info.empty()) return;
   // A proxy's card stands for a file the program does not read: its frame is the card's.
