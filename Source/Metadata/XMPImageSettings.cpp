@@ -154,8 +154,8 @@ bool ReadGPSFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info) {
     double la = 0, lo = 0;
     if (GetText(tree, kXMPNS_exif, "GPSLatitude", &lat) && GetText(tree, kXMPNS_exif, "GPSLongitude", &lon) &&
         ParseGPSCoordinate(lat, true, &la) && ParseGPSCoordinate(lon, false, &lo)) {
-      gps->latitude = static_cast<float>(la);
-      gps->longitude = static_cast<float>(lo);
+      gps->latitude = la;
+      gps->longitude = lo;
       gps->valid = true;
       local->hasGPSData = true;
       any = true;

@@ -621,8 +621,8 @@ void CameraFamilies(Tally& t, const Reading& r) {
           near);
   const auto degrees = [](const std::string& a, const std::string& b) {
     const double x = Number(a), y = Number(b);
-    // sktool prints eight digits: within half a metre.
-    return !std::isnan(x) && !std::isnan(y) && std::fabs(x - y) < 5e-6;
+    // The record holds doubles and sktool prints twelve digits: within a tenth of a millimetre.
+    return !std::isnan(x) && !std::isnan(y) && std::fabs(x - y) < 1e-9;
   };
   Compare(t, r, "gps", "GPSLatitude", ours("GPSLatitude"), Value(d, {"Composite:GPSLatitude"}), degrees);
   Compare(t, r, "gps", "GPSLongitude", ours("GPSLongitude"), Value(d, {"Composite:GPSLongitude"}), degrees);

@@ -26,11 +26,10 @@ std::string FloatText(float v) {
   return std::string(buf, r.ptr);
 }
 
-// A position as the record holds it, every digit of its float: the shortest text that
-// reads back as the same float may lie further from the file's value than the float.
-std::string PositionText(float v) {
+// A position as the record holds it, to a ten-millionth of a second of arc.
+std::string PositionText(double v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", double(v));
+  std::snprintf(buf, sizeof buf, "%.12g", v);
   return buf;
 }
 
@@ -98,8 +97,8 @@ SKTOOL_COMMAND(cmd_exif, "exif",
     if (!facts.make.empty()) Line("Make", facts.make);
     if (!facts.model.empty()) Line("Model", facts.model);
     if (facts.hasPosition) {
-      Line("GPSLatitude", FloatText(float(facts.latitude)));
-      Line("GPSLongitude", FloatText(float(facts.longitude)));
+      Line("GPSLatitude", PositionText(facts.latitude));
+      Line("GPSLongitude", PositionText(facts.longitude));
     }
     return 0;
   }
