@@ -1,6 +1,7 @@
 // Fuzz target of type detection by content: the input under a name no module claims,
 // which the detection reads to know a DNG from other files, and the card of a file
-// no module reads, which names the photo types the program does not read.
+// no module reads, which names the photo types the program does not read and, for a
+// damaged file, its type and what is broken.
 #include <cstdint>
 #include <string>
 

@@ -425,7 +425,7 @@ int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotatio
   }
 }
 
-void KIVFillGPSRecord(KIVGPSInfo* gps, float latitude, float longitude, bool hasAltitude, float altitude,
+void KIVFillGPSRecord(KIVGPSInfo* gps, double latitude, double longitude, bool hasAltitude, float altitude,
                       bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time) {
   if (!gps) return;
   gps->latitude = latitude;
@@ -465,7 +465,7 @@ void KIVFillGPSRecord(KIVGPSInfo* gps, float latitude, float longitude, bool has
   gps->valid = true;
 }
 
-int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float longitude, bool hasAltitude,
+int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double longitude, bool hasAltitude,
                   float altitude, bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time) {
   try {
     if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;

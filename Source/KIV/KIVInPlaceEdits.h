@@ -75,7 +75,7 @@ int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotatio
 
 // The record's GPS sub-record from the values (speed given in knots, stored in the
 // distance unit of the settings), the valid flag last.
-void KIVFillGPSRecord(KIVGPSInfo* gps, float latitude, float longitude, bool hasAltitude, float altitude,
+void KIVFillGPSRecord(KIVGPSInfo* gps, double latitude, double longitude, bool hasAltitude, float altitude,
                       bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time);
 
 // New GPS position into the file's EXIF (a file of the TIFF structure gets a GPS
@@ -84,7 +84,7 @@ void KIVFillGPSRecord(KIVGPSInfo* gps, float latitude, float longitude, bool has
 // changes. 0 written; 1 no local part; 22 folder not writable or not to be changed; 6;
 // 3 nothing written because the file has no EXIF place for it (a JPEG without EXIF or
 // whose EXIF is full, a format without EXIF GPS); the rewrite's and re-read's codes; 8.
-int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, float latitude, float longitude, bool hasAltitude,
+int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double longitude, bool hasAltitude,
                   float altitude, bool hasSpeed, float speedKnots, bool hasTime, const VTDateTime& time);
 // Why KIVSetGPSInfo wrote nothing, in words ("its folder may not be changed").
 std::string KIVGPSRefusalText(const KIVImageInfoRec* rec, int status);

@@ -260,16 +260,16 @@ size_t EXIFTrimTrailingBlanks(char* text) {
   return len;
 }
 
-void EXIFWriteGPSCoordinate(void* dest, float degrees, bool bigEndian) {
+void EXIFWriteGPSCoordinate(void* dest, double degrees, bool bigEndian) {
   auto* b = static_cast<uint8_t*>(dest);
   // The sign travels in the reference; a value that is no angle writes 0.
   degrees = std::fabs(degrees);
-  if (!std::isfinite(degrees) || degrees > 360.0f) degrees = 0.0f;
+  if (!std::isfinite(degrees) || degrees > 360.0) degrees = 0.0;
   const int32_t d = static_cast<int32_t>(degrees);
-  const float minutes = static_cast<float>(degrees - static_cast<float>(d)) * 60.0f * 100000.0f;
+  const double minutes = (degrees - d) * 60.0 * 100000.0;
   const uint32_t rationals[3][2] = {
       {static_cast<uint32_t>(d) * 100000u, 100000u},
-      {static_cast<uint32_t>(minutes + 0.5f), 100000u},
+      {static_cast<uint32_t>(minutes + 0.5), 100000u},
       {0u, 100000u}};
   for (int i = 0; i < 3; ++i) EXIFPutRational(b + 8 * i, rationals[i], bigEndian);
 }

@@ -89,4 +89,4 @@ int EXIFFormatDateTime(const VTDateTime& date, char* buffer);
 // Removes trailing blanks (code 32 only) in place; answers the new length.
 size_t EXIFTrimTrailingBlanks(char* text);
 // Three rationals (degrees, minutes, 0 seconds) of a non-negative coordinate, 24 bytes.
-void EXIFWriteGPSCoordinate(void* dest, float degrees, bool bigEndian);
+void EXIFWriteGPSCoordinate(void* dest, double degrees, bool bigEndian);

@@ -1140,11 +1140,11 @@ void IFDWalk::ParseGPS(uint32_t gpsOffset) {
       }
     }
 
-    float la = 0, lo = 0;
+    double la = 0, lo = 0;
     // A damaged file can hold any rationals; a position off the globe is no position.
     const bool valid = haveLat && haveLon && EXIFConvertGPSCoordinate(latRef, lat, &la) &&
-                       EXIFConvertGPSCoordinate(lonRef, lon, &lo) && std::fabs(la) <= 90.0f &&
-                       std::fabs(lo) <= 180.0f;
+                       EXIFConvertGPSCoordinate(lonRef, lon, &lo) && std::fabs(la) <= 90.0 &&
+                       std::fabs(lo) <= 180.0;
     mLocal->gpsPositionValid = valid;
     if (valid) {
       gps->latitude = la;
@@ -1180,14 +1180,14 @@ void IFDWalk::ParseInterop(uint32_t interopOffset) {
 
 }  // namespace
 
-bool EXIFConvertGPSCoordinate(char reference, const uint32_t r[3][2], float* out) {
+bool EXIFConvertGPSCoordinate(char reference, const uint32_t r[3][2], double* out) {
   if (!out || reference == '?' || !r[0][1] || !r[1][1] || !r[2][1]) return false;
   // Degrees keep their fraction: some writers put decimal degrees in the first value.
   double v = double(r[0][0]) / r[0][1] + double(r[1][0]) / r[1][1] / 60.0 +
              double(r[2][0]) / r[2][1] / 3600.0;
   if (reference == 'S' || reference == 'W' || reference == 's' || reference == 'w') v = -v;
   if (!std::isfinite(v)) return false;
-  *out = static_cast<float>(v);
+  *out = v;
   return true;
 }
 

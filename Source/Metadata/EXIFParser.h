@@ -45,4 +45,4 @@ void EXIFParseGPSIFD(KIVPrefs* prefs, VTFILE* file, uint64_t base, uint32_t gpsO
 // Decimal degrees of a GPS coordinate (three rationals: degrees, minutes, seconds;
 // rationals[i][0] numerator, [1] denominator); negative for 'S', 'W', 's', 'w'.
 // False when the reference is '?' or a denominator is 0.
-bool EXIFConvertGPSCoordinate(char reference, const uint32_t rationals[3][2], float* out);
+bool EXIFConvertGPSCoordinate(char reference, const uint32_t rationals[3][2], double* out);

@@ -154,8 +154,8 @@ bool ReadGPSFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info) {
     double la = 0, lo = 0;
     if (GetText(tree, kXMPNS_exif, "GPSLatitude", &lat) && GetText(tree, kXMPNS_exif, "GPSLongitude", &lon) &&
         ParseGPSCoordinate(lat, true, &la) && ParseGPSCoordinate(lon, false, &lo)) {
-      gps->latitude = static_cast<float>(la);
-      gps->longitude = static_cast<float>(lo);
+      gps->latitude = la;
+      gps->longitude = lo;
       gps->valid = true;
       local->hasGPSData = true;
       any = true;
@@ -516,6 +516,12 @@ bool ReadExifFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info) {
         GetText(tree, kXMPNS_tiff, "Orientation", &text)) {
       auto r = std::from_chars(text.data(), text.data() + text.size(), n);
       if (r.ec == std::errc() && n >= 1 && n <= 8) KIVSetFromOrientation(*info, int(n));
+    }
+    // Without an EXIF camera, the XMP's names it (a scanner or a converter keeps it
+    // there); an EXIF read later still wins.
+    if (info->cameraMake.empty() && info->cameraModel.empty()) {
+      if (GetText(tree, kXMPNS_tiff, "Make", &text) && !text.empty()) info->cameraMake = text;
+      if (GetText(tree, kXMPNS_tiff, "Model", &text) && !text.empty()) info->cameraModel = text;
     }
     if (info->camera.lensModel.empty() && GetText(tree, kXMPNS_aux, "Lens", &text) && !text.empty())
       info->camera.lensModel = text;

@@ -55,7 +55,8 @@ bool WriteCropToXMPTree(XMPMeta* tree, KIVImageInfoRec* info, bool dropCrop);
 // Deletes HasCrop and CropLeft.. CropBottom of `ns`.
 void ClearBasicCrop(XMPMeta* tree, const char* ns);
 
-// aux:ImageNumber, aux:Lens, aux:SerialNumber. False after a logged failure.
+// aux:ImageNumber, aux:Lens, aux:SerialNumber, and tiff:Make and tiff:Model where the
+// record has no camera yet. False after a logged failure.
 bool ReadExifFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info);
 // skarda:PreferredTimeValue / PreferredTimeScale of movies.
 bool ReadMoviePrefsFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info);

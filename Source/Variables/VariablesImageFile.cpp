@@ -137,9 +137,13 @@ void ResolutionValue(const std::string& code, const KIVImageInfoRec& info, bool 
   }
 }
 
+// A frame the file does not give (a damaged or stub file) has no size: its codes
+// give the empty text, never 0.
+bool SizeKnown(const KIVImageInfoRec& info) { return info.imageWidth > 0 && info.imageHeight > 0; }
+
 void PrintSizeValue(const std::string& code, const KIVImageInfoRec& info, bool sortable, std::string& value) {
   const int res = info.resolution, unit = info.resolutionUnit;
-  if (res == 0) return;
+  if (res == 0 || !SizeKnown(info)) return;
   const double w = Turned(info) ? info.imageHeight : info.imageWidth;
   const double h = Turned(info) ? info.imageWidth : info.imageHeight;
   if (code == "printsize" || code == "psiz") {
@@ -180,9 +184,9 @@ void ImageValue(const std::string& code, const VariableCodeRequest& r, std::stri
   KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(&info);
   const bool sortable = r.sortable;
   if (code == "width" || code == "w" || code == "x") {
-    FormatVariableNumber(Turned(info) ? info.imageHeight : info.imageWidth, value, sortable, 5);
+    if (SizeKnown(info)) FormatVariableNumber(Turned(info) ? info.imageHeight : info.imageWidth, value, sortable, 5);
   } else if (code == "height" || code == "h" || code == "y") {
-    FormatVariableNumber(Turned(info) ? info.imageWidth : info.imageHeight, value, sortable, 5);
+    if (SizeKnown(info)) FormatVariableNumber(Turned(info) ? info.imageWidth : info.imageHeight, value, sortable, 5);
   } else if (code == "cropwidth" || code == "xc" || code == "cropheight" || code == "yc") {
     int32_t w = 0, h = 0;
     KIVGetRenderedSize(PrefsOf(r), &info, false, true, false, &w, &h);
@@ -194,7 +198,7 @@ void ImageValue(const std::string& code, const VariableCodeRequest& r, std::stri
     if (!has) KIVHasNormalizedCrop(PrefsOf(r), &info, true, &has);
     value = has ? "1" : "0";
   } else if (code == "aspect" || code == "aspt") {
-    if (info.imageHeight != 0) {
+    if (SizeKnown(info)) {
       const float a = static_cast<float>(info.imageWidth) / static_cast<float>(info.imageHeight);
       value = StringPrintf(sortable ? "%4.3f" : "%.2f", a);
     }

@@ -339,6 +339,15 @@ bool ThumbnailIsTheTIFFStrip(const Reading& r) {
   return false;
 }
 
+// Whether the embedded image exiftool names for the field is no picture: bytes in
+// which exiftool itself finds no frame (a stub's bare start and end markers).
+bool TheirEmbeddedIsNoPicture(const Reading& r, const std::string& field) {
+  const std::string path = sktest::TestDataPath(r.file);
+  const char* tag = field == "thumbnail" ? "-ThumbnailImage" : "-PreviewImage";
+  const std::string bytes = sktest::Run({"exiftool", "-b", tag, path}).out;
+  return !bytes.empty() && Trim(sktest::Run({"exiftool", "-s3", "-ImageSize", "-"}, bytes).out).empty();
+}
+
 std::string Text(std::string s);
 
 const std::vector<Convention>& Conventions() {
@@ -368,6 +377,10 @@ const std::vector<Convention>& Conventions() {
       {"turned thumbnail", "a JPEG's thumbnail turned against the photo's frame is not offered",
        [](const Reading& r, const Difference& d) {
          return d.field == "thumbnail" && d.ours.empty() && IsJPEG(r.file) && ThumbnailTurnedAgainstFrame(r);
+       }},
+      {"no picture", "an embedded block in which no frame is found is not offered as a thumbnail or preview",
+       [](const Reading& r, const Difference& d) {
+         return d.family == "embedded" && d.ours.empty() && !d.theirs.empty() && TheirEmbeddedIsNoPicture(r, d.field);
        }},
       {"unlisted type", "a type the image library's format table does not list is shown as a proxy card",
        [](const Reading& r, const Difference& d) {
@@ -432,11 +445,20 @@ void Compare(Tally& t, const Reading& r, const std::string& family, const std::s
   t.differences.push_back(d);
 }
 
+// The type named by a damaged file's card or refusal ("TIFF (damaged: ...)"), else "".
+std::string DamagedType(const std::string& words) {
+  const size_t at = words.find(" (damaged: ");
+  return at != std::string::npos && at > 0 && words.find(' ') == at ? words.substr(0, at) : "";
+}
+
 void HeaderFamilies(Tally& t, const Reading& r) {
   const sktest::ExpectedRow* e = r.expected;
-  const std::string ours = !r.infoError.empty() ? "refused: " + r.infoError
-                           : r.info.count("type")   ? TypeName(r.info.at("type"))
-                                                    : "";
+  const std::string kind = r.info.count("kind") ? DamagedType(r.info.at("kind")) : "";
+  const std::string ours = !r.infoError.empty() ? (DamagedType(r.infoError).empty() ? "refused: " + r.infoError
+                                                                                     : DamagedType(r.infoError))
+                           : !kind.empty()        ? kind
+                           : r.info.count("type") ? TypeName(r.info.at("type"))
+                                                  : "";
   Compare(t, r, "type", "type", ours, e ? Tsv(e->fileType) : Value(r.exiftool, {"File:FileType"}));
   if (r.info.empty()) return;
   // A proxy's card stands for a file the program does not read: its frame is the card's.
@@ -449,7 +471,8 @@ void HeaderFamilies(Tally& t, const Reading& r) {
   const std::string x3fW = Value(r.exiftool, {"SigmaRaw:ImageWidth"}), x3fH = Value(r.exiftool, {"SigmaRaw:ImageHeight"});
   if (!x3fW.empty() && !x3fH.empty()) size = x3fW + "x" + x3fH;
   if (size.empty() && e && !Tsv(e->width).empty()) size = Tsv(e->width) + "x" + Tsv(e->height);
-  Compare(t, r, "size", "size", r.info.count("size") ? r.info.at("size") : "", size);
+  // "-": the program knows no size.
+  Compare(t, r, "size", "size", r.info.count("size") && r.info.at("size") != "-" ? r.info.at("size") : "", size);
   const std::string m = r.info.count("mirror") && r.info.at("mirror") == "1" ? "m" : "";
   std::string theirs = e && !Tsv(e->orientation).empty() ? Turns(std::atoi(e->orientation.c_str())) : "0";
   // An X3F without EXIF data names its turn in its header, in degrees clockwise.
@@ -598,8 +621,8 @@ void CameraFamilies(Tally& t, const Reading& r) {
           near);
   const auto degrees = [](const std::string& a, const std::string& b) {
     const double x = Number(a), y = Number(b);
-    // sktool prints eight digits: within half a metre.
-    return !std::isnan(x) && !std::isnan(y) && std::fabs(x - y) < 5e-6;
+    // The record holds doubles and sktool prints twelve digits: within a tenth of a millimetre.
+    return !std::isnan(x) && !std::isnan(y) && std::fabs(x - y) < 1e-9;
   };
   Compare(t, r, "gps", "GPSLatitude", ours("GPSLatitude"), Value(d, {"Composite:GPSLatitude"}), degrees);
   Compare(t, r, "gps", "GPSLongitude", ours("GPSLongitude"), Value(d, {"Composite:GPSLongitude"}), degrees);
@@ -1382,6 +1405,43 @@ TEST(ReadAgreement, DNGUnderAnotherName) {
   const std::string original = sktest::Run({sktest::SktoolPath(), "info", sktest::TestDataPath(dng)}).out;
   const Fields o = InfoTokens(original.substr(sktest::TestDataPath(dng).size()));
   for (const char* key : {"size", "camera", "capture", "preview"}) EXPECT_EQ(f.at(key), o.at(key)) << key;
+}
+
+// Where a file has no EXIF camera, its XMP's tiff:Make and tiff:Model name it, in
+// every format that carries XMP; an EXIF camera wins over the XMP's.
+TEST(ReadAgreement, CameraFromXMPWithoutEXIF) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::string dir = sktest::MakeTempDir("xmpcamera");
+  struct Case {
+    const char* name;
+    bool exif;  // an EXIF camera besides the XMP's
+    const char* camera;
+  };
+  const std::vector<Case> cases{{"a.jpg", false, "Scanco Scan 9"}, {"b.tif", false, "Scanco Scan 9"},
+                                {"c.png", false, "Scanco Scan 9"}, {"d.jpg", true, "Exifco E1"},
+                                {"e.tif", true, "Exifco E1"}};
+  std::vector<std::string> paths;
+  std::string args;
+  for (const Case& c : cases) {
+    paths.push_back(dir + "/" + c.name);
+    ASSERT_EQ(sktest::Run({"convert", "-size", "16x8", "gradient:red-blue", paths.back()}).exitCode, 0) << c.name;
+    args += "-q\n-overwrite_original\n-XMP-tiff:Make=Scanco\n-XMP-tiff:Model=Scan 9\n";
+    if (c.exif) args += "-IFD0:Make=Exifco\n-IFD0:Model=E1\n";
+    args += paths.back() + "\n-execute\n";
+  }
+  sktest::WriteFile(dir + "/args", args);
+  ASSERT_EQ(sktest::Run({"exiftool", "-@", dir + "/args"}).exitCode, 0);
+  std::vector<std::string> argv{sktest::SktoolPath(), "info"};
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  const std::string out = sktest::Run(argv).out;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(sktest::ExiftoolValue(paths[i], "XMP-tiff:Make"), "Scanco") << cases[i].name;
+    const size_t at = out.find(paths[i] + " ");
+    ASSERT_NE(at, std::string::npos) << cases[i].name << ": " << out;
+    const Fields f = InfoTokens(out.substr(at + paths[i].size(), out.find('\n', at) - at - paths[i].size()));
+    EXPECT_EQ(f.count("camera") ? f.at("camera") : "", cases[i].camera) << cases[i].name;
+  }
 }
 
 // The normalisation itself, on the forms each side writes.

@@ -203,7 +203,7 @@ TEST(KIVGPS, DecimalToRationalsAndBackAcrossHemispheres) {
         r[i][1] = EXIFGetULong(bytes + 8 * i + 4, be);
       }
       const char ref = c.value < 0 ? (c.latitude ? 'S' : 'W') : (c.latitude ? 'N' : 'E');
-      float back = 0;
+      double back = 0;
       ASSERT_TRUE(EXIFConvertGPSCoordinate(ref, r, &back));
       EXPECT_NEAR(back, c.value, 2e-5) << c.value;
     }

@@ -166,6 +166,11 @@ TEST(EXIFByteOrder, DateTrimAndGPSCoordinate) {
     EXPECT_EQ(EXIFGetULong(g + 8, be), 3000000u);
     EXPECT_EQ(EXIFGetULong(g + 16, be), 0u);
     EXPECT_EQ(EXIFGetULong(g + 20, be), 100000u);
+    // Degrees are written from the double the record holds: a float would write
+    // 5130020, a third of a metre off.
+    EXIFWriteGPSCoordinate(g, 116.85500011, be);
+    EXPECT_EQ(EXIFGetULong(g, be), 11600000u);
+    EXPECT_EQ(EXIFGetULong(g + 8, be), 5130001u);
     // A southern or western value writes its size; a value that is no angle writes 0.
     EXIFWriteGPSCoordinate(g, -12.5f, be);
     EXPECT_EQ(EXIFGetULong(g, be), 1200000u);

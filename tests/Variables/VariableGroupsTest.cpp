@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -381,6 +383,16 @@ TEST_F(VariableGroupsTest, ImageFileAndFolderCodes) {
       {"{res}|{rscm}|{rsin}|{psin}", false, "72 pixels/inch|28 pixels/cm|72 pixels/inch|41.7 x 55.6 inches"},
   };
   Check(cases, std::size(cases));
+
+  // A file that gives no frame (a damaged or stub file) has no size, not 0 x 0.
+  for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {3000, 0}, {0, 4000}}) {
+    info_.imageWidth = w;
+    info_.imageHeight = h;
+    for (bool sortable : {false, true})
+      EXPECT_EQ(Expand("[{width}{height}{x}{y}{aspect}{printsize}{pscm}{psin}]", sortable), "[]") << w << "x" << h;
+  }
+  info_.imageWidth = 3000;
+  info_.imageHeight = 4000;
 
   info_.resolution = 118;
   info_.resolutionUnit = 2;

@@ -26,11 +26,10 @@ std::string FloatText(float v) {
   return std::string(buf, r.ptr);
 }
 
-// A position as the record holds it, every digit of its float: the shortest text that
-// reads back as the same float may lie further from the file's value than the float.
-std::string PositionText(float v) {
+// A position as the record holds it, to a ten-millionth of a second of arc.
+std::string PositionText(double v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", double(v));
+  std::snprintf(buf, sizeof buf, "%.12g", v);
   return buf;
 }
 
@@ -58,11 +57,25 @@ void Line(const char* name, const std::string& value) {
   std::printf("%s: %s\n", name, value.c_str());
 }
 
+// The camera of the record the contact sheet reads (the EXIF's, else the XMP's).
+void RecordCamera(const std::string& path, std::string* make, std::string* model) {
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t type = kKIVUnknownType;
+  KIVImageInfoRec* full = nullptr;
+  if (KIVGetType(&prefs, path.c_str(), &type, true, true) == kKIVOK &&
+      KIVGetDescription(&prefs, path.c_str(), type, &full) == kKIVOK && KIVGetImageInfo(&prefs, full, 1) == kKIVOK) {
+    *make = full->cameraMake.str();
+    *model = full->cameraModel.str();
+  }
+  if (full) KIVCloseImage(&full);
+}
+
 }  // namespace
 
 SKTOOL_COMMAND(cmd_exif, "exif",
                "exif FILE  -- Make, Model, DateTimeOriginal, Orientation, FNumber, ExposureTime, "
-               "ISO, FocalLength, GPSLatitude, GPSLongitude of a JPEG, TIFF or raw file") {
+               "ISO, FocalLength, GPSLatitude, GPSLongitude of a JPEG, TIFF or raw file (Make and Model, "
+               "where the EXIF names no camera, as the contact sheet reads them from the XMP)") {
   const sktool::Args files = sktool::Positional(args);
   if (files.size() != 1) return sktool::Fail("usage: exif FILE");
   const std::string& path = files[0];
@@ -84,8 +97,8 @@ SKTOOL_COMMAND(cmd_exif, "exif",
     if (!facts.make.empty()) Line("Make", facts.make);
     if (!facts.model.empty()) Line("Model", facts.model);
     if (facts.hasPosition) {
-      Line("GPSLatitude", FloatText(float(facts.latitude)));
-      Line("GPSLongitude", FloatText(float(facts.longitude)));
+      Line("GPSLatitude", PositionText(facts.latitude));
+      Line("GPSLongitude", PositionText(facts.longitude));
     }
     return 0;
   }
@@ -93,8 +106,10 @@ SKTOOL_COMMAND(cmd_exif, "exif",
     return sktool::Fail(path + ": cannot read its EXIF: " +
                         (png ? KIVStatusText(err) : KIVStatusText(err, KIVStatusFrom::kEXIFFileReader)));
 
-  if (!rec.cameraMake.empty()) Line("Make", rec.cameraMake.str());
-  if (!rec.cameraModel.empty()) Line("Model", rec.cameraModel.str());
+  std::string make = rec.cameraMake.str(), model = rec.cameraModel.str();
+  if (make.empty() && model.empty()) RecordCamera(path, &make, &model);
+  if (!make.empty()) Line("Make", make);
+  if (!model.empty()) Line("Model", model);
   std::unique_ptr<VTFILE, void (*)(VTFILE*)> file(vtfopen(path.c_str(), "rb", false, false),
                                                   vtfclose);
   // Only the shot's own date, not IFD0 DateTime standing in for an unreadable one.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "KIV/Formats/KIVProxy.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "Sktool.h"
@@ -27,6 +28,12 @@ std::string Quoted(const std::string& text) {
 
 // One line for a read record.
 void PrintRecord(const std::string& path, KIVImageInfoRec& rec) {
+  // The card of a file whose header names a type but whose structure is broken says so.
+  std::string kind;
+  if (rec.typeCode == kKIVProxyType) {
+    const std::string damaged = KIVProxyDamagedType(path);
+    if (!damaged.empty()) kind = " kind=" + Quoted(damaged);
+  }
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(&rec);
   std::string capture = "-";
   // A date the file gives without a time shows without one.
@@ -47,9 +54,13 @@ void PrintRecord(const std::string& path, KIVImageInfoRec& rec) {
       preview = Place(L->previewOffset, L->previewLength) + ":" + std::to_string(L->previewJPEGWidth) + "x" +
                 std::to_string(L->previewJPEGHeight);
   }
-  std::printf("%s type=%s size=%dx%d rotation=%d mirror=%d capture=%s camera=%s exif=%s iptc=%s xmp=%s rating=%d color=%d "
+  // A size the file does not give is none, never "0x0".
+  const std::string size = rec.imageWidth > 0 && rec.imageHeight > 0
+                               ? std::to_string(rec.imageWidth) + "x" + std::to_string(rec.imageHeight)
+                               : "-";
+  std::printf("%s type=%s%s size=%s rotation=%d mirror=%d capture=%s camera=%s exif=%s iptc=%s xmp=%s rating=%d color=%d "
               "thumb=%s preview=%s\n",
-              path.c_str(), KIVFourCCToString(rec.typeCode).c_str(), rec.imageWidth, rec.imageHeight, rec.rotation, int(rec.mirrored),
+              path.c_str(), KIVFourCCToString(rec.typeCode).c_str(), kind.c_str(), size.c_str(), rec.rotation, int(rec.mirrored),
               capture.c_str(), Quoted(camera).c_str(), exif.c_str(), iptc.c_str(), xmp.c_str(), rec.rating,
               rec.colorClass, thumb.c_str(), preview.c_str());
 }
@@ -58,7 +69,7 @@ void PrintRecord(const std::string& path, KIVImageInfoRec& rec) {
 
 SKTOOL_COMMAND(CmdInfo, "info",
                "info FILE...  -- the image information a contact sheet reads, one line per file in the order given "
-               "(type, size, orientation, capture time, camera, EXIF/IPTC/XMP places, rating, colour class, "
+               "(type, for a damaged file shown as a card its kind, size, orientation, capture time, camera, EXIF/IPTC/XMP places, rating, colour class, "
                "thumbnail and preview places)") {
   const sktool::Args files = sktool::Positional(args);
   if (files.empty()) return sktool::Fail("usage: info FILE...");
@@ -73,7 +84,11 @@ SKTOOL_COMMAND(CmdInfo, "info",
     if (status == kKIVOK) status = KIVGetDescription(&prefs, path.c_str(), type, &rec);
     if (status == kKIVOK) status = KIVGetImageInfo(&prefs, rec, 1);
     if (status == kKIVOK) PrintRecord(path, *rec);
-    else std::printf("%s error: %s\n", path.c_str(), KIVStatusText(status).c_str());
+    else {
+      // A refusal names the type and what is broken where the header shows them.
+      const std::string damaged = KIVProxyDamagedType(path);
+      std::printf("%s error: %s\n", path.c_str(), (damaged.empty() ? KIVStatusText(status) : damaged).c_str());
+    }
     if (status != kKIVOK) ++failures;
     if (rec) KIVCloseImage(&rec);
   }

@@ -111,8 +111,8 @@ SKTOOL_COMMAND(cmd_set_gps, "set-gps",
   int code = 0;
   if (!Load(pos[0], rec, &code)) return code;
   KIVGPSInfo* gps = rec.GetGPSInfo();
-  gps->latitude = static_cast<float>(lat);
-  gps->longitude = static_cast<float>(lon);
+  gps->latitude = lat;
+  gps->longitude = lon;
   gps->valid = true;
   gps->hasAltitude = hasAlt;
   gps->altitude = static_cast<float>(alt);

@@ -311,10 +311,10 @@ void AddGPS(DirectoryBuilder& gps, const EXIFSegmentEdits& ed, bool be) {
   if (!gps.Has(0)) gps.Set(0, kEXIFTypeByte, 4, std::string("\x02\x03\x00\x00", 4));
   std::string coord(24, '\0');
   gps.Set(1, kEXIFTypeASCII, 2, std::string(ed.latitude < 0 ? "S" : "N") + '\0');
-  EXIFWriteGPSCoordinate(coord.data(), static_cast<float>(std::fabs(ed.latitude)), be);
+  EXIFWriteGPSCoordinate(coord.data(), std::fabs(ed.latitude), be);
   gps.Set(2, kEXIFTypeRational, 3, coord);
   gps.Set(3, kEXIFTypeASCII, 2, std::string(ed.longitude < 0 ? "W" : "E") + '\0');
-  EXIFWriteGPSCoordinate(coord.data(), static_cast<float>(std::fabs(ed.longitude)), be);
+  EXIFWriteGPSCoordinate(coord.data(), std::fabs(ed.longitude), be);
   gps.Set(4, kEXIFTypeRational, 3, coord);
   if (ed.hasAltitude) {
     gps.Set(5, kEXIFTypeByte, 1, std::string(1, ed.altitude < 0 ? '\x01' : '\0'));

@@ -687,8 +687,8 @@ void KIVApplyMovieFacts(const KIVMovieFacts& facts, KIVImageInfoRec* rec) {
     KIVGPSInfo* gps = rec->GetGPSInfo();
     *gps = KIVGPSInfo();
     gps->valid = true;
-    gps->latitude = float(facts.latitude);
-    gps->longitude = float(facts.longitude);
+    gps->latitude = facts.latitude;
+    gps->longitude = facts.longitude;
     gps->hasAltitude = facts.hasAltitude;
     gps->altitude = float(facts.altitude);
   }

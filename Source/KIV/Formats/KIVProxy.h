@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class KIVPrefs;
 class KIVImageInfoRec;
@@ -16,6 +17,12 @@ struct KIVPluginProcs;
 
 inline constexpr int32_t kKIVProxyWidth = 512;
 inline constexpr int32_t kKIVProxyHeight = 341;
+
+// "TIFF (damaged: its first directory lies past the end of the file)": the type a
+// file's first bytes name (TIFF, MP4, MOV or AVI) and the first thing found broken in
+// its structure; empty when the header names none of these types or nothing is found
+// broken. Reads the file at a few places.
+std::string KIVProxyDamagedType(const std::string& path);
 
 int KIVProxyPluginInit(KIVPrefs* prefs, KIVPluginInfo* info, KIVPluginProcs* procs);
 

@@ -49,7 +49,7 @@ struct KIVGPSInfo {
   bool valid = false;
   bool hasAltitude = false;
   bool hasTime = false;
-  float latitude = 0, longitude = 0;  // degrees, positive north and east
+  double latitude = 0, longitude = 0;  // degrees, positive north and east (a float is 0.5 m off)
   float altitude = 0;                 // metres
   char speedUnit = 0;                 // 'K', 'M', 'N'
   float speed = 0;

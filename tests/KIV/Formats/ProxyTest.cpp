@@ -144,6 +144,52 @@ TEST_F(Proxy, UnlistedPhotoTypesSayTheyAreNotSupported) {
   EXPECT_NE(Card("d.tif", 256, nullptr, nullptr, cases[2].bytes), Card("e.tif", 256, nullptr, nullptr, cases[0].bytes));
 }
 
+// A file whose first bytes name a type the library reads but whose structure is
+// broken is named by that type with what is broken, and its card says so; a sound
+// file of the type, or bytes of no such type, give no such words.
+TEST_F(Proxy, DamagedFilesNameTheirTypeAndTheDamage) {
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto box = [&](const char* type, const std::string& body) { return be32(uint32_t(8 + body.size())) + type + body; };
+  const std::string ftyp = box("ftyp", "isom" + std::string(4, '\0'));
+  const std::string entry = std::string("\x00\x01\x03\x00\x01\x00\x00\x00\x10\x00\x00\x00", 12);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* words;  // "" for none
+  };
+  const std::vector<Case> cases{
+      {"a.bin", std::string("II*\0", 4) + le32(4000) + std::string(20, '\0'), "TIFF (damaged: its first directory lies past the end of the file)"},
+      {"b.bin", std::string("MM\0*", 4) + be32(8) + std::string("\0\0", 2) + std::string(20, '\0'), "TIFF (damaged: its first directory is empty)"},
+      {"c.bin", std::string("II*\0", 4) + le32(8) + std::string("\x05\0", 2) + entry,
+       "TIFF (damaged: its first directory at byte 8 runs 48 bytes past the end of the file)"},
+      {"d.tiff", std::string("II+\0\0\xFF\0\0", 8) + std::string(20, '\0'),
+       "TIFF (damaged: its BigTIFF header gives offsets of 65280 bytes, not 8)"},
+      {"e.bin", ftyp + be32(100) + "moov" + std::string(10, '\0'),
+       "MP4 (damaged: its 'moov' box at byte 16 runs 82 bytes past the end of the file)"},
+      {"f.bin", ftyp + box("free", "xx"), "MP4 (damaged: it holds no movie box ('moov'))"},
+      {"g.mp4", box("ftyp", "qt  " + std::string(4, '\0')) + be32(4) + "\x01\x02\x03\x04",
+       "MP4 (damaged: a box at byte 16 is smaller than its header)"},
+      {"h.bin", "RIFF" + le32(1000) + "AVI " + "LIST" + le32(4) + "hdrl", "AVI (damaged: its RIFF chunk at byte 0 runs 984 bytes past the end of the file)"},
+      {"i.bin", "RIFF" + le32(24) + "AVI " + "LIST" + le32(40) + "hdrl" + std::string(8, '\0'),
+       "AVI (damaged: its 'LIST' chunk at byte 12 runs 28 bytes past the end of its RIFF chunk)"},
+      {"sound.bin", std::string("II*\0", 4) + le32(8) + std::string("\x01\0", 2) + entry + std::string(4, '\0'), ""},
+      {"movie.bin", ftyp + box("moov", "") + box("mdat", "x"), ""},
+      {"text.bin", "not a picture at all", ""},
+      // A CR3 shares the movies' box layout but is none of them.
+      {"cr3.bin", box("ftyp", "crx " + std::string(4, '\0')) + be32(100) + "moov", ""},
+  };
+  const std::string plain = Card("plain.bin", 256);
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    sktest::WriteFile(path, c.bytes);
+    EXPECT_EQ(KIVProxyDamagedType(path), c.words) << c.name;
+    if (*c.words && std::string(c.name).find(".bin") != std::string::npos)
+      EXPECT_NE(Card(std::string("card") + c.name, 256, nullptr, nullptr, c.bytes), plain) << c.name << ": the card says only BIN";
+  }
+  EXPECT_EQ(KIVProxyDamagedType(dir + "/missing.bin"), "");
+}
+
 TEST_F(Proxy, CopiesCarryNoPrefs) {
   const std::string path = dir + "/doc.txt";
   sktest::WriteFile(path, "hello");
