@@ -188,10 +188,11 @@ std::set<std::string> FinalNames(const std::string& root, std::set<std::string>*
   return names;
 }
 
-// Killed at twenty moments of its batches (a copy written but not flushed, flushed
-// but not yet named, named but its folder not flushed, ...), an ingest to two
-// destinations leaves under final names only whole copies of the card's files, and
-// the next run copies the rest: each file once in each destination.
+// Killed at twenty-four moments of its batches (a copy written but not flushed,
+// flushed but not yet named, named but its folder not flushed, the second
+// destination's copy half written while the first is written beside it, ...), an
+// ingest to two destinations leaves under final names only whole copies of the
+// card's files, and the next run copies the rest: each file once in each destination.
 TEST(IngestKill, AKillDuringABatchLosesNoCopyAndMakesNoDuplicate) {
   const std::string sktool = sktest::SktoolPath();
   const std::string pristine = sktest::MakeTempDir("card");
@@ -248,6 +249,11 @@ TEST(IngestKill, AKillDuringABatchLosesNoCopyAndMakesNoDuplicate) {
   // Nine files to two destinations: the copies are flushed and named in batches.
   ASSERT_EQ(flushes.size(), 18u);
   ASSERT_EQ(names.size(), 18u);
+  // The bytes of the copies into the second destination, which go beside the first's.
+  std::vector<long> secondCopies;
+  for (const Moment& m : moments)
+    if (m.what == "write" && m.path.find("/dest/s/") != std::string::npos) secondCopies.push_back(m.number);
+  ASSERT_FALSE(secondCopies.empty());
 
   std::mt19937 random(20261220);
   std::vector<long> stops;
@@ -260,6 +266,7 @@ TEST(IngestKill, AKillDuringABatchLosesNoCopyAndMakesNoDuplicate) {
   pick(flushes, 7);  // written, not flushed
   pick(names, 7);    // flushed, not named
   pick(all, 6);      // anywhere else in a batch
+  pick(secondCopies, 4);
 
   // One run stopped at a moment, killed, checked and run again: what was wrong, in words.
   auto trial = [&](size_t run) {
