@@ -1,4 +1,5 @@
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/RunTimeZone.h"
 
 #include <pthread.h>
 #include <sys/random.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -108,3 +110,12 @@ namespace AppUtils {
 uint64_t GetTimingCounter() { return 0; }
 int32_t GetUniqueNumber() { return NextSequenceNumber(); }
 }  // namespace AppUtils
+
+void SettleTimeZoneForRun() {
+  if (std::getenv("TZ")) return;
+  // The same file the library reads when TZ is unset; without it the zone stays UTC as before.
+  constexpr const char* kZoneFile = "/etc/localtime";
+  if (::access(kZoneFile, R_OK) != 0) return;
+  ::setenv("TZ", kZoneFile, 0);
+  ::tzset();
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -17,6 +18,7 @@
 #include "Foundation/ColorClasses.h"
 #include "Foundation/KIVDefaults.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/RunTimeZone.h"
 #include "TestSupport.h"
 
 TEST(ProcessUtils, SequenceNumbersFromTwoThreadsAreDistinct) {
@@ -87,6 +89,44 @@ TEST(ProcessUtils, ClockAndMemory) {
   EXPECT_NE(kb, kProcessMemoryUnknown);
   EXPECT_GT(kb, 1000u);
   EXPECT_EQ(AppUtils::GetTimingCounter(), 0u);
+}
+
+// Unset, TZ names the zone's file and local times stay what they were; a TZ the
+// user set is kept.
+TEST(ProcessUtils, TheTimeZoneIsSettledOncePerRunAndAUsersZoneStays) {
+  const char* was = std::getenv("TZ");
+  const bool had = was != nullptr;
+  const std::string saved = had ? was : "";
+  auto local = [](time_t t) {
+    tm out{};
+    localtime_r(&t, &out);
+    return std::to_string(out.tm_hour) + ":" + std::to_string(out.tm_min) + " dst " + std::to_string(out.tm_isdst) +
+           " " + (out.tm_zone ? out.tm_zone : "");
+  };
+  const time_t winter = 1767225600, summer = 1782864000;  // 2026-01-01 and 2026-07-01, 00:00 UTC
+  ::unsetenv("TZ");
+  ::tzset();
+  const std::string inWinter = local(winter), inSummer = local(summer);
+  SettleTimeZoneForRun();
+  if (::access("/etc/localtime", R_OK) == 0)
+    EXPECT_STREQ(std::getenv("TZ"), "/etc/localtime");
+  else
+    EXPECT_EQ(std::getenv("TZ"), nullptr);
+  EXPECT_EQ(local(winter), inWinter);
+  EXPECT_EQ(local(summer), inSummer);
+
+  ::setenv("TZ", "Pacific/Auckland", 1);
+  ::tzset();
+  const std::string there = local(winter);
+  SettleTimeZoneForRun();
+  EXPECT_STREQ(std::getenv("TZ"), "Pacific/Auckland");
+  EXPECT_EQ(local(winter), there);
+
+  if (had)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 TEST(ColorClasses, Table) {

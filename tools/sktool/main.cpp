@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Foundation/LeakCheckStartup.h"
+#include "Foundation/RunTimeZone.h"
 #include "Sktool.h"
 
 // The ui verbs open a display: fontconfig keeps its caches until exit and GLib
@@ -232,6 +233,7 @@ int RunLines() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SettleTimeZoneForRun();
   if (argc == 2 && std::string(argv[1]) == "each") return RunLines();
 #ifdef SKTOOL_GUI_HELPER
   if (argc < 2 || !sktool::Commands().count(argv[1])) RunHelper(argv);
