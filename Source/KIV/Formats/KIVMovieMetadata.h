@@ -20,6 +20,9 @@ struct KIVMovieFacts {
   std::string make, model;
   bool hasPosition = false, hasAltitude = false;
   double latitude = 0, longitude = 0, altitude = 0;  // degrees north and east, metres
+  // The JPEG thumbnail of the user data's 'thmb' box (3GPP): its place and frame.
+  uint32_t thumbOffset = 0, thumbLength = 0;
+  uint16_t thumbWidth = 0, thumbHeight = 0;
 };
 
 // The facts of a QuickTime or MP4 file of `size` bytes. A damaged box ends the walk
@@ -33,7 +36,7 @@ void KIVReadMovieFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFacts* o
 // The facts of the file at `path`: kKIVOK, or kKIVFileError when it cannot be read.
 int KIVMovieLoadFacts(const std::string& path, KIVMovieFacts* out);
 
-// Puts the facts into the record: capture date, make, model and GPS position.
+// Puts the facts into the record: capture date, make, model, GPS position and thumbnail.
 void KIVApplyMovieFacts(const KIVMovieFacts& facts, KIVImageInfoRec* rec);
 
 // An ISO 6709 point ("+27.1281+100.2508+000.000/", degrees, or the DDMM and DDMMSS

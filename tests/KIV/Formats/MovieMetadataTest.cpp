@@ -128,6 +128,49 @@ TEST(MovieMetadata, QuickTimeBoxesStateTheShot) {
   for (const Case& c : cases) EXPECT_EQ(Facts(c.file), c.facts) << c.what;
 }
 
+// The user data's 'thmb' box (4 bytes, the format's name, the picture) offers its
+// JPEG as the thumbnail, at its place in the file with the JPEG's own frame; another
+// picture, a box too short or one cut by its parent's end offers none.
+TEST(MovieMetadata, TheUserDataThumbnail) {
+  // The markers up to a 24 x 16 frame are all the measure needs.
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x10\x00\x18\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 21) +
+                           std::string(40, '\x55') + "\xFF\xD9";
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
+  const std::string head = kFtyp + kMdat;
+  struct Case {
+    const char* what;
+    std::string moov;
+    bool offered;
+  } cases[] = {
+      {"a JPEG", Box("moov", Mvhd(kTime) + Box("udta", Box("thmb", BE32(0) + "jpeg" + jpeg))), true},
+      {"after other user data", Box("moov", Box("udta", UserText("\xA9mak", "Canon") + Box("thmb", BE32(0) + "jpeg" + jpeg))), true},
+      {"a PNG", Box("moov", Box("udta", Box("thmb", BE32(0) + "png " + png))), false},
+      {"Pentax's maker note of the same name", Box("moov", Box("udta", Box("thmb", std::string("PENTAX \0II", 10) + jpeg))), false},
+      {"a box too short", Box("moov", Box("udta", Box("thmb", BE32(0) + "jpeg" + "\xFF\xD8"))), false},
+      {"a frame past the box's end",
+       Box("moov", Box("udta", Box("thmb", BE32(0) + "jpeg" + jpeg.substr(0, 9)) + UserText("\xA9mak", "Canon"))), false},
+      {"outside the user data", Box("moov", Box("thmb", BE32(0) + "jpeg" + jpeg)), false},
+  };
+  for (const Case& c : cases) {
+    const std::string file = head + c.moov;
+    auto read = [&](uint64_t pos, uint8_t* out, uint32_t n) {
+      if (pos > file.size() || file.size() - pos < n) return false;
+      std::memcpy(out, file.data() + pos, n);
+      return true;
+    };
+    KIVMovieFacts f;
+    KIVReadMovieFacts(read, file.size(), &f);
+    if (!c.offered) {
+      EXPECT_EQ(f.thumbLength, 0u) << c.what;
+      continue;
+    }
+    EXPECT_EQ(f.thumbLength, jpeg.size()) << c.what;
+    EXPECT_EQ(file.compare(f.thumbOffset, f.thumbLength, jpeg), 0) << c.what << ": the place is not the JPEG's";
+    EXPECT_EQ(f.thumbWidth, 24) << c.what;
+    EXPECT_EQ(f.thumbHeight, 16) << c.what;
+  }
+}
+
 std::string Chunk(const std::string& id, const std::string& body) {
   return id + LE32(body.size()) + body + (body.size() % 2 ? std::string(1, '\0') : "");
 }
