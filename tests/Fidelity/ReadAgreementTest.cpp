@@ -1323,6 +1323,49 @@ TEST(ReadAgreement, FlashPixScreenNailPreviews) {
   }
 }
 
+// Embedded images not kept as one run of the file are offered with exiftool's byte
+// count and frame, and read as its bytes: a FlashPix preview over several segments,
+// a movie's user-data thumbnail, a JPEG's XMP thumbnail (base64 text).
+TEST(ReadAgreement, EmbeddedImagesOfManyRunsOrOfText) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    std::string path;
+    const char* key;  // info's field
+    const char* tag;  // exiftool's
+  };
+  const std::vector<Case> cases{
+      {sktest::TestDataPath("jpeg/exif/Kodak_Z1012_IS.jpg"), "preview", "-PreviewImage"},
+      {sktest::TestDataPath("video/uuid540_xmp_thumbnail.mp4"), "thumb", "-ThumbnailImage"},
+      {sktest::FixturePath("embedded/xmp-thumbnail.jpg"), "thumb", "-XMP:ThumbnailImage"},
+  };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) {
+    SK_SKIP_WITHOUT_TESTDATA(c.path);
+    paths.push_back(c.path);
+  }
+  const std::vector<std::string> thumbs = Places(paths, "thumb"), previews = Places(paths, "preview");
+  const std::string dir = sktest::MakeTempDir("runs");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string theirs = sktest::Run({"exiftool", "-b", c.tag, c.path}).out;
+    ASSERT_GT(theirs.size(), 100u) << c.path;
+    const std::string theirsFile = dir + "/theirs" + std::to_string(i) + ".jpg";
+    sktest::WriteFile(theirsFile, theirs);
+    std::string frame = sktest::ExiftoolValue(theirsFile, "ImageSize");
+    std::replace(frame.begin(), frame.end(), ' ', 'x');
+    const std::string& place = std::string(c.key) == "thumb" ? thumbs[i] : previews[i];
+    unsigned long offset = 0, length = 0;
+    char size[32] = {};
+    ASSERT_EQ(std::sscanf(place.c_str(), "%lu:%lu:%31s", &offset, &length, size), 3) << c.path << ": " << place;
+    EXPECT_EQ(length, theirs.size()) << c.path;
+    EXPECT_EQ(std::string(size), frame) << c.path;
+    const std::string ours = dir + "/ours" + std::to_string(i) + ".jpg";
+    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "embedded", c.path, c.key, ours});
+    ASSERT_EQ(r.exitCode, 0) << c.path << ": " << r.err;
+    EXPECT_TRUE(sktest::ReadFile(ours) == theirs) << c.path << ": the bytes read are not exiftool's";
+  }
+}
+
 // A raw file's preview and thumbnail JPEGs are offered only while their places lie
 // within the file and hold a JPEG: a length running 1 byte past the end, or bytes
 // that are not an image, leave that one out and the other offered.
