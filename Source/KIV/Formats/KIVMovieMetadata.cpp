@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/JPEGFrameSize.h"
@@ -537,6 +538,19 @@ void KIVReadQuickTimeFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFact
   Walker w(read);
   w.Top(size);
   w.Into(out);
+  // Without a thumbnail box, the one of the movie's XMP packet.
+  constexpr uint32_t kMaxPacket = 16u << 20;
+  uint64_t at = 0;
+  uint32_t length = 0;
+  if (out->thumbLength || !KIVFindMovieXMP(read, size, &at, &length) || !length || length > kMaxPacket) return;
+  std::vector<uint8_t> packet(length);
+  KIVFoundEmbeddedJPEG found;
+  if (!read(at, packet.data(), length) || !KIVFindXMPThumbnail(packet.data(), packet.size(), at, &found)) return;
+  out->thumbOffset = found.offset;
+  out->thumbLength = found.length;
+  out->thumbPieces = std::move(found.pieces);
+  out->thumbWidth = found.width;
+  out->thumbHeight = found.height;
 }
 
 void KIVReadRIFFFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFacts* out) {
@@ -587,7 +601,7 @@ void KIVApplyMovieFacts(const KIVMovieFacts& facts, KIVImageInfoRec* rec) {
     if (KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec)) {
       L->thumbJPEGOffset = facts.thumbOffset;
       L->thumbJPEGLength = facts.thumbLength;
-      L->thumbPieces.Clear();
+      L->thumbPieces = facts.thumbPieces;
       L->thumbWidth = int16_t(std::min<uint16_t>(facts.thumbWidth, 32767));
       L->thumbHeight = int16_t(std::min<uint16_t>(facts.thumbHeight, 32767));
     }

@@ -9,6 +9,7 @@
 
 #include "Foundation/VTDateTime.h"
 #include "KIV/Formats/KIVMovieXMP.h"
+#include "KIV/Records/KIVEmbeddedPieces.h"
 
 class KIVImageInfoRec;
 
@@ -20,8 +21,10 @@ struct KIVMovieFacts {
   std::string make, model;
   bool hasPosition = false, hasAltitude = false;
   double latitude = 0, longitude = 0, altitude = 0;  // degrees north and east, metres
-  // The JPEG thumbnail of the user data's 'thmb' box (3GPP): its place and frame.
+  // The JPEG thumbnail of the user data's 'thmb' box (3GPP), else of the movie's
+  // XMP packet (base64 text): its place in the record's form and its frame.
   uint32_t thumbOffset = 0, thumbLength = 0;
+  KIVEmbeddedPieces thumbPieces;
   uint16_t thumbWidth = 0, thumbHeight = 0;
 };
 
