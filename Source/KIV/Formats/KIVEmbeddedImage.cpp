@@ -335,3 +335,11 @@ bool KIVFindXMPThumbnail(const uint8_t* packet, size_t n, uint64_t packetPos, KI
   }
   return false;
 }
+
+bool KIVReadXMPThumbnail(const KIVEmbeddedRead& read, uint64_t fileSize, uint64_t pos, uint32_t length,
+                         KIVFoundEmbeddedJPEG* out) {
+  constexpr uint32_t kMaxPacket = 16u << 20;
+  if (!read || !out || !length || length > kMaxPacket || pos > fileSize || length > fileSize - pos) return false;
+  std::vector<uint8_t> packet(length);
+  return read(pos, packet.data(), length) && KIVFindXMPThumbnail(packet.data(), packet.size(), pos, out);
+}

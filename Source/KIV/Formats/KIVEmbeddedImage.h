@@ -63,3 +63,7 @@ bool KIVFindFlashPixScreenNail(const KIVEmbeddedRead& read, uint64_t fileSize, u
 // base64) whose bytes lie at `packetPos` of the file: false when the packet has none,
 // its text does not decode, or the bytes are no JPEG with a frame.
 bool KIVFindXMPThumbnail(const uint8_t* packet, size_t n, uint64_t packetPos, KIVFoundEmbeddedJPEG* out);
+// The same of the packet of `length` bytes at `pos` of a file of `fileSize` bytes; a
+// packet past the file's end or larger than 16 MiB is not read.
+bool KIVReadXMPThumbnail(const KIVEmbeddedRead& read, uint64_t fileSize, uint64_t pos, uint32_t length,
+                         KIVFoundEmbeddedJPEG* out);

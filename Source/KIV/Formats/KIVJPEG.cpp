@@ -317,13 +317,10 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize, VTFILE* file
     R->thumbHeight = static_cast<int16_t>(std::min<uint16_t>(h, 32767));
   }
   // Last, the XMP packet's own thumbnail (base64 text); turned against the frame, not offered.
-  constexpr uint32_t kMaxXMPThumbnailPacket = 16u << 20;
-  if (!R->thumbJPEGOffset && !R->thumbStripLength && R->xmpPacketOffset && R->xmpPacketLength &&
-      R->xmpPacketLength <= kMaxXMPThumbnailPacket && within(R->xmpPacketOffset, R->xmpPacketLength) && file) {
-    std::vector<uint8_t> packet(R->xmpPacketLength);
+  if (!R->thumbJPEGOffset && !R->thumbStripLength && R->xmpPacketOffset && R->xmpPacketLength && file && fileSize > 0) {
+    auto read = [file](uint64_t pos, uint8_t* bytes, uint32_t n) { return EXIFReadAt(file, pos, bytes, n) == 0; };
     KIVFoundEmbeddedJPEG found;
-    if (EXIFReadAt(file, R->xmpPacketOffset, packet.data(), R->xmpPacketLength) == 0 &&
-        KIVFindXMPThumbnail(packet.data(), packet.size(), R->xmpPacketOffset, &found) &&
+    if (KIVReadXMPThumbnail(read, uint64_t(fileSize), R->xmpPacketOffset, R->xmpPacketLength, &found) &&
         (found.height < found.width) == landscape) {
       R->thumbJPEGOffset = found.offset;
       R->thumbJPEGLength = found.length;

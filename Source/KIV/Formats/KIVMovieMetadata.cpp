@@ -539,13 +539,12 @@ void KIVReadQuickTimeFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFact
   w.Top(size);
   w.Into(out);
   // Without a thumbnail box, the one of the movie's XMP packet.
-  constexpr uint32_t kMaxPacket = 16u << 20;
   uint64_t at = 0;
   uint32_t length = 0;
-  if (out->thumbLength || !KIVFindMovieXMP(read, size, &at, &length) || !length || length > kMaxPacket) return;
-  std::vector<uint8_t> packet(length);
   KIVFoundEmbeddedJPEG found;
-  if (!read(at, packet.data(), length) || !KIVFindXMPThumbnail(packet.data(), packet.size(), at, &found)) return;
+  if (out->thumbLength || !KIVFindMovieXMP(read, size, &at, &length) ||
+      !KIVReadXMPThumbnail(read, size, at, length, &found))
+    return;
   out->thumbOffset = found.offset;
   out->thumbLength = found.length;
   out->thumbPieces = std::move(found.pieces);

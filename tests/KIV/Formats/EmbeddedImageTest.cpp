@@ -13,6 +13,7 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVThumbnails.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "tests/support/TestSupport.h"
@@ -206,35 +207,63 @@ TEST(EmbeddedImage, XMPPacketThumbnail) {
   }
 }
 
-// Through the JPEG module the XMP thumbnail is the last of the thumbnail order: the
-// cell is decoded from it where the file has no other, and an EXIF thumbnail goes
-// before it.
-TEST(EmbeddedImage, JPEGsXMPThumbnailComesLast) {
+// The XMP thumbnail is the last of a JPEG's and a TIFF's thumbnail order: the cell
+// is decoded from it where the file has no other, an EXIF thumbnail goes before it,
+// and one turned against the photo is not offered.
+TEST(EmbeddedImage, XMPThumbnailComesLast) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("convert");
   ASSERT_EQ(KIVInit(), 0);
   const std::string dir = sktest::MakeTempDir("xmpthumb");
-  const std::string only = dir + "/only.jpg", withExif = dir + "/exif.jpg", exifThumb = dir + "/t.jpg";
-  sktest::WriteFile(only, sktest::ReadFile(sktest::FixturePath("embedded/xmp-thumbnail.jpg")));
-  sktest::WriteFile(withExif, sktest::ReadFile(only));
+  const std::string xmpThumb = dir + "/xmp.jpg", exifThumb = dir + "/exif.jpg";
+  sktest::WriteFile(xmpThumb, sktest::Run({"exiftool", "-b", "-XMP:ThumbnailImage", sktest::FixturePath("embedded/xmp-thumbnail.jpg")}).out);
   ASSERT_EQ(sktest::Run({"convert", "-size", "12x8", "xc:green", exifThumb}).exitCode, 0);
-  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-ThumbnailImage<=" + exifThumb, withExif}).exitCode, 0);
   struct Case {
-    std::string path;
-    int32_t width;  // of the thumbnail offered
+    const char* name;
+    const char* photo;   // convert's picture
+    bool exif;           // an EXIF thumbnail too
+    int32_t width;       // of the thumbnail offered, 0 none
     bool fromXMP;
-  } cases[] = {{only, 24, true}, {withExif, 12, false}};
+  } cases[] = {
+      {"a JPEG with only the XMP one", "48x32.jpg", false, 24, true},
+      {"a JPEG with an EXIF one too", "48x32.jpg", true, 12, false},
+      {"a TIFF with only the XMP one", "48x32.tif", false, 24, true},
+      {"a TIFF turned against it", "32x48.tif", false, 0, false},
+  };
+  std::string args;
+  std::vector<std::string> paths;
   for (const Case& c : cases) {
-    KIVLocalImageInfoRec rec;
-    rec.SetPath(c.path);
-    rec.typeCode = kKIVJPEGType;
-    KIVPrefs prefs;
-    ASSERT_EQ(KIVJPEGGetImageInfo(&prefs, &rec, nullptr), 0) << c.path;
-    EXPECT_EQ(rec.thumbWidth, c.width) << c.path;
-    EXPECT_EQ(rec.thumbPieces.AppliesTo(rec.thumbJPEGOffset), c.fromXMP) << c.path;
-    KIVMacBitmap cell;
-    ASSERT_EQ(KIVPluginLoadEmbeddedJPEG(&prefs, &rec, &cell, 0), 0) << c.path;
-    EXPECT_EQ(cell.width, c.width) << c.path;
-    EXPECT_NE(rec.thumbJPEGLength, 0u) << c.path << ": the thumbnail was forgotten as broken";
+    const std::string photo = c.photo;
+    paths.push_back(dir + "/" + std::to_string(paths.size()) + photo.substr(photo.find('.')));
+    ASSERT_EQ(sktest::Run({"convert", "-size", photo.substr(0, photo.find('.')), "gradient:red-blue", paths.back()}).exitCode, 0);
+    args += "-q\n-overwrite_original\n-XMP-xmp:ThumbnailFormat=JPEG\n-XMP-xmp:ThumbnailImage<=" + xmpThumb + "\n";
+    if (c.exif) args += "-ThumbnailImage<=" + exifThumb + "\n";
+    args += paths.back() + "\n-execute\n";
+  }
+  const std::string argsFile = dir + "/args";
+  sktest::WriteFile(argsFile, args);
+  ASSERT_EQ(sktest::Run({"exiftool", "-@", argsFile}).exitCode, 0);
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    uint32_t type = 0;
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(KIVGetType(&prefs, paths[i].c_str(), &type, true, true), 0) << c.name;
+    ASSERT_EQ(KIVGetDescription(&prefs, paths[i].c_str(), type, &rec), 0) << c.name;
+    ASSERT_EQ(KIVGetImageInfo(&prefs, rec, 1), 0) << c.name;
+    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+    ASSERT_NE(L, nullptr);
+    EXPECT_EQ(L->thumbJPEGOffset ? int32_t(L->thumbWidth) : 0, c.width) << c.name;
+    EXPECT_EQ(L->thumbPieces.AppliesTo(L->thumbJPEGOffset), c.fromXMP) << c.name;
+    bool have = false;
+    EXPECT_EQ(KIVHaveThumbnail(&prefs, rec, &have), 0) << c.name;
+    EXPECT_EQ(have, c.width != 0) << c.name;
+    if (have) {
+      KIVMacBitmap cell;
+      EXPECT_EQ(KIVLoadFileThumbnail(&prefs, rec, &cell, 0), 0) << c.name;
+      EXPECT_EQ(cell.width, c.width) << c.name;
+      EXPECT_NE(L->thumbJPEGLength, 0u) << c.name << ": the thumbnail was forgotten as broken";
+    }
+    KIVCloseImage(&rec);
   }
 }
