@@ -296,7 +296,10 @@ bool KIVFindXMPThumbnail(const uint8_t* packet, size_t n, uint64_t packetPos, KI
   const size_t thumbnails = text.find(":Thumbnails");
   if (thumbnails == std::string_view::npos) return false;
   const std::string name = prefix + ":image";
-  for (size_t at = text.find(name, thumbnails); at != std::string_view::npos; at = text.find(name, at + 1)) {
+  // A packet holds a few thumbnails; a packet of many names is not searched through.
+  int candidates = 0;
+  for (size_t at = text.find(name, thumbnails); at != std::string_view::npos && candidates < 16;
+       at = text.find(name, at + 1)) {
     if (at == 0 || !(text[at - 1] == '<' || std::isspace(uint8_t(text[at - 1])))) continue;
     size_t p = at + name.size();
     size_t begin = 0, end = 0;
@@ -316,6 +319,7 @@ bool KIVFindXMPThumbnail(const uint8_t* packet, size_t n, uint64_t packetPos, KI
       begin = p + 1;
       end = text.find(text[p], begin);
     }
+    ++candidates;
     if (end == std::string_view::npos || end <= begin) continue;
     // The text without the white space around it: the run starts at its first character.
     while (begin < end && std::isspace(uint8_t(text[begin]))) ++begin;

@@ -146,8 +146,8 @@ void ScanMultiPictureIndex(VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, ui
 
 // The FlashPix extension of Kodak and some other cameras: APP2 "FPXR" segments, a
 // contents list that names the streams, then each stream's data. The "Screen Nail"
-// stream holds a JPEG rendering after a small header; it is the preview when all of
-// it lies in one segment (a stream cut over several is no single place in the file).
+// stream holds a JPEG rendering after a small header; it is the preview, kept as the
+// runs of its segments when it is spread over several (KIVEmbeddedImage.h).
 // The list at P of length L; the data segments follow it before the image data.
 void ScanFlashPixScreenNail(VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, uint32_t L) {
   if (R->previewOffset) return;
