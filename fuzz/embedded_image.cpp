@@ -17,9 +17,9 @@ void Check(bool ok) {
 // What a walk found is read back whole; its runs lie within the input.
 void ReadBack(const KIVEmbeddedRead& read, size_t size, const KIVFoundEmbeddedJPEG& found) {
   Check(found.length > 0 && found.width > 0 && found.height > 0);
-  for (const KIVEmbeddedPieces::Run& r : found.pieces.runs) Check(uint64_t(r.offset) + r.length <= size);
+  for (const KIVEmbeddedRuns::Run& r : found.runs.runs) Check(uint64_t(r.offset) + r.length <= size);
   std::vector<uint8_t> bytes;
-  Check(KIVJoinEmbeddedImage(read, size, found.offset, found.length, found.pieces, &bytes));
+  Check(KIVJoinEmbeddedImage(read, size, found.offset, found.length, found.runs, &bytes));
   Check(bytes.size() == found.length && bytes[0] == 0xFF && bytes[1] == 0xD8);
 }
 
@@ -47,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (KIVFindXMPThumbnail(data, size, 0, &found)) ReadBack(read, size, found);
   // Runs of the input's own choosing: the first bytes say where.
   if (size >= 9) {
-    KIVEmbeddedPieces pieces;
-    pieces.base64 = data[0] & 1;
+    KIVEmbeddedRuns form;
+    form.base64 = data[0] & 1;
     for (size_t i = 1; i + 4 <= 9; i += 4)
-      pieces.runs.push_back({uint32_t(data[i]) | uint32_t(data[i + 1]) << 8, uint32_t(data[i + 2]) | uint32_t(data[i + 3]) << 8});
+      form.runs.push_back({uint32_t(data[i]) | uint32_t(data[i + 1]) << 8, uint32_t(data[i + 2]) | uint32_t(data[i + 3]) << 8});
     std::vector<uint8_t> bytes;
-    const uint32_t length = pieces.runs[0].length + pieces.runs[1].length;
-    if (KIVJoinEmbeddedImage(read, size, pieces.runs[0].offset, length, pieces, &bytes, data[0] >> 1))
+    const uint32_t length = form.runs[0].length + form.runs[1].length;
+    if (KIVJoinEmbeddedImage(read, size, form.runs[0].offset, length, form, &bytes, data[0] >> 1))
       Check(bytes.size() <= length);
   }
   std::vector<uint8_t> decoded;

@@ -107,7 +107,7 @@ SKTOOL_COMMAND(CmdEmbedded, "embedded",
     const uint32_t offset = thumb ? L->thumbJPEGOffset : L->previewOffset;
     const uint32_t length = thumb ? L->thumbJPEGLength : L->previewLength;
     if (!offset || !length) failure = a[0] + " has no embedded " + (thumb ? "thumbnail" : "preview");
-    else if ((status = KIVReadEmbeddedImage(a[0], offset, length, thumb ? L->thumbPieces : L->previewPieces, &bytes)))
+    else if ((status = KIVReadEmbeddedImage(a[0], offset, length, thumb ? L->thumbRuns : L->previewRuns, &bytes)))
       failure = a[0] + ": the embedded image could not be read: " + KIVStatusText(status);
   }
   if (rec) KIVCloseImage(&rec);

@@ -47,7 +47,7 @@ bool MeasureFound(const KIVEmbeddedRead& read, uint64_t fileSize, KIVFoundEmbedd
   std::vector<uint8_t> head;
   constexpr uint32_t kProbe = 64 * 1024;
   for (uint32_t prefix : {std::min(kProbe, found->length), found->length}) {
-    if (!KIVJoinEmbeddedImage(read, fileSize, found->offset, found->length, found->pieces, &head, prefix)) return false;
+    if (!KIVJoinEmbeddedImage(read, fileSize, found->offset, found->length, found->runs, &head, prefix)) return false;
     if (Frame(head, &found->width, &found->height)) return true;
     if (prefix == found->length) break;
   }
@@ -108,38 +108,38 @@ bool KIVDecodeBase64Text(const uint8_t* text, size_t n, std::vector<uint8_t>* ou
 }
 
 bool KIVJoinEmbeddedImage(const KIVEmbeddedRead& read, uint64_t fileSize, uint32_t offset, uint32_t length,
-                          const KIVEmbeddedPieces& pieces, std::vector<uint8_t>* out, uint32_t prefix) {
+                          const KIVEmbeddedRuns& form, std::vector<uint8_t>* out, uint32_t prefix) {
   if (!out) return false;
   out->clear();
   if (!read || !length) return false;
   const uint32_t want = prefix && prefix < length ? prefix : length;
   // One run is bounded by the file; joined or decoded bytes by the cap.
-  if (!pieces.AppliesTo(offset)) {
+  if (!form.AppliesTo(offset)) {
     if (uint64_t(offset) + length > fileSize) return false;
     out->resize(want);
     return read(offset, out->data(), want);
   }
   if (length > kKIVMaxEmbeddedImageBytes) return false;
-  if (pieces.runs.size() > kKIVMaxEmbeddedImageRuns) return false;
+  if (form.runs.size() > kKIVMaxEmbeddedImageRuns) return false;
   // Base64 text takes 4 bytes for 3, plus the breaks between its lines.
-  const uint64_t cap = pieces.base64 ? uint64_t(kKIVMaxEmbeddedImageBytes) * 2 : length;
+  const uint64_t cap = form.base64 ? uint64_t(kKIVMaxEmbeddedImageBytes) * 2 : length;
   uint64_t total = 0;
-  for (const KIVEmbeddedPieces::Run& r : pieces.runs) {
+  for (const KIVEmbeddedRuns::Run& r : form.runs) {
     if (!r.length || uint64_t(r.offset) + r.length > fileSize) return false;
     total += r.length;
     if (total > cap) return false;
   }
-  if (!pieces.base64 && total != length) return false;
+  if (!form.base64 && total != length) return false;
   std::vector<uint8_t> joined;
-  joined.reserve(pieces.base64 ? size_t(total) : want);
-  for (const KIVEmbeddedPieces::Run& r : pieces.runs) {
-    const uint32_t take = pieces.base64 ? r.length : std::min<uint32_t>(r.length, want - uint32_t(joined.size()));
+  joined.reserve(form.base64 ? size_t(total) : want);
+  for (const KIVEmbeddedRuns::Run& r : form.runs) {
+    const uint32_t take = form.base64 ? r.length : std::min<uint32_t>(r.length, want - uint32_t(joined.size()));
     if (!take) break;
     const size_t at = joined.size();
     joined.resize(at + take);
     if (!read(r.offset, joined.data() + at, take)) return false;
   }
-  if (!pieces.base64) {
+  if (!form.base64) {
     *out = std::move(joined);
     return true;
   }
@@ -151,7 +151,7 @@ bool KIVJoinEmbeddedImage(const KIVEmbeddedRead& read, uint64_t fileSize, uint32
   return true;
 }
 
-int KIVReadEmbeddedImage(const std::string& path, uint32_t offset, uint32_t length, const KIVEmbeddedPieces& pieces,
+int KIVReadEmbeddedImage(const std::string& path, uint32_t offset, uint32_t length, const KIVEmbeddedRuns& form,
                          std::vector<uint8_t>* out) {
   if (!out || !length) return kKIVBadArgument;
   out->clear();
@@ -163,19 +163,19 @@ int KIVReadEmbeddedImage(const std::string& path, uint32_t offset, uint32_t leng
     uint32_t got = 0;
     return vtfseek(file, int64_t(pos), SEEK_SET) && vtfread(file, bytes, n, &got) && got == n;
   };
-  const bool ok = KIVJoinEmbeddedImage(read, uint64_t(size), offset, length, pieces, out);
+  const bool ok = KIVJoinEmbeddedImage(read, uint64_t(size), offset, length, form, out);
   vtfclose(file);
   return ok ? kKIVOK : kKIVFileError;
 }
 
-int KIVLoadEmbeddedJPEG(const std::string& path, uint32_t offset, uint32_t length, const KIVEmbeddedPieces& pieces,
+int KIVLoadEmbeddedJPEG(const std::string& path, uint32_t offset, uint32_t length, const KIVEmbeddedRuns& form,
                         KIVBitmapBase* bitmap, int32_t targetSize) {
-  if (!pieces.AppliesTo(offset)) return KIVBasicJPEGLoadImage(path.c_str(), offset, length, bitmap, targetSize);
+  if (!form.AppliesTo(offset)) return KIVBasicJPEGLoadImage(path.c_str(), offset, length, bitmap, targetSize);
   if (!bitmap) return kKIVBadArgument;
   std::vector<uint8_t> bytes;
   {
     std::lock_guard<boost::recursive_mutex> hold(KIVDecodeLock());
-    if (int status = KIVReadEmbeddedImage(path, offset, length, pieces, &bytes)) return status;
+    if (int status = KIVReadEmbeddedImage(path, offset, length, form, &bytes)) return status;
   }
   return DecompressJPEG(bytes.data(), bytes.size(), bitmap, targetSize);
 }
@@ -210,7 +210,7 @@ bool KIVFindFlashPixScreenNail(const KIVEmbeddedRead& read, uint64_t fileSize, u
   // The stream's runs, in stream order. Marker, length, "FPXR\0", version, type,
   // index, offset in the stream.
   constexpr uint32_t kDataHeader = 4 + 5 + 2 + 2 + 4;
-  std::vector<KIVEmbeddedPieces::Run> runs;
+  std::vector<KIVEmbeddedRuns::Run> runs;
   uint64_t got = 0;
   uint64_t at = listPos + list.size();
   for (int n = 0; n < 1024 && got < streamSize; ++n) {
@@ -250,16 +250,16 @@ bool KIVFindFlashPixScreenNail(const KIVEmbeddedRead& read, uint64_t fileSize, u
   KIVFoundEmbeddedJPEG whole;
   whole.offset = runs.front().offset;
   whole.length = streamSize;
-  whole.pieces.runs = runs;
+  whole.runs.runs = runs;
   std::vector<uint8_t> head;
   const uint32_t probe = std::min<uint32_t>(512, streamSize);
-  if (!KIVJoinEmbeddedImage(read, fileSize, whole.offset, whole.length, whole.pieces, &head, probe)) return false;
+  if (!KIVJoinEmbeddedImage(read, fileSize, whole.offset, whole.length, whole.runs, &head, probe)) return false;
   uint32_t k = 0;
   while (k + 3 <= head.size() && !(head[k] == 0xFF && head[k + 1] == 0xD8 && head[k + 2] == 0xFF)) ++k;
   if (k + 3 > head.size()) return false;
   // Drop the k bytes before it from the front of the runs.
   for (uint32_t drop = k; drop;) {
-    KIVEmbeddedPieces::Run& r = runs.front();
+    KIVEmbeddedRuns::Run& r = runs.front();
     const uint32_t d = std::min(drop, r.length);
     r.offset += d;
     r.length -= d;
@@ -268,7 +268,7 @@ bool KIVFindFlashPixScreenNail(const KIVEmbeddedRead& read, uint64_t fileSize, u
   }
   out->offset = runs.front().offset;
   out->length = streamSize - k;
-  if (runs.size() > 1) out->pieces.runs = std::move(runs);
+  if (runs.size() > 1) out->runs.runs = std::move(runs);
   return MeasureFound(read, fileSize, out);
 }
 
@@ -331,8 +331,8 @@ bool KIVFindXMPThumbnail(const uint8_t* packet, size_t n, uint64_t packetPos, KI
     if (!Frame(bytes, &w, &h)) continue;
     out->offset = uint32_t(packetPos + begin);
     out->length = uint32_t(bytes.size());
-    out->pieces.runs = {{out->offset, uint32_t(end - begin)}};
-    out->pieces.base64 = true;
+    out->runs.runs = {{out->offset, uint32_t(end - begin)}};
+    out->runs.base64 = true;
     out->width = w;
     out->height = h;
     return true;

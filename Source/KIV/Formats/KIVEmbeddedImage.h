@@ -1,5 +1,5 @@
 // The bytes of an embedded thumbnail or preview, whatever form the record keeps it in
-// (one run of the file, runs joined, base64 text decoded: KIV/Records/KIVEmbeddedPieces.h),
+// (one run of the file, runs joined, base64 text decoded: KIV/Records/KIVEmbeddedRuns.h),
 // and the walks that find the two kinds not kept as one run: a FlashPix screen nail
 // spread over APP2 segments and a base64 thumbnail of an XMP packet. Every loader of
 // an embedded image (cell, preview, extraction, sktool) reads it through here, so the
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVEmbeddedPieces.h"
+#include "KIV/Records/KIVEmbeddedRuns.h"
 
 class KIVBitmapBase;
 
@@ -31,22 +31,22 @@ bool KIVDecodeBase64Text(const uint8_t* text, size_t n, std::vector<uint8_t>* ou
 // run lies past the end of the file, a read fails, joined runs hold more than the cap,
 // or they give other than `length` bytes.
 bool KIVJoinEmbeddedImage(const KIVEmbeddedRead& read, uint64_t fileSize, uint32_t offset, uint32_t length,
-                          const KIVEmbeddedPieces& pieces, std::vector<uint8_t>* out, uint32_t prefix = 0);
+                          const KIVEmbeddedRuns& form, std::vector<uint8_t>* out, uint32_t prefix = 0);
 
 // The same from the file at `path`: kKIVOK, kKIVFileError (the file does not hold it)
 // or kKIVBadArgument (no such image).
-int KIVReadEmbeddedImage(const std::string& path, uint32_t offset, uint32_t length, const KIVEmbeddedPieces& pieces,
+int KIVReadEmbeddedImage(const std::string& path, uint32_t offset, uint32_t length, const KIVEmbeddedRuns& form,
                          std::vector<uint8_t>* out);
 
 // Decodes the JPEG at offset/length (in whichever form) into the bitmap, at the
 // target size as KIVBasicJPEGLoadImage does.
-int KIVLoadEmbeddedJPEG(const std::string& path, uint32_t offset, uint32_t length, const KIVEmbeddedPieces& pieces,
+int KIVLoadEmbeddedJPEG(const std::string& path, uint32_t offset, uint32_t length, const KIVEmbeddedRuns& form,
                         KIVBitmapBase* bitmap, int32_t targetSize);
 
 // An embedded JPEG found by one of the walks: its place in the record's form and its frame.
 struct KIVFoundEmbeddedJPEG {
   uint32_t offset = 0, length = 0;
-  KIVEmbeddedPieces pieces;  // empty when it is one run
+  KIVEmbeddedRuns runs;  // empty when it is one run
   uint16_t width = 0, height = 0;
 };
 

@@ -159,7 +159,7 @@ void ScanFlashPixScreenNail(VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, u
   if (!KIVFindFlashPixScreenNail(read, uint64_t(size), P, list, &found)) return;
   R->previewOffset = found.offset;
   R->previewLength = found.length;
-  R->previewPieces = std::move(found.pieces);
+  R->previewRuns = std::move(found.runs);
   R->previewJPEGWidth = found.width;
   R->previewJPEGHeight = found.height;
   R->previewFound = true;
@@ -276,8 +276,8 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize, VTFILE* file
   auto within = [&](uint64_t offset, uint64_t length) { return fileSize > 0 && offset + length <= uint64_t(fileSize); };
   // A preview of runs is within the file when each of its runs is.
   auto previewWithin = [&] {
-    if (!R->previewPieces.AppliesTo(R->previewOffset)) return within(R->previewOffset, R->previewLength);
-    for (const KIVEmbeddedPieces::Run& r : R->previewPieces.runs)
+    if (!R->previewRuns.AppliesTo(R->previewOffset)) return within(R->previewOffset, R->previewLength);
+    for (const KIVEmbeddedRuns::Run& r : R->previewRuns.runs)
       if (!within(r.offset, r.length)) return false;
     return true;
   };
@@ -324,7 +324,7 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize, VTFILE* file
         (found.height < found.width) == landscape) {
       R->thumbJPEGOffset = found.offset;
       R->thumbJPEGLength = found.length;
-      R->thumbPieces = std::move(found.pieces);
+      R->thumbRuns = std::move(found.runs);
       R->thumbWidth = static_cast<int16_t>(std::min<uint16_t>(found.width, 32767));
       R->thumbHeight = static_cast<int16_t>(std::min<uint16_t>(found.height, 32767));
     }

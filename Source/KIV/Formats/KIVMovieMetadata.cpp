@@ -547,7 +547,7 @@ void KIVReadQuickTimeFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFact
     return;
   out->thumbOffset = found.offset;
   out->thumbLength = found.length;
-  out->thumbPieces = std::move(found.pieces);
+  out->thumbRuns = std::move(found.runs);
   out->thumbWidth = found.width;
   out->thumbHeight = found.height;
 }
@@ -600,7 +600,7 @@ void KIVApplyMovieFacts(const KIVMovieFacts& facts, KIVImageInfoRec* rec) {
     if (KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec)) {
       L->thumbJPEGOffset = facts.thumbOffset;
       L->thumbJPEGLength = facts.thumbLength;
-      L->thumbPieces = facts.thumbPieces;
+      L->thumbRuns = facts.thumbRuns;
       L->thumbWidth = int16_t(std::min<uint16_t>(facts.thumbWidth, 32767));
       L->thumbHeight = int16_t(std::min<uint16_t>(facts.thumbHeight, 32767));
     }

@@ -9,7 +9,7 @@
 
 #include "Foundation/VTDateTime.h"
 #include "KIV/Formats/KIVMovieXMP.h"
-#include "KIV/Records/KIVEmbeddedPieces.h"
+#include "KIV/Records/KIVEmbeddedRuns.h"
 
 class KIVImageInfoRec;
 
@@ -24,7 +24,7 @@ struct KIVMovieFacts {
   // The JPEG thumbnail of the user data's 'thmb' box (3GPP), else of the movie's
   // XMP packet (base64 text): its place in the record's form and its frame.
   uint32_t thumbOffset = 0, thumbLength = 0;
-  KIVEmbeddedPieces thumbPieces;
+  KIVEmbeddedRuns thumbRuns;
   uint16_t thumbWidth = 0, thumbHeight = 0;
 };
 

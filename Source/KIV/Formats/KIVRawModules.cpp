@@ -37,7 +37,7 @@ int KIVExtractPreviewUtil(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* des
     const std::string source = rec->GetFullPath();
     // A length the file does not hold is a read failure, not a 4 GiB allocation.
     std::vector<uint8_t> bytes;
-    if (int status = KIVReadEmbeddedImage(source, L->previewOffset, L->previewLength, L->previewPieces, &bytes))
+    if (int status = KIVReadEmbeddedImage(source, L->previewOffset, L->previewLength, L->previewRuns, &bytes))
       return status;
     uint8_t* const preview = bytes.data();
 

@@ -596,7 +596,7 @@ void FindXMPThumbnail(VTFILE* file, KIVLocalImageInfoRec* L) {
   if ((found.height < found.width) != (L->imageHeight < L->imageWidth)) return;
   L->thumbJPEGOffset = found.offset;
   L->thumbJPEGLength = found.length;
-  L->thumbPieces = std::move(found.pieces);
+  L->thumbRuns = std::move(found.runs);
   L->thumbWidth = static_cast<int16_t>(std::min<uint16_t>(found.width, 32767));
   L->thumbHeight = static_cast<int16_t>(std::min<uint16_t>(found.height, 32767));
 }
@@ -604,8 +604,8 @@ void FindXMPThumbnail(VTFILE* file, KIVLocalImageInfoRec* L) {
 // The XMP packet's thumbnail is the one JPEG thumbnail a TIFF's cell is made from:
 // after the embedded preview and the uncompressed IFD1 strip.
 bool HasXMPThumbnail(const KIVLocalImageInfoRec* L) {
-  return L && L->thumbJPEGOffset && L->thumbJPEGLength && L->thumbPieces.base64 &&
-         L->thumbPieces.AppliesTo(L->thumbJPEGOffset);
+  return L && L->thumbJPEGOffset && L->thumbJPEGLength && L->thumbRuns.base64 &&
+         L->thumbRuns.AppliesTo(L->thumbJPEGOffset);
 }
 
 int HaveThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* have) {

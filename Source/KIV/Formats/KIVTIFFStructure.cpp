@@ -673,7 +673,7 @@ int KIVPluginLoadPreviewOrTIFFThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, K
   if (!L || !bitmap) return kKIVBadArgument;
   if (L->previewFound && L->previewOffset && L->previewLength) {
     const std::string path = rec->GetFullPath();
-    const int status = KIVLoadEmbeddedJPEG(path, L->previewOffset, L->previewLength, L->previewPieces, bitmap, targetSize);
+    const int status = KIVLoadEmbeddedJPEG(path, L->previewOffset, L->previewLength, L->previewRuns, bitmap, targetSize);
     if (status == kKIVOK) {
       KIVPluginRotateByOrientation(bitmap, rec);
       return kKIVOK;

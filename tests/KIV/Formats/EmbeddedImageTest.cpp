@@ -73,7 +73,7 @@ TEST(EmbeddedImage, Base64Text) {
 TEST(EmbeddedImage, RunsJoinedWithinTheFile) {
   const std::string file = "0123456789abcdefghij";
   const auto read = ReaderOf(file);
-  using Run = KIVEmbeddedPieces::Run;
+  using Run = KIVEmbeddedRuns::Run;
   struct Case {
     const char* what;
     uint32_t offset, length;
@@ -93,11 +93,11 @@ TEST(EmbeddedImage, RunsJoinedWithinTheFile) {
       {"base64 text", 0, 0, {}, true, 0, false, ""},
   };
   for (const Case& c : cases) {
-    KIVEmbeddedPieces pieces;
-    pieces.runs = c.runs;
-    pieces.base64 = c.base64;
+    KIVEmbeddedRuns form;
+    form.runs = c.runs;
+    form.base64 = c.base64;
     std::vector<uint8_t> out;
-    EXPECT_EQ(KIVJoinEmbeddedImage(read, file.size(), c.offset, c.length, pieces, &out, c.prefix), c.ok) << c.what;
+    EXPECT_EQ(KIVJoinEmbeddedImage(read, file.size(), c.offset, c.length, form, &out, c.prefix), c.ok) << c.what;
     if (c.ok) {
       EXPECT_EQ(Text(out), c.bytes) << c.what;
     }
@@ -105,7 +105,7 @@ TEST(EmbeddedImage, RunsJoinedWithinTheFile) {
   // Base64 text in two runs decodes to the image; a decoded size other than the
   // length is refused.
   const std::string text = "xxTW" "yyFuTQ==";
-  KIVEmbeddedPieces b64;
+  KIVEmbeddedRuns b64;
   b64.runs = {{2, 2}, {6, 6}};
   b64.base64 = true;
   std::vector<uint8_t> out;
@@ -113,7 +113,7 @@ TEST(EmbeddedImage, RunsJoinedWithinTheFile) {
   EXPECT_EQ(Text(out), "ManM");
   EXPECT_FALSE(KIVJoinEmbeddedImage(ReaderOf(text), text.size(), 2, 5, b64, &out));
   // More than the cap is not joined.
-  KIVEmbeddedPieces huge;
+  KIVEmbeddedRuns huge;
   huge.runs = {{0, 4}, {4, kKIVMaxEmbeddedImageBytes}};
   EXPECT_FALSE(KIVJoinEmbeddedImage(read, uint64_t(kKIVMaxEmbeddedImageBytes) * 2, 0, kKIVMaxEmbeddedImageBytes + 4, huge, &out));
 }
@@ -144,9 +144,9 @@ TEST(EmbeddedImage, FlashPixScreenNailOverSegments) {
     const bool offered = KIVFindFlashPixScreenNail(ReaderOf(file), file.size(), 2, list, &found);
     EXPECT_EQ(offered, c.offered) << c.file;
     if (!offered || !c.offered) continue;
-    EXPECT_GT(found.pieces.runs.size(), 1u) << c.file;
+    EXPECT_GT(found.runs.runs.size(), 1u) << c.file;
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(KIVJoinEmbeddedImage(ReaderOf(file), file.size(), found.offset, found.length, found.pieces, &bytes));
+    ASSERT_TRUE(KIVJoinEmbeddedImage(ReaderOf(file), file.size(), found.offset, found.length, found.runs, &bytes));
     EXPECT_TRUE(Text(bytes) == sktest::Run({"exiftool", "-b", "-PreviewImage", path}).out)
         << c.file << ": not exiftool's preview";
     EXPECT_EQ(found.width, 24) << c.file;
@@ -198,9 +198,9 @@ TEST(EmbeddedImage, XMPPacketThumbnail) {
     const bool offered = KIVFindXMPThumbnail(reinterpret_cast<const uint8_t*>(c.packet.data()), c.packet.size(), 100, &found);
     EXPECT_EQ(offered, c.offered) << c.what;
     if (!offered || !c.offered) continue;
-    EXPECT_TRUE(found.pieces.base64) << c.what;
+    EXPECT_TRUE(found.runs.base64) << c.what;
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(KIVJoinEmbeddedImage(ReaderOf(file), file.size(), found.offset, found.length, found.pieces, &bytes)) << c.what;
+    ASSERT_TRUE(KIVJoinEmbeddedImage(ReaderOf(file), file.size(), found.offset, found.length, found.runs, &bytes)) << c.what;
     EXPECT_TRUE(Text(bytes) == thumb) << c.what;
     EXPECT_EQ(found.width, 24) << c.what;
     EXPECT_EQ(found.height, 16) << c.what;
@@ -254,7 +254,7 @@ TEST(EmbeddedImage, XMPThumbnailComesLast) {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     ASSERT_NE(L, nullptr);
     EXPECT_EQ(L->thumbJPEGOffset ? int32_t(L->thumbWidth) : 0, c.width) << c.name;
-    EXPECT_EQ(L->thumbPieces.AppliesTo(L->thumbJPEGOffset), c.fromXMP) << c.name;
+    EXPECT_EQ(L->thumbRuns.AppliesTo(L->thumbJPEGOffset), c.fromXMP) << c.name;
     bool have = false;
     EXPECT_EQ(KIVHaveThumbnail(&prefs, rec, &have), 0) << c.name;
     EXPECT_EQ(have, c.width != 0) << c.name;

@@ -187,7 +187,7 @@ TEST(MovieMetadata, TheUserDataThumbnail) {
     KIVMovieFacts f;
     KIVReadMovieFacts(read, file.size(), &f);
     EXPECT_EQ(f.thumbWidth, 32);
-    EXPECT_TRUE(f.thumbPieces.Empty());
+    EXPECT_TRUE(f.thumbRuns.Empty());
   }
   for (const Case& c : cases) {
     const std::string file = head + c.moov;
@@ -204,7 +204,7 @@ TEST(MovieMetadata, TheUserDataThumbnail) {
     }
     EXPECT_EQ(f.thumbLength, jpeg.size()) << c.what;
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(KIVJoinEmbeddedImage(read, file.size(), f.thumbOffset, f.thumbLength, f.thumbPieces, &bytes)) << c.what;
+    ASSERT_TRUE(KIVJoinEmbeddedImage(read, file.size(), f.thumbOffset, f.thumbLength, f.thumbRuns, &bytes)) << c.what;
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), jpeg) << c.what << ": the place is not the JPEG's";
     EXPECT_EQ(f.thumbWidth, 24) << c.what;
     EXPECT_EQ(f.thumbHeight, 16) << c.what;

@@ -14,7 +14,7 @@ constexpr uint32_t kKIVMaxEmbeddedImageBytes = 64u << 20;
 // The most runs one image may be made of.
 constexpr size_t kKIVMaxEmbeddedImageRuns = 4096;
 
-struct KIVEmbeddedPieces {
+struct KIVEmbeddedRuns {
   struct Run {
     uint32_t offset = 0, length = 0;
   };
