@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "CacheTestUtil.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
@@ -343,4 +344,64 @@ TEST_F(SKCacheLoadingTest, ManyThreadsAskingAtOnce) {
     })) << path;
   }
   EXPECT_GT(nonEmpty.load(), 0);
+}
+
+namespace {
+
+// The mean difference of two bitmaps' colour samples; -1 when their sizes differ.
+double MeanDifference(const KIVBitmapBase& a, const KIVBitmapBase& b) {
+  if (a.width != b.width || a.height != b.height || a.width <= 0 || a.height <= 0) return -1;
+  double sum = 0;
+  for (int32_t y = 0; y < a.height; ++y) {
+    const uint8_t* p = a.firstChannel + ptrdiff_t(y) * a.rowBytes;
+    const uint8_t* q = b.firstChannel + ptrdiff_t(y) * b.rowBytes;
+    for (int32_t x = 0; x < a.width; ++x, p += a.pixelStride, q += b.pixelStride)
+      for (int c = 0; c < 3; ++c) sum += std::abs(int(p[c * a.channelStep]) - int(q[c * b.channelStep]));
+  }
+  return sum / (3.0 * a.width * a.height);
+}
+
+}  // namespace
+
+// A camera JPEG whose larger preview is a FlashPix stream spread over several APP2
+// segments (Kodak) gets its cell from that preview, decoded from the joined segments,
+// not from the small EXIF thumbnail; the preview is not forgotten as broken.
+TEST(SKCacheEmbeddedPreview, TheCellComesFromAPreviewOverSeveralSegments) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::vector<std::string> files = cachetest::CopyCameraFile("jpeg/exif/Kodak_Z1012_IS.jpg", 1, "kodak");
+  if (files.empty()) GTEST_SKIP() << "camera test files not present";
+  ASSERT_EQ(KIVInit(), 0);
+  SKCache cache(2);
+  const std::string& photo = files[0];
+  const int32_t size = 320;
+  const SKCache::RenderSpec renderSpec = RenderSpecFor(photo, size);
+  SKImageInfoPtr rec;
+  ASSERT_TRUE(cache.LoadImageInfo(renderSpec.pathKey, rec, false));
+  cache.GetBitmap(renderSpec, 0, Info(photo), SKCache::ItemRef());
+  const string_key embeddedKey = SKCache::MakeMemoryKey(renderSpec, 0, Info(photo), 4);
+  SKCache::BitmapEntry cell;
+  ASSERT_TRUE(cachetest::WaitFor(cache, [&] { return cache.GetStoredEntry(embeddedKey, cell); }));
+  ASSERT_TRUE(cell.bitmap);
+  EXPECT_EQ(cell.flags, SKCacheEntryFlags::kFromEmbeddedThumbnail);
+
+  // exiftool's preview and thumbnail, each decoded at the cell's size.
+  const std::string dir = sktest::MakeTempDir("kodakcell");
+  auto decoded = [&](const char* tag) {
+    const std::string path = dir + "/" + std::string(tag + 1) + ".jpg";
+    sktest::WriteFile(path, sktest::Run({"exiftool", "-b", tag, photo}).out);
+    KIVMacBitmap b;
+    EXPECT_EQ(KIVBasicJPEGLoadImage(path.c_str(), 0, 0, &b, size), 0) << tag;
+    return b;
+  };
+  const KIVMacBitmap preview = decoded("-PreviewImage"), thumbnail = decoded("-ThumbnailImage");
+  ASSERT_EQ(std::max(preview.width, preview.height), size);
+  const double fromPreview = MeanDifference(*cell.bitmap, preview);
+  EXPECT_GE(fromPreview, 0) << "the cell is " << cell.bitmap->width << "x" << cell.bitmap->height << ", the preview "
+                            << preview.width << "x" << preview.height;
+  EXPECT_LT(fromPreview, 1.0) << "the cell is not the preview's picture";
+  const double fromThumbnail = MeanDifference(*cell.bitmap, thumbnail);
+  EXPECT_TRUE(fromThumbnail < 0 || fromThumbnail > fromPreview) << "the cell is nearer the EXIF thumbnail";
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec.get());
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->previewLength, 124044u) << "the preview was forgotten as broken";
 }

@@ -1272,46 +1272,64 @@ TEST(ReadAgreement, CellsComeFromTheOfferedPreview) {
   }
 }
 
-// The JPEG in a FlashPix "Screen Nail" stream is the preview while the stream lies in
-// one APP2 segment: its bytes are exiftool's PreviewImage. A list that names the
-// stream longer than its segment, data of another stream, or a stream cut over
-// several segments (no single place) give none.
+// The JPEG in a FlashPix "Screen Nail" stream is the preview, whether the stream lies
+// in one APP2 segment or runs over several: its bytes, as the loaders read them, are
+// exiftool's PreviewImage. A list that names the stream longer than its segments
+// hold, data of another stream, or a gap between a stream's segments give none.
 TEST(ReadAgreement, FlashPixScreenNailPreviews) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
-  const std::string photo = "jpeg/exif/Kodak_DX6490.jpg", cut = "jpeg/exif/Kodak_Z1012_IS.jpg";
-  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
-  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(cut));
-  const std::string bytes = sktest::ReadFile(sktest::TestDataPath(photo));
-  const std::string theirs = sktest::Run({"exiftool", "-b", "-PreviewImage", sktest::TestDataPath(photo)}).out;
-  ASSERT_GT(theirs.size(), 1000u);
-  // The contents list's entry of the stream: its size, a default byte, its UTF-16 name.
-  const std::string nail = std::string("S\0c\0r\0e\0e\0n\0 \0N\0a\0i\0l\0", 22);
-  const size_t name = bytes.find(nail);
-  ASSERT_NE(name, std::string::npos);
-  const size_t size = bytes.rfind(std::string("\0/\0", 3), name) - 4;
-  const uint32_t streamSize = uint32_t((uint8_t(bytes[size]) << 24) | (uint8_t(bytes[size + 1]) << 16) |
-                                       (uint8_t(bytes[size + 2]) << 8) | uint8_t(bytes[size + 3]));
-  ASSERT_GT(streamSize, theirs.size());
-  // The data segment of stream 1 (the Screen Nail's index in this list).
-  const size_t data = bytes.find(std::string("FPXR\0\0\x02\0\x01\0\0\0\0", 13));
-  ASSERT_NE(data, std::string::npos);
   struct Case {
-    const char* name;
+    std::string name;
     std::string bytes;
     bool offered;
   };
-  std::vector<Case> cases{{"as it is", bytes, true}, {"stream longer than its segment", bytes, false},
-                          {"data of another stream", bytes, false}};
-  cases[1].bytes.replace(size + 2, 2, "\xFF\xF0");
-  cases[2].bytes[data + 8] = 5;
+  std::vector<Case> cases;
+  std::vector<std::string> theirs;  // exiftool's preview of each case's photo
+  for (const std::string photo : {"jpeg/exif/Kodak_DX6490.jpg", "jpeg/exif/Kodak_Z1012_IS.jpg"}) {
+    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(photo));
+    const std::string bytes = sktest::ReadFile(sktest::TestDataPath(photo));
+    const std::string preview = sktest::Run({"exiftool", "-b", "-PreviewImage", sktest::TestDataPath(photo)}).out;
+    ASSERT_GT(preview.size(), 1000u) << photo;
+    // The contents list's entry of the stream: its size, a default byte, its UTF-16 name.
+    const std::string nail = std::string("S\0c\0r\0e\0e\0n\0 \0N\0a\0i\0l\0", 22);
+    const size_t name = bytes.find(nail);
+    ASSERT_NE(name, std::string::npos) << photo;
+    const size_t size = bytes.rfind(std::string("\0/\0", 3), name) - 4;
+    const uint32_t streamSize = uint32_t((uint8_t(bytes[size]) << 24) | (uint8_t(bytes[size + 1]) << 16) |
+                                         (uint8_t(bytes[size + 2]) << 8) | uint8_t(bytes[size + 3]));
+    ASSERT_GT(streamSize, preview.size()) << photo;
+    // The data segments of stream 1 (the Screen Nail's index in both lists).
+    const std::string head("FPXR\0\0\x02\0\x01", 9);
+    std::vector<size_t> data;
+    for (size_t at = bytes.find(head); at != std::string::npos; at = bytes.find(head, at + 1)) data.push_back(at);
+    ASSERT_FALSE(data.empty()) << photo;
+    const std::string stem = photo.substr(photo.rfind('/') + 1) + ": ";
+    auto add = [&](const std::string& what, std::string b, bool offered) {
+      cases.push_back({stem + what, std::move(b), offered});
+      theirs.push_back(preview);
+    };
+    add("as it is", bytes, true);
+    std::string longer = bytes;
+    if (data.size() == 1) longer.replace(size + 2, 2, "\xFF\xF0");
+    else longer[size + 3] = char(uint8_t(longer[size + 3]) + 1);
+    add("stream longer than its segments", longer, false);
+    std::string other = bytes;
+    other[data[0] + 8] = 5;
+    add("data of another stream", other, false);
+    if (data.size() > 1) {
+      // The second segment starts a byte past the end of the first.
+      std::string gap = bytes;
+      gap[data[1] + 12] = char(uint8_t(gap[data[1] + 12]) + 1);
+      add("a gap between its segments", gap, false);
+    }
+  }
+  ASSERT_GE(cases.size(), 7u) << "one of the photos is in one segment, the other over several";
   const std::string dir = sktest::MakeTempDir("fpxr");
   std::vector<std::string> paths;
   for (size_t i = 0; i < cases.size(); ++i) {
     paths.push_back(dir + "/k" + std::to_string(i) + ".jpg");
     sktest::WriteFile(paths.back(), cases[i].bytes);
   }
-  paths.push_back(sktest::TestDataPath(cut));
-  cases.push_back({"a stream cut over several segments", "", false});
   const std::vector<std::string> previews = Places(paths, "preview");
   for (size_t i = 0; i < cases.size(); ++i) {
     if (!cases[i].offered) {
@@ -1320,9 +1338,54 @@ TEST(ReadAgreement, FlashPixScreenNailPreviews) {
     }
     unsigned long offset = 0, length = 0;
     ASSERT_EQ(std::sscanf(previews[i].c_str(), "%lu:%lu:", &offset, &length), 2) << cases[i].name << ": " << previews[i];
-    EXPECT_EQ(length, theirs.size()) << cases[i].name;
-    EXPECT_TRUE(offset + length <= bytes.size() && bytes.compare(offset, length, theirs) == 0)
-        << cases[i].name << ": the bytes at " << previews[i] << " are not exiftool's preview";
+    EXPECT_EQ(length, theirs[i].size()) << cases[i].name;
+    const std::string out = paths[i] + ".preview";
+    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "embedded", paths[i], "preview", out});
+    ASSERT_EQ(r.exitCode, 0) << cases[i].name << ": " << r.err;
+    EXPECT_TRUE(sktest::ReadFile(out) == theirs[i]) << cases[i].name << ": the preview's bytes are not exiftool's";
+  }
+}
+
+// Embedded images not kept as one run of the file are offered with exiftool's byte
+// count and frame, and read as its bytes: a FlashPix preview over several segments,
+// a movie's user-data thumbnail, a JPEG's XMP thumbnail (base64 text).
+TEST(ReadAgreement, EmbeddedImagesOfManyRunsOrOfText) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    std::string path;
+    const char* key;  // info's field
+    const char* tag;  // exiftool's
+  };
+  const std::vector<Case> cases{
+      {sktest::TestDataPath("jpeg/exif/Kodak_Z1012_IS.jpg"), "preview", "-PreviewImage"},
+      {sktest::TestDataPath("video/uuid540_xmp_thumbnail.mp4"), "thumb", "-ThumbnailImage"},
+      {sktest::FixturePath("embedded/xmp-thumbnail.jpg"), "thumb", "-XMP:ThumbnailImage"},
+  };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) {
+    SK_SKIP_WITHOUT_TESTDATA(c.path);
+    paths.push_back(c.path);
+  }
+  const std::vector<std::string> thumbs = Places(paths, "thumb"), previews = Places(paths, "preview");
+  const std::string dir = sktest::MakeTempDir("runs");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string theirs = sktest::Run({"exiftool", "-b", c.tag, c.path}).out;
+    ASSERT_GT(theirs.size(), 100u) << c.path;
+    const std::string theirsFile = dir + "/theirs" + std::to_string(i) + ".jpg";
+    sktest::WriteFile(theirsFile, theirs);
+    std::string frame = sktest::ExiftoolValue(theirsFile, "ImageSize");
+    std::replace(frame.begin(), frame.end(), ' ', 'x');
+    const std::string& place = std::string(c.key) == "thumb" ? thumbs[i] : previews[i];
+    unsigned long offset = 0, length = 0;
+    char size[32] = {};
+    ASSERT_EQ(std::sscanf(place.c_str(), "%lu:%lu:%31s", &offset, &length, size), 3) << c.path << ": " << place;
+    EXPECT_EQ(length, theirs.size()) << c.path;
+    EXPECT_EQ(std::string(size), frame) << c.path;
+    const std::string ours = dir + "/ours" + std::to_string(i) + ".jpg";
+    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "embedded", c.path, c.key, ours});
+    ASSERT_EQ(r.exitCode, 0) << c.path << ": " << r.err;
+    EXPECT_TRUE(sktest::ReadFile(ours) == theirs) << c.path << ": the bytes read are not exiftool's";
   }
 }
 

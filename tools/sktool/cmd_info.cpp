@@ -3,7 +3,10 @@
 // be timed against exiv2 and exiftool over many files in one process.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Formats/KIVProxy.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -95,4 +98,42 @@ SKTOOL_COMMAND(CmdInfo, "info",
   std::fflush(stdout);
   KIVTerminate();
   return failures ? 1 : 0;
+}
+
+SKTOOL_COMMAND(CmdEmbedded, "embedded",
+               "embedded FILE thumb|preview OUT  -- writes the bytes of the file's embedded thumbnail or preview, "
+               "as every loader reads them (one run, runs joined or base64 decoded), to OUT") {
+  const sktool::Args a = sktool::Positional(args);
+  if (a.size() != 3 || (a[1] != "thumb" && a[1] != "preview"))
+    return sktool::Fail("usage: embedded FILE thumb|preview OUT");
+  if (int status = KIVInit()) return sktool::Fail("image library start failed: " + KIVStatusText(status));
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t type = kKIVUnknownType;
+  KIVImageInfoRec* rec = nullptr;
+  int status = KIVGetType(&prefs, a[0].c_str(), &type, true, true);
+  if (status == kKIVOK) status = KIVGetDescription(&prefs, a[0].c_str(), type, &rec);
+  if (status == kKIVOK) status = KIVGetImageInfo(&prefs, rec, 1);
+  std::vector<uint8_t> bytes;
+  std::string failure;
+  if (status != kKIVOK) {
+    failure = a[0] + ": " + KIVStatusText(status);
+  } else if (KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec)) {
+    const bool thumb = a[1] == "thumb";
+    const uint32_t offset = thumb ? L->thumbJPEGOffset : L->previewOffset;
+    const uint32_t length = thumb ? L->thumbJPEGLength : L->previewLength;
+    if (!offset || !length) failure = a[0] + " has no embedded " + (thumb ? "thumbnail" : "preview");
+    else if ((status = KIVReadEmbeddedImage(a[0], offset, length, thumb ? L->thumbRuns : L->previewRuns, &bytes)))
+      failure = a[0] + ": the embedded image could not be read: " + KIVStatusText(status);
+  }
+  if (rec) KIVCloseImage(&rec);
+  if (failure.empty()) {
+    VTFILE* out = vtfopen(a[2].c_str(), "wb", false, false);
+    const bool ok = out && vtfwrite(out, bytes.data(), uint32_t(bytes.size())) && vtfflush(out);
+    vtfclose(out);
+    if (!ok) failure = "cannot write " + a[2];
+  }
+  KIVTerminate();
+  if (!failure.empty()) return sktool::Fail(failure);
+  std::printf("%s %zu\n", a[2].c_str(), bytes.size());
+  return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVJPEGCopy.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
@@ -145,63 +146,25 @@ void ScanMultiPictureIndex(VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, ui
 
 // The FlashPix extension of Kodak and some other cameras: APP2 "FPXR" segments, a
 // contents list that names the streams, then each stream's data. The "Screen Nail"
-// stream holds a JPEG rendering after a small header; it is the preview when all of
-// it lies in one segment (a stream cut over several is no single place in the file).
+// stream holds a JPEG rendering after a small header; it is the preview, kept as the
+// runs of its segments when it is spread over several (KIVEmbeddedImage.h).
 // The list at P of length L; the data segments follow it before the image data.
 void ScanFlashPixScreenNail(VTFILE* file, KIVLocalImageInfoRec* R, uint64_t P, uint32_t L) {
-  constexpr uint32_t kListHeader = 4 + 5 + 2 + 2;  // marker and length, "FPXR\0", version and type, count
-  if (R->previewOffset || L + 2 < kListHeader) return;
+  if (R->previewOffset) return;
   std::vector<uint8_t> list(L + 2);
-  if (EXIFReadAt(file, P, list.data(), L + 2)) return;
-  const uint16_t count = EXIFGetUShort(&list[11], true);
-  size_t pos = kListHeader;
-  int screenNail = -1;
-  uint32_t streamSize = 0;
-  for (uint16_t i = 0; i < count && pos + 5 <= list.size(); ++i) {
-    const uint32_t size = EXIFGetULong(&list[pos], true);
-    pos += 5;
-    std::string name;
-    while (pos + 2 <= list.size() && (list[pos] || list[pos + 1])) {
-      name += list[pos + 1] ? '?' : char(std::tolower(list[pos]));
-      pos += 2;
-    }
-    pos += 2;
-    if (size == 0xFFFFFFFF) pos += 16;  // a storage's class ID
-    if (screenNail < 0 && name.find("screen nail") != std::string::npos) {
-      screenNail = i;
-      streamSize = size;
-    }
-  }
-  if (screenNail < 0 || streamSize < 4) return;
-  constexpr uint32_t kDataHeader = 4 + 5 + 2 + 2 + 4;  // ... index, offset in the stream
-  uint64_t at = P + L + 2;
-  for (int n = 0; n < 256; ++n) {
-    uint8_t h[kDataHeader];
-    if (EXIFReadAt(file, at, h, sizeof h) || h[0] != 0xFF || h[1] < 0xE0 || h[1] > 0xEF) return;
-    const uint32_t length = EXIFGetUShort(h + 2, true);
-    if (length < 2) return;
-    if (h[1] == 0xE2 && length + 2 >= kDataHeader && std::memcmp(h + 4, "FPXR\0", 5) == 0 && h[10] == 2 &&
-        EXIFGetUShort(h + 11, true) == screenNail && EXIFGetULong(h + 13, true) == 0) {
-      if (length + 2 - kDataHeader < streamSize) return;
-      const uint64_t stream = at + kDataHeader;
-      uint8_t head[512];
-      const uint32_t probe = std::min<uint32_t>(sizeof head, streamSize);
-      if (EXIFReadAt(file, stream, head, probe)) return;
-      for (uint32_t k = 0; k + 3 <= probe; ++k) {
-        if (head[k] != 0xFF || head[k + 1] != 0xD8 || head[k + 2] != 0xFF) continue;
-        uint16_t w = 0, hgt = 0;
-        if (stream + k > UINT32_MAX || KIVBasicJPEGGetSize(file, stream + k, &w, &hgt) != kKIVOK || !w || !hgt) return;
-        R->previewOffset = static_cast<uint32_t>(stream + k);
-        R->previewLength = streamSize - k;
-        R->previewJPEGWidth = w;
-        R->previewJPEGHeight = hgt;
-        R->previewFound = true;
-        return;
-      }
-      return;
-    }
-    at += length + 2;
-  }
+  const int64_t size = EXIFGetFileSize(file, R);
+  if (size <= 0 || EXIFReadAt(file, P, list.data(), L + 2)) return;
+  auto read = [file](uint64_t pos, uint8_t* bytes, uint32_t n) { return EXIFReadAt(file, pos, bytes, n) == 0; };
+  KIVFoundEmbeddedJPEG found;
+  if (!KIVFindFlashPixScreenNail(read, uint64_t(size), P, list, &found)) return;
+  R->previewOffset = found.offset;
+  R->previewLength = found.length;
+  R->previewRuns = std::move(found.runs);
+  R->previewJPEGWidth = found.width;
+  R->previewJPEGHeight = found.height;
+  R->previewFound = true;
+  // The stream states its size: no trailer is to be taken off it.
+  R->previewLengthExact = true;
 }
 
 // One APPn segment at P; 0 or a read error.
@@ -311,11 +274,18 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize, VTFILE* file
   const bool landscape = H < W;
   // A place that runs past the end of the file holds no whole picture.
   auto within = [&](uint64_t offset, uint64_t length) { return fileSize > 0 && offset + length <= uint64_t(fileSize); };
+  // A preview of runs is within the file when each of its runs is.
+  auto previewWithin = [&] {
+    if (!R->previewRuns.AppliesTo(R->previewOffset)) return within(R->previewOffset, R->previewLength);
+    for (const KIVEmbeddedRuns::Run& r : R->previewRuns.runs)
+      if (!within(r.offset, r.length)) return false;
+    return true;
+  };
   if (R->thumbJPEGOffset && !within(R->thumbJPEGOffset, R->thumbJPEGLength)) {
     R->thumbJPEGOffset = R->thumbJPEGLength = 0;
     R->thumbWidth = R->thumbHeight = 0;
   }
-  if (R->previewOffset && !within(R->previewOffset, R->previewLength)) {
+  if (R->previewOffset && !previewWithin()) {
     R->previewOffset = R->previewLength = 0;
     R->previewJPEGWidth = R->previewJPEGHeight = 0;
   }
@@ -345,6 +315,19 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize, VTFILE* file
     R->thumbJPEGLength = R->jfxxThumbLength;
     R->thumbWidth = static_cast<int16_t>(std::min<uint16_t>(w, 32767));
     R->thumbHeight = static_cast<int16_t>(std::min<uint16_t>(h, 32767));
+  }
+  // Last, the XMP packet's own thumbnail (base64 text); turned against the frame, not offered.
+  if (!R->thumbJPEGOffset && !R->thumbStripLength && R->xmpPacketOffset && R->xmpPacketLength && file && fileSize > 0) {
+    auto read = [file](uint64_t pos, uint8_t* bytes, uint32_t n) { return EXIFReadAt(file, pos, bytes, n) == 0; };
+    KIVFoundEmbeddedJPEG found;
+    if (KIVReadXMPThumbnail(read, uint64_t(fileSize), R->xmpPacketOffset, R->xmpPacketLength, &found) &&
+        (found.height < found.width) == landscape) {
+      R->thumbJPEGOffset = found.offset;
+      R->thumbJPEGLength = found.length;
+      R->thumbRuns = std::move(found.runs);
+      R->thumbWidth = static_cast<int16_t>(std::min<uint16_t>(found.width, 32767));
+      R->thumbHeight = static_cast<int16_t>(std::min<uint16_t>(found.height, 32767));
+    }
   }
   if (!(R->isUntouchedCameraFile && sameSize)) R->previewOffset = R->previewLength = 0;
   // A preview kept here shows the frame as it is and is larger than the thumbnail:

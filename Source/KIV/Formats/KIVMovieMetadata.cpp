@@ -1,5 +1,6 @@
 #include "KIV/Formats/KIVMovieMetadata.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -7,9 +8,11 @@
 #include <vector>
 
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMovieTurn.h"
 #include "KIV/KIVStatusText.h"
+#include "Metadata/JPEGFrameSize.h"
 
 namespace {
 
@@ -283,6 +286,8 @@ struct Walker {
       } else if (b.type == Copyright("xyz")) {
         if (!udtaPlace)
           udtaPlace = KIVParseISO6709(UserText(b), &place[1][0], &place[1][1], &place[1][2], &placeAltitude[1]);
+      } else if (b.type == FourCC("thmb")) {
+        Thumbnail(b);
       } else if (b.type == FourCC("TAGS")) {
         MakerTags(b);
       } else if (b.type == FourCC("meta")) {
@@ -290,6 +295,23 @@ struct Walker {
       }
     });
   }
+
+  // A 'thmb' box: 4 bytes, the format's name ("jpeg"), then the picture. Kept when
+  // it is a JPEG with a frame, as a place in the file.
+  void Thumbnail(const KIVMovieBox& b) {
+    if (thumbLength || b.end - b.body <= 8 + 3 || b.end > UINT32_MAX) return;
+    const uint64_t at = b.body + 8, n = b.end - at;
+    std::vector<uint8_t> head(size_t(std::min<uint64_t>(n, 64 * 1024)));
+    if (!read(at, head.data(), uint32_t(head.size())) || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) return;
+    uint16_t w = 0, h = 0;
+    if (KIVBasicJPEGGetSizeFromMemory(head.data(), head.size(), &w, &h) != 0 || !w || !h) return;
+    thumbOffset = uint32_t(at);
+    thumbLength = uint32_t(n);
+    thumbWidth = w;
+    thumbHeight = h;
+  }
+  uint32_t thumbOffset = 0, thumbLength = 0;
+  uint16_t thumbWidth = 0, thumbHeight = 0;
 
   // Pentax's TAGS atom starts with the make in 24 bytes, ended by a NUL.
   void MakerTags(const KIVMovieBox& b) {
@@ -398,6 +420,10 @@ struct Walker {
     static const std::string none;
     out->make = First(appleMake, udtaMake, itemMake, makerMake);
     out->model = First(appleModel, udtaModel, itemModel, none);
+    out->thumbOffset = thumbOffset;
+    out->thumbLength = thumbLength;
+    out->thumbWidth = thumbWidth;
+    out->thumbHeight = thumbHeight;
     const int which = applePlace ? 0 : udtaPlace ? 1 : -1;
     if (which >= 0) {
       out->hasPosition = true;
@@ -630,6 +656,18 @@ void KIVReadQuickTimeFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFact
   Walker w(read);
   w.Top(size);
   w.Into(out);
+  // Without a thumbnail box, the one of the movie's XMP packet.
+  uint64_t at = 0;
+  uint32_t length = 0;
+  KIVFoundEmbeddedJPEG found;
+  if (out->thumbLength || !KIVFindMovieXMP(read, size, &at, &length) ||
+      !KIVReadXMPThumbnail(read, size, at, length, &found))
+    return;
+  out->thumbOffset = found.offset;
+  out->thumbLength = found.length;
+  out->thumbRuns = std::move(found.runs);
+  out->thumbWidth = found.width;
+  out->thumbHeight = found.height;
 }
 
 void KIVReadRIFFFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFacts* out) {
@@ -681,6 +719,15 @@ void KIVApplyMovieFacts(const KIVMovieFacts& facts, KIVImageInfoRec* rec) {
     if (KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec)) {
       L->captureDateFromExif = true;
       L->captureDateIsEditDate = facts.captureIsFileTime;
+    }
+  }
+  if (facts.thumbLength) {
+    if (KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec)) {
+      L->thumbJPEGOffset = facts.thumbOffset;
+      L->thumbJPEGLength = facts.thumbLength;
+      L->thumbRuns = facts.thumbRuns;
+      L->thumbWidth = int16_t(std::min<uint16_t>(facts.thumbWidth, 32767));
+      L->thumbHeight = int16_t(std::min<uint16_t>(facts.thumbHeight, 32767));
     }
   }
   if (facts.hasPosition) {

@@ -9,6 +9,7 @@
 
 #include "Foundation/VTDateTime.h"
 #include "KIV/Formats/KIVMovieXMP.h"
+#include "KIV/Records/KIVEmbeddedRuns.h"
 
 class KIVImageInfoRec;
 
@@ -24,6 +25,11 @@ struct KIVMovieFacts {
   // plainly: one video track whose sample description and track header agree on
   // square pixels and whose matrices turn by right angles. 0: ask the decoder.
   int32_t frameWidth = 0, frameHeight = 0;
+  // The JPEG thumbnail of the user data's 'thmb' box (3GPP), else of the movie's
+  // XMP packet (base64 text): its place in the record's form and its frame.
+  uint32_t thumbOffset = 0, thumbLength = 0;
+  KIVEmbeddedRuns thumbRuns;
+  uint16_t thumbWidth = 0, thumbHeight = 0;
 };
 
 // The facts of a QuickTime or MP4 file of `size` bytes. A damaged box ends the walk
@@ -37,7 +43,7 @@ void KIVReadMovieFacts(const KIVMovieRead& read, uint64_t size, KIVMovieFacts* o
 // The facts of the file at `path`: kKIVOK, or kKIVFileError when it cannot be read.
 int KIVMovieLoadFacts(const std::string& path, KIVMovieFacts* out);
 
-// Puts the facts into the record: capture date, make, model and GPS position.
+// Puts the facts into the record: capture date, make, model, GPS position and thumbnail.
 void KIVApplyMovieFacts(const KIVMovieFacts& facts, KIVImageInfoRec* rec);
 
 // An ISO 6709 point ("+27.1281+100.2508+000.000/", degrees, or the DDMM and DDMMSS

@@ -3,6 +3,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -117,7 +118,7 @@ bool SystemDecoderTakes(const KIVLocalImageInfoRec* L) { return L->systemDecodab
 int DecodePreview(KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, KIVBitmapBase* bitmap, int32_t targetSize,
                   const char* failureMessage) {
   const std::string path = rec->GetFullPath();
-  const int status = KIVBasicJPEGLoadImage(path.c_str(), L->previewOffset, L->previewLength, bitmap, targetSize);
+  const int status = KIVLoadEmbeddedJPEG(path, L->previewOffset, L->previewLength, L->previewRuns, bitmap, targetSize);
   if (status == kKIVOK) {
     KIVPluginRotateByOrientation(bitmap, rec);
     return kKIVOK;
@@ -164,7 +165,7 @@ int KIVPluginFuzzyLoadHighQualityThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVB
   // A thumbnail that already has the size is a fraction of the preview's bytes.
   if (KIVThumbnailCoversSize(rec, targetSize)) {
     const std::string path = rec->GetFullPath();
-    const int status = KIVBasicJPEGLoadImage(path.c_str(), L->thumbJPEGOffset, L->thumbJPEGLength, bitmap, targetSize);
+    const int status = KIVLoadEmbeddedJPEG(path, L->thumbJPEGOffset, L->thumbJPEGLength, L->thumbRuns, bitmap, targetSize);
     if (status == kKIVOK) {
       KIVPluginRotateByOrientation(bitmap, rec);
       return kKIVOK;
@@ -236,7 +237,7 @@ int KIVPluginLoadEmbeddedJPEG(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bi
   if (!L || !bitmap) return kKIVBadArgument;
   const std::string path = rec->GetFullPath();
   if (L->previewMayServeAsThumbnail && L->previewOffset && L->previewLength) {
-    const int status = KIVBasicJPEGLoadImage(path.c_str(), L->previewOffset, L->previewLength, bitmap, targetSize);
+    const int status = KIVLoadEmbeddedJPEG(path, L->previewOffset, L->previewLength, L->previewRuns, bitmap, targetSize);
     if (status == kKIVOK) {
       KIVPluginRotateByOrientation(bitmap, rec);
       return kKIVOK;
@@ -245,7 +246,7 @@ int KIVPluginLoadEmbeddedJPEG(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bi
     L->previewOffset = L->previewLength = 0;
   }
   if (L->thumbJPEGOffset && L->thumbJPEGLength) {
-    const int status = KIVBasicJPEGLoadImage(path.c_str(), L->thumbJPEGOffset, L->thumbJPEGLength, bitmap, targetSize);
+    const int status = KIVLoadEmbeddedJPEG(path, L->thumbJPEGOffset, L->thumbJPEGLength, L->thumbRuns, bitmap, targetSize);
     if (status == kKIVOK) {
       KIVPluginRotateByOrientation(bitmap, rec);
       return kKIVOK;
@@ -261,7 +262,7 @@ int KIVPluginGenericLoadJpegThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmap
   if (!L || !bitmap) return kKIVBadArgument;
   if (!L->thumbJPEGOffset || !L->thumbJPEGLength) return kKIVNoThumbnail;
   const std::string path = rec->GetFullPath();
-  const int status = KIVBasicJPEGLoadImage(path.c_str(), L->thumbJPEGOffset, L->thumbJPEGLength, bitmap, targetSize);
+  const int status = KIVLoadEmbeddedJPEG(path, L->thumbJPEGOffset, L->thumbJPEGLength, L->thumbRuns, bitmap, targetSize);
   if (status == kKIVOK) {
     KIVPluginRotateByOrientation(bitmap, rec);
     return kKIVOK;

@@ -22,6 +22,7 @@
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/Records/KIVPlugin.h"
 #include "Metadata/EXIFByteOrder.h"
@@ -34,22 +35,15 @@ int KIVExtractPreviewUtil(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* des
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
     if (!L || !destination || !destination[0] || !L->previewLength) return kKIVBadArgument;
     const std::string source = rec->GetFullPath();
-    int64_t sourceSize = 0;
     // A length the file does not hold is a read failure, not a 4 GiB allocation.
-    if (!VTFileGetSize(source.c_str(), &sourceSize) ||
-        uint64_t(L->previewOffset) + L->previewLength > uint64_t(sourceSize))
-      return kKIVFileError;
-    std::unique_ptr<uint8_t[]> preview(new (std::nothrow) uint8_t[L->previewLength]);
-    if (!preview) return kKIVOutOfMemory;
-    VTFILE* in = vtfopen(source.c_str(), "rb", false, true);
-    if (!in) return kKIVFileError;
-    const bool read = EXIFReadAt(in, L->previewOffset, preview.get(), L->previewLength) == 0;
-    vtfclose(in);
-    if (!read) return kKIVFileError;
+    std::vector<uint8_t> bytes;
+    if (int status = KIVReadEmbeddedImage(source, L->previewOffset, L->previewLength, L->previewRuns, &bytes))
+      return status;
+    uint8_t* const preview = bytes.data();
 
     size_t head = 0;
     if (addExif) {
-      head = KIVBasicJPEGGetJFIFLength(preview.get(), L->previewLength);
+      head = KIVBasicJPEGGetJFIFLength(preview, L->previewLength);
       if (head == 0) return kKIVBadJPEGData;
     }
     uint8_t* exif = nullptr;
@@ -71,11 +65,11 @@ int KIVExtractPreviewUtil(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* des
     }
     bool ok = true;
     if (exif) {
-      ok = vtfwrite(out, preview.get(), static_cast<uint32_t>(head)) &&
+      ok = vtfwrite(out, preview, static_cast<uint32_t>(head)) &&
            vtfwrite(out, exif, static_cast<uint32_t>(exifLength)) &&
-           vtfwrite(out, preview.get() + head, static_cast<uint32_t>(L->previewLength - head));
+           vtfwrite(out, preview + head, static_cast<uint32_t>(L->previewLength - head));
     } else {
-      ok = vtfwrite(out, preview.get(), L->previewLength);
+      ok = vtfwrite(out, preview, L->previewLength);
     }
     ok = ok && vtfflush(out);
     vtfclose(out);

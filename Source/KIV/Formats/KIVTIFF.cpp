@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
@@ -23,6 +24,7 @@
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFParser.h"
 
 namespace {
@@ -581,6 +583,43 @@ int DecodeRows(KIVLocalImageInfoRec* L, const KIVTIFFMemoryStream* stream, KIVBi
   return kKIVOK;
 }
 
+// Without an embedded preview or any EXIF thumbnail, the XMP packet's thumbnail
+// (base64 text), where it is not turned against the photo.
+void FindXMPThumbnail(VTFILE* file, KIVLocalImageInfoRec* L) {
+  if ((L->previewFound && L->previewOffset) || L->thumbJPEGOffset || L->thumbStripLength || !L->xmpOffset ||
+      !L->xmpLength)
+    return;
+  const int64_t size = EXIFGetFileSize(file, L);
+  auto read = [file](uint64_t pos, uint8_t* bytes, uint32_t n) { return EXIFReadAt(file, pos, bytes, n) == 0; };
+  KIVFoundEmbeddedJPEG found;
+  if (size <= 0 || !KIVReadXMPThumbnail(read, uint64_t(size), L->xmpOffset, L->xmpLength, &found)) return;
+  if ((found.height < found.width) != (L->imageHeight < L->imageWidth)) return;
+  L->thumbJPEGOffset = found.offset;
+  L->thumbJPEGLength = found.length;
+  L->thumbRuns = std::move(found.runs);
+  L->thumbWidth = static_cast<int16_t>(std::min<uint16_t>(found.width, 32767));
+  L->thumbHeight = static_cast<int16_t>(std::min<uint16_t>(found.height, 32767));
+}
+
+// The XMP packet's thumbnail is the one JPEG thumbnail a TIFF's cell is made from:
+// after the embedded preview and the uncompressed IFD1 strip.
+bool HasXMPThumbnail(const KIVLocalImageInfoRec* L) {
+  return L && L->thumbJPEGOffset && L->thumbJPEGLength && L->thumbRuns.base64 &&
+         L->thumbRuns.AppliesTo(L->thumbJPEGOffset);
+}
+
+int HaveThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* have) {
+  const int status = KIVPluginHavePreviewOrStripThumbnail(prefs, rec, have);
+  if (status == kKIVOK && !*have) *have = HasXMPThumbnail(KIVGetLocalImageInfo(rec));
+  return status;
+}
+
+int LoadThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
+  const int status = KIVPluginLoadPreviewOrTIFFThumbnail(prefs, rec, bitmap, targetSize);
+  if (status != kKIVNoThumbnail || !HasXMPThumbnail(KIVGetLocalImageInfo(rec))) return status;
+  return KIVPluginGenericLoadJpegThumbnail(prefs, rec, bitmap, targetSize);
+}
+
 }  // namespace
 
 void KIVTIFFIgnoreMessage(const char*, const char*, va_list) {}
@@ -678,6 +717,7 @@ int KIVTIFFGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
       }
       if (rec->photometric == 5 && L->planarConfiguration == 2) status = kKIVBadFormat;
       if (status == kKIVOK) {
+        FindXMPThumbnail(file, L);
         KIVInitNormalizedCrops(prefs, rec);
         // A damaged prefs block leaves the record as the header gave it.
         KIVLoadEOFPrefs(rec, file, false);
@@ -765,8 +805,8 @@ int KIVTIFFPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   // Without it every copy, move, ingest and upload of a TIFF failed.
   procs->CopyFile = KIVPluginCopyFileWithPrefs;
   procs->LoadICCProfile = KIVPluginTIFFLoadICCProfile;
-  procs->HaveThumbnail = KIVPluginHavePreviewOrStripThumbnail;
-  procs->LoadThumbnail = KIVPluginLoadPreviewOrTIFFThumbnail;
+  procs->HaveThumbnail = HaveThumbnail;
+  procs->LoadThumbnail = LoadThumbnail;
   procs->CanPreview = KIVPluginAlwaysYes;
   procs->LoadImage = KIVTIFFLoadFullImage;
   procs->LoadImageScaled = KIVTIFFLoadImageScaled;

@@ -9,6 +9,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVBitmapBase.h"
@@ -672,7 +673,7 @@ int KIVPluginLoadPreviewOrTIFFThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, K
   if (!L || !bitmap) return kKIVBadArgument;
   if (L->previewFound && L->previewOffset && L->previewLength) {
     const std::string path = rec->GetFullPath();
-    const int status = KIVBasicJPEGLoadImage(path.c_str(), L->previewOffset, L->previewLength, bitmap, targetSize);
+    const int status = KIVLoadEmbeddedJPEG(path, L->previewOffset, L->previewLength, L->previewRuns, bitmap, targetSize);
     if (status == kKIVOK) {
       KIVPluginRotateByOrientation(bitmap, rec);
       return kKIVOK;

@@ -18,6 +18,7 @@
 
 #include "Foundation/VTDateTime.h"
 #include "KIV/Records/InternedString.h"
+#include "KIV/Records/KIVEmbeddedRuns.h"
 #include "KIV/Records/KIVNormalizedCrop.h"
 #include "KIV/Records/KIVOnDemandTable.h"
 #include "KIV/Records/KIVStatus.h"
@@ -351,6 +352,8 @@ struct KIVModuleWorkData {
   bool previewLengthExact = false;
   bool previewMayServeAsThumbnail = false;
   bool previewProportionsDiffer = false;
+  // The thumbnail's and the preview's runs when either is not one run of the file.
+  KIVEmbeddedRuns thumbRuns, previewRuns;
   uint16_t subIFDCount = 0;                      // at most 10
   uint32_t subIFDOffsets[10] = {};
   bool systemDecodable = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Formats/KIVMovieMetadata.h"
 #include "tests/support/TestSupport.h"
 
@@ -204,6 +205,88 @@ TEST(MovieMetadata, QuickTimeTracksStateThePlainFrame) {
        "0x0"},
   };
   for (const Case& c : cases) EXPECT_EQ(FrameOf(kFtyp + Box("moov", c.moov) + kMdat), c.frame) << c.what;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) v |= uint8_t(bytes[i + 2]);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+// The user data's 'thmb' box (4 bytes, the format's name, the picture) offers its
+// JPEG as the thumbnail, at its place in the file with the JPEG's own frame; another
+// picture, a box too short or one cut by its parent's end offers none. Without one,
+// the movie's XMP packet's thumbnail (base64 text) is offered.
+TEST(MovieMetadata, TheUserDataThumbnail) {
+  // The markers up to a 24 x 16 frame are all the measure needs.
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x10\x00\x18\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 21) +
+                           std::string(40, '\x55') + "\xFF\xD9";
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
+  const std::string head = kFtyp + kMdat;
+  const std::string b64 = Base64(jpeg);
+  const std::string xmp = Box("uuid", std::string("\xBE\x7A\xCF\xCB\x97\xA9\x42\xE8\x9C\x71\x99\x94\x91\xE3\xAF\xAC", 16) +
+                                          "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:Description xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                                          "xmlns:xmpGImg='http://ns.adobe.com/xap/1.0/g/img/'><xmp:Thumbnails><rdf:Alt><rdf:li "
+                                          "rdf:parseType='Resource'><xmpGImg:image>" + b64.substr(0, 40) + "&#xA;" + b64.substr(40) +
+                                          "</xmpGImg:image></rdf:li></rdf:Alt></xmp:Thumbnails></rdf:Description></x:xmpmeta>");
+  const std::string thmbOther = Box("udta", Box("thmb", BE32(0) + "jpeg" + jpeg.substr(0, 9) + std::string("\x00\x20", 2) + jpeg.substr(11)));
+  struct Case {
+    const char* what;
+    std::string moov;
+    bool offered;
+  } cases[] = {
+      {"a JPEG", Box("moov", Mvhd(kTime) + Box("udta", Box("thmb", BE32(0) + "jpeg" + jpeg))), true},
+      {"after other user data", Box("moov", Box("udta", UserText("\xA9mak", "Canon") + Box("thmb", BE32(0) + "jpeg" + jpeg))), true},
+      {"a PNG", Box("moov", Box("udta", Box("thmb", BE32(0) + "png " + png))), false},
+      {"Pentax's maker note of the same name", Box("moov", Box("udta", Box("thmb", std::string("PENTAX \0II", 10) + jpeg))), false},
+      {"a box too short", Box("moov", Box("udta", Box("thmb", BE32(0) + "jpeg" + "\xFF\xD8"))), false},
+      {"a frame past the box's end",
+       Box("moov", Box("udta", Box("thmb", BE32(0) + "jpeg" + jpeg.substr(0, 9)) + UserText("\xA9mak", "Canon"))), false},
+      {"outside the user data", Box("moov", Box("thmb", BE32(0) + "jpeg" + jpeg)), false},
+      {"the XMP packet's", Box("moov", Mvhd(kTime)) + xmp, true},
+  };
+  {
+    // A thumbnail box goes before the packet's thumbnail (its frame here 32 wide).
+    const std::string file = head + Box("moov", thmbOther) + xmp;
+    auto read = [&](uint64_t pos, uint8_t* out, uint32_t n) {
+      if (pos > file.size() || file.size() - pos < n) return false;
+      std::memcpy(out, file.data() + pos, n);
+      return true;
+    };
+    KIVMovieFacts f;
+    KIVReadMovieFacts(read, file.size(), &f);
+    EXPECT_EQ(f.thumbWidth, 32);
+    EXPECT_TRUE(f.thumbRuns.Empty());
+  }
+  for (const Case& c : cases) {
+    const std::string file = head + c.moov;
+    auto read = [&](uint64_t pos, uint8_t* out, uint32_t n) {
+      if (pos > file.size() || file.size() - pos < n) return false;
+      std::memcpy(out, file.data() + pos, n);
+      return true;
+    };
+    KIVMovieFacts f;
+    KIVReadMovieFacts(read, file.size(), &f);
+    if (!c.offered) {
+      EXPECT_EQ(f.thumbLength, 0u) << c.what;
+      continue;
+    }
+    EXPECT_EQ(f.thumbLength, jpeg.size()) << c.what;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(KIVJoinEmbeddedImage(read, file.size(), f.thumbOffset, f.thumbLength, f.thumbRuns, &bytes)) << c.what;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), jpeg) << c.what << ": the place is not the JPEG's";
+    EXPECT_EQ(f.thumbWidth, 24) << c.what;
+    EXPECT_EQ(f.thumbHeight, 16) << c.what;
+  }
 }
 
 std::string Chunk(const std::string& id, const std::string& body) {
