@@ -165,6 +165,9 @@ struct SKViewSize {
   double height = 0;
 };
 
+class ContactSheetGridCommands;
+class ContactSheetGridPaste;
+
 class CContactSheetView : public CThumbnailView,
                           public ContactSheetSortHost,
                           public SpotlightSearchResultsDelegate,
@@ -532,15 +535,8 @@ class CContactSheetView : public CThumbnailView,
   // Snapshot 0 into the one selected item or into the whole selection.
   void PasteIPTCSnapshot();
   void OnContextPasteSnapshot(unsigned long snapshotIndex);
-  // Keeps the photo's date created; an item that cannot take IPTC is passed over.
-  void DoPasteIPTCInfoSnapshotToDocumentCell(unsigned long snapshotIndex, unsigned long documentCell);
-  void DoPasteIPTCSnapshotToSelectedCells(unsigned long snapshotIndex);
   void ApplyStationeryToSelectedPhotos();
   void OnContextApplyIPTCStationery();
-  // Shows "Error: Unable to save IPTC info." when the write fails.
-  void DoApplyIPTCStationeryToDocumentCell(IPTCRec* stationery, unsigned long documentCell);
-  // The stored pad, or null (with the message shown) when it sets nothing; the caller disposes it.
-  static IPTCRec* LoadFlaggedStationeryPad();
   // The lines of the cell's info text, as the "Image Info" submenu shows them;
   // false when the item's records cannot be read.
   static bool ImageInfoLines(CSKDoc* document, uint32_t documentCell, std::vector<std::string>* lines);
@@ -663,6 +659,12 @@ class CContactSheetView : public CThumbnailView,
   void GridRunBatchEdit(const char* selector, const std::function<void()>& work) override;
   void GridCellChanged(uint32_t visibleCell) override { RedrawCell(visibleCell); }
   void GridStatus(const std::string& text) override { SetStatus(text); }
+  void GridBusy(bool busy) override;
+  void GridShowSelectionStatus() override;
+  // The paste commands (CContactSheetViewPaste.cpp) and the commands that hand
+  // items on (CContactSheetViewCommands.cpp) over this grid.
+  ContactSheetGridPaste Paste();
+  ContactSheetGridCommands Commands();
 
   // The model lays its cells out by the widget's count.
   ContactSheetGridModel m_grid{m_countItems};
