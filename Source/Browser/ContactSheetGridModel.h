@@ -43,6 +43,10 @@ class ContactSheetGridListener {
   virtual void GridCellChanged(uint32_t /*visibleCell*/) {}
   // Words of progress for the status line.
   virtual void GridStatus(const std::string& /*text*/) {}
+  // A paste into several items starts (true) or ends (false): the widget shows it is busy.
+  virtual void GridBusy(bool /*busy*/) {}
+  // The status line shows the selection's count and size again.
+  virtual void GridShowSelectionStatus() {}
 };
 
 class ContactSheetGridModel {
@@ -57,6 +61,7 @@ class ContactSheetGridModel {
 
   // Not owned; null tells nothing.
   void SetListener(ContactSheetGridListener* listener) { m_listener = listener; }
+  ContactSheetGridListener* Listener() const { return m_listener; }
 
   // ---- Document and order ----
   // Binds the document (not owned; null: none) and the sort engine to it; the

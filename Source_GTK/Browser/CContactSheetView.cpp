@@ -77,7 +77,7 @@ CDocumentAccessor::~CDocumentAccessor() {
 void CDocumentAccessor::GetSelectedCells(std::vector<unsigned long>* cells) {
   if (!cells) return;
   cells->clear();
-  if (m_view) m_view->SelectedCellsInSortedOrder(cells);
+  if (m_view) m_view->Grid().SelectedCellsInSortedOrder(cells);
 }
 
 // ---- Creation and destruction ----
@@ -363,14 +363,14 @@ void CContactSheetView::PreviewIsViewingDocumentCell(uint32_t documentCell) {
     if (visible != kNoCell) MakeCellVisible(visible);
     m_userScrolled = false;
   }
-  if (CalcNumItemsSelected() == 1 && PrefBool("SynchSelectionBetweenPreviewAndCSheet", true) && visible != kNoCell) {
-    ClearSelectedItemsMarkingChanges(true);
+  if (m_grid.CalcNumItemsSelected() == 1 && PrefBool("SynchSelectionBetweenPreviewAndCSheet", true) && visible != kNoCell) {
+    m_grid.ClearSelectedItemsMarkingChanges(true);
     m_initialSelectionAnchor = visible;
     m_endingSelectionAnchor = visible;
-    SelectVisibleCell(visible);
+    m_grid.SelectVisibleCell(visible);
     SetStatusSelected(1);
     m_curMegabytesSelected = -1.0f;
-    DrawChangedSelections();
+    m_grid.DrawChangedSelections();
   }
 }
 

@@ -163,6 +163,9 @@ struct SKViewSize {
   double height = 0;
 };
 
+class ContactSheetGridCommands;
+class ContactSheetGridPaste;
+
 class CContactSheetView : public CThumbnailView,
                           public ContactSheetSortHost,
                           public SpotlightSearchResultsDelegate,
@@ -197,7 +200,6 @@ class CContactSheetView : public CThumbnailView,
   // ---- Mapping ----
   uint32_t VisibleCellToDocumentCell(uint32_t visibleCell) override { return m_grid.VisibleCellToDocumentCell(visibleCell); }
   uint32_t DocumentCellToVisibleCell(uint32_t documentCell) override { return m_grid.DocumentCellToVisibleCell(documentCell); }
-  uint32_t SortedIndexAtVisibleCell(uint32_t visibleCell) { return VisibleCellToDocumentCell(visibleCell); }
 
   // ---- Sorting and filtering (the rebuild; see the sort engine) ----
   // Rebuilds m_sortedItems and m_viewItems; nothing while m_ignoreUpdates is set.
@@ -237,11 +239,6 @@ class CContactSheetView : public CThumbnailView,
   void DocumentCellDidChange(uint32_t documentCell);
   void SingleSelectionDidChange(uint32_t documentCell);
   void DocumentCellChangedExternally(uint32_t documentCell);
-  sigslot::signal0* WillCloseSignal() { return m_grid.WillCloseSignal(); }
-  sigslot::signal0* DidSortSignal() { return m_grid.DidSortSignal(); }
-  sigslot::signal0* SelectionDidChangeSignal() { return m_grid.SelectionDidChangeSignal(); }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal() { return m_grid.DocumentCellDidChangeSignal(); }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal() { return m_grid.SingleSelectionDidChangeSignal(); }
 
   // ---- Following the preview ----
   void PreviewIsViewingDocumentCell(uint32_t documentCell);
@@ -279,33 +276,11 @@ class CContactSheetView : public CThumbnailView,
   // 22 x 18 filled with the packed colour, framed one point black; null when it fails.
   static Glib::RefPtr<Gdk::Pixbuf> ColorClassImageWithColorRef(uint32_t packedColour);
 
-  // ---- Selection: the model's, in display order; the widget's callers' names ----
-  void SelectNone() { m_grid.SelectNone(); }
-  uint32_t CalcNumItemsSelected() { return m_grid.CalcNumItemsSelected(); }
-  void FinishSelectionWithCount(uint32_t count) { m_grid.FinishSelectionWithCount(count); }
-  void SelectedCellsInSortedOrder(std::vector<unsigned long>* cells) { m_grid.SelectedCellsInSortedOrder(cells); }
-  void AllCellsInSortedOrder(std::vector<unsigned long>* cells) { m_grid.AllCellsInSortedOrder(cells); }
+  // ---- Selection (the model's own commands are reached through Grid()) ----
   void MakeCellVisible(uint32_t visibleCell);
-  void ClearSelectedItemsMarkingChanges(bool markChanges) { m_grid.ClearSelectedItemsMarkingChanges(markChanges); }
-  void SelectVisibleCell(uint32_t visibleCell) { m_grid.SelectVisibleCell(visibleCell); }
   void SetStatusSelected(uint32_t selected);
-  void DrawChangedSelections() { m_grid.DrawChangedSelections(); }
-  void ClearVisibleCell(uint32_t visibleCell) { m_grid.ClearVisibleCell(visibleCell); }
-  void ClearRangeFromThrough(uint32_t from, uint32_t through) { m_grid.ClearRangeFromThrough(from, through); }
-  void SelectRangeFromThrough(uint32_t from, uint32_t through) { m_grid.SelectRangeFromThrough(from, through); }
-  // Select commands (the model's); Select All also forgets that the user scrolled.
+  // Select All also forgets that the user scrolled.
   void SelectAll();
-  void SelectTagged() { m_grid.SelectTagged(); }
-  void SelectRotated() { m_grid.SelectRotated(); }
-  void SelectColorClassNone() { m_grid.SelectColorClass(0); }
-  void SelectColorClass4() { m_grid.SelectColorClass(4); }
-  void SelectColorClassAny() { m_grid.SelectColorClassAny(); }
-  void Select0Stars() { m_grid.SelectRating(0); }
-  void Select3Stars() { m_grid.SelectRating(3); }
-  void SelectAnyStars() { m_grid.SelectAnyStars(); }
-  void SelectTransferred() { m_grid.SelectTransferred(); }
-  void SelectRawPhotos() { m_grid.SelectRawPhotos(); }
-  void SelectOthers() { m_grid.SelectOthers(); }
   // Select by date range, load and save selects (CContactSheetViewSelects.cpp).
   void SelectDateRange();
   void LoadSelection();
@@ -414,14 +389,11 @@ class CContactSheetView : public CThumbnailView,
   bool UndoRename();
 
   // ---- Batch edits of the selection (the model's; the bracket in CContactSheetViewBatchEdits.cpp) ----
-  void SetSelectionColorClass(int16_t colorClass) { m_grid.SetSelectionColorClass(colorClass); }
-  void SetSelectionRating(int16_t rating) { m_grid.SetSelectionRating(rating); }
-  void DoTagUntagSelectedPhotos(bool tag) { m_grid.TagSelected(tag); }
   void DoRotateSelectedPhotosClockwise(bool clockwise) { m_grid.RotateSelected(clockwise, NumItemsSelected()); }
   void RotatePhotosCW() { DoRotateSelectedPhotosClockwise(true); }
   void RotatePhotosCCW() { DoRotateSelectedPhotosClockwise(false); }
-  void TagSelectedPhotos() { DoTagUntagSelectedPhotos(true); }
-  void UntagSelectedPhotos() { DoTagUntagSelectedPhotos(false); }
+  void TagSelectedPhotos() { m_grid.TagSelected(true); }
+  void UntagSelectedPhotos() { m_grid.TagSelected(false); }
   void RotateCellCW(uint32_t visibleCell);
   void RotateCellCCW(uint32_t visibleCell);
   // On m_contextDocumentCell, which they leave at -1.
@@ -534,15 +506,8 @@ class CContactSheetView : public CThumbnailView,
   // Snapshot 0 into the one selected item or into the whole selection.
   void PasteIPTCSnapshot();
   void OnContextPasteSnapshot(unsigned long snapshotIndex);
-  // Keeps the photo's date created; an item that cannot take IPTC is passed over.
-  void DoPasteIPTCInfoSnapshotToDocumentCell(unsigned long snapshotIndex, unsigned long documentCell);
-  void DoPasteIPTCSnapshotToSelectedCells(unsigned long snapshotIndex);
   void ApplyStationeryToSelectedPhotos();
   void OnContextApplyIPTCStationery();
-  // Shows "Error: Unable to save IPTC info." when the write fails.
-  void DoApplyIPTCStationeryToDocumentCell(IPTCRec* stationery, unsigned long documentCell);
-  // The stored pad, or null (with the message shown) when it sets nothing; the caller disposes it.
-  static IPTCRec* LoadFlaggedStationeryPad();
   // The lines of the cell's info text, as the "Image Info" submenu shows them;
   // false when the item's records cannot be read.
   static bool ImageInfoLines(CSKDoc* document, uint32_t documentCell, std::vector<std::string>* lines);
@@ -665,6 +630,12 @@ class CContactSheetView : public CThumbnailView,
   void GridRunBatchEdit(const char* selector, const std::function<void()>& work) override;
   void GridCellChanged(uint32_t visibleCell) override { RedrawCell(visibleCell); }
   void GridStatus(const std::string& text) override { SetStatus(text); }
+  void GridBusy(bool busy) override;
+  void GridShowSelectionStatus() override;
+  // The paste commands (CContactSheetViewPaste.cpp) and the commands that hand
+  // items on (CContactSheetViewCommands.cpp) over this grid.
+  ContactSheetGridPaste Paste();
+  ContactSheetGridCommands Commands();
 
   // The model lays its cells out by the widget's count.
   ContactSheetGridModel m_grid{m_countItems};

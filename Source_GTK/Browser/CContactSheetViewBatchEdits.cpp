@@ -97,7 +97,7 @@ void CContactSheetView::SetColorClass(int16_t colorClass) {
   m_contextDocumentCell = kNoCell;
   if (!m_pDocument || cell == kNoCell) return;
   if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
-    SetSelectionColorClass(colorClass);
+    m_grid.SetSelectionColorClass(colorClass);
     return;
   }
   if (!(m_pDocument->ItemCapabilities(cell, false) & kItemCapabilityTagRateClass)) return;
@@ -111,7 +111,7 @@ void CContactSheetView::SetRating(int16_t rating) {
   m_contextDocumentCell = kNoCell;
   if (!m_pDocument || cell == kNoCell) return;
   if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
-    SetSelectionRating(rating);
+    m_grid.SetSelectionRating(rating);
     return;
   }
   if (!(m_pDocument->ItemCapabilities(cell, false) & kItemCapabilityTagRateClass)) return;
@@ -138,7 +138,7 @@ void CContactSheetView::OnContextSelectSimilarRating() {
 
 void CContactSheetView::RunDeletePhotos() {
   if (!m_pDocument) return;
-  const uint32_t count = CalcNumItemsSelected();
+  const uint32_t count = m_grid.CalcNumItemsSelected();
   if (count == 0) return;
   if (ConfirmDelete(count, "Delete photos")) {
     for (uint32_t visible = 0; visible < m_countItems; ++visible) {
@@ -177,7 +177,7 @@ void CContactSheetView::DoDeleteMarkedItems() {
     choice = VisibleCellToDocumentCell(m_endingSelectionAnchor + 1);
   std::vector<unsigned long> cells;
   if (choice == kNoCell) {
-    SelectedCellsInSortedOrder(&cells);
+    m_grid.SelectedCellsInSortedOrder(&cells);
     if (!cells.empty()) {
       const uint32_t last = DocumentCellToVisibleCell(static_cast<uint32_t>(cells.back()));
       if (last != kNoCell && last + 1 < m_countItems) choice = VisibleCellToDocumentCell(last + 1);

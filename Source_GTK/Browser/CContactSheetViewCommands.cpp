@@ -1,57 +1,25 @@
 // The view modes of the grid and the photo commands it receives as the first
-// responder: each either runs a subsystem that exists (editors, Open With, the
-// file manager, the batch edits of the selection) or goes to the installed
-// ContactSheetCommandServices, which the subsystems still to come fill. Context
-// commands act on the item under the mouse when the menu opened and forget it
-// afterwards. Main thread only.
+// responder: each goes to the installed ContactSheetCommandServices or to the
+// grid's commands (Browser/ContactSheetGridCommands.h: editors, Open With,
+// droplets, the file manager). Context commands act on the item under the mouse
+// when the menu opened and forget it afterwards. Main thread only.
 #include <gtkmm/togglebutton.h>
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "Browser/ContactSheetGridCommands.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/SKCache.h"
-#include "Document/OpenInApplication.h"
 #include "Foundation/AppUtils.h"
-#include "Foundation/PathUtils.h"
-#include "KIV/KIV.h"
-#include "Settings/CPreferences.h"
-#include "Settings/PreferencesApplication.h"
-#include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ColorClassFilterView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/FiveStarRatingFilterView.h"
 
-namespace {
-
-bool EditCompanion() { return AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()); }
-
-std::vector<uint32_t> ToCells(const std::vector<unsigned long>& cells) {
-  return std::vector<uint32_t>(cells.begin(), cells.end());
-}
-
-// The folder the droplets menus were listed from.
-std::string DropletPath(const std::string& dropletName) {
-  return PathUtils::AppendPathComponent(GetApplicationSettings().dropletsPath, dropletName);
-}
-
-// The application chosen by an Open With item's tag; false when the tag names no type.
-bool ApplicationForTag(ContactSheetCommandServices& services, int tag, std::string* application) {
-  uint32_t type = 0;
-  if (tag < 1000) {
-    if (KIVGetNthType(tag, &type) != 0) return false;
-  } else if (!services.GetCustomEditorTypeCode(tag - 1000, &type)) {
-    return false;
-  }
-  CPreferences* prefs = CPreferences::GetPreferences();
-  *application = prefs ? prefs->GetApplicationForType(type) : std::string();
-  return true;
-}
-
-}  // namespace
-
 ContactSheetCommandServices& CContactSheetView::Services() const {
   return m_commandServices ? *m_commandServices : GetContactSheetCommandServices();
 }
+
+ContactSheetGridCommands CContactSheetView::Commands() { return ContactSheetGridCommands(m_grid, Handle(), Services()); }
 
 // ---- View modes ----
 
@@ -113,7 +81,7 @@ void CContactSheetView::RunPreview() {
 
 void CContactSheetView::RunSlideshow() {
   std::vector<unsigned long> selected;
-  SelectedCellsInSortedOrder(&selected);
+  m_grid.SelectedCellsInSortedOrder(&selected);
   std::vector<int32_t> cells(selected.begin(), selected.end());
   Services().RunSlideshow(Handle(), m_pDocument, cells);
   UpdateAll();
@@ -179,46 +147,29 @@ void CContactSheetView::RunSetGPSCoordinates() { Services().SetGPSCoordinates(Ha
 void CContactSheetView::RunImportGPSCoordinates() { Services().ImportGPSCoordinates(Handle()); }
 void CContactSheetView::SetGPSHome() { Services().SetGPSHome(Handle()); }
 
-void CContactSheetView::RunDroplet(const std::string& dropletName) {
-  if (!m_pDocument) return;
-  std::vector<unsigned long> cells;
-  SelectedCellsInSortedOrder(&cells);
-  OpenDocumentItemsWithApplication(m_pDocument, ToCells(cells), DropletPath(dropletName), EditCompanion());
-}
+void CContactSheetView::RunDroplet(const std::string& dropletName) { Commands().SendSelectedToDroplet(dropletName); }
 
-void CContactSheetView::EditImage() {
-  if (!m_pDocument) return;
-  std::vector<unsigned long> cells;
-  SelectedCellsInSortedOrder(&cells);
-  EditSelectedPhotos(m_pDocument, ToCells(cells), EditCompanion());
-}
+void CContactSheetView::EditImage() { Commands().EditSelected(); }
 
-// ---- Context commands ----
+// ---- Context commands: the grid's, on the item the menu opened on ----
 
 void CContactSheetView::OnContextEdit() {
-  if (m_pDocument && m_contextDocumentCell != kNoCell)
-    EditDocumentItem(m_pDocument, m_contextDocumentCell, EditCompanion());
+  Commands().EditItem(m_contextDocumentCell);
   m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextEditPhotos() {
-  if (m_pDocument && m_contextDocumentCell != kNoCell) {
-    std::vector<unsigned long> cells;
-    SelectedCellsInSortedOrder(&cells);
-    EditSelectedPhotos(m_pDocument, ToCells(cells), EditCompanion());
-  }
+  Commands().EditSelectedAtContext(m_contextDocumentCell);
   m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextRevealInFinder() {
-  if (m_pDocument && m_contextDocumentCell != kNoCell)
-    AppUtils::RevealPathInFinder(m_pDocument->ItemPathname(m_contextDocumentCell) +
-                                 m_pDocument->ItemName(m_contextDocumentCell));
+  Commands().RevealItem(m_contextDocumentCell);
   m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextShowMap() {
-  if (m_pDocument && m_contextDocumentCell != kNoCell) Services().ShowMaps(Handle(), m_contextDocumentCell);
+  Commands().ShowMapOf(m_contextDocumentCell);
   m_contextDocumentCell = kNoCell;
 }
 
@@ -227,10 +178,8 @@ void CContactSheetView::OnContextOpenWith(int tag) {
     m_contextDocumentCell = kNoCell;
     return;
   }
-  std::string application;
-  if (!ApplicationForTag(Services(), tag, &application)) return;
-  OpenDocumentItemWithApplication(m_pDocument, m_contextDocumentCell, application, EditCompanion());
-  m_contextDocumentCell = kNoCell;
+  // A tag that names no editor keeps the item for the next command.
+  if (Commands().OpenItemWith(tag, m_contextDocumentCell)) m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextOpenPhotosWith(int tag) {
@@ -238,39 +187,22 @@ void CContactSheetView::OnContextOpenPhotosWith(int tag) {
     m_contextDocumentCell = kNoCell;
     return;
   }
-  std::string application;
-  if (!ApplicationForTag(Services(), tag, &application)) return;
-  std::vector<unsigned long> cells;
-  const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-  const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
-  if (selected && NumItemsSelected() > 1) SelectedCellsInSortedOrder(&cells);
-  if (!cells.empty())
-    OpenDocumentItemsWithApplication(m_pDocument, ToCells(cells), application, EditCompanion());
-  else
-    OpenDocumentItemWithApplication(m_pDocument, m_contextDocumentCell, application, EditCompanion());
-  m_contextDocumentCell = kNoCell;
+  if (Commands().OpenPhotosWith(tag, m_contextDocumentCell, NumItemsSelected())) m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextSendToDroplet(const std::string& dropletName) {
-  if (m_pDocument && m_contextDocumentCell != kNoCell)
-    OpenDocumentItemWithApplication(m_pDocument, m_contextDocumentCell, DropletPath(dropletName), EditCompanion());
+  Commands().SendItemToDroplet(dropletName, m_contextDocumentCell);
   m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextSendPhotosToDroplet(const std::string& dropletName) {
-  if (m_pDocument && m_contextDocumentCell != kNoCell) {
-    std::vector<unsigned long> cells;
-    SelectedCellsInSortedOrder(&cells);
-    OpenDocumentItemsWithApplication(m_pDocument, ToCells(cells), DropletPath(dropletName), EditCompanion());
-  }
+  Commands().SendPhotosToDroplet(dropletName, m_contextDocumentCell);
   m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextRename() {
   if (m_pDocument && m_contextDocumentCell != kNoCell) {
-    const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
-    Services().RenamePhotos(Handle(), selected ? kNoCell : m_contextDocumentCell);
+    Commands().RenameAtContext(m_contextDocumentCell);
     m_contextDocumentCell = kNoCell;
     UpdateAll();
   }
@@ -278,46 +210,26 @@ void CContactSheetView::OnContextRename() {
 }
 
 void CContactSheetView::OnContextCopy() {
-  if (m_pDocument && m_contextDocumentCell != kNoCell) {
-    const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
-    Services().CopyPhotos(Handle(), selected ? kNoCell : m_contextDocumentCell);
-  }
+  Commands().CopyAtContext(m_contextDocumentCell);
   m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextSaveAs() {
-  if (m_pDocument && m_contextDocumentCell != kNoCell) {
-    const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
-    Services().SavePhotosAs(Handle(), selected ? kNoCell : m_contextDocumentCell);
-  }
+  Commands().SaveAsAtContext(m_contextDocumentCell);
   m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextSendAsEmail() {
-  if (m_pDocument && m_contextDocumentCell != kNoCell) {
-    const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
-    Services().SendPhotosViaEmail(Handle(), selected ? kNoCell : m_contextDocumentCell);
-  }
+  Commands().SendAsEmailAtContext(m_contextDocumentCell);
   m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextFTPAs() {
-  if (m_pDocument && m_contextDocumentCell != kNoCell) {
-    const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
-    Services().FileUpload(Handle(), selected ? kNoCell : m_contextDocumentCell, "FTP");
-  }
+  Commands().UploadAtContext(m_contextDocumentCell, "FTP");
   m_contextDocumentCell = kNoCell;
 }
 
 void CContactSheetView::OnContextUpload() {
-  if (m_pDocument && m_contextDocumentCell != kNoCell) {
-    const uint32_t visible = DocumentCellToVisibleCell(m_contextDocumentCell);
-    const bool selected = visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1);
-    Services().FileUpload(Handle(), selected ? kNoCell : m_contextDocumentCell, "");
-  }
+  Commands().UploadAtContext(m_contextDocumentCell, "");
   m_contextDocumentCell = kNoCell;
 }

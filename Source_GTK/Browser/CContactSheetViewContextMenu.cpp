@@ -190,7 +190,7 @@ bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
       {"setGPSHome", &CContactSheetView::SetGPSHome},
   };
   if (action == "setSelectionRating") {
-    SetSelectionRating(static_cast<int16_t>(tag));
+    m_grid.SetSelectionRating(static_cast<int16_t>(tag));
     return true;
   }
   if (action == "onContextOpenWith") {
@@ -226,16 +226,16 @@ bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
   // The menu bar's commands on the whole selection.
   for (int i = 1; i <= 8; ++i)
     if (action == "setColorClass" + std::to_string(i)) {
-      SetSelectionColorClass(static_cast<int16_t>(i));
+      m_grid.SetSelectionColorClass(static_cast<int16_t>(i));
       return true;
     }
   if (action == "setColorClassNone") {
-    SetSelectionColorClass(0);
+    m_grid.SetSelectionColorClass(0);
     return true;
   }
   for (int i = 0; i <= 5; ++i)
     if (action == "set" + std::to_string(i) + "Stars") {
-      SetSelectionRating(static_cast<int16_t>(i));
+      m_grid.SetSelectionRating(static_cast<int16_t>(i));
       return true;
     }
   for (int i = 1; i <= 8; ++i)

@@ -180,7 +180,7 @@ void CContactSheetView::RatingReleasedAtCell(uint32_t visibleCell, const _UnsPoi
   int16_t stars = -1;
   if (cell == kNoCell || !TestRatingArea(p, visibleCell, &stars, true)) return;
   if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
-    SetSelectionRating(stars);
+    m_grid.SetSelectionRating(stars);
     return;
   }
   m_pDocument->SetItemRating(cell, stars, true, GlobalPrefs());
@@ -193,7 +193,7 @@ void CContactSheetView::TagBoxClickedAtCell(uint32_t visibleCell) {
   const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
   if (cell == kNoCell || !(m_pDocument->ItemCapabilities(cell, false) & kCapabilityTagRateClass)) return;
   if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
-    DoTagUntagSelectedPhotos(!m_pDocument->ItemTag(cell, GlobalPrefs()));
+    m_grid.TagSelected(!m_pDocument->ItemTag(cell, GlobalPrefs()));
     return;
   }
   m_pDocument->ToggleItemTag(cell, GlobalPrefs());

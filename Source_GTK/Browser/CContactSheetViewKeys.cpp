@@ -80,11 +80,11 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
       default:
         return true;
     }
-    ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
+    m_grid.ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
     m_curMegabytesSelected = -1.0f;
-    SelectRangeFromThrough(m_initialSelectionAnchor, ending);
+    m_grid.SelectRangeFromThrough(m_initialSelectionAnchor, ending);
     MakeCellVisible(ending);
-    DrawChangedSelections();
+    m_grid.DrawChangedSelections();
     SetStatusSelected(NumItemsSelected());
     m_userScrolled = false;
     return true;
@@ -102,12 +102,12 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
     if (visible != kNoCell) {
       MakeCellVisible(visible);
       m_topLeftDocumentCell = documentCell;
-      ClearSelectedItemsMarkingChanges(true);
+      m_grid.ClearSelectedItemsMarkingChanges(true);
       m_initialSelectionAnchor = m_endingSelectionAnchor = visible;
       m_userScrolled = false;
       m_curMegabytesSelected = -1.0f;
-      SelectVisibleCell(visible);
-      DrawChangedSelections();
+      m_grid.SelectVisibleCell(visible);
+      m_grid.DrawChangedSelections();
       SetNumItemsSelected(1);
       SetStatusSelected(1);
     }
@@ -122,12 +122,12 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
 
   // Selects one visible cell as the arrows do and tells the followers of a single selection.
   auto moveTo = [this](uint32_t visible) {
-    ClearSelectedItemsMarkingChanges(true);
+    m_grid.ClearSelectedItemsMarkingChanges(true);
     m_initialSelectionAnchor = visible;
     m_curMegabytesSelected = -1.0f;
     m_endingSelectionAnchor = m_initialSelectionAnchor;
-    SelectVisibleCell(visible);
-    DrawChangedSelections();
+    m_grid.SelectVisibleCell(visible);
+    m_grid.DrawChangedSelections();
     MakeCellVisible(visible);
     SetNumItemsSelected(1);
     SetStatusSelected(1);
@@ -146,7 +146,7 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
 
   if (n == 0) {
     if (arrow == Arrow::Left || arrow == Arrow::Right) {
-      ClearSelectedItemsMarkingChanges(true);
+      m_grid.ClearSelectedItemsMarkingChanges(true);
       uint32_t visible = kNoCell;
       if (m_documentCellForSelection != kNoCell) {
         visible = DocumentCellToVisibleCell(m_documentCellForSelection);
@@ -243,7 +243,7 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
     const int16_t digit = static_cast<int16_t>(character - '0');
     m_contextDocumentCell = documentCell;
     if (PrefBool("SingleKeyShortcutsAreColorClassCentric", true)) SetColorClass(digit);
-    else if (digit <= 5) SetSelectionRating(digit);
+    else if (digit <= 5) m_grid.SetSelectionRating(digit);
     // The rating path does not consume the context item; a later context command
     // must not find this one.
     m_contextDocumentCell = kNoCell;

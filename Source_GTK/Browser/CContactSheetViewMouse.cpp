@@ -247,7 +247,7 @@ void CContactSheetView::MouseDown(double x, double y, guint state, int clickCoun
 
   // Selection.
   if (m_cellOver == kNoCell && !m_toggleSelectionInProgress && !m_extendSelectionInProgress) {
-    ClearSelectedItemsMarkingChanges(true);
+    m_grid.ClearSelectedItemsMarkingChanges(true);
     SetNumItemsSelected(0);
     m_initialSelectionAnchor = kNoCell;
   } else {
@@ -259,19 +259,19 @@ void CContactSheetView::MouseDown(double x, double y, guint state, int clickCoun
       m_shiftSelectValue = (flipped & kSelected) != 0;
       if (m_shiftSelectValue) m_initialSelectionAnchor = m_endingSelectionAnchor = m_cellOver;
       m_userScrolled = false;
-      SetNumItemsSelected(CalcNumItemsSelected());
+      SetNumItemsSelected(m_grid.CalcNumItemsSelected());
       m_curMegabytesSelected = -1.0f;
       if (NumItemsSelected() == 0) m_initialSelectionAnchor = m_endingSelectionAnchor = kNoCell;
     } else if (m_extendSelectionInProgress && m_initialSelectionAnchor != kNoCell) {
-      ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
-      SelectRangeFromThrough(m_initialSelectionAnchor, m_cellOver);
+      m_grid.ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
+      m_grid.SelectRangeFromThrough(m_initialSelectionAnchor, m_cellOver);
     } else if (selection & kSelected) {
       m_startingDragOperation = true;
       if (m_dragMouseDownEvent) gdk_event_free(m_dragMouseDownEvent);
       m_dragMouseDownEvent = gtk_get_current_event();
       return;
     } else {
-      ClearSelectedItemsMarkingChanges(true);
+      m_grid.ClearSelectedItemsMarkingChanges(true);
       m_initialSelectionAnchor = m_endingSelectionAnchor = m_cellOver;
       m_userScrolled = false;
       m_grid.SetVisibleCellSelection(m_cellOver, kSelected | kChanged);
@@ -279,7 +279,7 @@ void CContactSheetView::MouseDown(double x, double y, guint state, int clickCoun
       m_curMegabytesSelected = -1.0f;
     }
   }
-  DrawChangedSelections();
+  m_grid.DrawChangedSelections();
   SetStatusSelected(NumItemsSelected());
   SelectionChangedInternally();
 }
@@ -328,7 +328,7 @@ void CContactSheetView::MouseDragged(double x, double y, guint /*state*/) {
     const uint8_t selection = m_grid.VisibleCellSelection(m_cellOver);
     if (((selection & kSelected) != 0) == m_shiftSelectValue) return;
     m_grid.SetVisibleCellSelection(m_cellOver, static_cast<uint8_t>((m_shiftSelectValue ? kSelected : 0) | kChanged));
-    SetNumItemsSelected(CalcNumItemsSelected());
+    SetNumItemsSelected(m_grid.CalcNumItemsSelected());
     m_curMegabytesSelected = -1.0f;
     if (NumItemsSelected() == 1) {
       m_initialSelectionAnchor = m_endingSelectionAnchor = m_cellOver;
@@ -339,14 +339,14 @@ void CContactSheetView::MouseDragged(double x, double y, guint /*state*/) {
     }
   } else if (m_startingDragOperation) {
     DragSelectedItemsFromEvent(m_dragMouseDownEvent);
-    SetNumItemsSelected(CalcNumItemsSelected());
+    SetNumItemsSelected(m_grid.CalcNumItemsSelected());
     return;
   } else {
     if (m_initialSelectionAnchor == kNoCell) return;
-    ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
-    SelectRangeFromThrough(m_initialSelectionAnchor, m_cellOver);
+    m_grid.ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
+    m_grid.SelectRangeFromThrough(m_initialSelectionAnchor, m_cellOver);
   }
-  DrawChangedSelections();
+  m_grid.DrawChangedSelections();
   SetStatusSelected(NumItemsSelected());
   SelectionChangedInternally();
 }
@@ -441,13 +441,13 @@ void CContactSheetView::MouseUp(double x, double y, guint state, int clickCount)
       }
     } else if (m_startingDragOperation) {
       m_startingDragOperation = false;
-      ClearSelectedItemsMarkingChanges(true);
+      m_grid.ClearSelectedItemsMarkingChanges(true);
       m_initialSelectionAnchor = cell;
       m_userScrolled = false;
       m_grid.SetVisibleCellSelection(cell, kSelected | kChanged);
       SetNumItemsSelected(1);
       m_curMegabytesSelected = -1.0f;
-      DrawChangedSelections();
+      m_grid.DrawChangedSelections();
       SelectionChangedInternally();
     }
     if (m_hoverButtonPressed == -1) {

@@ -81,7 +81,7 @@ void CContactSheetView::UpdateAll() {
     m_initialSelectionAnchorDC =
         m_initialSelectionAnchor == kNoCell ? kNoCell : VisibleCellToDocumentCell(m_initialSelectionAnchor);
     // A single selected item is brought back into view after the sort.
-    if (m_initialSelectionAnchorDC != kNoCell && !m_userScrolled && CalcNumItemsSelected() == 1)
+    if (m_initialSelectionAnchorDC != kNoCell && !m_userScrolled && m_grid.CalcNumItemsSelected() == 1)
       m_topLeftDocumentCell = m_initialSelectionAnchorDC;
   }
 

@@ -144,7 +144,7 @@ void CContactSheetView::SetStatusSelected(uint32_t selected) {
   SetStatus(text);
 }
 
-void CContactSheetView::UpdateStatusSelected() { SetStatusSelected(CalcNumItemsSelected()); }
+void CContactSheetView::UpdateStatusSelected() { SetStatusSelected(m_grid.CalcNumItemsSelected()); }
 
 void CContactSheetView::RescanContactSheet() {
   if (m_pDocument) m_pDocument->Rescan(true);

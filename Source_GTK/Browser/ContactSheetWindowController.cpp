@@ -504,7 +504,7 @@ void ContactSheetWindowController::doCopyMoveSelectedItemsHere(CContactSheetView
   CSKDoc* document = source->Document();
   const std::string destination = dest->Document()->PrimaryDocumentPath();
   std::vector<unsigned long> selected;
-  source->SelectedCellsInSortedOrder(&selected);
+  source->Grid().SelectedCellsInSortedOrder(&selected);
   std::vector<uint32_t> cells(selected.begin(), selected.end());
   std::unique_ptr<CProgressInfo> job(
       GetNavigatorCopySelectionSeam().CreateCopyPhotosJob(document, doMoveOperation, cells, destination));

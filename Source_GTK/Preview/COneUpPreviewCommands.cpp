@@ -1,6 +1,8 @@
 // The one-up view's sound, render-quality, IPTC snapshot and stationery, Open With
 // and droplet commands. The IPTC and application commands are the grid's, run on
 // the previewed cell.
+#include "Browser/ContactSheetGridCommands.h"
+#include "Browser/ContactSheetGridPaste.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AsyncOpenALSoundPlayer.h"
 #include "KIV/Records/KIVPrefs.h"
@@ -8,7 +10,6 @@
 #include "Metadata/IPTCSnapshots.h"
 #include "Preview/PreviewSounds.h"
 #include "Settings/CPreferences.h"
-#include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
 
 namespace {
@@ -39,22 +40,22 @@ void COneUpPreview::ToggleRenderQuality() {
 
 void COneUpPreview::TakeIPTCSnapshot() {
   if (!HaveItem() || !m_sheet) return;
-  auto* sheet = static_cast<CContactSheetView*>(m_sheet);
-  sheet->SetContextDocumentCell(m_item);
-  sheet->OnContextTakeSnapshot();
+  if (ContactSheetGridModel* grid = ContactSheetView_Grid(m_sheet))
+    ContactSheetGridPaste(*grid, m_sheet).TakeSnapshot(m_item);
 }
 
 void COneUpPreview::PasteIPTCSnapshot(size_t index) {
   if (!HaveItem() || !m_sheet) return;
   // Keeps the photo's creation date; an item that cannot take IPTC is passed over.
-  static_cast<CContactSheetView*>(m_sheet)->DoPasteIPTCInfoSnapshotToDocumentCell(index, m_item);
+  if (ContactSheetGridModel* grid = ContactSheetView_Grid(m_sheet))
+    ContactSheetGridPaste(*grid, m_sheet).PasteSnapshotToCell(index, m_item);
   ItemUpdated();
 }
 
 void COneUpPreview::ApplyIPTCStationery() {
   if (!HaveItem() || !m_sheet) return;
-  if (IPTCRec* pad = CContactSheetView::LoadFlaggedStationeryPad()) {
-    static_cast<CContactSheetView*>(m_sheet)->DoApplyIPTCStationeryToDocumentCell(pad, m_item);
+  if (IPTCRec* pad = ContactSheetGridPaste::LoadFlaggedStationeryPad()) {
+    ContactSheetGridPaste::ApplyStationeryToViewCell(m_sheet, pad, static_cast<uint32_t>(m_item));
     IPTCDisposeRecord(&pad);
   }
   ItemUpdated();
@@ -62,17 +63,14 @@ void COneUpPreview::ApplyIPTCStationery() {
 
 void COneUpPreview::OpenWith(int tag) {
   if (!HaveItem() || !m_sheet) return;
-  auto* sheet = static_cast<CContactSheetView*>(m_sheet);
-  sheet->SetContextDocumentCell(m_item);
-  sheet->OnContextOpenWith(tag);
-  sheet->SetContextDocumentCell(kPreviewNoCell);
+  ContactSheetGridModel* grid = ContactSheetView_Grid(m_sheet);
+  if (grid && grid->Document()) ContactSheetGridCommands(*grid, m_sheet).OpenItemWith(tag, m_item);
   if (m_window && PrefBool("ClosePreviewWindowWhenEditingExternally", true)) m_window->PerformClose();
 }
 
 void COneUpPreview::SendToDroplet(const std::string& dropletName) {
   if (!HaveItem() || !m_sheet) return;
-  auto* sheet = static_cast<CContactSheetView*>(m_sheet);
-  // The name comes from the listing that built the menu; the sheet joins it to the folder.
-  sheet->SetContextDocumentCell(m_item);
-  sheet->OnContextSendToDroplet(dropletName);
+  // The name comes from the listing that built the menu; the grid joins it to the folder.
+  if (ContactSheetGridModel* grid = ContactSheetView_Grid(m_sheet))
+    ContactSheetGridCommands(*grid, m_sheet).SendItemToDroplet(dropletName, m_item);
 }

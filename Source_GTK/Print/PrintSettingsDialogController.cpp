@@ -97,7 +97,7 @@ PrintSettingsDialogController::PrintSettingsDialogController(CContactSheetView& 
   m_parent = dynamic_cast<Gtk::Window*>(sheet.get_toplevel());
   m_doc = ContactSheetView_Document(sheet.Handle());
   std::vector<unsigned long> cells;
-  sheet.SelectedCellsInSortedOrder(&cells);
+  sheet.Grid().SelectedCellsInSortedOrder(&cells);
   m_cells.assign(cells.begin(), cells.end());
   SKDoc_PauseSpotlightSearchQuery(m_doc);
   AppUtils::SetBusy(true);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Browser/ContactSheetGridCommands.h"
+#include "Browser/ContactSheetGridPaste.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/SKCache.h"
 #include "Foundation/AfxMessageBoxSeam.h"
@@ -15,6 +17,8 @@
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVPrefs.h"
+#include "Metadata/IPTCRec.h"
+#include "Metadata/IPTCSnapshots.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -35,7 +39,11 @@ struct RecordingListener : ContactSheetGridListener {
   }
   void GridCellChanged(uint32_t visibleCell) override { changed.push_back(visibleCell); }
   void GridStatus(const std::string& text) override { status.push_back(text); }
+  void GridBusy(bool busy) override { busyChanges.push_back(busy); }
+  void GridShowSelectionStatus() override { ++selectionStatusShown; }
   int redraws = 0;
+  std::vector<bool> busyChanges;
+  int selectionStatusShown = 0;
   std::vector<uint32_t> cells, finished, counted, changed;
   int edited = 0;
   std::vector<std::string> batches, status;
@@ -91,6 +99,21 @@ class ContactSheetGridModelTest : public ::testing::Test {
     grid.AllCellsInSortedOrder(&cells);
     for (unsigned long c : cells) names.push_back(doc->ItemName(static_cast<uint32_t>(c)));
     return names;
+  }
+  std::string Caption(uint32_t visible) {
+    IPTCRec* rec = IPTCNewRecord();
+    std::string caption;
+    if (doc->LoadItemIntoIPTCRec(Cell(visible), rec, &KIVPrefs::GetGlobalKIVPrefs())) caption = rec->caption;
+    IPTCDisposeRecord(&rec);
+    return caption;
+  }
+  bool SetCaption(uint32_t visible, const std::string& caption) {
+    IPTCRec* rec = IPTCNewRecord();
+    bool ok = doc->LoadItemIntoIPTCRec(Cell(visible), rec, &KIVPrefs::GetGlobalKIVPrefs());
+    rec->caption = caption;
+    ok = ok && doc->SaveItemIPTCRecord(Cell(visible), rec, &KIVPrefs::GetGlobalKIVPrefs());
+    IPTCDisposeRecord(&rec);
+    return ok;
   }
   void SetAnchors(uint32_t initial, uint32_t ending) {
     grid.m_initialSelectionAnchor = initial;
@@ -353,6 +376,46 @@ TEST_F(ContactSheetGridModelTest, BatchEditsReachExactlyTheSelectedItemsInsideTh
   grid.SetSelectionColorClass(5);
   EXPECT_EQ(doc->ItemColorClass(Cell(0), prefs), 5);
   EXPECT_EQ(doc->ItemColorClass(Cell(1), prefs), 0);
+}
+
+TEST_F(ContactSheetGridModelTest, SnapshotPasteReachesExactlyTheSelectedItemsInsideTheBusyBracket) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  ClearIPTCSnapshotsForTesting();
+  ContactSheetGridPaste paste(grid, nullptr);
+  ASSERT_TRUE(SetCaption(0, "Harbour at dawn"));
+  paste.TakeSnapshot(Cell(0));
+  ASSERT_EQ(GetIPTCSnapshotCount(), 1u);
+  paste.TakeSnapshot(kGridNoCell);  // no item: no snapshot
+  EXPECT_EQ(GetIPTCSnapshotCount(), 1u);
+
+  SetBytes({0, 1, 0, 1, 0});
+  listener.status.clear();
+  paste.PasteSnapshot(2, Cell(1));
+  EXPECT_EQ(listener.busyChanges, (std::vector<bool>{true, false}));
+  EXPECT_EQ(listener.status, (std::vector<std::string>{"Pasted 1 of 2", "Pasted 2 of 2"}));
+  EXPECT_EQ(listener.selectionStatusShown, 1);
+  doc->FlushIPTCRecords();
+  for (uint32_t v = 1; v < 5; ++v)
+    EXPECT_EQ(Caption(v), v == 1 || v == 3 ? "Harbour at dawn" : "") << "cell " << v;
+  EXPECT_EQ(Bytes(), (Flags{0, 1, 0, 1, 0})) << "the selection stays";
+
+  // One selected: into that item alone, without the bracket.
+  listener.busyChanges.clear();
+  SetBytes({0, 0, 1, 0, 0});
+  paste.PasteSnapshot(1, Cell(2));
+  EXPECT_TRUE(listener.busyChanges.empty());
+  doc->FlushIPTCRecords();
+  EXPECT_EQ(Caption(2), "Harbour at dawn");
+  EXPECT_EQ(Caption(4), "");
+  ClearIPTCSnapshotsForTesting();
+}
+
+TEST_F(ContactSheetGridModelTest, ContextCommandsActOnTheItemUnlessItIsSelected) {
+  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  ContactSheetGridCommands commands(grid, nullptr);
+  SetBytes({1, 0, 1, 0, 0});
+  for (uint32_t v = 0; v < 5; ++v)
+    EXPECT_EQ(commands.ContextTarget(Cell(v)), v == 0 || v == 2 ? kGridNoCell : Cell(v)) << "cell " << v;
 }
 
 TEST_F(ContactSheetGridModelTest, SelectsFileNamesSelectTheirPhotosAndTheCountIsShown) {

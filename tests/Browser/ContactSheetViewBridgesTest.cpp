@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "SheetGrids.h"
+
 namespace {
 
 class FakeBridge : public ContactSheetViewBridge {
@@ -106,6 +110,52 @@ TEST(ContactSheetViewBridgesTest, CallsReachTheInstalledImplementation) {
   ContactSheetViewSetBridge(nullptr);
 }
 
+TEST(ContactSheetViewBridgesTest, TheGridBridgeAnswersFromTheModelBehindTheHandle) {
+  struct Redraws : ContactSheetGridListener {
+    void GridNeedsDisplay() override { ++count; }
+    int count = 0;
+  } redraws;
+  GridBridgeScope bridge;
+  SheetGrid sheet(4);
+  sheet.grid.SetListener(&redraws);
+  sheet.SelectInOrder({3, 1});
+  ContactSheetViewRef view = sheet.Ref();
+  EXPECT_EQ(ContactSheetView_Grid(view), &sheet.grid);
+  EXPECT_EQ(ContactSheetView_Document(view), &sheet.document);
+  EXPECT_EQ(ContactSheetView_GetNumItems(view), 4u);
+  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 2u);
+  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 0), 3u);
+  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 4), static_cast<unsigned long>(-1));
+  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, ULONG_MAX), static_cast<unsigned long>(-1));
+  std::vector<unsigned long> cells{42};
+  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
+  EXPECT_EQ(cells, (std::vector<unsigned long>{3, 1}));
+  ContactSheetView_AllCellsInSortedOrder(view, &cells);
+  EXPECT_EQ(cells, (std::vector<unsigned long>{3, 1, 0, 2}));
+  // Without a widget the order stays and the listener draws again.
+  ContactSheetView_UpdateAll(view);
+  ContactSheetView_SetTopLeftCellAndUpdate(view, 2);
+  EXPECT_EQ(redraws.count, 2);
+  ContactSheetView_AllCellsInSortedOrder(view, &cells);
+  EXPECT_EQ(cells, (std::vector<unsigned long>{3, 1, 0, 2}));
+
+  int announced = 0;
+  boost::signals2::scoped_connection connection =
+      ContactSheetView_SelectionDidChangeSignal(view)->connect([&] { ++announced; });
+  ContactSheetView_FinishSelectionWithCount(view, 2, false);
+  EXPECT_EQ(announced, 0);
+  ContactSheetView_FinishSelectionWithCount(view, 2, true);
+  EXPECT_EQ(announced, 1);
+  ContactSheetView_SelectNone(view);
+  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 0u);
+  EXPECT_EQ(announced, 2);
+  EXPECT_EQ(ContactSheetView_WillCloseSignal(view), sheet.grid.WillCloseSignal());
+  EXPECT_EQ(ContactSheetView_DidSortSignal(view), sheet.grid.DidSortSignal());
+  EXPECT_EQ(ContactSheetView_DocumentCellDidChangeSignal(view), sheet.grid.DocumentCellDidChangeSignal());
+  EXPECT_EQ(ContactSheetView_SingleSelectionDidChangeSignal(view), sheet.grid.SingleSelectionDidChangeSignal());
+  sheet.grid.SetListener(nullptr);
+}
+
 DocumentAccessor* gReleased = nullptr;
 
 class TestAccessor : public DocumentAccessor {
@@ -128,10 +178,11 @@ TEST(ContactSheetViewBridgesTest, AccessorTellsTheRegistryWhenItDies) {
 TEST(ContactSheetViewBridgesTest, ObserversRemovedDuringDeliveryAreNotCalled) {
   std::vector<std::string> calls;
   int second = 0;
+  int late = 0;
   const int first = ContactSheetDocumentObservers::Add([&](const DocumentNotification& note) {
     calls.push_back("first " + note.name);
     ContactSheetDocumentObservers::Remove(second);
-    ContactSheetDocumentObservers::Add([&](const DocumentNotification&) { calls.push_back("late"); });
+    late = ContactSheetDocumentObservers::Add([&](const DocumentNotification&) { calls.push_back("late"); });
   });
   second = ContactSheetDocumentObservers::Add([&](const DocumentNotification&) { calls.push_back("second"); });
   EXPECT_NE(first, 0);
@@ -141,6 +192,8 @@ TEST(ContactSheetViewBridgesTest, ObserversRemovedDuringDeliveryAreNotCalled) {
   host.DocumentNotified(note);
   EXPECT_EQ(calls, std::vector<std::string>{"first VT_DocumentCellUpdated"});
   ContactSheetDocumentObservers::Remove(first);
+  // The late one holds this test's locals: a repeated run must not reach it.
+  ContactSheetDocumentObservers::Remove(late);
 }
 
 }  // namespace

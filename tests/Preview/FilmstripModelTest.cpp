@@ -1,20 +1,16 @@
 // The filmstrip's scrolling, navigation, re-sorting and cache wishes, driven through
-// a stand-in contact sheet and two stand-in previews.
+// the grid model of a contact sheet without a window and two stand-in previews.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Document/CSKDoc.h"
-#include "FakeSheetViews.h"
 #include "Preview/PreviewWindowModel.h"
 #include "Settings/CPreferences.h"
+#include "SheetGrids.h"
 
 namespace {
-
-using Sheet = FakeSheetView;
-
-using Bridge = FakeSheetViewBridge;
 
 class Pane : public PreviewPane {
  public:
@@ -70,24 +66,20 @@ class ScopedPref {
 };
 
 struct Strip {
-  Bridge bridge;
-  Sheet sheet;
-  CSKDoc doc;
+  GridBridgeScope bridge;
+  SheetGrid sheet;
+  CSKDoc& doc = sheet.document;
   Pane a, b;
   ContainerHost containerHost;
   WindowHost host;
   PreviewWindowModel model{host, a, b, containerHost};
-  explicit Strip(size_t n, std::vector<unsigned long> selected = {}) {
-    ContactSheetViewSetBridge(&bridge);
-    sheet.document = &doc;
-    for (size_t i = 0; i < n; ++i) sheet.all.push_back(i);
-    sheet.selected = std::move(selected);
+  explicit Strip(size_t n, const std::vector<unsigned long>& selected = {}) : sheet(n) {
+    if (!selected.empty()) sheet.SelectInOrder(selected);
     CPreferences::GetPreferences()->SetInt("PreviewMode", 0);
   }
-  ~Strip() { ContactSheetViewSetBridge(nullptr); }
   PreviewFilmstrip& All() { return model.AllGallery(); }
   void Open(uint32_t cell, int32_t width = 500) {
-    model.SetContactSheet(&sheet, &doc, cell);
+    model.SetContactSheet(sheet.Ref(), &doc, cell);
     model.AllGallery().SetViewSize(width, 172);
     model.SelectedGallery().SetViewSize(width, 172);
   }
@@ -195,8 +187,8 @@ TEST(Filmstrip, AReSortKeepsTheViewedPhotoOrItsNearestStillSelectedNeighbour) {
     s.Open(1);
     ASSERT_EQ(s.model.SelectedTab(), 0);
     ASSERT_EQ(s.model.SelectedGallery().DocumentCell(), 1u);
-    s.sheet.selected = c.after;
-    s.sheet.selectionDidChange();
+    s.sheet.SelectInOrder(c.after);
+    s.sheet.SelectionDidChange();
     EXPECT_EQ(s.model.SelectedGallery().DocumentCell(), c.shown);
     EXPECT_EQ(s.a.cell, c.shown);
   }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "FakeSheetViews.h"
 #include "Document/CSKDoc.h"
 #include "Preview/PreviewDocumentAccessor.h"
 #include "Preview/PreviewWindowModel.h"
+#include "SheetGrids.h"
 
 namespace {
 
@@ -94,6 +94,7 @@ class FakeContainerHost : public PreviewContainerHost {
 };
 
 struct Panes {
+  SheetGrid sheet;
   std::vector<std::string> log;
   FakePane a{"A"}, b{"B"};
   FakeContainerHost host;
@@ -101,7 +102,7 @@ struct Panes {
   Panes() {
     a.model = b.model = &model;
     a.log = b.log = &log;
-    model.SetDocumentAndContactSheet(nullptr, reinterpret_cast<ContactSheetViewRef>(1));
+    model.SetDocumentAndContactSheet(nullptr, sheet.Ref());
   }
   void Show(uint32_t ca, uint32_t cb) {
     a.cell = ca;
@@ -238,10 +239,6 @@ TEST(PreviewContainer, ScrollingInStepCutsAtTheSmallerCorrection) {
 
 // ---- The window bound to contact sheets ----
 
-using FakeSheet = FakeSheetView;
-
-using FakeBridge = FakeSheetViewBridge;
-
 class FakeWindowHost : public PreviewWindowHost {
  public:
   void CloseWindow() override { ++closed; }
@@ -251,27 +248,20 @@ class FakeWindowHost : public PreviewWindowHost {
 };
 
 struct Window {
-  FakeBridge bridge;
-  FakeSheet sheetA, sheetB;
-  CSKDoc docA, docB;
+  GridBridgeScope bridge;
+  SheetGrid sheetA{4}, sheetB{4};
+  CSKDoc &docA = sheetA.document, &docB = sheetB.document;
   std::vector<std::string> log;
   FakePane a{"A"}, b{"B"};
   FakeContainerHost containerHost;
   FakeWindowHost host;
   std::unique_ptr<PreviewWindowModel> model;
   Window() {
-    ContactSheetViewSetBridge(&bridge);
-    sheetA.document = &docA;
-    sheetB.document = &docB;
-    sheetA.all = sheetB.all = {0, 1, 2, 3};
     model = std::make_unique<PreviewWindowModel>(host, a, b, containerHost);
     a.model = b.model = &model->Container();
     a.log = b.log = &log;
   }
-  ~Window() {
-    model.reset();
-    ContactSheetViewSetBridge(nullptr);
-  }
+  ~Window() { model.reset(); }
   size_t Needed(CSKDoc& doc) {
     std::vector<DocumentItem> items;
     doc.QueryNeededDocumentItems(items);
@@ -281,11 +271,11 @@ struct Window {
 
 TEST(PreviewWindow, RebindingLeavesTheFirstSheetAndClearsThePreviewsFirst) {
   Window w;
-  w.model->SetContactSheet(&w.sheetA, &w.docA, 2);
+  w.model->SetContactSheet(w.sheetA.Ref(), &w.docA, 2);
   EXPECT_EQ(w.a.cell, 2u);
   EXPECT_EQ(w.Needed(w.docA), 5u);  // the photo and its four filmstrip neighbours
   w.log.clear();
-  w.model->SetContactSheet(&w.sheetB, &w.docB, 3);
+  w.model->SetContactSheet(w.sheetB.Ref(), &w.docB, 3);
   EXPECT_EQ(w.Needed(w.docA), 0u);  // no longer A's viewer
   EXPECT_EQ(w.Needed(w.docB), 5u);
   ASSERT_GE(w.log.size(), 3u);
@@ -293,11 +283,11 @@ TEST(PreviewWindow, RebindingLeavesTheFirstSheetAndClearsThePreviewsFirst) {
   EXPECT_EQ(w.log[1], "B=none");
   EXPECT_EQ(w.log[2], "A=3");
   // The old sheet's signals no longer reach the window.
-  w.sheetA.singleSelection(1);
+  w.sheetA.SingleSelection(1);
   EXPECT_EQ(w.a.cell, 3u);
-  w.sheetB.singleSelection(1);
+  w.sheetB.SingleSelection(1);
   EXPECT_EQ(w.a.cell, 1u);
-  w.sheetA.willClose();
+  w.sheetA.WillClose();
   EXPECT_EQ(w.host.closed, 0);
 }
 
@@ -310,8 +300,8 @@ TEST(PreviewWindow, TabRule) {
   const Case cases[] = {{{1, 2}, 2, 0}, {{2}, 2, 1}, {{0, 1}, 2, 1}, {{}, 2, 1}};
   for (const Case& c : cases) {
     Window w;
-    w.sheetA.selected = c.selected;
-    w.model->SetContactSheet(&w.sheetA, &w.docA, c.cell);
+    w.sheetA.SelectInOrder(c.selected);
+    w.model->SetContactSheet(w.sheetA.Ref(), &w.docA, c.cell);
     EXPECT_EQ(w.model->SelectedTab(), c.tab) << c.selected.size();
     EXPECT_EQ(w.a.cell, c.cell);
   }
@@ -319,33 +309,33 @@ TEST(PreviewWindow, TabRule) {
 
 TEST(PreviewWindow, CellChangesRedrawAndSheetCloseClosesTheWindow) {
   Window w;
-  w.model->SetContactSheet(&w.sheetA, &w.docA, 1);
-  w.sheetA.cellDidChange(0xFFFFFFFFul);
-  w.sheetA.cellDidChange(ULONG_MAX);
-  w.sheetA.cellDidChange(2);
+  w.model->SetContactSheet(w.sheetA.Ref(), &w.docA, 1);
+  w.sheetA.CellDidChange(0xFFFFFFFFul);
+  w.sheetA.CellDidChange(ULONG_MAX);
+  w.sheetA.CellDidChange(2);
   EXPECT_EQ(w.a.changed, 3);
-  w.sheetA.didSort();
-  w.sheetA.selectionDidChange();
+  w.sheetA.DidSort();
+  w.sheetA.SelectionDidChange();
   // Keyboard navigation in the sheet: the preview follows; none is ignored.
-  w.sheetA.singleSelection(3);
+  w.sheetA.SingleSelection(3);
   EXPECT_EQ(w.a.cell, 3u);
-  w.sheetA.singleSelection(ULONG_MAX);
+  w.sheetA.SingleSelection(ULONG_MAX);
   EXPECT_EQ(w.a.cell, 3u);
 
-  w.sheetA.willClose();
+  w.sheetA.WillClose();
   EXPECT_EQ(w.host.closed, 1);
   EXPECT_TRUE(w.host.told.empty());  // the closing sheet is not called back
   EXPECT_EQ(w.Needed(w.docA), 0u);
   EXPECT_EQ(w.model->LastPreviewedCell(), 3u);
   EXPECT_EQ(w.model->Container().PreviewMode(), 1000u);
-  w.sheetA.singleSelection(1);
+  w.sheetA.SingleSelection(1);
   EXPECT_EQ(w.a.cell, kPreviewNoCell);
 
   // Closed by the user, the window tells its sheet.
-  w.model->SetContactSheet(&w.sheetB, &w.docB, 0);
+  w.model->SetContactSheet(w.sheetB.Ref(), &w.docB, 0);
   w.model->PerformClose();
   ASSERT_EQ(w.host.told.size(), 1u);
-  EXPECT_EQ(w.host.told[0], &w.sheetB);
+  EXPECT_EQ(w.host.told[0], w.sheetB.Ref());
 }
 
 class CellView : public PreviewCellView {

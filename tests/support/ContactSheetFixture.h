@@ -107,7 +107,7 @@ class ContactSheetFixture : public ::testing::Test, public GtkReady {
   // From now on selectionSignals counts the sheet's selection changes.
   void CountSelectionSignals() {
     selectionSignals = 0;
-    connection = sheet->SelectionDidChangeSignal()->connect([this] { ++selectionSignals; });
+    connection = sheet->Grid().SelectionDidChangeSignal()->connect([this] { ++selectionSignals; });
   }
   uint32_t Cell(uint32_t visible) { return sheet->VisibleCellToDocumentCell(visible); }
   // The visible cell of the item of that name; kNoCell when none.
@@ -120,7 +120,7 @@ class ContactSheetFixture : public ::testing::Test, public GtkReady {
   void Select(std::initializer_list<uint32_t> visibles) {
     for (uint32_t v = 0; v < sheet->GetNumItems(); ++v) doc->SetItemSelection(Cell(v), 0);
     for (uint32_t v : visibles) doc->SetItemSelection(Cell(v), 1);
-    sheet->SetNumItemsSelected(sheet->CalcNumItemsSelected());
+    sheet->SetNumItemsSelected(sheet->Grid().CalcNumItemsSelected());
   }
   // A point on the thumbnail of visible cell v, in view coordinates.
   std::pair<double, double> CellCentre(uint32_t v) {

@@ -68,11 +68,11 @@ TEST_F(ContactSheetBatchEditsTest, ColourClassRatingAndTagGoToTheWholeSelection)
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
   Bind();
   Select({"A.jpg", "C.jpg", "D.jpg"});
-  sheet->SetSelectionColorClass(3);
+  sheet->Grid().SetSelectionColorClass(3);
   ExpectBracketClosed();
-  sheet->SetSelectionRating(4);
+  sheet->Grid().SetSelectionRating(4);
   ExpectBracketClosed();
-  sheet->DoTagUntagSelectedPhotos(true);
+  sheet->Grid().TagSelected(true);
   ExpectBracketClosed();
   for (const char* name : {"A.jpg", "C.jpg", "D.jpg"}) {
     EXPECT_EQ(doc->ItemColorClass(Cell(name), prefs), 3) << name;
@@ -83,12 +83,12 @@ TEST_F(ContactSheetBatchEditsTest, ColourClassRatingAndTagGoToTheWholeSelection)
   EXPECT_EQ(doc->ItemColorClass(Cell("B.jpg"), prefs), 0);
   EXPECT_FALSE(doc->ItemTag(Cell("B.jpg"), prefs));
   EXPECT_NE(Rating("B.jpg"), "4");
-  sheet->DoTagUntagSelectedPhotos(false);
+  sheet->Grid().TagSelected(false);
   EXPECT_FALSE(doc->ItemTag(Cell("A.jpg"), prefs));
 
   // Nothing selected: the run goes over an empty list and changes nothing.
   Select({});
-  sheet->SetSelectionRating(1);
+  sheet->Grid().SetSelectionRating(1);
   ExpectBracketClosed();
   EXPECT_EQ(doc->ItemRating(Cell("A.jpg"), prefs), 4);
 }
@@ -144,7 +144,7 @@ TEST_F(ContactSheetBatchEditsTest, AFailedWriteMidSelectionIsSkippedAndTheOthers
   // The third file is replaced by a folder, so no write can reach it.
   fs::remove(folder + "C.jpg");
   fs::create_directory(folder + "C.jpg");
-  sheet->SetSelectionRating(2);
+  sheet->Grid().SetSelectionRating(2);
   ExpectBracketClosed();
   EXPECT_FALSE(sheet->IsBusy());
   EXPECT_TRUE(fs::is_directory(folder + "C.jpg"));

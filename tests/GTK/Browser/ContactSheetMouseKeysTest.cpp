@@ -156,7 +156,7 @@ TEST_F(ContactSheetMouseKeysTest, ArrowsMoveTheSelectionAndScrollItIntoView) {
   Bind(150);  // one row shows
   std::vector<unsigned long> singles;
   boost::signals2::scoped_connection c =
-      sheet->SingleSelectionDidChangeSignal()->connect([&](unsigned long cell) { singles.push_back(cell); });
+      sheet->Grid().SingleSelectionDidChangeSignal()->connect([&](unsigned long cell) { singles.push_back(cell); });
   EXPECT_TRUE(Key(GDK_KEY_Right));  // nothing selected: starts at the top left
   EXPECT_EQ(Selected(), (Bits{1, 0, 0, 0, 0}));
   EXPECT_TRUE(Key(GDK_KEY_Right));

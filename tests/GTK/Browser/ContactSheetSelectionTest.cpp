@@ -58,25 +58,25 @@ TEST_F(ContactSheetSelectionTest, PrimitivesMarkChangesAndDrawingClearsTheMarks)
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
   Bind();
   SetBytes({1, 0, 0, 0, 0});
-  sheet->SelectVisibleCell(0);  // already selected: no change mark
-  sheet->SelectVisibleCell(2);
+  sheet->Grid().SelectVisibleCell(0);  // already selected: no change mark
+  sheet->Grid().SelectVisibleCell(2);
   EXPECT_EQ(Bytes(), (Flags{1, 0, 3, 0, 0}));
-  sheet->DrawChangedSelections();
+  sheet->Grid().DrawChangedSelections();
   EXPECT_EQ(Bytes(), (Flags{1, 0, 1, 0, 0}));
-  sheet->ClearVisibleCell(2);
-  sheet->ClearVisibleCell(3);
+  sheet->Grid().ClearVisibleCell(2);
+  sheet->Grid().ClearVisibleCell(3);
   EXPECT_EQ(Bytes(), (Flags{1, 0, 6, 0, 0}));
-  sheet->DrawChangedSelections();
+  sheet->Grid().DrawChangedSelections();
   EXPECT_EQ(Bytes(), (Flags{1, 0, 0, 0, 0}));
 
   SetBytes({1, 0, 1, 0, 1});
   sheet->SetAnchors(0, 4);
-  sheet->ClearSelectedItemsMarkingChanges(true);
+  sheet->Grid().ClearSelectedItemsMarkingChanges(true);
   EXPECT_EQ(Bytes(), (Flags{6, 0, 6, 0, 6}));
   EXPECT_EQ(sheet->EndingAnchor(), kNoCell);
   EXPECT_EQ(sheet->InitialAnchor(), 0u);  // left to the caller
   SetBytes({1, 3, 1, 0, 1});
-  sheet->ClearSelectedItemsMarkingChanges(false);
+  sheet->Grid().ClearSelectedItemsMarkingChanges(false);
   EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 0, 0}));
   EXPECT_EQ(selectionSignals, 0);  // primitives tell nobody
 }
@@ -84,12 +84,12 @@ TEST_F(ContactSheetSelectionTest, PrimitivesMarkChangesAndDrawingClearsTheMarks)
 TEST_F(ContactSheetSelectionTest, RangesRunBetweenTheAnchorsInEitherDirection) {
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
   Bind();
-  sheet->SelectRangeFromThrough(3, 1);
+  sheet->Grid().SelectRangeFromThrough(3, 1);
   EXPECT_EQ(Bytes(), (Flags{0, 3, 3, 3, 0}));
   EXPECT_EQ(sheet->EndingAnchor(), 1u);
   EXPECT_EQ(sheet->NumItemsSelected(), 3u);
   SetBytes({0, 0, 0, 0, 0});
-  sheet->SelectRangeFromThrough(1, 3);
+  sheet->Grid().SelectRangeFromThrough(1, 3);
   EXPECT_EQ(Bytes(), (Flags{0, 3, 3, 3, 0}));
   EXPECT_EQ(sheet->EndingAnchor(), 3u);
 
@@ -97,20 +97,20 @@ TEST_F(ContactSheetSelectionTest, RangesRunBetweenTheAnchorsInEitherDirection) {
   // new one selected; a cell selected before, outside both, stays.
   SetBytes({0, 1, 1, 1, 1});
   sheet->SetAnchors(1, 3);
-  sheet->ClearRangeFromThrough(1, 3);
-  sheet->SelectRangeFromThrough(1, 2);
-  sheet->DrawChangedSelections();
+  sheet->Grid().ClearRangeFromThrough(1, 3);
+  sheet->Grid().SelectRangeFromThrough(1, 2);
+  sheet->Grid().DrawChangedSelections();
   EXPECT_EQ(Bytes(), (Flags{0, 1, 1, 0, 1}));
   EXPECT_EQ(sheet->NumItemsSelected(), 3u);
 
   // A missing anchor changes nothing.
-  sheet->ClearRangeFromThrough(kNoCell, 2);
-  sheet->ClearRangeFromThrough(2, kNoCell);
-  sheet->SelectRangeFromThrough(kNoCell, 0);
+  sheet->Grid().ClearRangeFromThrough(kNoCell, 2);
+  sheet->Grid().ClearRangeFromThrough(2, kNoCell);
+  sheet->Grid().SelectRangeFromThrough(kNoCell, 0);
   EXPECT_EQ(Bytes(), (Flags{0, 1, 1, 0, 1}));
   // Ends beyond the grid stop at its last cell.
   SetBytes({0, 0, 0, 0, 0});
-  sheet->SelectRangeFromThrough(3, 99);
+  sheet->Grid().SelectRangeFromThrough(3, 99);
   EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 3, 3}));
 }
 
@@ -126,55 +126,55 @@ TEST_F(ContactSheetSelectionTest, SelectCommandsRewriteEveryVisibleCell) {
   EXPECT_EQ(sheet->NumItemsSelected(), 5u);
   EXPECT_EQ(selectionSignals, 1);
 
-  sheet->SelectOthers();  // all selected: nothing
+  sheet->Grid().SelectOthers();  // all selected: nothing
   EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 0, 0}));
   EXPECT_EQ(sheet->InitialAnchor(), kNoCell);
-  sheet->SelectOthers();  // nothing selected: all
+  sheet->Grid().SelectOthers();  // nothing selected: all
   EXPECT_EQ(Bytes(), (Flags{1, 1, 1, 1, 1}));
   SetBytes({1, 0, 3, 0, 1});  // a byte still marked changed is not exactly 1
-  sheet->SelectOthers();
+  sheet->Grid().SelectOthers();
   EXPECT_EQ(Bytes(), (Flags{0, 1, 1, 1, 0}));
   EXPECT_EQ(sheet->NumItemsSelected(), 3u);
 
   doc->SetItemTag(Cell(1), true, prefs);
   doc->SetItemTag(Cell(3), true, prefs);
   SetBytes({1, 1, 1, 1, 1});
-  sheet->SelectTagged();
+  sheet->Grid().SelectTagged();
   EXPECT_EQ(Bytes(), (Flags{0, 1, 0, 1, 0}));
   EXPECT_EQ(sheet->NumItemsSelected(), 2u);
 
   doc->SetItemRating(Cell(0), 3, true, prefs);
   doc->SetItemRating(Cell(4), 5, true, prefs);
-  sheet->Select3Stars();
+  sheet->Grid().SelectRating(3);
   EXPECT_EQ(Bytes(), (Flags{1, 0, 0, 0, 0}));
-  sheet->Select0Stars();
+  sheet->Grid().SelectRating(0);
   EXPECT_EQ(Bytes(), (Flags{0, 1, 1, 1, 0}));
-  sheet->SelectAnyStars();
+  sheet->Grid().SelectAnyStars();
   EXPECT_EQ(Bytes(), (Flags{1, 0, 0, 0, 1}));
 
   doc->SetItemColorClass(Cell(2), 4, prefs);
-  sheet->SelectColorClass4();
+  sheet->Grid().SelectColorClass(4);
   EXPECT_EQ(Bytes(), (Flags{0, 0, 1, 0, 0}));
-  sheet->SelectColorClassAny();
+  sheet->Grid().SelectColorClassAny();
   EXPECT_EQ(Bytes(), (Flags{0, 0, 1, 0, 0}));
-  sheet->SelectColorClassNone();
+  sheet->Grid().SelectColorClass(0);
   EXPECT_EQ(Bytes(), (Flags{1, 1, 0, 1, 1}));
 
   // IMG_0001.JPG and zeta.jpg carry EXIF orientations 6 and 8.
-  sheet->SelectRotated();
+  sheet->Grid().SelectRotated();
   EXPECT_EQ(Bytes(), (Flags{1, 0, 0, 0, 1}));
-  sheet->SelectRawPhotos();
+  sheet->Grid().SelectRawPhotos();
   EXPECT_EQ(sheet->NumItemsSelected(), 0u);
 
   // Transferred: asks the upload queues' state by the item's id.
   static uint32_t sentID;
   sentID = doc->ItemUniqueID(Cell(3));
   ContactSheetSetTransferStateFn([](uint32_t id) { return id == sentID ? kItemTransferStateSent : 0; });
-  sheet->SelectTransferred();
+  sheet->Grid().SelectTransferred();
   ContactSheetSetTransferStateFn(nullptr);
   EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 1, 0}));
 
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 0, 0}));
   EXPECT_EQ(sheet->NumItemsSelected(), 0u);
   EXPECT_EQ(selectionSignals, 15);
@@ -185,15 +185,15 @@ TEST_F(ContactSheetSelectionTest, HiddenCellsKeepTheirSelectionAndOrderFollowsTh
   Bind();
   // Name order, case-insensitive and numeric.
   std::vector<unsigned long> cells;
-  sheet->AllCellsInSortedOrder(&cells);
+  sheet->Grid().AllCellsInSortedOrder(&cells);
   std::vector<std::string> names;
   for (unsigned long c : cells) names.push_back(doc->ItemName(static_cast<uint32_t>(c)));
   EXPECT_EQ(names, (std::vector<std::string>{"IMG_0001.JPG", "img_0002.jpg", "IMG_0004.jpeg", "Other.jpg", "zeta.jpg"}));
 
   SetBytes({0, 1, 0, 1, 1});
-  sheet->SelectedCellsInSortedOrder(&cells);
+  sheet->Grid().SelectedCellsInSortedOrder(&cells);
   EXPECT_EQ(cells, (std::vector<unsigned long>{Cell(1), Cell(3), Cell(4)}));
-  EXPECT_EQ(sheet->CalcNumItemsSelected(), 3u);
+  EXPECT_EQ(sheet->Grid().CalcNumItemsSelected(), 3u);
 
   // Hide zeta.jpg (the only five-star photo) behind the rating filter.
   const uint32_t zeta = Cell(4);
@@ -202,11 +202,11 @@ TEST_F(ContactSheetSelectionTest, HiddenCellsKeepTheirSelectionAndOrderFollowsTh
   sheet->UpdateAll();
   ASSERT_TRUE(WaitForSort());
   ASSERT_EQ(sheet->GetNumItems(), 4u);
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   sheet->SelectAll();
-  sheet->SelectOthers();
+  sheet->Grid().SelectOthers();
   EXPECT_EQ(doc->ItemSelection(zeta), 1);
-  EXPECT_EQ(sheet->CalcNumItemsSelected(), 0u);
+  EXPECT_EQ(sheet->Grid().CalcNumItemsSelected(), 0u);
   sheet->SelectAll();
   EXPECT_EQ(sheet->NumItemsSelected(), 4u);
 }

@@ -51,7 +51,7 @@ TEST_F(ContactSheetSortWiringTest, TimerSortsByNameAndReversesAndTellsTheListene
     ++completes;
   });
   Bind();
-  boost::signals2::scoped_connection connection = sheet->DidSortSignal()->connect([&] { ++sorts; });
+  boost::signals2::scoped_connection connection = sheet->Grid().DidSortSignal()->connect([&] { ++sorts; });
   // The rebuild runs on the timer: busy until it has fired.
   EXPECT_TRUE(sheet->IsBusy());
   EXPECT_EQ(sheet->GetNumItems(), 4u);

@@ -101,7 +101,7 @@ TEST_F(ContactSheetViewTest, CellUpdatesRedrawOrRebuildByReason) {
   Bind();
   ASSERT_TRUE(WaitForSort());
   int sorts = 0;
-  boost::signals2::scoped_connection connection = sheet->DidSortSignal()->connect([&] { ++sorts; });
+  boost::signals2::scoped_connection connection = sheet->Grid().DidSortSignal()->connect([&] { ++sorts; });
 
   DocumentNotification note;
   note.name = VT_DocumentCellUpdated;

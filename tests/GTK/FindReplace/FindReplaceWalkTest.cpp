@@ -261,7 +261,7 @@ TEST_F(FindReplaceWalkTest, WithNothingSelectedFindLooksInAllPhotosAndEscapeClos
   PressEscapeIn(*replace->GetWindow());
 
   // The classic panel: Return in the find text runs Find.
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   sktest::PumpEvents(50);
   GetAccessibilitySettings().useClassicIPTC = true;
   Choose("Find…");

@@ -478,12 +478,12 @@ TEST_F(GPSWalkTest, ImportDismissAndRefreshRebuildThePhotoList) {
     sktest::PumpUntil([&] { return dialog->PhotoCount() == 1; }, 10);
     afterDismiss = dialog->PhotoCount();
     shownAfterDismiss = FindNamed<Gtk::Label>(&w, "fileName")->get_text();
-    selectedAfterDismiss = sheet->CalcNumItemsSelected();
+    selectedAfterDismiss = sheet->Grid().CalcNumItemsSelected();
     sheet->SelectAll();
     sheet->UpdateAll();
     sktest::PumpUntil([&] { return dialog->PhotoCount() == 2; }, 10);
     afterRefresh = dialog->PhotoCount();
-    sheet->SelectNone();
+    sheet->Grid().SelectNone();
     sheet->UpdateAll();
     closedItself = sktest::PumpUntil([&] { return !SKModal::IsRunningFor(&w); }, 10);
   });

@@ -269,8 +269,8 @@ class DialogLayoutWalkTest : public sktest::ShellBrowserFixture {
     window = GetShellBrowserSeam().KeyContactSheetWindow();
     sheet = window ? window->selectedContactSheetView() : nullptr;
     if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; })) return false;
-    sheet->SelectNone();
-    sheet->SelectRangeFromThrough(0, 0);
+    sheet->Grid().SelectNone();
+    sheet->Grid().SelectRangeFromThrough(0, 0);
     if (!Focus(*window)) return false;
     sheet->SetFocus();
     sktest::PumpEvents();

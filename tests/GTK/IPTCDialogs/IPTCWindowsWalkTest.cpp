@@ -215,8 +215,8 @@ class IPTCWindowsWalkTest : public sktest::IPTCWindowsFixture {
   // The first photo alone selected and the grid the key window's focus, so that
   // "I" opens IPTC Info on it.
   bool FocusOnFirstPhoto() {
-    sheet->SelectNone();
-    sheet->SelectRangeFromThrough(0, 0);
+    sheet->Grid().SelectNone();
+    sheet->Grid().SelectRangeFromThrough(0, 0);
     if (!MakeKeyWindow(*window)) return false;
     sheet->SetFocus();
     sktest::PumpEvents();
@@ -578,7 +578,7 @@ TEST_F(IPTCWindowsWalkTest, SelectByDateRangeFromTheEditMenuPicksThePhotoTakenIn
   ScriptedBoxes boxes;
   boxes.runDialogs = true;
   SetAfxMessageBoxSeam(&boxes);
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   Gtk::MenuItem* byDate = sktest::MenuBarItem(window, "Edit", "Select by Date Range…");
   ASSERT_NE(byDate, nullptr);
   bool shown = false;

@@ -150,7 +150,7 @@ class QWCustomWalkTest : public sktest::ShellBrowserFixture {
     ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
     CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
     if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; })) return nullptr;
-    sheet->SelectRangeFromThrough(0, 0);
+    sheet->Grid().SelectRangeFromThrough(0, 0);
     GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
     if (!gdkWindow) return nullptr;
     sktest::Run(

@@ -170,7 +170,7 @@ TEST_F(SaveAsUserWalkTest, SavingIntoAChosenFolderWithOrWithoutAPathInsideIt) {
                                              window);
   if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   ASSERT_NE(sheet, nullptr);
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   SelectAllWithKeys(*window, *sheet);
   if (HasFatalFailure()) return;
 
@@ -222,13 +222,13 @@ TEST_F(SaveAsUserWalkTest, TheStatusLineFollowsTheTabInFrontAfterASaveAs) {
     if (!behind && !sktest::LastMissingTestData().empty())
       SK_MISSING("camera test file " << sktest::LastMissingTestData());
     ASSERT_NE(behind, nullptr);
-    behind->SelectNone();
+    behind->Grid().SelectNone();
     SelectAllWithKeys(*window, *behind);
     if (HasFatalFailure()) return;
     CContactSheetView* source = OpenPhotoCopies({"Canon_EOS_1000D.jpg"}, "front", folder, doc, frontWindow);
     ASSERT_NE(source, nullptr);
     ASSERT_EQ(frontWindow, window) << "the second folder opens as a tab of the same window";
-    source->SelectNone();
+    source->Grid().SelectNone();
     SelectAllWithKeys(*window, *source);
     if (HasFatalFailure()) return;
     ASSERT_EQ(window->statusText().get_text().substr(0, 22), "1 of 1 items selected,");

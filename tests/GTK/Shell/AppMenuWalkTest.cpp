@@ -304,7 +304,7 @@ TEST_F(AppMenuWalkTest, DropletsAreTheFoldersProgramsAndGetTheSelectedPhotosAsAr
   ContactSheetWindow* window = nullptr;
   CContactSheetView* sheet = OpenPhotoCopies({"Nikon_D90.jpg"}, "dropletphotos", folder, doc, window);
   ASSERT_NE(sheet, nullptr) << sktest::LastMissingTestData();
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   const std::string odd = folder + "/it's $(date) a.jpg";
   std::filesystem::rename(folder + "/Nikon_D90.jpg", odd);
   std::filesystem::copy_file(odd, folder + "/second photo.jpg");
@@ -332,7 +332,7 @@ TEST_F(AppMenuWalkTest, DropletsAreTheFoldersProgramsAndGetTheSelectedPhotosAsAr
   EXPECT_EQ(items, (std::vector<std::string>{"_Refresh Droplets", "-", "Log Args", "Web Viewer"}));
 
   // The context menu's droplet on one photo: a desktop entry gets the file.
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   sktest::PumpEvents();
   _UnsRect cell;
   sheet->DrawingRectForCell(&cell, 0);
@@ -374,7 +374,7 @@ TEST_F(AppMenuWalkTest, OpenWithListsEachEditorOnceUnderItsNameAndOpensThePhotoI
   ContactSheetWindow* window = nullptr;
   CContactSheetView* sheet = OpenPhotoCopies({"Nikon_D90.jpg"}, "openwithphotos", folder, doc, window);
   ASSERT_NE(sheet, nullptr) << sktest::LastMissingTestData();
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode == 0);
   _UnsRect cell;
   sheet->DrawingRectForCell(&cell, 0);

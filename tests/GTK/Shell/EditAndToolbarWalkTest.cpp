@@ -132,13 +132,13 @@ TEST_F(EditAndToolbarWalkTest, EditPhotosOpensTheSelectionInTheEditorOfEachType)
   // Image > Edit Photos, shown with its key, on the one photo selected.
   Gtk::MenuBar* bar = sktest::FindMenuBar(window);
   ASSERT_NE(bar, nullptr);
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   const uint32_t tiffCell = [&] {
     for (uint32_t n = 0; n < 3; ++n)
       if (doc->ItemPathToFile(sheet->VisibleCellToDocumentCell(n)) == tiffs[0]) return n;
     return 0u;
   }();
-  sheet->SelectRangeFromThrough(tiffCell, tiffCell);
+  sheet->Grid().SelectRangeFromThrough(tiffCell, tiffCell);
   sktest::PumpEvents();
   ClickMenuBarItem(*bar, "Image", "", "Edit Photos");
   EXPECT_TRUE(WaitFor([&] { return Lines(tiffRecord).size() == 2; }, 30));
@@ -146,7 +146,7 @@ TEST_F(EditAndToolbarWalkTest, EditPhotosOpensTheSelectionInTheEditorOfEachType)
   EXPECT_EQ(Lines(jpegRecord).size(), 1u);
 
   // Nothing selected: the item is off and the key starts nothing.
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   sktest::PumpEvents();
   Gtk::Menu* image = sktest::OpenMenu(*bar, "Image");
   ASSERT_NE(image, nullptr);

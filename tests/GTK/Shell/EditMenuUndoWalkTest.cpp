@@ -145,7 +145,7 @@ TEST_F(EditMenuUndoWalkTest, AColourClassRatingOrTagFromAKeyLeavesUndoOffAndShow
   CContactSheetView* sheet = OpenPhotoCopies({"Canon_EOS_350D.jpg", "Nikon_D40.jpg"}, "keys", folder, doc, window);
   if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   ASSERT_NE(sheet, nullptr);
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   const uint32_t cell = sheet->VisibleCellToDocumentCell(0);
   ASSERT_TRUE(sktest::WaitFor([&] { return doc->ItemHasDeepImageInfo(cell); }, 60));
   const std::string file = doc->ItemPathToFile(cell);

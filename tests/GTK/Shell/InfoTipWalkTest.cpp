@@ -61,7 +61,7 @@ TEST_F(InfoTipWalkTest, ThePointerOnAPhotoShowsItsInfoBesideTheCell) {
       OpenPhotoCopies({"Canon_EOS_350D.jpg", "Nikon_D40.jpg", "Olympus_E-P3.jpg"}, "tips", folder, doc, window);
   if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   ASSERT_NE(sheet, nullptr);
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   // The tip shows what the deep read of each photo found.
   ASSERT_TRUE(sktest::WaitFor(
       [&] {

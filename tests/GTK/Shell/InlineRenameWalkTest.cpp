@@ -65,7 +65,7 @@ class InlineRenameWalkTest : public sktest::ShellBrowserFixture {
     sheet = OpenPhotoCopies({"Canon_EOS_350D.jpg", "Nikon_D40.jpg", "Olympus_E-P3.jpg"}, "rename", folder, doc,
                             window);
     if (!sheet) return false;
-    sheet->SelectNone();
+    sheet->Grid().SelectNone();
     const bool deep = sktest::WaitFor(
         [&] {
           for (uint32_t visible = 0; visible < 3; ++visible)

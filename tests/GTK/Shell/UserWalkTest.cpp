@@ -177,7 +177,7 @@ TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {
   }
 
   // With nothing selected the Image menu's selection commands grey out.
-  sheet->SelectNone();
+  sheet->Grid().SelectNone();
   colours = sktest::OpenMenu(*bar, "Image", "Set Color Class");
   ASSERT_NE(colours, nullptr);
   EXPECT_FALSE(sktest::FindMenuItem(*colours, GetColorClassName(2))->get_sensitive());

@@ -202,8 +202,8 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   AppUtils::SetNativeSeam(&keys);
   RecordedBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
-  sheet->SelectNone();
-  sheet->SelectRangeFromThrough(0, 0);
+  sheet->Grid().SelectNone();
+  sheet->Grid().SelectRangeFromThrough(0, 0);
   std::string infoTitle, optionsTitle, uploadLabel;
   bool editedOnly = false;
   sktest::WhenModal([&](Gtk::Window& info) {
