@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class KIVPrefs;
 class KIVImageInfoRec;
@@ -16,6 +17,11 @@ struct KIVPluginProcs;
 
 inline constexpr int32_t kKIVProxyWidth = 512;
 inline constexpr int32_t kKIVProxyHeight = 341;
+
+// The name users know a photo type by ("Canon CR3") when the file is of a type the
+// peers read and the format table does not list, known by its first bytes; empty for
+// any other file.
+std::string KIVProxyUnlistedTypeName(const std::string& path);
 
 int KIVProxyPluginInit(KIVPrefs* prefs, KIVPluginInfo* info, KIVPluginProcs* procs);
 
