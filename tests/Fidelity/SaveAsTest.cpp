@@ -405,6 +405,12 @@ bool MustSave(const Source& s) {
   return IsRaw(r) && s.jpegPreview;
 }
 
+// Whether ImageMagick decodes the first image of a photo (its digest needs every pixel).
+bool PeerDecodes(const std::string& path) {
+  const sktest::RunResult r = sktest::Run({"identify", "-format", "%#", path + "[0]"});
+  return r.exitCode == 0 && !r.out.empty();
+}
+
 // For each file, whether one of its embedded previews begins as a JPEG does: one
 // exiftool run over all, its binary values in base64 ("/9j/" is FF D8 FF).
 std::vector<bool> JPEGPreviews(const std::vector<std::string>& paths) {
@@ -460,7 +466,8 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
           << head << "a photo of a type not listed is refused without naming its type";
       return;
     }
-    EXPECT_FALSE(MustSave(s)) << head << "refused a photo that holds an image: " << refusal;
+    // (Where ImageMagick decodes no image from the photo either, its refusal in words is right.)
+    EXPECT_FALSE(MustSave(s) && PeerDecodes(s.copy)) << head << "refused a photo that holds an image: " << refusal;
     return;
   }
   EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
