@@ -221,6 +221,7 @@ struct Facts {
   const Dump* source;
   const Dump* output;
   std::string stated;         // the photo's resolution as exiftool reads it (exiv2 misses some)
+  const Dump* read = nullptr;  // exiftool's dump of the photo: the dates and texts it states (exiv2 misses some)
   int width = 0, height = 0;  // of the new file
   bool turned = false;        // the photo's turn was put into the pixels
   bool exiv2 = false;
@@ -302,7 +303,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     if (tag == "ResolutionUnit" || tag.rfind("DisplayedUnits", 0) == 0) return true;
     return v == was || (f.exiv2 && (Digits(v) == Digits(was) || v == was + "/1"));
   }
-  if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source))) return true;
+  if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source) ||
+                (f.read && (CopiedText(key, value, *f.read) || CopiedDate(key, value, *f.read)))))
+    return true;
   return false;
 }
 
@@ -472,7 +475,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   }
   EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
   const Dump after = skfidelity::ExiftoolJSONDump(output);
-  Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
+  Facts f{&s.exiftool, &after, Resolution(s.exiftool, false), &s.exiftool};
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";

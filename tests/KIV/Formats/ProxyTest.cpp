@@ -147,6 +147,15 @@ TEST_F(Proxy, UnlistedPhotoTypesSayTheyAreNotSupported) {
   // The message names the type: a BigTIFF under a .tif name says what a .btf says.
   EXPECT_EQ(Card("b.tif", 256, nullptr, nullptr, cases[2].bytes), Card("c.btf", 256, nullptr, nullptr, cases[2].bytes));
   EXPECT_NE(Card("d.tif", 256, nullptr, nullptr, cases[2].bytes), Card("e.tif", 256, nullptr, nullptr, cases[0].bytes));
+  // The 32-bit large document of the test data shows that card, not a picture.
+  const std::string psb = sktest::TestDataPath("psd/32bit.psb");
+  if (DiskUtils::PathExists(psb)) {
+    bool placeholder = false;
+    EXPECT_EQ(Card("f.psb", 256, nullptr, nullptr, sktest::ReadFile(psb), &placeholder),
+              Card("g.psb", 256, nullptr, nullptr, cases[1].bytes));
+    EXPECT_TRUE(placeholder);
+    EXPECT_EQ(KIVProxyUnlistedTypeName(psb), "Photoshop large document (PSB)");
+  }
 }
 
 TEST_F(Proxy, CopiesCarryNoPrefs) {
