@@ -15,5 +15,7 @@ bool KIVCaptureDateIsStated(KIVImageInfoRec* rec) {
 bool KIVCaptureTimeIsStated(KIVImageInfoRec* rec) {
   if (!rec) return false;
   const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
-  return !L || L->captureDateFromExif || (IPTCHasDateCreated(L->iptc) && !L->iptc->dateCreated.dateOnly);
+  // (A movie's or a raw container's date may come without its time of day.)
+  return !L || (L->captureDateFromExif && !rec->captureDate.dateOnly) ||
+         (IPTCHasDateCreated(L->iptc) && !L->iptc->dateCreated.dateOnly);
 }

@@ -546,6 +546,10 @@ bool KIVHasBuiltInProfileCopy(int entry) {
 
 bool KIVIsBuiltInProfileKind(int16_t kind) { return kind >= kKIVProfileSRGB && kind <= kKIVProfileNTSC1953; }
 
+bool KIVProfileDescribesRGB(const uint8_t* data, uint32_t length) {
+  return data && length >= 20 && std::memcmp(data + 16, "RGB ", 4) == 0;
+}
+
 int ICCGetProfileColorants(KIVColorSpaceInfo& info, const void* data, size_t length) {
   float values[kICCPrimariesCount] = {info.gamma, info.whiteX, info.whiteY, info.redX,  info.redY,
                                       info.greenX, info.greenY, info.blueX,  info.blueY};

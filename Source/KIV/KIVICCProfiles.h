@@ -114,6 +114,10 @@ int ICCGetProfileColorants(KIVColorSpaceInfo& info, const void* data, size_t len
 
 // ---- Profiles of images ----
 
+// Whether a profile describes RGB data (its header's data colour space): a new file
+// of RGB pixels carries no other (a CMYK or grey profile describes the old pixels).
+bool KIVProfileDescribesRGB(const uint8_t* data, uint32_t length);
+
 // The bytes of the profile that applies to the image; *owned says the caller frees
 // them with free(). 0 (null data when none applies), 1, 15, or the module's status.
 int KIVLoadICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, bool* owned,

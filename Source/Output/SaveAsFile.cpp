@@ -15,6 +15,7 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
 #include "KIV/CColorManagement.h"
+#include "KIV/Formats/KIVProxy.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVBitmapLoaders.h"
@@ -196,7 +197,9 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
   }
   // A file no module reads shows as a card: there is no image to save.
   if (info->typeCode == kKIVProxyType) {
-    job.Refuse("the program cannot read an image in this file");
+    const std::string unlisted = KIVProxyUnlistedTypeName(info->GetFullPath());
+    job.Refuse(unlisted.empty() ? "the program cannot read an image in this file"
+                                : unlisted + " files are not supported");
     return false;
   }
   const bool quarterTurn = info->rotation != 0 && info->rotation != 2;

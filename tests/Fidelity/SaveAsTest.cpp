@@ -81,6 +81,19 @@ const std::vector<std::string> kNoOutputHolds = {
     "JFIF:*",
 };
 
+// What tells how the photo's own pixels were coded: the new file's pixels are RGB
+// samples coded anew, which these would misdescribe. Only their loss is allowed.
+const std::vector<std::string> kOldPixelCoding = {
+    // the palette the photo's pixels index
+    "IFD0:ColorMap", "Exif.Image.ColorMap",
+    // the reference levels of the photo's YCbCr or RGB samples
+    "IFD0:ReferenceBlackWhite", "Exif.Image.ReferenceBlackWhite",
+    // the matrix its YCbCr samples were made with
+    "IFD0:YCbCrCoefficients", "Exif.Image.YCbCrCoefficients",
+    // the tables of a TIFF's own JPEG-compressed strips or tiles
+    "IFD0:JPEGTables", "Exif.Image.JPEGTables",
+};
+
 // The camera raw settings are dropped on purpose: the new pixels already hold their
 // crop and white balance, which a raw converter would otherwise apply a second time.
 // Only their loss is allowed, and only that namespace's (not its saved settings').
@@ -181,12 +194,17 @@ bool HasGroup(const Dump& d, const std::string& prefix) {
 constexpr int kAskedResolution = 150;
 
 // The photo's stated resolution as "x y" of its first resolution field; "" if none.
-// (A JFIF header of unit 0 and an IFD0 of unit 1 give an aspect ratio only; a PNG's
-// pHYs counts pixels per metre, stated in a new file as whole pixels per inch.)
+// (A JFIF header of unit 0 and an IFD0 of unit 1 give an aspect ratio only, and a
+// resolution of zero none; a PNG's pHYs counts pixels per metre, stated in a new file
+// as whole pixels per inch.)
 std::string Resolution(const Dump& d, bool exiv2) {
+  auto zero = [&](const char* k) {
+    const std::string v = ValueOf(k, d.Value(k));
+    return std::atof(v.c_str()) == 0 && v.find_first_of("123456789") == std::string::npos;
+  };
   for (const char* k : exiv2 ? std::vector<const char*>{"Exif.Image.XResolution"}
                              : std::vector<const char*>{"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"})
-    if (d.Has(k) && !(std::string(k) == "JFIF:XResolution" && d.Value("JFIF:ResolutionUnit") == "0") &&
+    if (d.Has(k) && !zero(k) && !(std::string(k) == "JFIF:XResolution" && d.Value("JFIF:ResolutionUnit") == "0") &&
         !(std::string(k) == "IFD0:XResolution" && d.Value("IFD0:ResolutionUnit") == "1") &&
         !(exiv2 && (ValueOf("Exif.Image.ResolutionUnit", d.Value("Exif.Image.ResolutionUnit")) == "none")))
       return ValueOf(k, d.Value(k));
@@ -203,6 +221,7 @@ struct Facts {
   const Dump* source;
   const Dump* output;
   std::string stated;         // the photo's resolution as exiftool reads it (exiv2 misses some)
+  const Dump* read = nullptr;  // exiftool's dump of the photo: the dates and texts it states (exiv2 misses some)
   int width = 0, height = 0;  // of the new file
   bool turned = false;        // the photo's turn was put into the pixels
   bool exiv2 = false;
@@ -215,7 +234,7 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   for (const std::string& p : kEveryOutput)
     if (Matches(p, key)) return true;
   if (lost)
-    for (const std::vector<std::string>* list : {&kNoOutputHolds, &kDroppedOnPurpose})
+    for (const std::vector<std::string>* list : {&kNoOutputHolds, &kDroppedOnPurpose, &kOldPixelCoding})
       for (const std::string& p : *list)
         if (Matches(p, key)) return true;
   if (skfidelity::NewBlockCompanion(key, *f.source)) return true;
@@ -265,6 +284,10 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   // The turn is in the pixels: the new file is upright.
   if (IsOrientationKey(key) && f.turned)
     return lost || ValueOf(key, value) == "1" || ValueOf(key, value) == "top, left";
+  // A profile of other than RGB data (CMYK, grey) describes none of the new RGB pixels.
+  if (lost && key.rfind("ICC", 0) == 0 && f.source->Has("ICC-header:ColorSpaceData") &&
+      f.source->Value("ICC-header:ColorSpaceData") != "RGB ")
+    return true;
   // A colour profile where the photo had none: the space its pixels were rendered in.
   if ((key.rfind("ICC", 0) == 0 || key.rfind("Exif.Photo.ColorSpace", 0) == 0) && !HasGroup(*f.source, "ICC"))
     return true;
@@ -280,7 +303,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     if (tag == "ResolutionUnit" || tag.rfind("DisplayedUnits", 0) == 0) return true;
     return v == was || (f.exiv2 && (Digits(v) == Digits(was) || v == was + "/1"));
   }
-  if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source))) return true;
+  if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source) ||
+                (f.read && (CopiedText(key, value, *f.read) || CopiedDate(key, value, *f.read)))))
+    return true;
   return false;
 }
 
@@ -351,6 +376,18 @@ bool SaysWhy(const std::string& text) {
   return false;
 }
 
+// Photo types the peers read and the program's format table does not list (a judged
+// outcome, by exiftool's file type): Save As refuses them naming the type, in exactly
+// these words; a photo of theirs it does save is judged as any other.
+const char* UnlistedTypeRefusal(const Dump& d) {
+  static const std::map<std::string, const char*> kUnlisted = {
+      {"CR3", "Canon CR3 files are not supported"},
+      {"BTF", "BigTIFF files are not supported"},
+      {"PSB", "Photoshop large document (PSB) files are not supported"}};
+  const auto at = kUnlisted.find(d.Value("File:FileType"));
+  return at == kUnlisted.end() ? nullptr : at->second;
+}
+
 struct Source {
   std::string relative, copy, name, bytes;
   Dump exiftool, exiv2;
@@ -369,6 +406,12 @@ bool MustSave(const Source& s) {
   const bool sized = std::atoi(d.Value("File:ImageWidth").c_str()) > 0 || std::atoi(d.Value("IFD0:ImageWidth").c_str()) > 0;
   if (e == ".jpg" || e == ".jpeg" || e == ".tif" || e == ".tiff" || e == ".png" || e == ".psd") return sized;
   return IsRaw(r) && s.jpegPreview;
+}
+
+// Whether ImageMagick decodes the first image of a photo (its digest needs every pixel).
+bool PeerDecodes(const std::string& path) {
+  const sktest::RunResult r = sktest::Run({"identify", "-format", "%#", path + "[0]"});
+  return r.exitCode == 0 && !r.out.empty();
 }
 
 // For each file, whether one of its embedded previews begins as a JPEG does: one
@@ -421,12 +464,18 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   if (!fs::exists(output)) {
     EXPECT_NE(run.exitCode, 0) << head << "exit 0, but nothing was written: " << said;
     EXPECT_TRUE(!refusal.empty() && SaysWhy(refusal)) << head << "not saved, and not named with a reason: " << said;
-    EXPECT_FALSE(MustSave(s)) << head << "refused a photo that holds an image: " << refusal;
+    if (const char* unlisted = UnlistedTypeRefusal(s.exiftool)) {
+      EXPECT_EQ(refusal, "message: " + s.name + " could not be saved: " + unlisted + ".")
+          << head << "a photo of a type not listed is refused without naming its type";
+      return;
+    }
+    // (Where ImageMagick decodes no image from the photo either, its refusal in words is right.)
+    EXPECT_FALSE(MustSave(s) && PeerDecodes(s.copy)) << head << "refused a photo that holds an image: " << refusal;
     return;
   }
   EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
   const Dump after = skfidelity::ExiftoolJSONDump(output);
-  Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
+  Facts f{&s.exiftool, &after, Resolution(s.exiftool, false), &s.exiftool};
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";
@@ -461,6 +510,10 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
           << head << "not the photo's own image: " << f.width << "x" << f.height << " for a photo of " << w << "x" << h
           << (note.empty() ? "" : " (" + note + ")");
     }
+  }
+  // Every output type holds RGB pixels: a profile it carries is of RGB data.
+  if (after.Has("ICC-header:ColorSpaceData")) {
+    EXPECT_EQ(after.Value("ICC-header:ColorSpaceData"), "RGB ") << head << "the new file's profile is not of its RGB pixels";
   }
   ExpectOnlyAllowed("exiftool", f, head);
   if (s.exiv2Reads) {

@@ -78,8 +78,9 @@ TEST_F(SaveAsThreadTest, ResultCodesAndWhatStaysWritten) {
   }
 }
 
-// A file whose image the program cannot read is refused in words, never saved as
-// its file-type card or a stub's placeholder; a raw file saved from its embedded
+// A file whose image the program cannot read is refused in words (a type the format
+// table does not list by its name), never saved as its file-type card or a stub's
+// placeholder; a raw file saved from its embedded
 // preview says so with the preview's size.
 TEST_F(SaveAsThreadTest, NoCardOrPlaceholderIsSavedAndEveryRefusalSaysWhy) {
   CSKDoc* doc = MakeDocument({"a.psb=psd/32bit.psb", "b.cr3=raw/canon/Canon_EOS_M50_stub.cr3",
@@ -90,8 +91,8 @@ TEST_F(SaveAsThreadTest, NoCardOrPlaceholderIsSavedAndEveryRefusalSaysWhy) {
   EXPECT_EQ(report.saved, 2);
   EXPECT_EQ(report.failed, 2);
   const std::vector<std::string> expected = {
-      "a.psb could not be saved: the program cannot read an image in this file.",
-      "b.cr3 could not be saved: the program cannot read an image in this file.",
+      "a.psb could not be saved: Photoshop large document (PSB) files are not supported.",
+      "b.cr3 could not be saved: Canon CR3 files are not supported.",
       "c.cr2: saved from its embedded preview of 2784x1856 pixels; its full image of 5616x3744 could not be decoded",
   };
   EXPECT_EQ(report.lines, expected);

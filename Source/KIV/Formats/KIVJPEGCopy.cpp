@@ -225,7 +225,15 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source) {
   auto has = [&](uint16_t tag) {
     return std::any_of(tree.ifd0.begin(), tree.ifd0.end(), [&](const EXIFCarriedEntry& e) { return e.tag == tag; });
   };
-  if (!has(282) && !has(283) && P.saveAsResolution > 0) {
+  // (A resolution of zero states none; a unit the photo left out is the inch the value meant.)
+  auto states = [&](uint16_t tag) {
+    for (const EXIFCarriedEntry& e : tree.ifd0)
+      if (e.tag == tag)
+        return e.type == kEXIFTypeRational && e.value.size() >= 8 && EXIFGetULong(e.value.data(), be) != 0 &&
+               EXIFGetULong(e.value.data() + 4, be) != 0;
+    return false;
+  };
+  if ((!states(282) || !states(283)) && P.saveAsResolution > 0) {
     std::string rational(8, '\0'), unit(2, '\0');
     EXIFPutULong(rational.data(), uint32_t(P.saveAsResolution), be);
     EXIFPutULong(rational.data() + 4, 1, be);
@@ -233,6 +241,10 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source) {
     EXIFCarriedSet(tree.ifd0, 282, kEXIFTypeRational, 1, rational);
     EXIFCarriedSet(tree.ifd0, 283, kEXIFTypeRational, 1, rational);
     EXIFCarriedSet(tree.ifd0, 296, kEXIFTypeShort, 1, unit);
+  } else if (!has(296)) {
+    std::string inch(2, '\0');
+    EXIFPutUShort(inch.data(), 2, be);
+    EXIFCarriedSet(tree.ifd0, 296, kEXIFTypeShort, 1, inch);
   }
   if (!has(531)) {
     std::string centred(2, '\0');
@@ -398,7 +410,7 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
       uint32_t length = 0;
       bool owned = false;
       if (KIVLoadICCProfile(&P, source, &data, &length, &owned, true) == kKIVOK && data && length &&
-          length < kICCSingleLimit)
+          length < kICCSingleLimit && KIVProfileDescribesRGB(data, length))
         icc = KIVJPEGBuildICCSegments(data, length);
       if (owned) std::free(data);
     }

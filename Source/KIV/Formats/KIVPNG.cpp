@@ -40,11 +40,14 @@ constexpr int kPNGModuleIndex = 6;
 // A failure inside the libpng-based procedures; its text goes to the log.
 class PNGFailure : public std::exception {
  public:
-  explicit PNGFailure(const char* text) : mText(text) {}
+  explicit PNGFailure(const char* text, int status = kKIVFileError) : mText(text), mStatus(status) {}
   const char* what() const noexcept override { return mText; }
+  // What the failure says of the file: damage, or that it could not be read at all.
+  int status() const { return mStatus; }
 
  private:
   const char* mText;
+  int mStatus;
 };
 
 void KIVPNGLogWarning(png_structp, png_const_charp text) {
@@ -166,7 +169,7 @@ void StartPNG(PNGRead& r, VTFILE* file, bool anyCRC = false) {
   uint8_t signature[8];
   if (EXIFReadAt(file, 0, signature, 8) || !vtfseek(file, 8, SEEK_SET))
     throw PNGFailure("Couldn't read PNG signature");
-  if (std::memcmp(signature, kKIVPNGSignature, 8) != 0) throw PNGFailure("Invalid PNG signature");
+  if (std::memcmp(signature, kKIVPNGSignature, 8) != 0) throw PNGFailure("Invalid PNG signature", kKIVBadFormat);
   // No chunk is longer than the file: a damaged length must not make libpng allocate
   // (and clear) hundreds of megabytes before the read fails. The text chunks are read
   // by our own chunk scan, so libpng passes over them instead of buffering each whole.
@@ -180,7 +183,7 @@ void StartPNG(PNGRead& r, VTFILE* file, bool anyCRC = false) {
   png_set_read_fn(r.png, file, KIVPNGReadData);
   png_set_sig_bytes(r.png, 8);
   if (anyCRC) png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-  if (!GuardedReadInfo(r.png, r.info)) throw PNGFailure("Error during PNG processing");
+  if (!GuardedReadInfo(r.png, r.info)) throw PNGFailure("Error during PNG processing", kKIVBadFormat);
 }
 
 IPTCCodingPrefs CodingFrom(const KIVPrefs* prefs) {
@@ -884,15 +887,16 @@ int KIVPNGLoadImageScaled(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap
     const bool bgrx = receiver->channelStep == -1 && receiver->firstChannel == receiver->pixels + 2;
     const bool xrgb = receiver->channelStep == 1 && receiver->firstChannel == receiver->pixels + 1;
     if ((!bgrx && !xrgb) || receiver->pixelStride != 4) throw PNGFailure("Couldn't allocate destination bitmap");
-    if (!GuardedSetTransforms(r.png, r.info, &state, bgrx)) throw PNGFailure("Error during PNG processing");
-    if (png_get_rowbytes(r.png, r.info) != size_t(W) * 4) throw PNGFailure("Error during PNG processing");
+    if (!GuardedSetTransforms(r.png, r.info, &state, bgrx)) throw PNGFailure("Error during PNG processing", kKIVBadFormat);
+    if (png_get_rowbytes(r.png, r.info) != size_t(W) * 4) throw PNGFailure("Error during PNG processing", kKIVBadFormat);
     for (int32_t y = 0; y < H; ++y) rows[size_t(y)] = receiver->pixels + ptrdiff_t(y) * receiver->rowBytes;
-    if (!GuardedReadImage(r.png, rows.data())) throw PNGFailure("Error during PNG processing");
+    if (!GuardedReadImage(r.png, rows.data())) throw PNGFailure("Error during PNG processing", kKIVBadFormat);
     if (receiver != bitmap && KIVScaleBitmap(work.get(), bitmap) != kKIVOK)
       throw PNGFailure("Error scaling from loaded bitmap to final bitmap");
     return kKIVOK;
   } catch (const PNGFailure& failure) {
     SKLog("%s", failure.what());
+    return failure.status();
   } catch (...) {
   }
   return kKIVFileError;

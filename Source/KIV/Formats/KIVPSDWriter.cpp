@@ -212,8 +212,8 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
       uint8_t* data = nullptr;
       bool owned = false;
       if (KIVLoadICCProfile(prefs, rec, &data, &profileLength, &owned, true) == 0 && data) {
-        profile = data;
         if (owned) ownedProfile.reset(data);
+        if (KIVProfileDescribesRGB(data, profileLength)) profile = data;
       }
     }
     if (!profile) profileLength = 0;

@@ -154,6 +154,22 @@ std::string AVIDamage(Places& f, const uint8_t* h) {
   return "";
 }
 
+}  // namespace
+
+std::string KIVProxyUnlistedTypeName(const std::string& path) {
+  static const struct {
+    const char* label;
+    const char* name;
+  } kNames[] = {{"CR3", "Canon CR3"},     {"PSB", "Photoshop large document (PSB)"}, {"BigTIFF", "BigTIFF"},
+                {"MRW", "Minolta MRW"}, {"Kyocera RAW", "Kyocera raw"}};
+  const std::string label = UnlistedPhotoType(path);
+  for (const auto& n : kNames)
+    if (label == n.label) return n.name;
+  return label;
+}
+
+namespace {
+
 // The bytes of a file that is an XMP packet (a sidecar standing alone), empty for
 // any other file: after an optional byte-order mark and blanks, a packet, its
 // envelope or an RDF element begins.

@@ -24,6 +24,11 @@ inline constexpr int32_t kKIVProxyHeight = 341;
 // broken. Reads the file at a few places.
 std::string KIVProxyDamagedType(const std::string& path);
 
+// The name users know a photo type by ("Canon CR3") when the file is of a type the
+// peers read and the format table does not list, known by its first bytes; empty for
+// any other file.
+std::string KIVProxyUnlistedTypeName(const std::string& path);
+
 int KIVProxyPluginInit(KIVPrefs* prefs, KIVPluginInfo* info, KIVPluginProcs* procs);
 
 // Accepts every path whose last component is not one of the program's data files

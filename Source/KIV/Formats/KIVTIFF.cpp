@@ -202,8 +202,11 @@ int KIVTIFFConvertPaletteRow(const RowJob& job, uint32_t y, KIVBitmapBase* t, in
   uint8_t* row = TargetRow(t, ty);
   const uint8_t* s = job.scanline;
   const uint16_t spp = std::max<uint16_t>(job.rec->samplesPerPixel, 1);
+  // Indexes under eight bits are packed from each byte's high bit on.
+  const uint32_t bits = job.rec->bitsPerSample, mask = (1u << bits) - 1;
   for (int32_t x = 0; x < job.width; ++x) {
-    const uint32_t index = job.rec->bitsPerSample == 8 ? s[size_t(x) * spp] : (s[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
+    const size_t at = size_t(x) * bits;
+    const uint32_t index = bits == 8 ? s[size_t(x) * spp] : (s[at / 8] >> (8 - bits - at % 8)) & mask;
     const uint32_t c = job.palette[index];
     Put(t, row, x, uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8));
   }
@@ -354,7 +357,7 @@ int KIVTIFFConvertGrayRow(const RowJob& job, uint32_t y, KIVBitmapBase* t, int32
 // libtiff scanline is shorter (fewer samples than its photometric needs).
 uint64_t BytesNeeded(KIVTIFFRowConverter conv, const KIVLocalImageInfoRec& L, int32_t width) {
   const uint64_t w = uint64_t(width), spp = L.samplesPerPixel, bps = L.bitsPerSample;
-  if (conv == KIVTIFFConvertPaletteRow) return bps == 8 ? (w - 1) * std::max<uint64_t>(spp, 1) + 1 : (w + 1) / 2;
+  if (conv == KIVTIFFConvertPaletteRow) return bps == 8 ? (w - 1) * std::max<uint64_t>(spp, 1) + 1 : (w * bps + 7) / 8;
   if (conv == KIVTIFFConvertYCbCrRow) return L.ycbcrSubsampling[0] == 2 ? (w + 1) / 2 * 4 : w * 3;
   // The row converters read every depth but 16 as bytes (and 4-bit RGB as two bytes
   // a pixel): other depths and layouts must not reach them.
@@ -388,7 +391,7 @@ bool SupportedVariant(const KIVLocalImageInfoRec& L) {
     case 0: case 1: return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
     case 2: return true;
     case 8: return true;
-    case 3: return bits == 4 || bits == 8;
+    case 3: return bits == 1 || bits == 2 || bits == 4 || bits == 8;
     case 5: return bits >= 8;
     case 6:
       // libtiff's JPEG codec gives RGB whatever the subsampling.

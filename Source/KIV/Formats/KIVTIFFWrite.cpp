@@ -363,8 +363,8 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
     uint8_t* data = nullptr;
     bool owned = false;
     if (KIVLoadICCProfile(prefs, rec, &data, &profileLength, &owned, true) == 0 && data) {
-      profile = data;
       if (owned) ownedProfile.reset(data);
+      if (KIVProfileDescribesRGB(data, profileLength)) profile = data;
     }
   }
   if (!profile) profileLength = 0;
@@ -409,6 +409,18 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
     h.Carry(std::move(entries));
   }
 
+  // A text longer than its area in the header stands whole behind the pixels.
+  auto text = [&](uint16_t tag, const std::string& value, uint32_t area, uint32_t areaSize) {
+    if (value.size() < areaSize || value.size() <= 3 || tailStart + tail.size() + value.size() + 2 > UINT32_MAX) {
+      h.Text(tag, value, area, areaSize);
+      return;
+    }
+    if (tail.size() & 1) tail += '\0';
+    h.Entry(tag, kEXIFTypeASCII, uint32_t(value.size() + 1), uint32_t(tailStart + tail.size()));
+    tail += value;
+    tail += '\0';
+  };
+
   // The header, IFD0 first.
   h.PutText(0, h.bigEndian() ? "MM" : "II");
   h.Put16(2, 42);
@@ -433,9 +445,9 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
       }
     return false;
   };
-  if (!description.empty() && !stated(270, description)) h.Text(270, description, kDescription, kDescriptionSize);
-  if (!carried && !rec->cameraMake.empty()) h.Text(271, rec->cameraMake.str(), kMake, kShortTextSize);
-  if (!carried && !rec->cameraModel.empty()) h.Text(272, rec->cameraModel.str(), kModel, kShortTextSize);
+  if (!description.empty() && !stated(270, description)) text(270, description, kDescription, kDescriptionSize);
+  if (!carried && !rec->cameraMake.empty()) text(271, rec->cameraMake.str(), kMake, kShortTextSize);
+  if (!carried && !rec->cameraModel.empty()) text(272, rec->cameraModel.str(), kModel, kShortTextSize);
   h.Entry(273, kEXIFTypeLong, 1, S);
   // An orientation the photo's EXIF states stays stated: upright, as the pixels are now.
   if (!carried && rec->orientationFromEXIF) h.Entry(274, kEXIFTypeShort, 1, 1);
@@ -450,7 +462,7 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   h.Entry(284, kEXIFTypeShort, 1, 1);
   h.Entry(296, kEXIFTypeShort, 1, P.saveAsResolutionUnit == 2 ? 3 : 2);
   // The photo's own software (carried, or as the record read it), never this program's name.
-  if (!carried && !rec->software.empty()) h.Text(305, rec->software.str(), kSoftware, kSoftwareSize);
+  if (!carried && !rec->software.empty()) text(305, rec->software.str(), kSoftware, kSoftwareSize);
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
   // Without a date and time the photo states, none is written: the record's would be the file's, or 00:00:00.
@@ -459,9 +471,9 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
     h.PutText(kDateTime, dateText);
     h.Entry(306, kEXIFTypeASCII, 20, kDateTime);
   }
-  if (iptc && !iptc->byline.empty() && !stated(315, iptc->byline)) h.Text(315, iptc->byline, kArtist, kShortTextSize);
+  if (iptc && !iptc->byline.empty() && !stated(315, iptc->byline)) text(315, iptc->byline, kArtist, kShortTextSize);
   if (xmpAt) h.Entry(700, kEXIFTypeByte, uint32_t(xmp.size()), xmpAt);
-  if (iptc && !iptc->copyrightNotice.empty() && !stated(33432, iptc->copyrightNotice)) h.Text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
+  if (iptc && !iptc->copyrightNotice.empty() && !stated(33432, iptc->copyrightNotice)) text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
   if (!iim.empty() && iim.size() <= kIPTCArea) {
     std::memcpy(h.at(kIPTC), iim.data(), iim.size());
     h.Entry(33723, kEXIFTypeLong, uint32_t((iim.size() + 3) / 4), kIPTC);

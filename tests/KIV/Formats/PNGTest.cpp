@@ -388,11 +388,12 @@ TEST(PNGModule, BrokenFilesEndInAStatus) {
   };
   std::string badLength = base;
   badLength[8] = char(0x80);  // IHDR length over 2^31 - 1
+  // The decode names damage as damage (9); only a file it cannot read at all gives 5.
   const Case cases[] = {
-      {"no IEND", base.substr(0, base.size() - 12), 5, 5},
-      {"not PNG", "GIF89a" + base.substr(6), 5, 5},
-      {"truncated image data", base.substr(0, 60), 5, 5},
-      {"chunk length over the limit", badLength, 5, 5},
+      {"no IEND", base.substr(0, base.size() - 12), 5, 9},
+      {"not PNG", "GIF89a" + base.substr(6), 5, 9},
+      {"truncated image data", base.substr(0, 60), 5, 9},
+      {"chunk length over the limit", badLength, 5, 9},
       {"empty", "", 5, 5},
   };
   for (const Case& c : cases) {
@@ -414,14 +415,16 @@ TEST(PNGModule, BrokenFilesEndInAStatus) {
     }
   }
   // The exiv2 case broke a metadata parser; libpng reads its pixels. The vivo files
-  // have every CRC zero, which libpng refuses for the critical chunks.
+  // have every CRC zero, which libpng refuses for the critical chunks (as ImageMagick,
+  // GdkPixbuf and libvips do), and their image data ends after the row's filter byte,
+  // before its one pixel: damaged.
   const struct {
     const char* name;
     int decodeStatus;
   } files[] = {{"damaged/exiv2_issue_828_poc.png", 0},
-               {"damaged/pillow_broken_data_stream.png", 5},
-               {"png/vivo_eXIf.png", 5},
-               {"png/vivo_legacy_raw_profile_exif.png", 5}};
+               {"damaged/pillow_broken_data_stream.png", 9},
+               {"png/vivo_eXIf.png", 9},
+               {"png/vivo_legacy_raw_profile_exif.png", 9}};
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     const std::string path = sktest::TestDataPath(f.name);

@@ -121,15 +121,20 @@ TEST_F(Proxy, UnlistedPhotoTypesSayTheyAreNotSupported) {
   struct Case {
     const char* name;
     std::string bytes;
+    const char* typeName;  // as a refusal names it
   };
   const std::vector<Case> cases{
-      {"a.cr3", std::string("\0\0\0\x18", 4) + "ftypcrx " + std::string(20, '\0')},
-      {"a.psb", std::string("8BPS\0\2", 6) + std::string(20, '\0')},
-      {"a.btf", std::string("II+\0\x08\0\0\0", 8) + std::string(20, '\0')},
-      {"a.mrw", std::string("\0MRM\0\0\0\x20", 8) + std::string(20, '\0')},
-      {"a.raw", std::string(25, '\0') + "ARECOYK" + std::string(20, '\0')},
+      {"a.cr3", std::string("\0\0\0\x18", 4) + "ftypcrx " + std::string(20, '\0'), "Canon CR3"},
+      {"a.psb", std::string("8BPS\0\2", 6) + std::string(20, '\0'), "Photoshop large document (PSB)"},
+      {"a.btf", std::string("II+\0\x08\0\0\0", 8) + std::string(20, '\0'), "BigTIFF"},
+      {"a.mrw", std::string("\0MRM\0\0\0\x20", 8) + std::string(20, '\0'), "Minolta MRW"},
+      {"a.raw", std::string(25, '\0') + "ARECOYK" + std::string(20, '\0'), "Kyocera raw"},
   };
   for (const Case& c : cases) {
+    sktest::WriteFile(dir + "/named" + c.name, c.bytes);
+    EXPECT_EQ(KIVProxyUnlistedTypeName(dir + "/named" + c.name), c.typeName);
+    sktest::WriteFile(dir + "/other" + c.name, "plain bytes of no photo type at all");
+    EXPECT_EQ(KIVProxyUnlistedTypeName(dir + "/other" + c.name), "") << c.name;
     bool placeholder = false;
     int32_t w = 0;
     const std::string said = Card(c.name, 256, &w, nullptr, c.bytes, &placeholder);
@@ -142,6 +147,15 @@ TEST_F(Proxy, UnlistedPhotoTypesSayTheyAreNotSupported) {
   // The message names the type: a BigTIFF under a .tif name says what a .btf says.
   EXPECT_EQ(Card("b.tif", 256, nullptr, nullptr, cases[2].bytes), Card("c.btf", 256, nullptr, nullptr, cases[2].bytes));
   EXPECT_NE(Card("d.tif", 256, nullptr, nullptr, cases[2].bytes), Card("e.tif", 256, nullptr, nullptr, cases[0].bytes));
+  // The 32-bit large document of the test data shows that card, not a picture.
+  const std::string psb = sktest::TestDataPath("psd/32bit.psb");
+  if (DiskUtils::PathExists(psb)) {
+    bool placeholder = false;
+    EXPECT_EQ(Card("f.psb", 256, nullptr, nullptr, sktest::ReadFile(psb), &placeholder),
+              Card("g.psb", 256, nullptr, nullptr, cases[1].bytes));
+    EXPECT_TRUE(placeholder);
+    EXPECT_EQ(KIVProxyUnlistedTypeName(psb), "Photoshop large document (PSB)");
+  }
 }
 
 // A file whose first bytes name a type the library reads but whose structure is

@@ -128,7 +128,8 @@ TEST(TIFFModule, DecodesLikeLibtiff) {
                {"tiff/Canon_5D3_iptc_icc_xmp.tif", 0}, {"tiff/GeoTiff.tif", 0},
                {"tiff/minisblack-1c-16b_BE.tiff", 1},  {"tiff/rgb-3c-16b_BE.tiff", 1},
                {"tiff/ExifTool_BE.tif", 0},            {"tiff/tiled_uncompressed_LE.tif", 0},
-               {"tiff/tiled_planar_16bit_RGB_LE.tiff", 1}, {"tiff/quad-tile-jpeg_LE.tiff", 0}};
+               {"tiff/tiled_planar_16bit_RGB_LE.tiff", 1}, {"tiff/quad-tile-jpeg_LE.tiff", 0},
+               {"tiff/multipage.tiff", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = sktest::TestDataPath(c.file);
@@ -225,6 +226,41 @@ TEST(TIFFModule, SmallVariantsWrittenWithLibtiff) {
     ASSERT_EQ(KIVTIFFLoadFullImage(nullptr, &rec16, &b16, false), 0);
     KIVLabToRGB16(0x8000, 0x1000, int16_t(0xF000), &r, &g, &bl);
     EXPECT_EQ(Red(b16, 0, 0), r);
+  }
+  // Palette indexes of every depth under eight bits, packed from the high bit, each
+  // pixel its own colour (a width that ends inside a byte): as libtiff reads them.
+  for (const uint16_t bits : {1, 2, 4}) {
+    SCOPED_TRACE(bits);
+    const uint32_t colours = 1u << bits, w = colours + 3;
+    std::vector<uint8_t> row((w * bits + 7) / 8, 0);
+    for (uint32_t x = 0; x < w; ++x) row[x * bits / 8] |= uint8_t((x % colours) << (8 - bits - x * bits % 8));
+    const std::string path = sktest::MakeTempDir("tiffpal") + "/palette.tif";
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1u);
+    std::vector<uint16_t> r(colours), g(colours), bl(colours);
+    for (uint32_t i = 0; i < colours; ++i) {
+      r[i] = uint16_t((i * 40 + 15) << 8);
+      g[i] = uint16_t((250 - i * 13) << 8);
+      bl[i] = uint16_t((i * 7 % 256) << 8);
+    }
+    TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), bl.data());
+    TIFFWriteRawStrip(t, 0, row.data(), tmsize_t(row.size()));
+    TIFFClose(t);
+    KIVLocalImageInfoRec rec;
+    ASSERT_EQ(Describe(rec, path), 0);
+    KIVMacBitmap b;
+    ASSERT_EQ(KIVTIFFLoadFullImage(nullptr, &rec, &b, false), 0);
+    uint32_t lw = 0, lh = 0;
+    const std::vector<uint32_t> px = LibTIFFPixels(path, &lw, &lh);
+    ASSERT_EQ(px.size(), size_t(w));
+    ASSERT_EQ(uint32_t(b.width), w);
+    EXPECT_EQ(MaxDifference(b, px, w), 0);
+    EXPECT_EQ(Red(b, int(colours), 0), Red(b, 0, 0));
   }
   // An RGB file with a single sample is refused, not read past its scanline.
   {

@@ -156,7 +156,7 @@ TEST_F(TIFFWrite, HeaderLayoutTable) {
       {"", false, 0, false},
       {"abc", true, 4, true},
       {"a caption", true, 10, false},
-      {nullptr, true, 4096, false},  // 5000 characters, cut to the area
+      {nullptr, true, 5001, false},  // 5000 characters, whole behind the pixels
   };
   KIVMacBitmap bitmap;
   Fill(bitmap, 8, 4);
@@ -178,6 +178,10 @@ TEST_F(TIFFWrite, HeaderLayoutTable) {
     if (c.descriptionCount && c.inEntry) {
       EXPECT_EQ(file.substr(10 + 12 * 6 + 8, 4), std::string("abc\0", 4));
     }
+    if (c.descriptionCount > 4096) {
+      EXPECT_GE(Entry(file, 8, 270)[2], kKIVTIFFWriteHeaderSize + 8u * 4 * 3);
+      EXPECT_EQ(file.substr(Entry(file, 8, 270)[2], caption.size() + 1), caption + '\0');
+    }
     if (!c.withIPTC) {
       const std::vector<uint16_t> expected = {254, 256, 257, 258, 259, 262, 271, 272, 273, 277,
                                               278, 279, 282, 283, 284, 296, 306};
@@ -185,6 +189,26 @@ TEST_F(TIFFWrite, HeaderLayoutTable) {
     }
     EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
   }
+}
+
+// A text longer than its place in the header is written whole, as the photo states it.
+TEST_F(TIFFWrite, LongTextsAreWrittenWhole) {
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 8, 4);
+  prefs.preserveExif = false;
+  rec.software = InternedString("Adobe Photoshop Lightroom Classic 13.1 (Windows)");
+  rec.cameraModel = InternedString(std::string(80, 'm'));
+  IPTCRec iptc;
+  iptc.byline = std::string(70, 'b');
+  iptc.copyrightNotice = std::string(200, 'c');
+  const std::string path = dir + "/long.tif";
+  ASSERT_EQ(KIVTIFFSaveBitmapAsFile(&prefs, &rec, &bitmap, nullptr, path.c_str(), 0, 0, false, &iptc, false, false, 0), 0);
+  EXPECT_EQ(Exiftool(path, "IFD0:Software"), "Adobe Photoshop Lightroom Classic 13.1 (Windows)");
+  EXPECT_EQ(Exiftool(path, "IFD0:Model"), std::string(80, 'm'));
+  EXPECT_EQ(Exiftool(path, "IFD0:Artist"), std::string(70, 'b'));
+  EXPECT_EQ(Exiftool(path, "IFD0:Copyright"), std::string(200, 'c'));
+  EXPECT_EQ(Exiftool(path, "IFD0:Make"), "Testmaker");
+  EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
 }
 
 // A file that cannot be created answers 5 and leaves nothing.
