@@ -79,6 +79,8 @@ const std::vector<std::string> kNoOutputHolds = {
     "MPF0:*", "MPImage*",
     // The JFIF header is a JPEG's own (the resolution it gave is checked under the new file's names).
     "JFIF:*",
+    // exiv2 shows a movie's own headers under these names: they are no XMP packet of the file.
+    "Xmp.video.*", "Xmp.audio.*",
 };
 
 // The camera raw settings are dropped on purpose: the new pixels already hold their
@@ -209,7 +211,19 @@ struct Facts {
   bool jpeg = false;          // the new file is a JPEG: its JFIF header is its own
   bool tiff = false;          // the new file is a TIFF: IFD0 is its image's own directory
   bool psd = false;
+  const Dump* exiftoolSource = nullptr;  // exiftool's reading of the photo, for either peer
 };
+
+// exiv2 reads no JPEG's extended XMP and no packet it cannot decode (exiftool reads
+// both): the photo's XMP that exiv2 finds only in the new file is checked by exiftool.
+bool Exiv2MissesPhotosXMP(const Facts& f) {
+  if (!f.exiv2 || !f.exiftoolSource) return false;
+  if (f.exiftoolSource->Has("XMP-xmpNote:HasExtendedXMP")) return true;
+  const bool exiftoolReads = std::any_of(f.exiftoolSource->values.begin(), f.exiftoolSource->values.end(), [](const auto& kv) {
+    return kv.first.rfind("XMP-", 0) == 0 && kv.first != "XMP-x:XMPToolkit";
+  });
+  return exiftoolReads && !HasGroup(*f.source, "Xmp.");
+}
 
 bool Allowed(const std::string& key, const std::string& value, bool lost, const Facts& f) {
   for (const std::string& p : kEveryOutput)
@@ -237,6 +251,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   if (f.tiff && !lost && !f.source->Has(key) && (key == "GPS:GPSVersionID" || key == "Exif.GPSInfo.GPSVersionID") &&
       std::regex_match(ValueOf(key, value), std::regex("2[ .][0-3][ .]0[ .]0")))
     return true;
+  if (!lost && key.rfind("Xmp.", 0) == 0 && !f.source->Has(key) && Exiv2MissesPhotosXMP(f)) return true;
+  // A TIFF or Photoshop file holds a JPEG's extended XMP in its one packet: the pointer to the extension goes.
+  if (!f.jpeg && lost && (key == "XMP-xmpNote:HasExtendedXMP" || key == "Xmp.xmpNote.HasExtendedXMP")) return true;
   // A TIFF may not name the JPEG rule set of the interoperability index.
   if (f.tiff && lost && (key == "InteropIFD:InteropIndex" || key == "Exif.Iop.InteroperabilityIndex")) return true;
   // The IIM's second copy (a TIFF keeps it in its Photoshop block too) of the photo's own record.
@@ -427,6 +444,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
   const Dump after = skfidelity::ExiftoolJSONDump(output);
   Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
+  f.exiftoolSource = &s.exiftool;
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";
