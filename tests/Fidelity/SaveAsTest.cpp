@@ -140,6 +140,15 @@ std::string Digits(const std::string& v) {
   return d;
 }
 
+// Whether the photo has an IIM record of its own (beyond the dataset of its character set).
+bool HasIIM(const Dump& d) {
+  return std::any_of(d.values.begin(), d.values.end(), [](const auto& kv) {
+    const std::string& k = kv.first;
+    return (k.rfind("IPTC:", 0) == 0 || k.rfind("Iptc.Application2.", 0) == 0) && k != "IPTC:CodedCharacterSet" &&
+           k != "IPTC:ApplicationRecordVersion" && k != "Iptc.Application2.RecordVersion";
+  });
+}
+
 // A text the photo states under one standard's name, copied under another's (the
 // IIM caption from the EXIF description, the XMP copy of an IIM field): never a
 // value the photo did not have. (The blanks a camera pads an EXIF text with to its
@@ -153,6 +162,37 @@ bool CopiedText(const std::string& key, const std::string& value, const Dump& so
     std::string w = ValueOf(k, v);
     if (k.rfind("IFD0:", 0) == 0 || k.rfind("Exif.Image.", 0) == 0) w.erase(w.find_last_not_of(' ') + 1);
     if (!w.empty() && (w == bare || "[\"" + w + "\"]" == bare || w == "[\"" + bare + "\"]")) return true;
+  }
+  return false;
+}
+
+// The program's mapping of XMP into the IIM, for a photo that has no IIM of its own,
+// where CopiedText cannot tell (a value of one or two characters, one item of a
+// list): the dataset holds the property's value or one of its items.
+struct IIMFromXMP {
+  const char* iim;
+  const char* xmp;
+};
+const IIMFromXMP kIIMFromXMP[] = {
+    {"IPTC:Category", "XMP-photoshop:Category"},
+    {"IPTC:Urgency", "XMP-photoshop:Urgency"},
+    {"Iptc.Application2.Category", "Xmp.photoshop.Category"},
+    {"Iptc.Application2.Urgency", "Xmp.photoshop.Urgency"},
+    {"Iptc.Application2.Keywords", "Xmp.dc.subject"},
+    {"Iptc.Application2.SuppCategory", "Xmp.photoshop.SupplementalCategories"},
+};
+bool MappedFromXMP(const std::string& key, const std::string& value, const Dump& source) {
+  if (HasIIM(source)) return false;
+  const std::string bare = ValueOf(key, value);
+  for (const IIMFromXMP& m : kIIMFromXMP) {
+    if (key != m.iim || !source.Has(m.xmp)) continue;
+    const std::string items = ValueOf(m.xmp, source.Value(m.xmp));
+    if (items == bare) return true;
+    for (size_t at = 0; at <= items.size();) {
+      const size_t end = std::min(items.find(", ", at), items.size());
+      if (items.compare(at, end - at, bare) == 0 && end - at == bare.size()) return true;
+      at = end + 2;
+    }
   }
   return false;
 }
@@ -297,7 +337,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     if (tag == "ResolutionUnit" || tag.rfind("DisplayedUnits", 0) == 0) return true;
     return v == was || (f.exiv2 && (Digits(v) == Digits(was) || v == was + "/1"));
   }
-  if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source))) return true;
+  if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source) ||
+                MappedFromXMP(key, value, *f.source)))
+    return true;
   return false;
 }
 
