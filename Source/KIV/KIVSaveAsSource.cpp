@@ -1,5 +1,6 @@
 #include "KIV/KIVSaveAsSource.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +12,13 @@
 #include "Foundation/VTFileIO.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
+#include "Foundation/SKLog.h"
+#include "KIV/Formats/KIVJPEGCopy.h"
+#include "Metadata/XMPExtension.h"
+#include "Metadata/XMPPacketText.h"
 #include "Metadata/XMPWrite.h"
 
-std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const IPTCRec* iptc) {
+std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const IPTCRec* iptc, bool withExtension) {
   if (!source || !iptc) return std::string();
   KIVPrefs defaults;
   KIVPrefs& P = prefs ? *prefs : defaults;
@@ -21,14 +26,40 @@ std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const 
   uint32_t length = 0;
   const KIVPluginInfo* info = nullptr;
   const KIVPluginProcs* procs = nullptr;
+  std::string own;
   if (kiv_internal::FindModule(source->typeCode, nullptr, &info, &procs) && procs->LoadXMPPacket &&
-      (procs->LoadXMPPacket(&P, source, &packet, &length, nullptr) != kKIVOK || !packet || !length)) {
-    std::free(packet);
-    packet = nullptr;
-    length = 0;
+      procs->LoadXMPPacket(&P, source, &packet, &length, nullptr) == kKIVOK && packet && length)
+    IPTC_XMP_Utils::XMPPacketToUTF8(reinterpret_cast<const char*>(packet), length, own);
+  std::free(packet);
+  packet = nullptr;
+  length = 0;
+  // NUL is no character of XML: a damaged packet's NULs are dropped, as its readers
+  // read past them, and the rest is the packet.
+  own.erase(std::remove(own.begin(), own.end(), '\0'), own.end());
+  // A file type without extended XMP holds the whole of it in its one packet.
+  if (withExtension) {
+    std::string extension, merged;
+    if (const std::string guid = XMPExtensionGUID(own);
+        !guid.empty() && KIVJPEGExtendedXMP(source, guid, nullptr, &extension) &&
+        XMPMergeExtension(own, extension, merged))
+      own.swap(merged);
+  }
+  // A packet the toolkit cannot read cannot take the record: it is carried as it is
+  // rather than lost (the record's IIM goes beside it).
+  if (!own.empty() && !IPTC_XMP_Utils::XMPPacketParses(reinterpret_cast<const uint8_t*>(own.data()),
+                                                       uint32_t(own.size()))) {
+    SKLog("KIVNewFileXMPPacket(): the packet of '%s' does not parse; it is carried unchanged",
+          source->GetFullPath().c_str());
+    return XMPWithPacketWrapper(own);
+  }
+  if (!own.empty()) {
+    packet = static_cast<uint8_t*>(std::malloc(own.size()));
+    if (packet) {
+      std::memcpy(packet, own.data(), own.size());
+      length = uint32_t(own.size());
+    }
   }
   std::string text;
-  // (A packet that does not parse gives way to a new one.)
   bool ok = XMPUpdateIPTC(&P, &packet, &length, source, iptc, true, 0, true, true);
   if (!ok && packet) {
     std::free(packet);
@@ -41,7 +72,7 @@ std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const 
     text.assign(reinterpret_cast<char*>(packet), zero ? size_t(static_cast<const uint8_t*>(zero) - packet) : length);
   }
   std::free(packet);
-  return text;
+  return text.empty() ? text : XMPWithPacketWrapper(text);
 }
 
 int KIVNewFileCopyrightFlag(KIVImageInfoRec* source, const IPTCRec* iptc) {

@@ -10,9 +10,12 @@ class KIVPrefs;
 class KIVImageInfoRec;
 class IPTCRec;
 
-// The packet's text (without a terminating zero): the photo's embedded packet with
-// `iptc` in it, else a new packet of `iptc`; empty when none can be made.
-std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const IPTCRec* iptc);
+// The packet's text (without a terminating zero), wrapped: the photo's embedded
+// packet with `iptc` in it (one the toolkit cannot read as it is), else a new packet
+// of `iptc`; empty when none can be made. withExtension merges a JPEG's extended XMP
+// into it, for a file type that holds no extension of its own.
+std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const IPTCRec* iptc,
+                                bool withExtension = true);
 
 // The Photoshop copyright flag of the new file: the photo's own where it has one; 1
 // where the record gives a notice the photo did not have (the user's edit makes it

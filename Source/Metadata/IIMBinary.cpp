@@ -298,7 +298,7 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
         continue;
       }
       std::string fixed;
-      FixLineEndings(text, fixed, prefs->iptcLineEndings);
+      FixLineEndings(text, fixed, !stationery && rec->iimLineEndings >= 0 ? rec->iimLineEndings : prefs->iptcLineEndings);
       w.Add(id, fixed);
     }
 
@@ -373,6 +373,9 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
             IPTCSetDataSet(rec, id, 0, current);
           }
         } else {
+          if (!stationery && rec->iimLineEndings < 0)
+            if (const size_t at = text.find_first_of("\r\n"); at != std::string::npos)
+              rec->iimLineEndings = text[at] == '\n' ? 1 : text.compare(at, 2, "\r\n") == 0 ? 2 : 0;
           std::string fixed;
           FixLineEndings(text, fixed, 1);
           IPTCSetDataSet(rec, id, 0, fixed);

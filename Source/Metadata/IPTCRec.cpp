@@ -334,6 +334,7 @@ void IPTCFreeExtraDataSets(IPTCRec* rec) {
 void IPTCCopyBinaryState(IPTCRec* to, const IPTCRec* from) {
   if (!to || !from || to == from) return;
   to->isUTF8 = from->isUTF8;
+  to->iimLineEndings = from->iimLineEndings;
   to->copyExtraDataSets(*from);
 }
 

@@ -270,6 +270,9 @@ struct IPTCRecFields {
   bool applyRating = false;
   bool applyTag = false;
   bool isUTF8 = false;
+  // The line break the photo's own IIM texts use (0 CR, 1 LF, 2 CR LF), -1 where they
+  // hold none: written back with it, so that a text nobody edited keeps its bytes.
+  int16_t iimLineEndings = -1;
   uint32_t extraCount = 0;
   uint16_t extraIDs[kIPTCMaxExtraDataSets] = {};
   uint8_t* extraData[kIPTCMaxExtraDataSets] = {};  // malloc'ed, owned by the record

@@ -79,6 +79,8 @@ const std::vector<std::string> kNoOutputHolds = {
     "MPF0:*", "MPImage*",
     // The JFIF header is a JPEG's own (the resolution it gave is checked under the new file's names).
     "JFIF:*",
+    // exiv2 shows a movie's own headers under these names: they are no XMP packet of the file.
+    "Xmp.video.*", "Xmp.audio.*",
 };
 
 // What tells how the photo's own pixels were coded: the new file's pixels are RGB
@@ -151,6 +153,15 @@ std::string Digits(const std::string& v) {
   return d;
 }
 
+// Whether the photo has an IIM record of its own (beyond the dataset of its character set).
+bool HasIIM(const Dump& d) {
+  return std::any_of(d.values.begin(), d.values.end(), [](const auto& kv) {
+    const std::string& k = kv.first;
+    return (k.rfind("IPTC:", 0) == 0 || k.rfind("Iptc.Application2.", 0) == 0) && k != "IPTC:CodedCharacterSet" &&
+           k != "IPTC:ApplicationRecordVersion" && k != "Iptc.Application2.RecordVersion";
+  });
+}
+
 // A text the photo states under one standard's name, copied under another's (the
 // IIM caption from the EXIF description, the XMP copy of an IIM field): never a
 // value the photo did not have. (The blanks a camera pads an EXIF text with to its
@@ -164,6 +175,37 @@ bool CopiedText(const std::string& key, const std::string& value, const Dump& so
     std::string w = ValueOf(k, v);
     if (k.rfind("IFD0:", 0) == 0 || k.rfind("Exif.Image.", 0) == 0) w.erase(w.find_last_not_of(' ') + 1);
     if (!w.empty() && (w == bare || "[\"" + w + "\"]" == bare || w == "[\"" + bare + "\"]")) return true;
+  }
+  return false;
+}
+
+// The program's mapping of XMP into the IIM, for a photo that has no IIM of its own,
+// where CopiedText cannot tell (a value of one or two characters, one item of a
+// list): the dataset holds the property's value or one of its items.
+struct IIMFromXMP {
+  const char* iim;
+  const char* xmp;
+};
+const IIMFromXMP kIIMFromXMP[] = {
+    {"IPTC:Category", "XMP-photoshop:Category"},
+    {"IPTC:Urgency", "XMP-photoshop:Urgency"},
+    {"Iptc.Application2.Category", "Xmp.photoshop.Category"},
+    {"Iptc.Application2.Urgency", "Xmp.photoshop.Urgency"},
+    {"Iptc.Application2.Keywords", "Xmp.dc.subject"},
+    {"Iptc.Application2.SuppCategory", "Xmp.photoshop.SupplementalCategories"},
+};
+bool MappedFromXMP(const std::string& key, const std::string& value, const Dump& source) {
+  if (HasIIM(source)) return false;
+  const std::string bare = ValueOf(key, value);
+  for (const IIMFromXMP& m : kIIMFromXMP) {
+    if (key != m.iim || !source.Has(m.xmp)) continue;
+    const std::string items = ValueOf(m.xmp, source.Value(m.xmp));
+    if (items == bare) return true;
+    for (size_t at = 0; at <= items.size();) {
+      const size_t end = std::min(items.find(", ", at), items.size());
+      if (items.compare(at, end - at, bare) == 0 && end - at == bare.size()) return true;
+      at = end + 2;
+    }
   }
   return false;
 }
@@ -228,7 +270,19 @@ struct Facts {
   bool jpeg = false;          // the new file is a JPEG: its JFIF header is its own
   bool tiff = false;          // the new file is a TIFF: IFD0 is its image's own directory
   bool psd = false;
+  const Dump* exiftoolSource = nullptr;  // exiftool's reading of the photo, for either peer
 };
+
+// exiv2 reads no JPEG's extended XMP and no packet it cannot decode (exiftool reads
+// both): the photo's XMP that exiv2 finds only in the new file is checked by exiftool.
+bool Exiv2MissesPhotosXMP(const Facts& f) {
+  if (!f.exiv2 || !f.exiftoolSource) return false;
+  if (f.exiftoolSource->Has("XMP-xmpNote:HasExtendedXMP")) return true;
+  const bool exiftoolReads = std::any_of(f.exiftoolSource->values.begin(), f.exiftoolSource->values.end(), [](const auto& kv) {
+    return kv.first.rfind("XMP-", 0) == 0 && kv.first != "XMP-x:XMPToolkit";
+  });
+  return exiftoolReads && !HasGroup(*f.source, "Xmp.");
+}
 
 bool Allowed(const std::string& key, const std::string& value, bool lost, const Facts& f) {
   for (const std::string& p : kEveryOutput)
@@ -256,6 +310,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   if (f.tiff && !lost && !f.source->Has(key) && (key == "GPS:GPSVersionID" || key == "Exif.GPSInfo.GPSVersionID") &&
       std::regex_match(ValueOf(key, value), std::regex("2[ .][0-3][ .]0[ .]0")))
     return true;
+  if (!lost && key.rfind("Xmp.", 0) == 0 && !f.source->Has(key) && Exiv2MissesPhotosXMP(f)) return true;
+  // A TIFF or Photoshop file holds a JPEG's extended XMP in its one packet: the pointer to the extension goes.
+  if (!f.jpeg && lost && (key == "XMP-xmpNote:HasExtendedXMP" || key == "Xmp.xmpNote.HasExtendedXMP")) return true;
   // A TIFF may not name the JPEG rule set of the interoperability index.
   if (f.tiff && lost && (key == "InteropIFD:InteropIndex" || key == "Exif.Iop.InteroperabilityIndex")) return true;
   // The IIM's second copy (a TIFF keeps it in its Photoshop block too) of the photo's own record.
@@ -304,7 +361,8 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     return v == was || (f.exiv2 && (Digits(v) == Digits(was) || v == was + "/1"));
   }
   if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source) ||
-                (f.read && (CopiedText(key, value, *f.read) || CopiedDate(key, value, *f.read)))))
+                (f.read && (CopiedText(key, value, *f.read) || CopiedDate(key, value, *f.read))) ||
+                MappedFromXMP(key, value, *f.source)))
     return true;
   return false;
 }
@@ -476,6 +534,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
   const Dump after = skfidelity::ExiftoolJSONDump(output);
   Facts f{&s.exiftool, &after, Resolution(s.exiftool, false), &s.exiftool};
+  f.exiftoolSource = &s.exiftool;
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";

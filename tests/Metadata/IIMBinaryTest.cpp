@@ -756,3 +756,47 @@ TEST(IIMBinary, UnitedKeywordsWriteTheIIMsOwn) {
     EXPECT_EQ(KeywordDataSets(Pack(xmp, prefs)), c.expected);
   }
 }
+
+namespace {
+
+// The caption dataset (2:120) of a block, or "" when it has none.
+std::string CaptionOf(const std::string& block) {
+  std::vector<IIMDataSetBytes> sets;
+  if (!IIMSplitDataSets(block, sets)) return "(does not split)";
+  for (const IIMDataSetBytes& d : sets)
+    if (d.record == 2 && d.number == 120) return d.bytes.substr(5);
+  return std::string();
+}
+
+}  // namespace
+
+TEST(IIMBinary, ATextIsWrittenBackWithThePhotosOwnLineBreak) {
+  const struct {
+    const char* what;
+    std::string photo;  // the photo's caption, "" for a record made without an IIM
+    int16_t preference;
+    std::string written;
+  } cases[] = {
+      {"line feed, preference CR", "one\ntwo", 0, "one\ntwo"},
+      {"CR LF, preference CR", "one\r\ntwo\r\nthree", 0, "one\r\ntwo\r\nthree"},
+      {"CR, preference LF", "one\rtwo", 1, "one\rtwo"},
+      {"no break in the photo: the preference", "", 0, "one\rtwo"},
+      {"no break in the photo, LF preferred", "", 1, "one\ntwo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IPTCCodingPrefs prefs;
+    prefs.iptcLineEndings = c.preference;
+    IPTCRec rec;
+    if (!c.photo.empty()) {
+      ASSERT_EQ(Unpack(kVersion + DS(2, 120, c.photo), rec, prefs), 0);
+    } else {
+      ASSERT_EQ(Unpack(kVersion + DS(2, 105, "a headline"), rec, prefs), 0);
+      rec.caption = "one\ntwo";
+    }
+    EXPECT_EQ(Hex(CaptionOf(Pack(rec, prefs))), Hex(c.written));
+    // A copy of the record (an edit in the dialog, the record a command writes) keeps it.
+    IPTCRec copy(rec);
+    EXPECT_EQ(Hex(CaptionOf(Pack(copy, prefs))), Hex(c.written));
+  }
+}

@@ -36,6 +36,7 @@
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
+#include "Metadata/XMPExtension.h"
 #include "Metadata/XMPWrite.h"
 
 namespace {
@@ -124,6 +125,10 @@ int ReadHeader(VTFILE* f, const KIVLocalImageInfoRec* L, std::vector<uint8_t>& h
   header.resize(end);
   return kKIVOK;
 }
+
+constexpr char kXMPExtensionID[] = "http://ns.adobe.com/xmp/extension/";  // with its NUL: 35 bytes
+
+uint32_t BigEndian32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 
 // The copy's new attributes: permissions of a new file, the source's modification
 // time, the capture date as creation date.
@@ -377,7 +382,7 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
     std::string xmp;
     if (P.standardAddEmbeddedXMP && iptc) {
       // The photo's own packet with the record in it; a new one where it has none or it does not fit.
-      std::string packet = KIVNewFileXMPPacket(&P, source, iptc);
+      std::string packet = KIVNewFileXMPPacket(&P, source, iptc, false);
       if (packet.size() + 33 > kMaxSegmentSize) {
         uint8_t* fresh = nullptr;
         uint32_t length = 0;
@@ -396,6 +401,12 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
         xmp.append(kXMPNamespace, 28);
         xmp += '\0';
         xmp += packet;
+        // The extended XMP the packet names goes with it as the photo holds it (its
+        // GUID is the digest of those bytes).
+        std::string extension;
+        if (const std::string guid = XMPExtensionGUID(packet);
+            !guid.empty() && jpegSource && KIVJPEGExtendedXMP(source, guid, &extension, nullptr))
+          xmp += extension;
       }
     }
 
@@ -435,5 +446,64 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
   } catch (...) {
     SKLog("Unexpected exception in KIVJPEGSaveBitmapAsFile()");
     return kKIVException;
+  }
+}
+
+bool KIVJPEGExtendedXMP(KIVImageInfoRec* source, const std::string& guid, std::string* segments, std::string* text) {
+  if (!source || guid.size() != 32 || !KIVIsJPEGImage(source)) return false;
+  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(source);
+  if (!L) return false;
+  try {
+    VTFILE* in = vtfopen(source->GetFullPath().c_str(), "rb", false, true);
+    if (!in) return false;
+    std::vector<uint8_t> header;
+    const int status = ReadHeader(in, L, header);
+    vtfclose(in);
+    if (status != kKIVOK) return false;
+    // Each piece: GUID, the whole text's length and the piece's place in it.
+    struct Piece {
+      uint32_t offset;
+      size_t at, size;
+    };
+    std::vector<Piece> pieces;
+    std::string found;
+    uint32_t whole = 0;
+    constexpr size_t kHead = 4 + sizeof kXMPExtensionID + 32 + 8;
+    for (size_t pos = L->soiOffset + 2; pos + 4 <= header.size();) {
+      if (header[pos] != 0xFF) break;
+      const uint8_t code = header[pos + 1];
+      if (code == 0xFF) {  // a fill byte
+        ++pos;
+        continue;
+      }
+      if (code == 0xDA || code == 0xD9) break;
+      const size_t length = (size_t(header[pos + 2]) << 8) | header[pos + 3];
+      if (length < 2 || pos + 2 + length > header.size()) break;
+      if (code == 0xE1 && length + 2 >= kHead &&
+          std::memcmp(header.data() + pos + 4, kXMPExtensionID, sizeof kXMPExtensionID) == 0 &&
+          std::memcmp(header.data() + pos + 4 + sizeof kXMPExtensionID, guid.data(), 32) == 0) {
+        const uint8_t* lengths = header.data() + pos + 4 + sizeof kXMPExtensionID + 32;
+        const uint32_t total = BigEndian32(lengths), offset = BigEndian32(lengths + 4);
+        if (whole && total != whole) return false;
+        whole = total;
+        pieces.push_back({offset, pos + kHead, length + 2 - kHead});
+        found.append(reinterpret_cast<const char*>(header.data() + pos), length + 2);
+      }
+      pos += 2 + length;
+    }
+    if (pieces.empty() || whole == 0) return false;
+    // The pieces must make the whole text, each byte once.
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+    std::string assembled;
+    for (const Piece& p : pieces) {
+      if (p.offset != assembled.size()) return false;
+      assembled.append(reinterpret_cast<const char*>(header.data() + p.at), p.size);
+    }
+    if (assembled.size() != whole) return false;
+    if (segments) segments->swap(found);
+    if (text) text->swap(assembled);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class KIVPrefs;
 class KIVImageInfoRec;
@@ -32,3 +33,8 @@ int KIVJPEGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinati
 int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapBase* bitmap,
                             KIVBitmapBase* thumbnail, const char* path, int quality, int32_t sizeLimit,
                             bool chroma2x2, IPTCRec* iptc, bool optionB, bool ignored, int16_t profileKind);
+
+// The source JPEG's extended XMP named by `guid`: its segments as the file holds them
+// (each whole, in the file's order) and the text their pieces make together. False
+// when the source is no JPEG or holds none or not all of it.
+bool KIVJPEGExtendedXMP(KIVImageInfoRec* source, const std::string& guid, std::string* segments, std::string* text);
