@@ -341,6 +341,10 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   // The turn is in the pixels: the new file is upright.
   if (IsOrientationKey(key) && f.turned)
     return lost || ValueOf(key, value) == "1" || ValueOf(key, value) == "top, left";
+  // A photo that states no turn is read as upright: the new file saying so changes nothing.
+  if (IsOrientationKey(key) && !lost && f.read && !f.read->Has("IFD0:Orientation") &&
+      !f.read->Has("XMP-tiff:Orientation"))
+    return ValueOf(key, value) == "1" || ValueOf(key, value) == "top, left";
   // A profile of other than RGB data (CMYK, grey) describes none of the new RGB pixels.
   if (lost && key.rfind("ICC", 0) == 0 && f.source->Has("ICC-header:ColorSpaceData") &&
       f.source->Value("ICC-header:ColorSpaceData") != "RGB ")
