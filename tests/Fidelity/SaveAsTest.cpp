@@ -209,7 +209,50 @@ struct Facts {
   bool jpeg = false;          // the new file is a JPEG: its JFIF header is its own
   bool tiff = false;          // the new file is a TIFF: IFD0 is its image's own directory
   bool psd = false;
+  const Dump* exiftoolSource = nullptr;  // exiftool's dump of the photo, for either peer
 };
+
+// A maker note moved to a new place holds its values' offsets counted from the new
+// place: its raw bytes change where exiv2 decodes it in both files, in the same byte
+// order and at the same length (each decoded value is then compared on its own).
+bool RelocatedMakerNote(const std::string& key, const std::string& value, const Facts& f) {
+  if (!f.exiv2 || key != "Exif.Photo.MakerNote" || !f.source->Has(key)) return false;
+  const std::string order = "Exif.MakerNote.ByteOrder";
+  if (!f.source->Has(order) || f.source->Value(order) != f.output->Value(order)) return false;
+  // "Undefined N bytes…": the type and the count stay.
+  auto typeAndCount = [](const std::string& v) {
+    const size_t a = v.find(' '), b = a == std::string::npos ? a : v.find(' ', a + 1);
+    return v.substr(0, b);
+  };
+  return typeAndCount(f.source->Value(key)) == typeAndCount(value);
+}
+
+// An Exif tag the photo states in IFD0 (where readers call it misplaced) is stated in
+// the Exif or Interoperability directory, where the standard puts it, with the same
+// value; a copy of one that directory already states is left out. (exiv2 does not
+// read such a tag in IFD0: exiftool's reading of the photo tells it was there.)
+bool MovedOutOfIFD0(const std::string& key, const std::string& value, bool lost, const Facts& f) {
+  const std::string from = f.exiv2 ? "Exif.Image." : "IFD0:";
+  const std::vector<std::string> homes = f.exiv2 ? std::vector<std::string>{"Exif.Photo.", "Exif.Iop."}
+                                                 : std::vector<std::string>{"ExifIFD:", "InteropIFD:"};
+  if (lost) {
+    if (key.rfind(from, 0) != 0) return false;
+    const std::string tag = key.substr(from.size()), was = ValueOf(key, f.source->Value(key));
+    return std::any_of(homes.begin(), homes.end(), [&](const std::string& home) {
+      return f.output->Has(home + tag) && ValueOf(home + tag, f.output->Value(home + tag)) == was;
+    });
+  }
+  if (f.source->Has(key)) return false;
+  for (const std::string& home : homes) {
+    if (key.rfind(home, 0) != 0) continue;
+    const std::string tag = key.substr(home.size());
+    if (f.source->Has(from + tag)) return ValueOf(from + tag, f.source->Value(from + tag)) == ValueOf(key, value);
+    // (exiv2's name of the interoperability entry exiftool calls RelatedImageHeight.)
+    const std::string named = tag == "RelatedImageLength" ? "RelatedImageHeight" : tag;
+    return f.exiv2 && f.exiftoolSource && f.exiftoolSource->Has("IFD0:" + named);
+  }
+  return false;
+}
 
 bool Allowed(const std::string& key, const std::string& value, bool lost, const Facts& f) {
   for (const std::string& p : kEveryOutput)
@@ -281,6 +324,8 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     return v == was || (f.exiv2 && (Digits(v) == Digits(was) || v == was + "/1"));
   }
   if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source))) return true;
+  if (!lost && RelocatedMakerNote(key, value, f)) return true;
+  if (MovedOutOfIFD0(key, value, lost, f)) return true;
   return false;
 }
 
@@ -427,6 +472,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
   const Dump after = skfidelity::ExiftoolJSONDump(output);
   Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
+  f.exiftoolSource = &s.exiftool;
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";
