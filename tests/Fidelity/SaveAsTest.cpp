@@ -81,6 +81,14 @@ const std::vector<std::string> kNoOutputHolds = {
     "JFIF:*",
 };
 
+// A JPEG's APP segments that a TIFF or a Photoshop file has no place for (a new JPEG
+// carries them): only their loss is allowed, and only in those outputs.
+const std::vector<std::string> kOnlyAJPEGHolds = {
+    "Ducky:*",     // Photoshop's save-for-web segment (APP12 "Ducky")
+    "AdobeCM:*",   // Adobe's colour-management segment (APP13 "Adobe_CM")
+    "FlashPix:*",  // the FlashPix extension's streams (APP2 "FPXR")
+};
+
 // The camera raw settings are dropped on purpose: the new pixels already hold their
 // crop and white balance, which a raw converter would otherwise apply a second time.
 // Only their loss is allowed, and only that namespace's (not its saved settings').
@@ -261,6 +269,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     for (const std::vector<std::string>* list : {&kNoOutputHolds, &kDroppedOnPurpose})
       for (const std::string& p : *list)
         if (Matches(p, key)) return true;
+  if (lost && (f.tiff || f.psd))
+    for (const std::string& p : kOnlyAJPEGHolds)
+      if (Matches(p, key)) return true;
   if (skfidelity::NewBlockCompanion(key, *f.source)) return true;
   if (f.psd && !lost && std::find(kPhotoshopHeader.begin(), kPhotoshopHeader.end(), key) != kPhotoshopHeader.end())
     return true;

@@ -427,11 +427,14 @@ int EncodeWithLibrary(EncodeState* st, KIVBitmapBase* bitmap, int quality, bool 
   jpeg_start_compress(cinfo, TRUE);
   for (int i = 0; markers && i < 4; ++i) {
     const KIVJPEGMarkerSegment& m = markers[i];
-    if (!m.data || m.length < 4) continue;
-    const uint32_t segLength = (uint32_t(m.data[2]) << 8) | m.data[3];
-    // The segment's own length must lie within the bytes given.
-    if (segLength < 2 || uint64_t(segLength) + 2 > m.length) continue;
-    jpeg_write_marker(cinfo, m.data[1], m.data + 4, segLength - 2);
+    for (uint32_t at = 0; m.data && at + 4 <= m.length;) {
+      const uint8_t* seg = m.data + at;
+      const uint32_t segLength = (uint32_t(seg[2]) << 8) | seg[3];
+      // The segment's own length must lie within the bytes given.
+      if (segLength < 2 || uint64_t(at) + segLength + 2 > m.length) break;
+      jpeg_write_marker(cinfo, seg[1], seg + 4, segLength - 2);
+      at += segLength + 2;
+    }
   }
   JSAMPARRAY row = nullptr;
   if (!native)

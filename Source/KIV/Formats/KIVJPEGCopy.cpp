@@ -249,7 +249,47 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source) {
   return segment + block;
 }
 
+// The photo's own header bytes up to its image data; empty when they cannot be read.
+std::string SourceHeader(KIVImageInfoRec* source, const KIVLocalImageInfoRec* L) {
+  std::vector<uint8_t> header;
+  VTFILE* f = vtfopen(source->GetFullPath().c_str(), "rb", false, true);
+  if (!f) return std::string();
+  const int status = ReadHeader(f, L, header);
+  vtfclose(f);
+  return status == kKIVOK ? std::string(header.begin(), header.end()) : std::string();
+}
+
 }  // namespace
+
+std::string KIVJPEGCarriedAPPSegments(const uint8_t* h, size_t size) {
+  static const struct {
+    uint8_t code;
+    const char* id;
+    size_t length;
+  } kCarried[] = {{0xE2, "FPXR\0", 5}, {0xE6, "EPPIM\0", 6}, {0xEC, "Ducky", 5}, {0xED, "Adobe_CM\0", 9}};
+  std::string out;
+  if (!h || size < 4 || h[0] != 0xFF || h[1] != 0xD8) return out;
+  size_t at = 2;
+  while (at + 4 <= size && h[at] == 0xFF) {
+    const uint8_t code = h[at + 1];
+    if (code == 0xFF) {  // a fill byte before the marker
+      ++at;
+      continue;
+    }
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {  // no length of their own
+      at += 2;
+      continue;
+    }
+    if (code == 0xDA || code == 0xD9) break;
+    const size_t length = (size_t(h[at + 2]) << 8) | h[at + 3];
+    if (length < 2 || at + 2 + length > size) break;
+    for (const auto& c : kCarried)
+      if (code == c.code && length - 2 >= c.length && std::memcmp(h + at + 4, c.id, c.length) == 0)
+        out.append(reinterpret_cast<const char*>(h + at), 2 + length);
+    at += 2 + length;
+  }
+  return out;
+}
 
 int KIVJPEGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destination, bool writeMetadata,
                     IPTCRec* iptc, bool move) {
@@ -403,6 +443,11 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
       if (owned) std::free(data);
     }
 
+    // The photo's own segments that say nothing of its old encoding go behind the profile.
+    if (P.preserveExif && jpegSource && L) {
+      const std::string header = SourceHeader(source, L);
+      icc += KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+    }
     const std::string blocks[4] = {exif, photoshop, xmp, icc};
     KIVJPEGMarkerSegment markers[4];
     for (int i = 0; i < 4; ++i) {

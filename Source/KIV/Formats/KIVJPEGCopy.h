@@ -6,7 +6,9 @@
 // destination as they were. Any thread; one record per caller at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class KIVPrefs;
 class KIVImageInfoRec;
@@ -32,3 +34,10 @@ int KIVJPEGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinati
 int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapBase* bitmap,
                             KIVBitmapBase* thumbnail, const char* path, int quality, int32_t sizeLimit,
                             bool chroma2x2, IPTCRec* iptc, bool optionB, bool ignored, int16_t profileKind);
+
+// The APP segments of a JPEG's header (`header`: its bytes up to the image data) that
+// a new file of its pixels carries as they are: they describe neither the old
+// encoding nor a block the new file builds anew (the FlashPix extension, Print Image
+// Matching, Photoshop's "Ducky" save-for-web and "Adobe_CM" segments). Whole segments,
+// in the order they stand; empty when there are none or the header is no JPEG's.
+std::string KIVJPEGCarriedAPPSegments(const uint8_t* header, size_t size);
