@@ -214,7 +214,7 @@ bool RecordHasExif(KIVImageInfoRec* rec) {
 
 // The photo's own EXIF as an APP1 segment, as a JPEG source's segment is carried;
 // empty when it has none the reader knows or it does not fit a segment.
-std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source) {
+std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32_t width, int32_t height) {
   EXIFCarriedTree tree;
   if (!EXIFReadSourceTree(source, tree) || tree.Empty()) return std::string();
   EXIFCarriedUpright(tree);
@@ -238,6 +238,24 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source) {
     std::string centred(2, '\0');
     EXIFPutUShort(centred.data(), 1, be);
     EXIFCarriedSet(tree.ifd0, 531, kEXIFTypeShort, 1, centred);
+  }
+  // A JPEG's Exif directory must state its versions, the order of its components (the
+  // encoder's Y, Cb, Cr), a colour space ("uncalibrated" where the photo's states none:
+  // the profile the file embeds tells) and the size of the new pixels.
+  if (!tree.exif.empty()) {
+    auto hasExif = [&](uint16_t tag) {
+      return std::any_of(tree.exif.begin(), tree.exif.end(), [&](const EXIFCarriedEntry& e) { return e.tag == tag; });
+    };
+    if (!hasExif(0x9000))
+      EXIFCarriedSet(tree.exif, 0x9000, kEXIFTypeUndefined, 4, EXIFVersionText(0, hasExif(0x8833)));
+    if (!hasExif(0x9101)) EXIFCarriedSet(tree.exif, 0x9101, kEXIFTypeUndefined, 4, std::string("\x01\x02\x03\x00", 4));
+    if (!hasExif(0xA000)) EXIFCarriedSet(tree.exif, 0xA000, kEXIFTypeUndefined, 4, "0100");
+    if (!hasExif(0xA001)) EXIFCarriedSet(tree.exif, 0xA001, kEXIFTypeShort, 1, std::string("\xFF\xFF", 2));
+    std::string w(4, '\0'), h(4, '\0');
+    EXIFPutULong(w.data(), uint32_t(std::max(width, 0)), be);
+    EXIFPutULong(h.data(), uint32_t(std::max(height, 0)), be);
+    EXIFCarriedSet(tree.exif, 0xA002, kEXIFTypeLong, 1, w);
+    EXIFCarriedSet(tree.exif, 0xA003, kEXIFTypeLong, 1, h);
   }
   const std::string block = EXIFBuildCarriedBlock(tree);
   const size_t length = block.size() + 8;
@@ -368,7 +386,8 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
               exif = bytes;
             vtfclose(f);
           }
-      } else if (const std::string carried = CarriedExifSegment(P, source); !carried.empty()) {
+      } else if (const std::string carried = CarriedExifSegment(P, source, bitmap->width, bitmap->height);
+                 !carried.empty()) {
         exif = carried;
       } else if (RecordHasExif(source)) {
         // The pixels are written as shown: upright and unmirrored, and at the bitmap's size.
