@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Carry(0, 0);
   uint64_t base = 0, end = 0;
   if (EXIFEmbeddedJPEGExif(ScratchPath(), &base, &end)) Carry(base, end);
+  std::string printIM;
+  EXIFJPEGPrintIM(ScratchPath(), printIM);
   // The first Exif segment of a JPEG.
   for (size_t at = 2; size >= 2 && data[0] == 0xFF && data[1] == 0xD8 && at + 10 <= size && data[at] == 0xFF;) {
     const size_t length = (size_t(data[at + 2]) << 8) | data[at + 3];

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kMaxEntries = 1000;
 constexpr uint64_t kMaxValue = 16u << 20;  // no EXIF value is near this; junk counts are
-constexpr uint16_t kJpgFromRaw = 0x002E;
+constexpr uint16_t kJpgFromRaw = 0x002E, kPrintIM = 0xC4A5;
 constexpr uint16_t kExifPointer = 34665, kGPSPointer = 34853, kInteropPointer = 40965, kMakerNote = 37500;
 
 struct FileCloser {
@@ -494,6 +494,36 @@ bool EXIFEmbeddedJPEGExif(const std::string& path, uint64_t* base, uint64_t* end
   return false;
 }
 
+bool EXIFJPEGPrintIM(const std::string& path, std::string& out) {
+  out.clear();
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f || ::fseeko(f.get(), 0, SEEK_END) != 0) return false;
+  const Reader r(f.get(), 0, uint64_t(::ftello(f.get())));
+  std::string head;
+  if (!r.Read(0, 2, head) || uint8_t(head[0]) != 0xFF || uint8_t(head[1]) != 0xD8) return false;
+  for (uint64_t p = 2;;) {
+    std::string seg;
+    if (!r.Read(p, 4, seg) || uint8_t(seg[0]) != 0xFF) return false;
+    const uint8_t code = uint8_t(seg[1]);
+    if (code == 0xDA || code == 0xD9) return false;
+    const uint64_t length = (uint64_t(uint8_t(seg[2])) << 8) | uint8_t(seg[3]);
+    if (length < 2) return false;
+    std::string id;
+    // (The segment holds a TIFF structure of its own whose IFD0 has the block.)
+    if (code == 0xE6 && length > 2 + 6 + 8 && r.Read(p + 4, 6, id) && id.compare(0, 6, std::string("EPPIM\0", 6)) == 0) {
+      f.reset();
+      EXIFCarriedTree segment;
+      const EXIFCarriedEntry* e = nullptr;
+      if (!EXIFReadCarriedTree(path, p + 10, p + 2 + length, segment) || !(e = Find(segment.ifd0, kPrintIM)) ||
+          e->value.compare(0, 8, std::string("PrintIM\0", 8)) != 0)
+        return false;
+      out = e->value;
+      return true;
+    }
+    p += 2 + length;
+  }
+}
+
 bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return false;
@@ -529,9 +559,16 @@ bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out) {
     return own;
   }
   if (got >= 2 && uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xD8 && L->exifSegmentOffset &&
-      L->exifSegmentSize > 10)
-    return EXIFReadCarriedTree(path, uint64_t(L->exifSegmentOffset) + 10,
-                               uint64_t(L->exifSegmentOffset) + L->exifSegmentSize, out);
+      L->exifSegmentSize > 10) {
+    if (!EXIFReadCarriedTree(path, uint64_t(L->exifSegmentOffset) + 10,
+                             uint64_t(L->exifSegmentOffset) + L->exifSegmentSize, out))
+      return false;
+    // Print Image Matching in its own segment: a TIFF structure holds it in IFD0.
+    std::string printIM;
+    if (!Find(out.ifd0, kPrintIM) && EXIFJPEGPrintIM(path, printIM))
+      out.ifd0.push_back({kPrintIM, 7, uint32_t(printIM.size()), printIM});
+    return true;
+  }
   // A Fuji raw file's EXIF is the Exif segment of its embedded JPEG.
   if (got >= 8 && std::memcmp(head, "FUJIFILM", 8) == 0 && L->exifBlockOffset && L->exifBlockLength > 10)
     return EXIFReadCarriedTree(path, uint64_t(L->exifBlockOffset) + 10,

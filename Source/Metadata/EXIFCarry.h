@@ -42,6 +42,10 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
 // (its JpgFromRaw entry) holds its TIFF header and ends; false when there is none.
 bool EXIFEmbeddedJPEGExif(const std::string& path, uint64_t* base, uint64_t* end);
 
+// The Print Image Matching block of a JPEG's APP6 "EPPIM" segment (as IFD0's entry
+// 0xC4A5 holds it); false when the JPEG has none before its image data.
+bool EXIFJPEGPrintIM(const std::string& path, std::string& out);
+
 // The tree of the source photo of `rec` where it has a TIFF structure the reader
 // knows (TIFF and TIFF-structured raw files, a JPEG's Exif segment); false otherwise.
 bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out);

@@ -337,6 +337,11 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source))) return true;
   if (!lost && RelocatedMakerNote(key, value, f)) return true;
   if (MovedOutOfIFD0(key, value, lost, f)) return true;
+  // Print Image Matching the photo holds in a JPEG segment of its own, which exiv2 does
+  // not read: the new file's IFD0 holds the same block.
+  if (f.exiv2 && !lost && key == "Exif.Image.PrintImageMatching" && !f.source->Has(key) && f.exiftoolSource &&
+      HasGroup(*f.exiftoolSource, "PrintIM:"))
+    return true;
   return false;
 }
 

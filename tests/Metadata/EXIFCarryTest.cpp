@@ -215,6 +215,19 @@ TEST(EXIFCarry, ExifTagsOfIFD0GoToTheirOwnDirectory) {
   }
 }
 
+// Print Image Matching in a JPEG's APP6 segment is found (a TIFF structure of its own
+// holds it); a JPEG without one gives none.
+TEST(EXIFCarry, PrintImageMatchingOfItsOwnSegmentIsFound) {
+  const std::string with = sktest::TestDataPath("jpeg/makernote-stubs/ExifTool.jpg");
+  const std::string without = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  if (with.empty() || without.empty()) SK_MISSING("jpeg/makernote-stubs/ExifTool.jpg");
+  std::string block;
+  ASSERT_TRUE(EXIFJPEGPrintIM(with, block));
+  EXPECT_EQ(block.substr(0, 12), std::string("PrintIM\0" "0250", 12));
+  EXPECT_FALSE(EXIFJPEGPrintIM(without, block));
+  EXPECT_EQ(block, "");
+}
+
 // A GPS or Exif directory pointer typed LONG, SLONG (as some cameras write it) or
 // IFD is followed all the same: the directory it points to is carried.
 TEST(EXIFCarry, DirectoryPointersOfEveryIntegerTypeAreFollowed) {
