@@ -1,6 +1,7 @@
 // Fuzz target of the JPEG module's header scan and of the readers that follow the
 // places it records (ICC chunks, XMP packet, IIM data, the embedded image a cell
-// is decoded from, the walk that tells a file without a picture). The module reads through
+// is decoded from, the walk that tells a file without a picture), and of the walk
+// that picks the APP segments a new file carries. The module reads through
 // VTFILE, so each input goes to one scratch file per process.
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "KIV/Formats/KIVJPEG.h"
+#include "KIV/Formats/KIVJPEGCopy.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -28,6 +30,7 @@ bool WriteScratch(const uint8_t* data, size_t size) { return skfuzz::WriteScratc
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  KIVJPEGCarriedAPPSegments(data, size);
   if (!WriteScratch(data, size)) return 0;
   for (int pass = 0; pass < 2; ++pass) {
     KIVPrefs prefs;

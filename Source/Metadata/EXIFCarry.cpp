@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kMaxEntries = 1000;
 constexpr uint64_t kMaxValue = 16u << 20;  // no EXIF value is near this; junk counts are
+constexpr uint16_t kJpgFromRaw = 0x002E, kPrintIM = 0xC4A5;
 constexpr uint16_t kExifPointer = 34665, kGPSPointer = 34853, kInteropPointer = 40965, kMakerNote = 37500;
 
 struct FileCloser {
@@ -106,6 +107,42 @@ bool StructureTag(uint16_t tag) {
   return false;
 }
 
+// Tags the Exif standard puts in the Exif directory (and those of the
+// Interoperability one): some cameras also write them in IFD0, where readers call them
+// misplaced. A new file states each where the standard puts it.
+bool ExifDirectoryTag(uint16_t tag) {
+  if (tag == 0x829A || tag == 0x829D || tag == 0x8822 || (tag >= 0x8824 && tag <= 0x8835 && tag != 0x8825)) return true;
+  if (tag == 0x9000 || (tag >= 0x9003 && tag <= 0x9004) || (tag >= 0x9010 && tag <= 0x9012)) return true;
+  if (tag == 0x9101 || tag == 0x9102 || (tag >= 0x9201 && tag <= 0x920A) || tag == 0x9214 || tag == 0x9286) return true;
+  if ((tag >= 0x9290 && tag <= 0x9292) || (tag >= 0x9400 && tag <= 0x9405)) return true;
+  if ((tag >= 0xA000 && tag <= 0xA004) || tag == 0xA20B || tag == 0xA20C || (tag >= 0xA20E && tag <= 0xA210)) return true;
+  if (tag == 0xA214 || tag == 0xA215 || tag == 0xA217 || (tag >= 0xA300 && tag <= 0xA302)) return true;
+  if ((tag >= 0xA401 && tag <= 0xA40C) || tag == 0xA420 || (tag >= 0xA430 && tag <= 0xA435)) return true;
+  return (tag >= 0xA460 && tag <= 0xA462) || tag == 0xA500;
+}
+bool InteropDirectoryTag(uint16_t tag) { return tag >= 0x1000 && tag <= 0x1002; }
+
+// IFD0's entries of the Exif or Interoperability directory moved there; one that
+// directory already states with the same value is a copy, left out. One it states
+// otherwise stays in IFD0: neither value is dropped.
+void MoveMisplaced(EXIFCarriedTree& tree) {
+  std::vector<EXIFCarriedEntry> kept;
+  for (EXIFCarriedEntry& e : tree.ifd0) {
+    std::vector<EXIFCarriedEntry>* home =
+        ExifDirectoryTag(e.tag) ? &tree.exif : InteropDirectoryTag(e.tag) ? &tree.interop : nullptr;
+    const EXIFCarriedEntry* there = nullptr;
+    if (home)
+      for (const EXIFCarriedEntry& h : *home)
+        if (h.tag == e.tag) there = &h;
+    if (!home || (there && (there->type != e.type || there->count != e.count || there->value != e.value))) {
+      kept.push_back(std::move(e));
+      continue;
+    }
+    if (!there) home->push_back(std::move(e));
+  }
+  tree.ifd0 = std::move(kept);
+}
+
 bool Starts(const std::string& s, const char* magic, size_t n) { return s.size() > n && s.compare(0, n, magic, n) == 0; }
 bool MakeIs(const std::string& make, const char* maker) {
   const size_t n = std::strlen(maker);
@@ -165,26 +202,127 @@ void Put32(std::string& s, size_t at, uint32_t v, bool be) {
   s.replace(at, 4, b, 4);
 }
 
-// The maker note's bytes with the offsets of its directory's values moved by `delta`,
-// and Canon's footer, which names the note's own place, naming the new one.
-std::string MovedNote(const std::string& note, uint32_t at, uint32_t source, int64_t delta, bool be) {
-  if (delta == 0 || uint64_t(at) + 2 > note.size()) return note;
-  std::string out = note;
+// Whether a directory of `count` entries of known types stands at `at` of the note.
+bool NoteDirectoryAt(const std::string& note, uint64_t at, bool be, bool mayBeEmpty) {
+  if (at + 2 > note.size()) return false;
   const uint32_t count = EXIFGetUShort(note.data() + at, be);
-  if (count == 0 || count > kMaxEntries || uint64_t(at) + 2 + 12ull * count > note.size()) return note;
+  if ((count == 0 && !mayBeEmpty) || count > 256 || at + 2 + 12ull * count > note.size()) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint16_t type = EXIFGetUShort(note.data() + at + 2 + 12 * i + 2, be);
+    if (!TypeSize(type)) return false;
+  }
+  return true;
+}
+
+// The out-of-line values of the maker note's directory at `at` that lie inside the
+// first `span` bytes from `origin` (where its values count from); each such value's
+// offset moved to count from `place` when `out` is given. A pointer to a directory of
+// the note's own (a preview's, say) moves too, and that directory's values with it.
+uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_t origin, uint64_t span,
+                          uint32_t place = 0, std::string* out = nullptr, int depth = 0) {
+  if (uint64_t(at) + 2 > note.size() || depth > 3) return 0;
+  const uint32_t count = EXIFGetUShort(note.data() + at, be);
+  if (count == 0 || count > kMaxEntries || uint64_t(at) + 2 + 12ull * count > note.size()) return 0;
+  uint32_t fit = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const size_t e = at + 2 + 12 * i;
-    const uint64_t size = TypeSize(EXIFGetUShort(note.data() + e + 2, be)) * EXIFGetULong(note.data() + e + 4, be);
-    if (size <= 4) continue;
+    const uint16_t type = EXIFGetUShort(note.data() + e + 2, be);
+    const uint32_t n = EXIFGetULong(note.data() + e + 4, be);
+    const uint64_t size = TypeSize(type) * n;
     const uint32_t value = EXIFGetULong(note.data() + e + 8, be);
-    // Only values inside the note move with it.
-    if (value < source || uint64_t(value) + size > uint64_t(source) + note.size()) continue;
-    Put32(out, e + 8, uint32_t(int64_t(value) + delta), be);
+    if (size <= 4) {
+      // (Of a LONG only one that points at a directory of entries: a number is no place.)
+      const bool pointer = (type == 13 || type == 4) && n == 1 && value >= origin && value - origin != at &&
+                           NoteDirectoryAt(note, uint64_t(value) - origin, be, type == 13);
+      if (!pointer) continue;
+      ++fit;
+      if (out) Put32(*out, e + 8, uint32_t(int64_t(value) - int64_t(origin) + int64_t(place)), be);
+      fit += NoteValuesInside(note, value - origin, be, origin, span, place, out, depth + 1);
+      continue;
+    }
+    if (value < origin || uint64_t(value) + size > uint64_t(origin) + span) continue;
+    ++fit;
+    if (out) Put32(*out, e + 8, uint32_t(int64_t(value) - int64_t(origin) + int64_t(place)), be);
   }
+  return fit;
+}
+
+// Canon's footer: its byte order and the place it names.
+bool NoteFooter(const std::string& note, bool* be, uint32_t* stated) {
   const size_t n = note.size();
-  if (n >= 8 + 14 && (note.compare(n - 8, 4, "II*\0", 4) == 0 || note.compare(n - 8, 4, "MM\0*", 4) == 0) &&
-      EXIFGetULong(note.data() + n - 4, note[n - 8] == 'M') == source)
-    Put32(out, n - 4, uint32_t(int64_t(source) + delta), note[n - 8] == 'M');
+  if (n < 8 + 14 || (note.compare(n - 8, 4, "II*\0", 4) != 0 && note.compare(n - 8, 4, "MM\0*", 4) != 0)) return false;
+  *be = note[n - 8] == 'M';
+  *stated = EXIFGetULong(note.data() + n - 4, *be);
+  return true;
+}
+
+// Where the note's values count from: its own place, or the place Canon's footer
+// names where an editor moved the note without mending them (its values then fit
+// the footer's place and not the note's own).
+uint32_t NoteOrigin(const std::string& note, uint32_t at, uint32_t source, bool be) {
+  bool footerBE = false;
+  uint32_t stated = 0;
+  if (NoteFooter(note, &footerBE, &stated) && stated != source &&
+      NoteValuesInside(note, at, be, stated, note.size()) > NoteValuesInside(note, at, be, source, note.size()))
+    return stated;
+  return source;
+}
+
+// The bytes just behind a maker note that values of its directory still lie in
+// (some cameras state the note shorter than its values reach): they move with it.
+// `origin`: where the values count from, counted from the TIFF header (a note with a
+// TIFF header of its own counts from a place inside it, past `source`).
+std::string NoteTail(const Reader& r, const std::string& note, uint32_t at, uint32_t source, int64_t origin, bool be) {
+  constexpr uint64_t kMaxTail = 65536;
+  const uint64_t n = note.size(), end = uint64_t(source) + n;
+  if (uint64_t(at) + 2 > n) return std::string();
+  const uint32_t count = EXIFGetUShort(note.data() + at, be);
+  if (count == 0 || count > kMaxEntries || uint64_t(at) + 2 + 12ull * count > n) return std::string();
+  uint64_t reach = end;
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* e = note.data() + at + 2 + 12 * i;
+    const uint64_t size = TypeSize(EXIFGetUShort(e + 2, be)) * EXIFGetULong(e + 4, be);
+    const uint64_t value = EXIFGetULong(e + 8, be);
+    const uint16_t type = EXIFGetUShort(e + 2, be);
+    if (int64_t(value) < origin) continue;
+    const uint64_t real = uint64_t(int64_t(value) - origin + source);  // where the value stands in the source
+    if (size > 4 && real < end + kMaxTail && real + size > end && real + size <= end + kMaxTail)
+      reach = std::max(reach, real + size);
+    // A directory of the note's own behind it (Nikon's preview), with its values.
+    std::string head, entries;
+    if (size == 4 && (type == 4 || type == 13) && real >= end && real < end + kMaxTail && r.Read(real, 2, head)) {
+      const uint32_t sub = EXIFGetUShort(head.data(), be);
+      if (sub > 256 || !r.Read(real + 2, 12ull * sub, entries)) continue;
+      uint64_t subReach = real + 2 + 12ull * sub + 4;
+      bool known = true;
+      for (uint32_t k = 0; k < sub && known; ++k) {
+        const char* x = entries.data() + 12 * k;
+        const uint64_t xs = TypeSize(EXIFGetUShort(x + 2, be)) * EXIFGetULong(x + 4, be);
+        known = TypeSize(EXIFGetUShort(x + 2, be)) != 0;
+        const int64_t xv = int64_t(EXIFGetULong(x + 8, be)) - origin + int64_t(source);
+        if (xs > 4 && xv >= int64_t(end) && uint64_t(xv) + xs <= end + kMaxTail) subReach = std::max(subReach, uint64_t(xv) + xs);
+      }
+      if (known && subReach <= end + kMaxTail) reach = std::max(reach, subReach);
+    }
+  }
+  std::string tail;
+  if (reach == end || !r.Read(end, reach - end, tail)) return std::string();
+  return tail;
+}
+
+// The maker note's bytes (and `span` bytes from its start with its tail) with the
+// offsets of its directory's values moved by as much as the note moved from `source`
+// to `place`. Values that count from the place Canon's footer names keep counting
+// from it, moved as far, and the footer with them: the note reads as it did.
+std::string MovedNote(const std::string& note, uint64_t span, uint32_t at, uint32_t source, uint32_t place, bool be) {
+  if (place == source) return note;
+  const uint32_t origin = NoteOrigin(note, at, source, be);
+  const uint32_t shifted = uint32_t(int64_t(origin) + int64_t(place) - int64_t(source));
+  std::string out = note;
+  NoteValuesInside(note, at, be, origin, span, shifted, &out);
+  bool footerBE = false;
+  uint32_t stated = 0;
+  if (NoteFooter(note, &footerBE, &stated) && stated == origin) Put32(out, note.size() - 4, shifted, footerBE);
   return out;
 }
 
@@ -216,10 +354,11 @@ std::string LayOut(std::vector<EXIFCarriedEntry> entries, uint32_t at, bool be, 
     const uint32_t place = at + uint32_t(out.size());
     Put32(out, e + 8, place, be);
     if (tree && x.tag == kMakerNote && tree->makerNoteSource && tree->makerNoteRelative)
-      out += MovedNote(x.value, tree->makerNoteDirectory, tree->makerNoteSource,
-                       int64_t(place) - int64_t(tree->makerNoteSource), be);
+      out += MovedNote(x.value, x.value.size() + tree->makerNoteTail.size(), tree->makerNoteDirectory,
+                       tree->makerNoteSource, place, be) +
+             tree->makerNoteTail;
     else
-      out += x.value;
+      out += x.value + (tree && x.tag == kMakerNote ? tree->makerNoteTail : std::string());
   }
   if (out.size() & 1) out += '\0';
   return out;
@@ -289,6 +428,16 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
       if (out.exif[i].tag == kMakerNote && out.exif[i].value.size() > 4) {
         out.makerNoteSource = places[i];
         out.makerNoteRelative = RelativeNoteDirectory(out.exif[i].value, make, &out.makerNoteDirectory);
+        const std::string& note = out.exif[i].value;
+        if (out.makerNoteRelative) {
+          out.makerNoteTail = NoteTail(r, note, out.makerNoteDirectory, places[i],
+                                       NoteOrigin(note, out.makerNoteDirectory, places[i], be), be);
+        } else if (Starts(note, "Nikon\0\2", 7) && note.size() > 18 &&
+                   (note.compare(10, 4, "II*\0", 4) == 0 || note.compare(10, 4, "MM\0*", 4) == 0)) {
+          // Nikon's note of its own TIFF header: its values count from that header.
+          const bool inner = note[10] == 'M';
+          out.makerNoteTail = NoteTail(r, note, 10 + EXIFGetULong(note.data() + 14, inner), places[i], -10, inner);
+        }
       }
     EXIFCarriedRemove(out.exif, kInteropPointer);
     // A raw file's Exif directory may point at further sub-directories the new file has no use for.
@@ -303,7 +452,76 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
     }
   }
   if (gps) ReadDirectory(r, gps, be, out.gps);
+  MoveMisplaced(out);
   return true;
+}
+
+bool EXIFEmbeddedJPEGExif(const std::string& path, uint64_t* base, uint64_t* end) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f || ::fseeko(f.get(), 0, SEEK_END) != 0) return false;
+  const uint64_t size = uint64_t(::ftello(f.get()));
+  const Reader r(f.get(), 0, size);
+  std::string head;
+  if (!r.Read(0, 8, head) || (head.compare(0, 2, "II") != 0 && head.compare(0, 2, "MM") != 0)) return false;
+  const bool be = head[0] == 'M';
+  std::string count, entries;
+  const uint32_t ifd0 = EXIFGetULong(head.data() + 4, be);
+  if (!r.Read(ifd0, 2, count)) return false;
+  const uint32_t n = EXIFGetUShort(count.data(), be);
+  if (n == 0 || n > kMaxEntries || !r.Read(uint64_t(ifd0) + 2, 12ull * n, entries)) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const char* e = entries.data() + 12 * i;
+    if (EXIFGetUShort(e, be) != kJpgFromRaw || EXIFGetUShort(e + 2, be) != 7) continue;
+    const uint64_t at = EXIFGetULong(e + 8, be), length = EXIFGetULong(e + 4, be);
+    if (length < 4 || at + length > size) return false;
+    // The embedded JPEG's segments up to its Exif segment, within the JPEG.
+    std::string marker;
+    if (!r.Read(at, 2, marker) || uint8_t(marker[0]) != 0xFF || uint8_t(marker[1]) != 0xD8) return false;
+    for (uint64_t p = at + 2; p + 10 <= at + length;) {
+      std::string seg;
+      if (!r.Read(p, 10, seg) || uint8_t(seg[0]) != 0xFF || uint8_t(seg[1]) == 0xDA) return false;
+      const uint64_t l = (uint64_t(uint8_t(seg[2])) << 8) | uint8_t(seg[3]);
+      if (l < 2 || p + 2 + l > at + length) return false;
+      if (uint8_t(seg[1]) == 0xE1 && seg.compare(4, 6, std::string("Exif\0\0", 6)) == 0 && l > 8 + 8) {
+        *base = p + 10;
+        *end = p + 2 + l;
+        return true;
+      }
+      p += 2 + l;
+    }
+    return false;
+  }
+  return false;
+}
+
+bool EXIFJPEGPrintIM(const std::string& path, std::string& out) {
+  out.clear();
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f || ::fseeko(f.get(), 0, SEEK_END) != 0) return false;
+  const Reader r(f.get(), 0, uint64_t(::ftello(f.get())));
+  std::string head;
+  if (!r.Read(0, 2, head) || uint8_t(head[0]) != 0xFF || uint8_t(head[1]) != 0xD8) return false;
+  for (uint64_t p = 2;;) {
+    std::string seg;
+    if (!r.Read(p, 4, seg) || uint8_t(seg[0]) != 0xFF) return false;
+    const uint8_t code = uint8_t(seg[1]);
+    if (code == 0xDA || code == 0xD9) return false;
+    const uint64_t length = (uint64_t(uint8_t(seg[2])) << 8) | uint8_t(seg[3]);
+    if (length < 2) return false;
+    std::string id;
+    // (The segment holds a TIFF structure of its own whose IFD0 has the block.)
+    if (code == 0xE6 && length > 2 + 6 + 8 && r.Read(p + 4, 6, id) && id.compare(0, 6, std::string("EPPIM\0", 6)) == 0) {
+      f.reset();
+      EXIFCarriedTree segment;
+      const EXIFCarriedEntry* e = nullptr;
+      if (!EXIFReadCarriedTree(path, p + 10, p + 2 + length, segment) || !(e = Find(segment.ifd0, kPrintIM)) ||
+          e->value.compare(0, 8, std::string("PrintIM\0", 8)) != 0)
+        return false;
+      out = e->value;
+      return true;
+    }
+    p += 2 + length;
+  }
 }
 
 bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out) {
@@ -317,12 +535,40 @@ bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out) {
   f.reset();
   if (got >= 4 && (std::memcmp(head, "MM\0*", 4) == 0 || std::memcmp(head, "II*\0", 4) == 0 ||
                    std::memcmp(head, "IIRO", 4) == 0 || std::memcmp(head, "IIRS", 4) == 0 ||
-                   std::memcmp(head, "IIU\0", 4) == 0 || std::memcmp(head, "MMOR", 4) == 0))
-    return EXIFReadCarriedTree(path, 0, 0, out);
+                   std::memcmp(head, "IIU\0", 4) == 0 || std::memcmp(head, "MMOR", 4) == 0)) {
+    // A raw file whose own Exif directory is a digest of the one in the JPEG it embeds
+    // (Panasonic's) has its EXIF, maker note and all, in that JPEG's Exif segment.
+    const bool own = EXIFReadCarriedTree(path, 0, 0, out);
+    uint64_t base = 0, end = 0;
+    EXIFCarriedTree embedded;
+    if (EXIFEmbeddedJPEGExif(path, &base, &end) && EXIFReadCarriedTree(path, base, end, embedded) &&
+        embedded.exif.size() > out.exif.size()) {
+      // (With what the raw file's own directories state and that one does not.)
+      auto add = [](std::vector<EXIFCarriedEntry>& to, const std::vector<EXIFCarriedEntry>& from) {
+        for (const EXIFCarriedEntry& e : from)
+          if (!Find(to, e.tag) && e.tag != kMakerNote) to.push_back(e);
+      };
+      if (embedded.bigEndian == out.bigEndian) {
+        add(embedded.ifd0, out.ifd0);
+        add(embedded.exif, out.exif);
+        add(embedded.gps, out.gps);
+      }
+      out = std::move(embedded);
+      return true;
+    }
+    return own;
+  }
   if (got >= 2 && uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xD8 && L->exifSegmentOffset &&
-      L->exifSegmentSize > 10)
-    return EXIFReadCarriedTree(path, uint64_t(L->exifSegmentOffset) + 10,
-                               uint64_t(L->exifSegmentOffset) + L->exifSegmentSize, out);
+      L->exifSegmentSize > 10) {
+    if (!EXIFReadCarriedTree(path, uint64_t(L->exifSegmentOffset) + 10,
+                             uint64_t(L->exifSegmentOffset) + L->exifSegmentSize, out))
+      return false;
+    // Print Image Matching in its own segment: a TIFF structure holds it in IFD0.
+    std::string printIM;
+    if (!Find(out.ifd0, kPrintIM) && EXIFJPEGPrintIM(path, printIM))
+      out.ifd0.push_back({kPrintIM, 7, uint32_t(printIM.size()), printIM});
+    return true;
+  }
   // A Fuji raw file's EXIF is the Exif segment of its embedded JPEG.
   if (got >= 8 && std::memcmp(head, "FUJIFILM", 8) == 0 && L->exifBlockOffset && L->exifBlockLength > 10)
     return EXIFReadCarriedTree(path, uint64_t(L->exifBlockOffset) + 10,

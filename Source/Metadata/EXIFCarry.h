@@ -27,6 +27,8 @@ struct EXIFCarriedTree {
   // are copied as they are) and where its own directory starts inside it.
   uint32_t makerNoteSource = 0, makerNoteDirectory = 0;
   bool makerNoteRelative = false;
+  // The bytes behind the note that its values still reach into: laid out behind it.
+  std::string makerNoteTail;
   bool Empty() const { return ifd0.empty() && exif.empty() && gps.empty(); }
 };
 
@@ -35,6 +37,14 @@ struct EXIFCarriedTree {
 // reading no further than `end` (0: the file's end). False when no header is there
 // or IFD0 does not parse; a sub-directory that does not parse is left out.
 bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, EXIFCarriedTree& out);
+
+// Where the Exif segment of the JPEG a raw file of TIFF structure embeds in IFD0
+// (its JpgFromRaw entry) holds its TIFF header and ends; false when there is none.
+bool EXIFEmbeddedJPEGExif(const std::string& path, uint64_t* base, uint64_t* end);
+
+// The Print Image Matching block of a JPEG's APP6 "EPPIM" segment (as IFD0's entry
+// 0xC4A5 holds it); false when the JPEG has none before its image data.
+bool EXIFJPEGPrintIM(const std::string& path, std::string& out);
 
 // The tree of the source photo of `rec` where it has a TIFF structure the reader
 // knows (TIFF and TIFF-structured raw files, a JPEG's Exif segment); false otherwise.

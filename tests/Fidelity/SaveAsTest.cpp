@@ -96,6 +96,14 @@ const std::vector<std::string> kOldPixelCoding = {
     "IFD0:JPEGTables", "Exif.Image.JPEGTables",
 };
 
+// A JPEG's APP segments that a TIFF or a Photoshop file has no place for (a new JPEG
+// carries them): only their loss is allowed, and only in those outputs.
+const std::vector<std::string> kOnlyAJPEGHolds = {
+    "Ducky:*",     // Photoshop's save-for-web segment (APP12 "Ducky")
+    "AdobeCM:*",   // Adobe's colour-management segment (APP13 "Adobe_CM")
+    "FlashPix:*",  // the FlashPix extension's streams (APP2 "FPXR")
+};
+
 // The camera raw settings are dropped on purpose: the new pixels already hold their
 // crop and white balance, which a raw converter would otherwise apply a second time.
 // Only their loss is allowed, and only that namespace's (not its saved settings').
@@ -284,6 +292,48 @@ bool Exiv2MissesPhotosXMP(const Facts& f) {
   return exiftoolReads && !HasGroup(*f.source, "Xmp.");
 }
 
+// A maker note moved to a new place holds its values' offsets counted from the new
+// place: its raw bytes change where exiv2 decodes it in both files, in the same byte
+// order and at the same length (each decoded value is then compared on its own).
+bool RelocatedMakerNote(const std::string& key, const std::string& value, const Facts& f) {
+  if (!f.exiv2 || key != "Exif.Photo.MakerNote" || !f.source->Has(key)) return false;
+  const std::string order = "Exif.MakerNote.ByteOrder";
+  if (!f.source->Has(order) || f.source->Value(order) != f.output->Value(order)) return false;
+  // "Undefined N bytes…": the type and the count stay.
+  auto typeAndCount = [](const std::string& v) {
+    const size_t a = v.find(' '), b = a == std::string::npos ? a : v.find(' ', a + 1);
+    return v.substr(0, b);
+  };
+  return typeAndCount(f.source->Value(key)) == typeAndCount(value);
+}
+
+// An Exif tag the photo states in IFD0 (where readers call it misplaced) is stated in
+// the Exif or Interoperability directory, where the standard puts it, with the same
+// value; a copy of one that directory already states is left out. (exiv2 does not
+// read such a tag in IFD0: exiftool's reading of the photo tells it was there.)
+bool MovedOutOfIFD0(const std::string& key, const std::string& value, bool lost, const Facts& f) {
+  const std::string from = f.exiv2 ? "Exif.Image." : "IFD0:";
+  const std::vector<std::string> homes = f.exiv2 ? std::vector<std::string>{"Exif.Photo.", "Exif.Iop."}
+                                                 : std::vector<std::string>{"ExifIFD:", "InteropIFD:"};
+  if (lost) {
+    if (key.rfind(from, 0) != 0) return false;
+    const std::string tag = key.substr(from.size()), was = ValueOf(key, f.source->Value(key));
+    return std::any_of(homes.begin(), homes.end(), [&](const std::string& home) {
+      return f.output->Has(home + tag) && ValueOf(home + tag, f.output->Value(home + tag)) == was;
+    });
+  }
+  if (f.source->Has(key)) return false;
+  for (const std::string& home : homes) {
+    if (key.rfind(home, 0) != 0) continue;
+    const std::string tag = key.substr(home.size());
+    if (f.source->Has(from + tag)) return ValueOf(from + tag, f.source->Value(from + tag)) == ValueOf(key, value);
+    // (exiv2's name of the interoperability entry exiftool calls RelatedImageHeight.)
+    const std::string named = tag == "RelatedImageLength" ? "RelatedImageHeight" : tag;
+    return f.exiv2 && f.exiftoolSource && f.exiftoolSource->Has("IFD0:" + named);
+  }
+  return false;
+}
+
 bool Allowed(const std::string& key, const std::string& value, bool lost, const Facts& f) {
   for (const std::string& p : kEveryOutput)
     if (Matches(p, key)) return true;
@@ -291,6 +341,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     for (const std::vector<std::string>* list : {&kNoOutputHolds, &kDroppedOnPurpose, &kOldPixelCoding})
       for (const std::string& p : *list)
         if (Matches(p, key)) return true;
+  if (lost && (f.tiff || f.psd))
+    for (const std::string& p : kOnlyAJPEGHolds)
+      if (Matches(p, key)) return true;
   if (skfidelity::NewBlockCompanion(key, *f.source)) return true;
   if (f.psd && !lost && std::find(kPhotoshopHeader.begin(), kPhotoshopHeader.end(), key) != kPhotoshopHeader.end())
     return true;
@@ -367,6 +420,13 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source) ||
                 (f.read && (CopiedText(key, value, *f.read) || CopiedDate(key, value, *f.read))) ||
                 MappedFromXMP(key, value, *f.source)))
+    return true;
+  if (!lost && RelocatedMakerNote(key, value, f)) return true;
+  if (MovedOutOfIFD0(key, value, lost, f)) return true;
+  // Print Image Matching the photo holds in a JPEG segment of its own, which exiv2 does
+  // not read: the new file's IFD0 holds the same block.
+  if (f.exiv2 && !lost && key == "Exif.Image.PrintImageMatching" && !f.source->Has(key) && f.exiftoolSource &&
+      HasGroup(*f.exiftoolSource, "PrintIM:"))
     return true;
   return false;
 }

@@ -123,7 +123,9 @@ TEST(EXIFCarry, ATIFFsMetadataIsCarriedAndItsStructureStaysBehind) {
 }
 
 // Maker notes whose values count from the TIFF header (Canon's bare directory) and
-// ones with a header of their own: laid out far from their old place, they read the same.
+// ones with a header of their own, ones with values behind their stated end and one
+// an editor moved without mending its values: laid out far from their old place,
+// they read the same.
 TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string dir = sktest::MakeTempDir("carrynote");
@@ -132,7 +134,13 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
     const char* group;
   } cases[] = {{"jpeg/exif/Canon_EOS_350D.jpg", "Canon"},
                {"jpeg/exif/Nikon_D40.jpg", "Nikon"},
-               {"jpeg/exif/Apple_iPhone_6.jpg", "Apple"}};
+               {"jpeg/exif/Apple_iPhone_6.jpg", "Apple"},
+               // Its values count from the place its footer names, not from the note's own.
+               {"jpeg/exif/Canon_PowerShot_A85.jpg", "Canon"},
+               // Two of its values lie behind the note's stated end.
+               {"jpeg/progressive/Canon_EOS_6D_progressive.jpg", "Canon"},
+               // A note of its own TIFF header whose preview directory lies behind its end.
+               {"jpeg/exif/Nikon_E5700.jpg", "PreviewIFD"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = sktest::TestDataPath(c.file);
@@ -155,6 +163,69 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
       EXPECT_EQ(warnings.find("maker notes"), std::string::npos) << warnings;
     }
   }
+}
+
+// Exif tags a camera wrote in IFD0 are carried in the Exif (or Interoperability)
+// directory, where the standard puts them: a copy the Exif directory already holds
+// is left out, and one it holds with another value stays where it was.
+TEST(EXIFCarry, ExifTagsOfIFD0GoToTheirOwnDirectory) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string dir = sktest::MakeTempDir("carrymisplaced");
+  const struct {
+    const char* file;
+    bool changeCopy;  // the IFD0 copy's value made to differ from the Exif directory's
+    std::vector<std::string> want, absent;
+  } cases[] = {
+      {"jpeg/exif/Canon_PowerShot_A85.jpg", false,
+       {"ExifIFD:SceneCaptureType", "ExifIFD:CustomRendered", "ExifIFD:WhiteBalance", "InteropIFD:RelatedImageWidth"},
+       {"IFD0:SceneCaptureType", "IFD0:CustomRendered", "IFD0:WhiteBalance", "IFD0:RelatedImageWidth"}},
+      {"jpeg/exif/Nikon_E5700.jpg", false, {"ExifIFD:DateTimeOriginal"}, {"IFD0:DateTimeOriginal"}},
+      {"jpeg/exif/Nikon_E5700.jpg", true, {"ExifIFD:DateTimeOriginal", "IFD0:DateTimeOriginal"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.changeCopy ? " (changed copy)" : ""));
+    const std::string path = sktest::TestDataPath(c.file);
+    if (path.empty()) SK_MISSING(c.file);
+    std::string jpeg = sktest::ReadFile(path);
+    uint64_t base = 0, end = 0;
+    ASSERT_TRUE(ExifSegment(jpeg, &base, &end));
+    const std::string source = dir + "/source.jpg";
+    if (c.changeCopy) {
+      // The first of the two equal date texts is IFD0's (its directory comes first).
+      const size_t at = jpeg.find("2002:08:22 15:38:49", base);
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_NE(jpeg.find("2002:08:22 15:38:49", at + 1), std::string::npos);
+      jpeg[at + 3] = '3';
+    }
+    sktest::WriteFile(source, jpeg);
+    const std::map<std::string, std::string> was = Tags(source, kCarried);
+    EXIFCarriedTree tree;
+    ASSERT_TRUE(EXIFReadCarriedTree(source, base, end, tree));
+    const std::string block = dir + "/block.tif";
+    sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
+    std::string warnings;
+    const std::map<std::string, std::string> got = Tags(block, kCarried, &warnings);
+    for (const std::string& key : c.want) {
+      const std::string tag = key.substr(key.find(':') + 1);
+      const std::string from = was.count("IFD0:" + tag) && !c.changeCopy ? "IFD0:" + tag : key;
+      EXPECT_TRUE(got.count(key) && was.count(from) && got.at(key) == was.at(from)) << key;
+    }
+    for (const std::string& key : c.absent) EXPECT_EQ(got.count(key), 0u) << key;
+    EXPECT_EQ(warnings.find("Wrong IFD"), std::string::npos) << warnings;
+  }
+}
+
+// Print Image Matching in a JPEG's APP6 segment is found (a TIFF structure of its own
+// holds it); a JPEG without one gives none.
+TEST(EXIFCarry, PrintImageMatchingOfItsOwnSegmentIsFound) {
+  const std::string with = sktest::TestDataPath("jpeg/makernote-stubs/ExifTool.jpg");
+  const std::string without = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  if (with.empty() || without.empty()) SK_MISSING("jpeg/makernote-stubs/ExifTool.jpg");
+  std::string block;
+  ASSERT_TRUE(EXIFJPEGPrintIM(with, block));
+  EXPECT_EQ(block.substr(0, 12), std::string("PrintIM\0" "0250", 12));
+  EXPECT_FALSE(EXIFJPEGPrintIM(without, block));
+  EXPECT_EQ(block, "");
 }
 
 // A GPS or Exif directory pointer typed LONG, SLONG (as some cameras write it) or

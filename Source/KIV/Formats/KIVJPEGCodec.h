@@ -37,8 +37,8 @@ int KIVBasicJPEGLoadImage(const char* path, uint64_t offset, uint64_t length, KI
 // far as it goes. 0, 1, 7, 9, 10 or the bitmap's status.
 int DecompressJPEG(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize);
 
-// One complete marker segment (FF, code, big-endian length, payload) to write after
-// the frame's tables; absent when data or length is 0.
+// Complete marker segments (each FF, code, big-endian length, payload), one after
+// another, to write after the frame's tables; absent when data or length is 0.
 struct KIVJPEGMarkerSegment {
   const uint8_t* data = nullptr;
   uint32_t length = 0;

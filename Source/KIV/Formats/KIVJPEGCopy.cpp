@@ -219,7 +219,7 @@ bool RecordHasExif(KIVImageInfoRec* rec) {
 
 // The photo's own EXIF as an APP1 segment, as a JPEG source's segment is carried;
 // empty when it has none the reader knows or it does not fit a segment.
-std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source) {
+std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32_t width, int32_t height) {
   EXIFCarriedTree tree;
   if (!EXIFReadSourceTree(source, tree) || tree.Empty()) return std::string();
   EXIFCarriedUpright(tree);
@@ -256,6 +256,24 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source) {
     EXIFPutUShort(centred.data(), 1, be);
     EXIFCarriedSet(tree.ifd0, 531, kEXIFTypeShort, 1, centred);
   }
+  // A JPEG's Exif directory must state its versions, the order of its components (the
+  // encoder's Y, Cb, Cr), a colour space ("uncalibrated" where the photo's states none:
+  // the profile the file embeds tells) and the size of the new pixels.
+  if (!tree.exif.empty()) {
+    auto hasExif = [&](uint16_t tag) {
+      return std::any_of(tree.exif.begin(), tree.exif.end(), [&](const EXIFCarriedEntry& e) { return e.tag == tag; });
+    };
+    if (!hasExif(0x9000))
+      EXIFCarriedSet(tree.exif, 0x9000, kEXIFTypeUndefined, 4, EXIFVersionText(0, hasExif(0x8833)));
+    if (!hasExif(0x9101)) EXIFCarriedSet(tree.exif, 0x9101, kEXIFTypeUndefined, 4, std::string("\x01\x02\x03\x00", 4));
+    if (!hasExif(0xA000)) EXIFCarriedSet(tree.exif, 0xA000, kEXIFTypeUndefined, 4, "0100");
+    if (!hasExif(0xA001)) EXIFCarriedSet(tree.exif, 0xA001, kEXIFTypeShort, 1, std::string("\xFF\xFF", 2));
+    std::string w(4, '\0'), h(4, '\0');
+    EXIFPutULong(w.data(), uint32_t(std::max(width, 0)), be);
+    EXIFPutULong(h.data(), uint32_t(std::max(height, 0)), be);
+    EXIFCarriedSet(tree.exif, 0xA002, kEXIFTypeLong, 1, w);
+    EXIFCarriedSet(tree.exif, 0xA003, kEXIFTypeLong, 1, h);
+  }
   const std::string block = EXIFBuildCarriedBlock(tree);
   const size_t length = block.size() + 8;
   if (length > 65535) return std::string();
@@ -266,7 +284,47 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source) {
   return segment + block;
 }
 
+// The photo's own header bytes up to its image data; empty when they cannot be read.
+std::string SourceHeader(KIVImageInfoRec* source, const KIVLocalImageInfoRec* L) {
+  std::vector<uint8_t> header;
+  VTFILE* f = vtfopen(source->GetFullPath().c_str(), "rb", false, true);
+  if (!f) return std::string();
+  const int status = ReadHeader(f, L, header);
+  vtfclose(f);
+  return status == kKIVOK ? std::string(header.begin(), header.end()) : std::string();
+}
+
 }  // namespace
+
+std::string KIVJPEGCarriedAPPSegments(const uint8_t* h, size_t size) {
+  static const struct {
+    uint8_t code;
+    const char* id;
+    size_t length;
+  } kCarried[] = {{0xE2, "FPXR\0", 5}, {0xE6, "EPPIM\0", 6}, {0xEC, "Ducky", 5}, {0xED, "Adobe_CM\0", 9}};
+  std::string out;
+  if (!h || size < 4 || h[0] != 0xFF || h[1] != 0xD8) return out;
+  size_t at = 2;
+  while (at + 4 <= size && h[at] == 0xFF) {
+    const uint8_t code = h[at + 1];
+    if (code == 0xFF) {  // a fill byte before the marker
+      ++at;
+      continue;
+    }
+    if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {  // no length of their own
+      at += 2;
+      continue;
+    }
+    if (code == 0xDA || code == 0xD9) break;
+    const size_t length = (size_t(h[at + 2]) << 8) | h[at + 3];
+    if (length < 2 || at + 2 + length > size) break;
+    for (const auto& c : kCarried)
+      if (code == c.code && length - 2 >= c.length && std::memcmp(h + at + 4, c.id, c.length) == 0)
+        out.append(reinterpret_cast<const char*>(h + at), 2 + length);
+    at += 2 + length;
+  }
+  return out;
+}
 
 int KIVJPEGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destination, bool writeMetadata,
                     IPTCRec* iptc, bool move) {
@@ -345,7 +403,8 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
               exif = bytes;
             vtfclose(f);
           }
-      } else if (const std::string carried = CarriedExifSegment(P, source); !carried.empty()) {
+      } else if (const std::string carried = CarriedExifSegment(P, source, bitmap->width, bitmap->height);
+                 !carried.empty()) {
         exif = carried;
       } else if (RecordHasExif(source)) {
         // The pixels are written as shown: upright and unmirrored, and at the bitmap's size.
@@ -426,6 +485,11 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
       if (owned) std::free(data);
     }
 
+    // The photo's own segments that say nothing of its old encoding go behind the profile.
+    if (P.preserveExif && jpegSource && L) {
+      const std::string header = SourceHeader(source, L);
+      icc += KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+    }
     const std::string blocks[4] = {exif, photoshop, xmp, icc};
     KIVJPEGMarkerSegment markers[4];
     for (int i = 0; i < 4; ++i) {

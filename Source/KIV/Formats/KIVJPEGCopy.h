@@ -6,6 +6,7 @@
 // destination as they were. Any thread; one record per caller at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,3 +39,10 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
 // (each whole, in the file's order) and the text their pieces make together. False
 // when the source is no JPEG or holds none or not all of it.
 bool KIVJPEGExtendedXMP(KIVImageInfoRec* source, const std::string& guid, std::string* segments, std::string* text);
+
+// The APP segments of a JPEG's header (`header`: its bytes up to the image data) that
+// a new file of its pixels carries as they are: they describe neither the old
+// encoding nor a block the new file builds anew (the FlashPix extension, Print Image
+// Matching, Photoshop's "Ducky" save-for-web and "Adobe_CM" segments). Whole segments,
+// in the order they stand; empty when there are none or the header is no JPEG's.
+std::string KIVJPEGCarriedAPPSegments(const uint8_t* header, size_t size);

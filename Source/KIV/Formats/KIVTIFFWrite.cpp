@@ -371,7 +371,9 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
 
   // The carried directories follow the profile (word aligned): IFD0's carried values,
   // then the Exif and GPS directories.
-  const uint64_t tailStart = (uint64_t(S) + stripLength + profileLength + 1) / 2 * 2;
+  // (Each block starts on a word boundary, as readers expect of a TIFF's values.)
+  const uint64_t profileAt = (uint64_t(S) + stripLength + 1) / 2 * 2;
+  const uint64_t tailStart = (profileAt + profileLength + 1) / 2 * 2;
   std::string tail;
   uint32_t exifAt = 0, gpsAt = 0;
   if (tailStart > UINT32_MAX / 2) return kKIVFileError;
@@ -487,7 +489,7 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   } else if (recordExif) {
     h.Entry(34665, kEXIFTypeLong, 1, kExifIFD);
   }
-  if (profileLength) h.Entry(34675, kEXIFTypeUndefined, profileLength, S + uint32_t(stripLength));
+  if (profileLength) h.Entry(34675, kEXIFTypeUndefined, profileLength, uint32_t(profileAt));
   const KIVGPSInfo* gps = !carried && P.preserveExif && KIVHasGPSInfo(rec) ? rec->GetGPSInfo() : nullptr;
   if (gps) h.Entry(34853, kEXIFTypeLong, 1, kGPSIFD);
   if (gpsAt) h.Entry(34853, kEXIFTypeLong, 1, gpsAt);
@@ -545,9 +547,14 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
     }
     if (!vtfwrite(f, row.data(), uint32_t(row.size()))) status = kKIVFileError;
   }
-  if (status == kKIVOK && profileLength && !vtfwrite(f, profile, profileLength)) status = kKIVFileError;
+  if (status == kKIVOK && profileLength) {
+    const std::string pad(size_t(profileAt - (uint64_t(S) + stripLength)), '\0');
+    if ((!pad.empty() && !vtfwrite(f, pad.data(), uint32_t(pad.size()))) || !vtfwrite(f, profile, profileLength))
+      status = kKIVFileError;
+  }
   if (status == kKIVOK && !tail.empty()) {
-    const std::string pad(size_t(tailStart - (uint64_t(S) + stripLength + profileLength)), '\0');
+    const uint64_t written = profileLength ? profileAt + profileLength : uint64_t(S) + stripLength;
+    const std::string pad(size_t(tailStart - written), '\0');
     if ((!pad.empty() && !vtfwrite(f, pad.data(), uint32_t(pad.size()))) ||
         !vtfwrite(f, tail.data(), uint32_t(tail.size())))
       status = kKIVFileError;

@@ -190,3 +190,40 @@ TEST_F(JPEGCopy, SaveFailureKeepsAnExistingDestination) {
   EXPECT_EQ(sktest::ReadFile(dest), "old bytes");
   EXPECT_EQ(sktest::Run({"ls", "-A", out}).out, "keep.jpg\n");
 }
+
+// A JPEG saved from a JPEG carries the photo's segments that say nothing of its old
+// encoding (the FlashPix extension, Print Image Matching, Photoshop's Ducky and
+// Adobe_CM segments): exiftool reads the same values in both.
+TEST_F(JPEGCopy, SavedBitmapCarriesTheSourcesOtherAPPSegments) {
+  const struct {
+    const char* file;
+    std::vector<std::string> tags;
+  } cases[] = {
+      {"jpeg/iptc/Photoshop_3.jpg", {"Ducky:Quality"}},
+      {"jpeg/iptc/app13-small.jpg", {"AdobeCM:AdobeCMType"}},
+      {"jpeg/makernote-stubs/ExifTool.jpg",
+       {"PrintIM:PrintIMVersion", "Ducky:Copyright", "AdobeCM:AdobeCMType", "FlashPix:CodePage"}},
+      {"jpeg/makernote-stubs/Kodak.jpg", {"FlashPix:CreatingApplication", "FlashPix:ExtensionName"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string dir = sktest::MakeTempDir("src"), out = sktest::MakeTempDir("out");
+    const std::string path = Copy(c.file, dir);
+    SK_SKIP_WITHOUT_TESTDATA(path);
+    Opened o;
+    ASSERT_EQ(Open(path, o), 0);
+    KIVPrefs prefs;
+    KIVMacBitmap bitmap = jpegtest::MakeGradient(64, 48);
+    KIVSaveBitmapArgs args;
+    const std::string dest = out + "/saved.jpg";
+    ASSERT_EQ(KIVSaveBitmapAsFile(&prefs, o.rec, &bitmap, nullptr, dest.c_str(), kKIVJPEGType, args), 0);
+    const std::string want = Exiftool(path, c.tags);
+    EXPECT_EQ(want.find("-\n"), std::string::npos) << want;
+    EXPECT_EQ(Exiftool(dest, c.tags), want);
+    EXPECT_EQ(sktest::Run({"djpeg", "-outfile", "/dev/null", dest}).exitCode, 0);
+  }
+  // A header that is no JPEG's, or ends inside a segment, gives none.
+  const std::string cut = std::string("\xFF\xD8\xFF\xEC\x00\x20", 6) + "Ducky";
+  EXPECT_EQ(KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>(cut.data()), cut.size()), "");
+  EXPECT_EQ(KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>("GIF89a"), 6), "");
+}

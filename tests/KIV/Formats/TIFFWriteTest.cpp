@@ -131,11 +131,13 @@ TEST_F(TIFFWrite, FileOpensInLibtiffWithPixelsAndMetadata) {
   EXPECT_NE(exiv2.out.find("Written caption"), std::string::npos) << exiv2.err;
 
   const std::string file = sktest::ReadFile(path);
-  // The strip follows the padded thumbnail JPEG; the profile follows the strip.
+  // The strip follows the padded thumbnail JPEG; the profile follows the strip (of an
+  // odd length here) on the next word boundary, where readers expect a value.
   const std::vector<uint32_t> strip = Entry(file, 8, 273), icc = Entry(file, 8, 34675);
   EXPECT_GT(strip[2], kKIVTIFFWriteHeaderSize);
   EXPECT_EQ(strip[2] % 4, 0u);
-  EXPECT_EQ(icc[2], strip[2] + 37u * 23 * 3);
+  EXPECT_EQ(icc[2], strip[2] + 37u * 23 * 3 + 1);
+  EXPECT_EQ(sktest::Run({"exiftool", "-validate", "-warning", "-a", path}).out.find("Odd offset"), std::string::npos);
   EXPECT_EQ(file.size(), icc[2] + icc[1]);
   EXPECT_EQ(EXIFGetULong(file.data() + 26340, true), 10u);  // 1/250 s as 10/2500
   EXPECT_EQ(EXIFGetULong(file.data() + 26344, true), 2500u);
