@@ -48,8 +48,8 @@ TEST(InfoSktool, OneLineAFileInTheOrderGivenWithTheSizeExiftoolReads) {
     const sktest::ExpectedRow& row = rows[i - (i > rows.size() / 2 ? 1 : 0)];
     if (lines[i].find(" error: ") != std::string::npos) continue;  // a cut EXIF block
     ++read;
-    // A file that holds metadata and no picture reads with no frame.
-    const std::string size = row.width == "-" ? "0x0" : row.width + "x" + row.height;
+    // A file that holds metadata and no picture reads with no frame, which is no size.
+    const std::string size = row.width == "-" ? "-" : row.width + "x" + row.height;
     EXPECT_NE(lines[i].find(" type=JPEG size=" + size + " "), std::string::npos) << lines[i];
   }
   EXPECT_GE(read, rows.size() - 6);
