@@ -1,7 +1,7 @@
 // The view modes of the grid and the photo commands it receives as the first
 // responder: each either runs a subsystem that exists (editors, Open With, the
-// file manager, the batch edits of the selection) or goes to the installed
-// ContactSheetCommandServices, which the subsystems still to come fill. Context
+// file manager, the batch edits of the selection) or goes to the
+// ContactSheetCommandServices the view was handed (or the program's). Context
 // commands act on the item under the mouse when the menu opened and forget it
 // afterwards. Main thread only.
 #include <gtkmm/togglebutton.h>
