@@ -1,49 +1,42 @@
-// The logging defaults of the grid's command services. Main thread only.
+// The grid's command services: each command calls its runner or logs. Main thread only.
 #include "Browser/ContactSheetCommandServices.h"
 
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 
 namespace {
 
-ContactSheetCommandServices gDefaultServices;
-PreviewRunner gPreviewRunner = nullptr;
-IPTCInfoRunner gIPTCInfoRunner = nullptr;
-SlideshowRunner gSlideshowRunner = nullptr;
-SheetToolRunner gToolRunners[static_cast<int>(SheetTool::Count)] = {};
-SheetCellRunner gCellRunners[static_cast<int>(SheetCellCommand::Count)] = {};
+ContactSheetCommandServices gLoggingServices;
 
 void NotBuilt(const char* service) { SKLog("ContactSheetCommandServices: %s is not available", service); }
 
-void RunTool(SheetTool tool, ContactSheetViewRef view, const char* service) {
-  if (SheetToolRunner runner = gToolRunners[static_cast<int>(tool)]) {
-    runner(view);
-    return;
-  }
-  NotBuilt(service);
-}
-
-void RunCell(SheetCellCommand command, ContactSheetViewRef view, uint32_t documentCell, const char* service) {
-  if (SheetCellRunner runner = gCellRunners[static_cast<int>(command)]) {
-    runner(view, documentCell);
-    return;
-  }
-  NotBuilt(service);
-}
-
 }  // namespace
 
-ContactSheetCommandServices& GetContactSheetCommandServices() { return gDefaultServices; }
+ContactSheetCommandServices& GetContactSheetCommandServices() {
+  ContactSheetCommandServices* program = GetProgramServices().sheetCommands;
+  return program ? *program : gLoggingServices;
+}
 
-void SetSheetToolRunner(SheetTool tool, SheetToolRunner runner) {
-  if (tool >= SheetTool::EmbedICCProfiles && tool < SheetTool::Count) gToolRunners[static_cast<int>(tool)] = runner;
+void ContactSheetCommandServices::RunTool(SheetTool tool, ContactSheetViewRef view, const char* service) {
+  if (tool >= SheetTool::EmbedICCProfiles && tool < SheetTool::Count) {
+    if (SheetToolRunner runner = m_runners[tool]) {
+      runner(view);
+      return;
+    }
+  }
+  NotBuilt(service);
 }
-void SetSheetCellRunner(SheetCellCommand command, SheetCellRunner runner) {
-  if (command >= SheetCellCommand::RenamePhotos && command < SheetCellCommand::Count)
-    gCellRunners[static_cast<int>(command)] = runner;
+
+void ContactSheetCommandServices::RunCell(SheetCellCommand command, ContactSheetViewRef view, uint32_t documentCell,
+                                          const char* service) {
+  if (command >= SheetCellCommand::RenamePhotos && command < SheetCellCommand::Count) {
+    if (SheetCellRunner runner = m_runners[command]) {
+      runner(view, documentCell);
+      return;
+    }
+  }
+  NotBuilt(service);
 }
-void SetPreviewRunner(PreviewRunner runner) { gPreviewRunner = runner; }
-void SetIPTCInfoRunner(IPTCInfoRunner runner) { gIPTCInfoRunner = runner; }
-void SetSlideshowRunner(SlideshowRunner runner) { gSlideshowRunner = runner; }
 
 void ContactSheetCommandServices::RenamePhotos(ContactSheetViewRef view, uint32_t documentCell) {
   RunCell(SheetCellCommand::RenamePhotos, view, documentCell, "CRenamePhotos");
@@ -82,54 +75,42 @@ void ContactSheetCommandServices::SetGPSCoordinates(ContactSheetViewRef view) { 
 void ContactSheetCommandServices::ImportGPSCoordinates(ContactSheetViewRef view) { RunTool(SheetTool::ImportGPSCoordinates, view, "RunImportGPSCoordinatesDialog"); }
 void ContactSheetCommandServices::SetGPSHome(ContactSheetViewRef view) { RunTool(SheetTool::SetGPSHome, view, "RunSetGPSHomeDialog"); }
 void ContactSheetCommandServices::RunIPTCInfo(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer) {
-  if (gIPTCInfoRunner) {
-    gIPTCInfoRunner(view, documentCell, viewer);
+  if (m_runners.iptcInfo) {
+    m_runners.iptcInfo(view, documentCell, viewer);
     return;
   }
   NotBuilt("RunIPTCInfoDialog");
 }
-namespace {
-FileUploadRunner gFileUploadRunner = nullptr;
-}  // namespace
-void SetFileUploadRunner(FileUploadRunner runner) { gFileUploadRunner = runner; }
 void ContactSheetCommandServices::FileUpload(ContactSheetViewRef view, uint32_t documentCell,
                                              const std::string& templateName, bool useLastSettings,
                                              bool configureOnly) {
-  if (gFileUploadRunner) {
-    gFileUploadRunner(view, documentCell, templateName, useLastSettings, configureOnly);
+  if (m_runners.fileUpload) {
+    m_runners.fileUpload(view, documentCell, templateName, useLastSettings, configureOnly);
     return;
   }
   NotBuilt("TemplateFileUploadDialog");
 }
 uint32_t ContactSheetCommandServices::RunPreview(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell) {
-  if (gPreviewRunner) return gPreviewRunner(view, document, documentCell);
+  if (m_runners.preview) return m_runners.preview(view, document, documentCell);
   NotBuilt("PreviewWindowController");
   return 0xFFFFFFFFu;
 }
 void ContactSheetCommandServices::RunSlideshow(ContactSheetViewRef view, CSKDoc* document,
                                                const std::vector<int32_t>& cells) {
-  if (gSlideshowRunner) {
-    gSlideshowRunner(view, document, cells);
+  if (m_runners.slideshow) {
+    m_runners.slideshow(view, document, cells);
     return;
   }
   NotBuilt("SlideDialogController");
 }
-namespace {
-CustomSortDialogRunner gCustomSortRunner = nullptr;
-CustomEditorCodeRunner gEditorCodeRunner = nullptr;
-}  // namespace
-void SetApplicationDialogRunners(CustomSortDialogRunner customSort, CustomEditorCodeRunner editorCode) {
-  gCustomSortRunner = customSort;
-  gEditorCodeRunner = editorCode;
-}
 bool ContactSheetCommandServices::RunCustomSortDialog(int* slot) {
-  if (gCustomSortRunner) return gCustomSortRunner(slot);
+  if (m_runners.customSort) return m_runners.customSort(slot);
   NotBuilt("CustomSortDialogController");
   return false;
 }
 bool ContactSheetCommandServices::GetCustomEditorTypeCode(int slot, uint32_t* typeCode) {
-  if (gEditorCodeRunner && slot >= 0) {
-    *typeCode = gEditorCodeRunner(static_cast<unsigned>(slot));
+  if (m_runners.editorCode && slot >= 0) {
+    *typeCode = m_runners.editorCode(static_cast<unsigned>(slot));
     return true;
   }
   NotBuilt("GetCustomEditorTypeCode");

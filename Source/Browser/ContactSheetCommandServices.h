@@ -1,10 +1,11 @@
 // The services of other subsystems that the contact-sheet grid starts on its
 // selection or on one item: batch dialogs, output, upload, preview, slide show, GPS,
-// and IPTC Info. Each subsystem installs its
-// own implementation when it exists; until then the default bodies log the request
-// and do nothing, so a command of a missing subsystem is a harmless no-op. The view
-// is passed as its opaque handle; the services reach the selection back through the
-// ContactSheetView_ bridges. Main thread only.
+// and IPTC Info. The services call the runners they were made with, which the
+// executable's start-up gathers from the subsystems in one place; a command whose
+// runner is missing logs the request and does nothing, so a command of a missing
+// subsystem is a harmless no-op. The view is passed as its opaque handle; the
+// runners reach the selection back through the ContactSheetView_ bridges. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,86 @@
 class CSKDoc;
 class CItemViewer;
 
+// The preview window's opener.
+using PreviewRunner = uint32_t (*)(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell);
+
+// The openers of the commands over the selection.
+enum class SheetTool : int {
+  EmbedICCProfiles,
+  ExtractPreviews,
+  RotateJPEGsLosslessly,
+  AdjustCaptureTimes,
+  MaskUnmask,
+  SetDPI,
+  UpdateIPTCXMP,
+  RevertRawFiles,
+  RemapColorClassToRating,
+  RemapRatingToColorClass,
+  ConvertRawToDng,
+  DeleteMetadata,
+  ConvertIptcTextEncodings,
+  ExportHTML,
+  BatchRemoveCrops,
+  SetGPSCoordinates,
+  ImportGPSCoordinates,
+  SetGPSHome,
+  Count
+};
+using SheetToolRunner = void (*)(ContactSheetViewRef view);
+
+// The openers of the commands on one cell or, with cell -1, the selection.
+enum class SheetCellCommand : int {
+  RenamePhotos,
+  CopyPhotos,
+  SavePhotosAs,
+  SendPhotosViaEmail,
+  ShowMaps,
+  SetGPSCoordinates,
+  Count
+};
+using SheetCellRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
+// The upload commands: cell -1 for the selection, and the template to preselect.
+using FileUploadRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, const std::string& templateName,
+                                  bool useLastSettings, bool configureOnly);
+
+// IPTC Info's launcher.
+using IPTCInfoRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);
+
+// The slide show's opener.
+using SlideshowRunner = void (*)(ContactSheetViewRef view, CSKDoc* document, const std::vector<int32_t>& cells);
+
+// The custom sort dialog (true after OK, *slot the position last chosen) and the code
+// of a custom editor slot.
+using CustomSortDialogRunner = bool (*)(int* slot);
+using CustomEditorCodeRunner = uint32_t (*)(unsigned slot);
+
+// What a services object calls: one opener per command, null where the executable
+// has none. A plain value, so a test may hand over a copy with one opener cleared.
+struct ContactSheetCommandRunners {
+  SheetToolRunner tools[static_cast<int>(SheetTool::Count)] = {};
+  SheetCellRunner cells[static_cast<int>(SheetCellCommand::Count)] = {};
+  FileUploadRunner fileUpload = nullptr;
+  IPTCInfoRunner iptcInfo = nullptr;
+  PreviewRunner preview = nullptr;
+  SlideshowRunner slideshow = nullptr;
+  CustomSortDialogRunner customSort = nullptr;
+  CustomEditorCodeRunner editorCode = nullptr;
+
+  SheetToolRunner& operator[](SheetTool tool) { return tools[static_cast<int>(tool)]; }
+  SheetCellRunner& operator[](SheetCellCommand command) { return cells[static_cast<int>(command)]; }
+  SheetToolRunner operator[](SheetTool tool) const { return tools[static_cast<int>(tool)]; }
+  SheetCellRunner operator[](SheetCellCommand command) const { return cells[static_cast<int>(command)]; }
+};
+
 class ContactSheetCommandServices {
  public:
+  // Without runners every command logs its request and does nothing.
+  ContactSheetCommandServices() = default;
+  explicit ContactSheetCommandServices(const ContactSheetCommandRunners& runners) : m_runners(runners) {}
   virtual ~ContactSheetCommandServices() = default;
+
+  // The openers this object calls; a test may clear one part-way.
+  ContactSheetCommandRunners& Runners() { return m_runners; }
 
   // Photo output. A cell of -1 means the selection.
   virtual void RenamePhotos(ContactSheetViewRef view, uint32_t documentCell);
@@ -65,73 +143,15 @@ class ContactSheetCommandServices {
   // (false when the slot has none).
   virtual bool RunCustomSortDialog(int* slot);
   virtual bool GetCustomEditorTypeCode(int slot, uint32_t* typeCode);
+
+ private:
+  void RunTool(SheetTool tool, ContactSheetViewRef view, const char* service);
+  void RunCell(SheetCellCommand command, ContactSheetViewRef view, uint32_t documentCell, const char* service);
+
+  ContactSheetCommandRunners m_runners;
 };
 
-// The preview window's opener; the preview installs it when it exists, and the
-// default RunPreview calls it (null removes it).
-using PreviewRunner = uint32_t (*)(ContactSheetViewRef view, CSKDoc* document, uint32_t documentCell);
-void SetPreviewRunner(PreviewRunner runner);
-
-// The openers of the commands over the selection. Each subsystem installs its own
-// when it exists, and the matching default method calls it (null removes it).
-enum class SheetTool : int {
-  EmbedICCProfiles,
-  ExtractPreviews,
-  RotateJPEGsLosslessly,
-  AdjustCaptureTimes,
-  MaskUnmask,
-  SetDPI,
-  UpdateIPTCXMP,
-  RevertRawFiles,
-  RemapColorClassToRating,
-  RemapRatingToColorClass,
-  ConvertRawToDng,
-  DeleteMetadata,
-  ConvertIptcTextEncodings,
-  ExportHTML,
-  BatchRemoveCrops,
-  SetGPSCoordinates,
-  ImportGPSCoordinates,
-  SetGPSHome,
-  Count
-};
-using SheetToolRunner = void (*)(ContactSheetViewRef view);
-void SetSheetToolRunner(SheetTool tool, SheetToolRunner runner);
-
-// The openers of the commands on one cell or, with cell -1, the selection.
-enum class SheetCellCommand : int {
-  RenamePhotos,
-  CopyPhotos,
-  SavePhotosAs,
-  SendPhotosViaEmail,
-  ShowMaps,
-  SetGPSCoordinates,
-  Count
-};
-using SheetCellRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell);
-void SetSheetCellRunner(SheetCellCommand command, SheetCellRunner runner);
-// The upload commands: cell -1 for the selection, and the template to preselect.
-using FileUploadRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, const std::string& templateName,
-                                  bool useLastSettings, bool configureOnly);
-void SetFileUploadRunner(FileUploadRunner runner);
-
-// IPTC Info's launcher; the IPTC dialogs install it, and the default RunIPTCInfo
-// calls it (null removes it).
-using IPTCInfoRunner = void (*)(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);
-void SetIPTCInfoRunner(IPTCInfoRunner runner);
-
-// The program's services: each method calls the runner its subsystem installed,
-// or logs the request when there is none (a grid may be handed others).
+// The services the executable's start-up handed over in its ProgramServices
+// (Foundation/ProgramServices.h), or, when it handed over none, ones that log every
+// request (a grid may be handed others).
 ContactSheetCommandServices& GetContactSheetCommandServices();
-
-// The slide show's opener; the slide show installs it, and the default
-// RunSlideshow calls it (null removes it).
-using SlideshowRunner = void (*)(ContactSheetViewRef view, CSKDoc* document, const std::vector<int32_t>& cells);
-void SetSlideshowRunner(SlideshowRunner runner);
-
-// The custom sort dialog (true after OK, *slot the position last chosen) and the code
-// of a custom editor slot; the application dialogs install them, and the default
-// methods call them (null removes them).
-using CustomSortDialogRunner = bool (*)(int* slot);
-using CustomEditorCodeRunner = uint32_t (*)(unsigned slot);
-void SetApplicationDialogRunners(CustomSortDialogRunner customSort, CustomEditorCodeRunner editorCode);

@@ -1,6 +1,5 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 
-#include "Browser/ContactSheetCommandServices.h"
 #include "Browser/PasteWorkers.h"
 #include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
@@ -9,16 +8,11 @@
 #include "Settings/PreferencesGroupSeams.h"
 #include "Variables/Autocomplete.h"
 
-namespace {
-
 void RunIPTCInfoFromSheet(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer) {
   RunIPTCInfoDialog(ContactSheetView_Document(view), view, viewer, documentCell);
 }
 
-}  // namespace
-
 void IPTCDialogsInstall() {
-  SetIPTCInfoRunner(&RunIPTCInfoFromSheet);
   SetApplyStationeryToSelectionFn(&ApplyStationeryToSelectedPhotos);
   IPTCFieldSetHooks& hooks = GetIPTCFieldSetHooks();
   hooks.load = &LoadIPTCFieldSets;

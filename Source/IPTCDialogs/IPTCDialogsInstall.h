@@ -1,8 +1,18 @@
 // Plugs the IPTC dialogs' data into the lower layers: the field sets into the
 // preferences load and save, the pick lists into the old-preferences conversion and
-// the autocomplete word list; IPTC Info and the stationery run into the grid's
-// commands. Main thread, at start-up before the preferences are
-// first read; calling it again changes nothing.
+// the autocomplete word list; the stationery run into the grid's commands. Main
+// thread, at start-up before the preferences are first read; calling it again
+// changes nothing.
 #pragma once
 
+#include <cstdint>
+
+#include "Browser/ContactSheetViewBridges.h"
+
+class CItemViewer;
+
 void IPTCDialogsInstall();
+
+// The grid's IPTC Info on the cell (or the selection); the start-up hands it to the
+// grid's command services.
+void RunIPTCInfoFromSheet(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer);

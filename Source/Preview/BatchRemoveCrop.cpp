@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "Browser/ContactSheetCommandServices.h"
+#include "Browser/ContactSheetViewBridges.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppUtils.h"
@@ -78,9 +78,9 @@ class CacheWorkersPause {
   bool m_paused;
 };
 
-void RunForView(ContactSheetViewRef view) { BatchRemoveCrop(view).Run(); }
-
 }  // namespace
+
+void RunBatchRemoveCrops(ContactSheetViewRef view) { BatchRemoveCrop(view).Run(); }
 
 std::unique_ptr<BatchRemoveCropTarget> MakeBatchRemoveCropTarget(ContactSheetViewRef view) {
   return std::make_unique<DocumentTarget>(view);
@@ -184,5 +184,3 @@ int BatchRemoveCrop::RunWith(BatchRemoveCropTarget& target) {
   target.Resume();
   return failures;
 }
-
-void InstallBatchRemoveCrop() { SetSheetToolRunner(SheetTool::BatchRemoveCrops, &RunForView); }

@@ -87,6 +87,6 @@ class BatchRemoveCrop {
   ContactSheetViewRef m_view;
 };
 
-// Makes the contact sheet's "Remove Crops from selected items" run this (the
-// preview window installs it).
-void InstallBatchRemoveCrop();
+// The contact sheet's "Remove Crops from selected items"; the start-up hands it to
+// the grid's command services.
+void RunBatchRemoveCrops(ContactSheetViewRef view);

@@ -10,7 +10,7 @@
 #include "BatchTools/RevertRawFiles.h"
 #include "BatchTools/SetDPIDialog.h"
 #include "BatchTools/UpdateIptcXmpDialog.h"
-#include "Browser/ContactSheetCommandServices.h"
+#include "Browser/ContactSheetViewBridges.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Document/SKDocSearchPause.h"
@@ -147,12 +147,4 @@ void RunDeleteMetadataTool(ContactSheetViewRef view) {
 
 void InstallBatchTools() {
   InstallBatchToolsPreferencesTransfer();
-  SetSheetToolRunner(SheetTool::EmbedICCProfiles, &RunEmbedICCProfileTool);
-  SetSheetToolRunner(SheetTool::SetDPI, &RunSetDPITool);
-  SetSheetToolRunner(SheetTool::RevertRawFiles, &RunRevertRawFilesTool);
-  SetSheetToolRunner(SheetTool::UpdateIPTCXMP, &RunUpdateIPTCXMPTool);
-  SetSheetToolRunner(SheetTool::MaskUnmask, &RunMaskUnmaskTool);
-  SetSheetToolRunner(SheetTool::RemapRatingToColorClass, &RunRemapRatingTool);
-  SetSheetToolRunner(SheetTool::RemapColorClassToRating, &RunRemapColorClassTool);
-  SetSheetToolRunner(SheetTool::DeleteMetadata, &RunDeleteMetadataTool);
 }

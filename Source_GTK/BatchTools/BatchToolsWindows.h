@@ -1,13 +1,13 @@
-// Installs the batch tools: their settings transfers and the openers of the
-// contact sheet's batch commands. Main thread, at start-up before the preferences
-// load.
+// Installs the batch tools' settings transfers (main thread, at start-up before
+// the preferences load), and declares the openers of the contact sheet's batch
+// commands, which the start-up hands to the grid's command services.
 #pragma once
 
 #include "Browser/ContactSheetViewBridges.h"
 
 void InstallBatchTools();
 
-// The commands' openers (the grid calls them through its tool table).
+// The commands' openers.
 void RunEmbedICCProfileTool(ContactSheetViewRef view);
 void RunSetDPITool(ContactSheetViewRef view);
 void RunRevertRawFilesTool(ContactSheetViewRef view);

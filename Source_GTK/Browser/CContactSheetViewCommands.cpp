@@ -1,8 +1,9 @@
 // The view modes of the grid and the photo commands it receives as the first
-// responder: each goes to the installed ContactSheetCommandServices or to the
-// grid's commands (Browser/ContactSheetGridCommands.h: editors, Open With,
-// droplets, the file manager). Context commands act on the item under the mouse
-// when the menu opened and forget it afterwards. Main thread only.
+// responder: each goes to the grid's commands (Browser/ContactSheetGridCommands.h:
+// editors, Open With, droplets, the file manager) or to the
+// ContactSheetCommandServices the view was handed (or the program's). Context
+// commands act on the item under the mouse when the menu opened and forget it
+// afterwards. Main thread only.
 #include <gtkmm/togglebutton.h>
 
 #include "Browser/ContactSheetCommandServices.h"

@@ -1,5 +1,5 @@
-// Puts the GPS windows behind the grid's commands: Set GPS Coordinates, Set GPS
-// Home, Import GPS Coordinates and the context menu's Show map.
+// Installs the settings transfers of the GPS windows. The openers behind the grid's
+// GPS commands are in the windows' headers; the start-up hands them to the grid.
 #pragma once
 
 void InstallGPSWindows();

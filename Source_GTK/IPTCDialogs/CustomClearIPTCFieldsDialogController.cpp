@@ -112,5 +112,4 @@ CustomClearIPTCFieldsDialogController::CustomClearIPTCFieldsDialogController(boo
 void IPTCDialogsWindowsInstall() {
   SetIPTCClearChooserRunner(&RunChooser);
   InstallIPTCDialogWindows();
-  InstallIPTCEncodingConversionWindow();
 }

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "Browser/ContactSheetCommandServices.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "IPTCDialogs/IPTCEncodingConversion.h"
 #include "Source_GTK/BatchTools/BatchToolWindow.h"
@@ -20,8 +19,4 @@ void RunConvertIPTCEncodings(ContactSheetViewRef view) {
        {"m_outputEncodingCombo", [d] { d->OnSelChangeEncodingCombo(); }}});
   RunBatchToolWindow(controller);
   ContactSheetView_UpdateAll(view);
-}
-
-void InstallIPTCEncodingConversionWindow() {
-  SetSheetToolRunner(SheetTool::ConvertIptcTextEncodings, &RunConvertIPTCEncodings);
 }

@@ -4,7 +4,6 @@
 
 #include "Browser/ContactSheetViewBridges.h"
 
-// Opens the dialog when the view's selection holds a local photo.
+// Opens the dialog when the view's selection holds a local photo; the start-up
+// hands it to the grid's command services.
 void RunConvertIPTCEncodings(ContactSheetViewRef view);
-// Installs the sheet's command; at start-up.
-void InstallIPTCEncodingConversionWindow();

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Browser/ContactSheetCommandServices.h"
+#include "Browser/ContactSheetViewBridges.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
@@ -472,6 +472,5 @@ void RunSendPhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
 }
 
 void InstallSendPhotosViaEmail() {
-  SetSheetCellRunner(SheetCellCommand::SendPhotosViaEmail, &RunSendPhotosDialog);
   SetPreferencesTransfer(PreferencesTransfer::SendPhotos, &SendPhotosDialog_ImportExportPreferences);
 }

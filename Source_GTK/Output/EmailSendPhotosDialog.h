@@ -97,5 +97,5 @@ class SendPhotosDialog : public PopupMenuHandler, public SnapshotMenuHandler {
 
 // The contact sheet's command: the dialog over the view's selection (cell -1) or one photo.
 void RunSendPhotosDialog(ContactSheetViewRef view, uint32_t documentCell);
-// Installs the command and the SendPhotos preference copier. Main thread, at start-up.
+// Installs the SendPhotos preference copier. Main thread, at start-up.
 void InstallSendPhotosViaEmail();

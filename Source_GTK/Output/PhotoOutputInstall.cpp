@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Browser/ContactSheetCommandServices.h"
+#include "Browser/ContactSheetViewBridges.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Browser/NavigatorFavoritesCommonCore.h"
 #include "Foundation/AppUtils.h"
@@ -11,7 +11,6 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
-#include "Browser/ContactSheetCommandServices.h"
 #include "Source_GTK/Output/SaveAsDialogController.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Output/EmailSendPhotosDialog.h"
@@ -80,10 +79,7 @@ void InstallPhotoOutput() {
   SetNavigatorCopySelectionSeam(&gDropCopySeam);
   SetOpenCopyDestinations(&OpenCopyDestinations);
   InstallSendPhotosViaEmail();
-  SetSheetCellRunner(SheetCellCommand::CopyPhotos, &RunCopyOptionsDialog);
-  SetSheetCellRunner(SheetCellCommand::RenamePhotos, &RunRenamePhotosDialog);
   SetOpenSaveAsDestinations(&OpenSaveAsDestinations);
-  SetSheetCellRunner(SheetCellCommand::SavePhotosAs, &RunSaveAsCommand);
   ContactSheetSetMenuAction("burnSelectedPhotosToDisc",
                             [](CContactSheetView& sheet, int) { BurnPhotosToDiscDialog::runBurnPhotosDialog(sheet); });
   ContactSheetContextMenuHooks hooks = ContactSheetGetContextMenuHooks();

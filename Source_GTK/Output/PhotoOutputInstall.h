@@ -1,7 +1,8 @@
-// Connects the photo-output jobs to the windows: the grid's Copy, Rename, Save As
-// and Send Photos commands open their dialogs, photos dropped on a navigator or
+// Connects the photo-output jobs to the windows: photos dropped on a navigator or
 // favourites folder run the Copy/Move job, and the destinations of a finished copy
-// or save open as contact sheets. Main thread, at start-up.
+// or save open as contact sheets. Main thread, at start-up. (The grid's Copy,
+// Rename, Save As and Send Photos openers are in the dialogs' headers; the start-up
+// hands them to the grid's command services.)
 #pragma once
 
 #include <string>

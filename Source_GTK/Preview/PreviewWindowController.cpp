@@ -5,7 +5,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
 
-#include "Browser/ContactSheetCommandServices.h"
+#include "Browser/ContactSheetViewBridges.h"
 #include "Preview/BatchRemoveCrop.h"
 #include "Settings/PreferencesNative.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -192,8 +192,6 @@ void PreviewWindowController::ImportExportPreferences(CPreferences* from, CPrefe
 }
 
 void InstallPreviewWindow() {
-  SetPreviewRunner(&PreviewWindowController::RunPreviewWithContactSheet);
-  InstallBatchRemoveCrop();
   RegisterNativePreferencesTransfer(NativePreferencesTransfer::PreviewWindow,
                                     &PreviewWindowController::ImportExportPreferences);
 }

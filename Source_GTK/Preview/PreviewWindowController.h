@@ -147,5 +147,7 @@ class PreviewWindowController : public SKWindowController, public PreviewWindowH
   guint m_lastPressedKey = 0;
 };
 
-// Makes Space and the other preview commands of the contact sheet open this window.
+// Registers the window's settings transfer. The start-up hands
+// RunPreviewWithContactSheet to the grid's command services, so Space and the other
+// preview commands of the contact sheet open this window.
 void InstallPreviewWindow();

@@ -283,7 +283,6 @@ bool CSKDocumentController::DoStartup() {
   InstallNewsAgencyWindows();
   SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
-  InstallApplicationDialogRunners();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
   CPreferences::GetPreferences();
 

@@ -5,7 +5,6 @@
 #include <gtkmm/label.h>
 
 #include "AppDialogs/ApplicationMapping.h"
-#include "Browser/ContactSheetCommandServices.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKWindowPlacement.h"
@@ -158,12 +157,10 @@ bool CustomSortDialogController::runCustomSortDialog() {
   return controller.m_ok;
 }
 
-void InstallApplicationDialogRunners() {
-  SetApplicationDialogRunners(
-      [](int* slot) {
-        const bool ok = CustomSortDialogController::runCustomSortDialog();
-        *slot = CurrentCustomSortPosition();
-        return ok;
-      },
-      [](unsigned slot) { return GetCustomEditorTypeCode(slot); });
+bool RunCustomSortForGrid(int* slot) {
+  const bool ok = CustomSortDialogController::runCustomSortDialog();
+  *slot = CurrentCustomSortPosition();
+  return ok;
 }
+
+uint32_t CustomEditorCodeForGrid(unsigned slot) { return GetCustomEditorTypeCode(slot); }

@@ -3,6 +3,8 @@
 // types codes into the sort fields. Main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
@@ -53,5 +55,8 @@ class CustomSortDialogController : public SnapshotMenuHandler {
   bool m_filling = false;
 };
 
-// Installs the dialog for the grid's sort menu and the editor codes for Open With.
-void InstallApplicationDialogRunners();
+// The grid's sort menu: the dialog (true after OK, *slot the position last chosen),
+// and the editor codes for Open With; the start-up hands both to the grid's command
+// services.
+bool RunCustomSortForGrid(int* slot);
+uint32_t CustomEditorCodeForGrid(unsigned slot);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Foundation/AppUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
@@ -18,6 +19,7 @@
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Preview/MoviePlayer.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
+#include "Source_GTK/Shell/ProgramSheetCommands.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Source_GTK/Shell/SingleInstance.h"
 #include "Source_GTK/Shell/VORIzu.h"
@@ -77,6 +79,12 @@ int SkardaShellMain(int argc, char** argv) {
       break;
   }
 
+  // The program's services, wired here once for the whole run.
+  ContactSheetCommandServices sheetCommands(ProgramSheetCommandRunners());
+  ProgramServices program;
+  program.sheetCommands = &sheetCommands;
+  SetProgramServices(program);
+
   CSKDocumentController controller(&ShellBrowserAdapterSeam());
   if (cameraCard) controller.SetCameraCardLaunch(paths);
   VORIzu application(controller);
@@ -96,5 +104,6 @@ int SkardaShellMain(int argc, char** argv) {
   ContactSheetSetContextMenuHooks({});
   UninstallShellBrowserAdapter();
   SingleInstance::Release();
+  SetProgramServices({});
   return status;
 }

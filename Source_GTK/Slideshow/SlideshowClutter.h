@@ -2,9 +2,17 @@
 // and the installation of the slide show's commands. Main thread only.
 #pragma once
 
-// The engine's maker, the Slide Show command of the grid, the photo displayer of
-// the shell and the settings archive's copies.
+#include <cstdint>
+#include <vector>
+
+#include "Browser/ContactSheetViewBridges.h"
+
+// The engine's maker, the photo displayer of the shell and the settings archive's
+// copies.
 void InstallSlideshow();
+// The grid's Slide Show over the cells (display order); the start-up hands it to
+// the grid's command services.
+void RunSlideshowCommand(ContactSheetViewRef view, CSKDoc* document, const std::vector<int32_t>& cells);
 // Image > Photo Displayer…: the dialog, or with Alt held the show at once.
 void RunPhotoDisplayerDialog();
 

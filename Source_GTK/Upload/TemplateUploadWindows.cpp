@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Browser/ContactSheetCommandServices.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocSearchPause.h"
 #include "Foundation/AppUtils.h"
@@ -41,18 +40,16 @@ int RunOwnedDialog(const char* className, RubyToCppQueryHandler& owner) {
   return dialog.RunModal();
 }
 
-void RunUploadCommand(ContactSheetViewRef view, uint32_t cell, const std::string& templateName, bool useLastSettings,
-                      bool configureOnly) {
-  TemplateUploadWindows::RunUploadDialog(view, cell, useLastSettings, configureOnly, templateName);
-}
-
-void RunExportCommand(ContactSheetViewRef view) { TemplateUploadWindows::RunExportDialog(view); }
-
 void RunConnectionSettings(TemplateConnectionSettingsDialog& owner) { RunOwnedDialog("ConnectionSettingsDialog", owner); }
 
 }  // namespace
 
 namespace TemplateUploadWindows {
+
+void RunUploadCommand(ContactSheetViewRef view, uint32_t cell, const std::string& templateName, bool useLastSettings,
+                      bool configureOnly) {
+  RunUploadDialog(view, cell, useLastSettings, configureOnly, templateName);
+}
 
 bool RunWithLastSettings(ContactSheetViewRef view, uint32_t cell, const std::string& templateName) {
   std::shared_ptr<const TemplateUploadSpec> last = LastUploadSettings::ForTemplate(templateName);
@@ -100,8 +97,6 @@ void RunExportDialog(ContactSheetViewRef view) {
 }  // namespace TemplateUploadWindows
 
 void InstallTemplateUploadWindows() {
-  SetFileUploadRunner(&RunUploadCommand);
-  SetSheetToolRunner(SheetTool::ExportHTML, &RunExportCommand);
   InstallScriptedTemplateUploads();
   SetConnectionSettingsRunner(&RunConnectionSettings);
 }

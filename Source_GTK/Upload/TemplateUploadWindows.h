@@ -16,7 +16,11 @@ void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSettin
 // True when the last upload's settings for the template were there and were used.
 bool RunWithLastSettings(ContactSheetViewRef view, uint32_t cell, const std::string& templateName);
 void RunExportDialog(ContactSheetViewRef view);
+// The grid's upload commands, in the order of its services; the start-up hands this
+// and RunExportDialog to the grid's command services.
+void RunUploadCommand(ContactSheetViewRef view, uint32_t cell, const std::string& templateName, bool useLastSettings,
+                      bool configureOnly);
 }  // namespace TemplateUploadWindows
 
-// Installs the upload and web-gallery commands (start-up).
+// Installs the scripted uploads and the connection settings (start-up).
 void InstallTemplateUploadWindows();

@@ -11,6 +11,7 @@
 #include "CameraCardVolume.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
+#include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "IPTCInfoFixture.h"
 #include "Metadata/IPTCMetadataFiles.h"
@@ -477,11 +478,15 @@ int CountingRunner(CIPTCBaseDialog& dialog, bool pad) {
 
 TEST_F(IPTCInfoTest, TheGridsCommandReachesTheInstalledWindow) {
   Open(2);
+  // The grid's services over IPTC Info's opener, as the start-up wires them.
+  ContactSheetCommandRunners runners;
+  runners.iptcInfo = &RunIPTCInfoFromSheet;
+  ContactSheetCommandServices services(runners);
   SetIPTCDialogWindowRunner(&CountingRunner);
-  GetContactSheetCommandServices().RunIPTCInfo(View(), static_cast<uint32_t>(Cell(1)), nullptr);
+  services.RunIPTCInfo(View(), static_cast<uint32_t>(Cell(1)), nullptr);
   SetIPTCDialogWindowRunner(nullptr);
   EXPECT_EQ(gRuns, 1);
-  GetContactSheetCommandServices().RunIPTCInfo(View(), static_cast<uint32_t>(Cell(1)), nullptr);
+  services.RunIPTCInfo(View(), static_cast<uint32_t>(Cell(1)), nullptr);
   EXPECT_EQ(gRuns, 1);
 }
 

@@ -27,6 +27,7 @@
 #include "Source_GTK/Shell/VORIzu.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServicesSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace sktest {
@@ -42,6 +43,9 @@ class ControllerDocuments : public CSKDocCacheDocuments {
 
 class ShellBrowserFixture : public ::testing::Test, public GtkReady {
  protected:
+  // The program's services as the start-up hands them over, for this case only.
+  ProgramServicesScope programServices;
+
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();

@@ -183,7 +183,6 @@ TEST_F(SmallDialogsWalkTest, QuitAfterACacheChangeDeletesTheOldCacheAndMovesInge
 TEST_F(SmallDialogsWalkTest, CustomInTheSortPopupEditsAndAppliesACustomSort) {
   // A snapshot an earlier run of this case saved would make the save ask to replace it.
   fs::remove(GetPreferencesFolder() + "CustomSortSettings/iso.snap");
-  InstallApplicationDialogRunners();
   ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_TRUE(window && window->sortPopup());

@@ -46,10 +46,6 @@ class BatchToolsWalkTest : public sktest::ShellBrowserFixture {
   }
   void TearDown() override {
     m_watchdog.disconnect();
-    for (SheetTool tool : {SheetTool::EmbedICCProfiles, SheetTool::SetDPI, SheetTool::RevertRawFiles,
-                           SheetTool::UpdateIPTCXMP, SheetTool::MaskUnmask, SheetTool::RemapRatingToColorClass,
-                           SheetTool::RemapColorClassToRating, SheetTool::DeleteMetadata})
-      SetSheetToolRunner(tool, nullptr);
     ShellBrowserFixture::TearDown();
   }
   CContactSheetView* OpenFolder() {

@@ -56,10 +56,6 @@ class CaptureRawToolsWalkTest : public sktest::ShellBrowserFixture {
   }
   void TearDown() override {
     m_watchdog.disconnect();
-    SetSheetToolRunner(SheetTool::AdjustCaptureTimes, nullptr);
-    SetSheetToolRunner(SheetTool::RotateJPEGsLosslessly, nullptr);
-    SetSheetToolRunner(SheetTool::ExtractPreviews, nullptr);
-    SetSheetToolRunner(SheetTool::ConvertRawToDng, nullptr);
     ShellBrowserFixture::TearDown();
   }
   // A browser window over copies of the photos, all selected.
@@ -401,7 +397,6 @@ TEST_F(CaptureRawToolsWalkTest, SaveAsWatermarkButtonEditsTheStoredWatermark) {
   Choose("Save Photos As…");
   ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
   GetSaveAsSettings() = saved;
-  SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
   SetOpenSaveAsDestinations(nullptr);
   SetOpenCopyDestinations(nullptr);
   EXPECT_TRUE(defaultsShown);
@@ -480,7 +475,6 @@ TEST_F(CaptureRawToolsWalkTest, SaveAsDrawsATiffLogoThroughItsTransparentPart) {
       if (entry.path().parent_path().filename() == (marked ? "marked" : "plain")) outputs[marked] = entry.path();
   }
   GetSaveAsSettings() = saved;
-  SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
   SetOpenSaveAsDestinations(nullptr);
   SetOpenCopyDestinations(nullptr);
   ASSERT_FALSE(outputs[0].empty());
@@ -532,7 +526,6 @@ TEST_F(CaptureRawToolsWalkTest, SendPhotosWatermarkButtonEditsTheDialogsWatermar
   });
   Choose("Send Photos via Email…");
   ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
-  SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
   SetOpenSaveAsDestinations(nullptr);
   SetOpenCopyDestinations(nullptr);
   EXPECT_TRUE(opened);

@@ -171,10 +171,6 @@ class GPSWalkTest : public sktest::ShellBrowserFixture {
     DiskUtils::SetChooserPanels(nullptr);
     if (Gtk::Window* w = GetGPSMapBrowserWindow()) w->hide();
     sktest::PumpEvents(50);
-    for (SheetTool t : {SheetTool::SetGPSCoordinates, SheetTool::SetGPSHome, SheetTool::ImportGPSCoordinates})
-      SetSheetToolRunner(t, nullptr);
-    SetSheetCellRunner(SheetCellCommand::ShowMaps, nullptr);
-    SetSheetCellRunner(SheetCellCommand::SetGPSCoordinates, nullptr);
     ShellBrowserFixture::TearDown();
     server.reset();
   }

@@ -73,8 +73,6 @@ class CopyRenameWalkTest : public sktest::ShellBrowserFixture {
     m_watchdog.disconnect();
     OutputDialogWindow::OptionKeyForTests() = nullptr;
     CCachedImageSetServices(nullptr);
-    SetSheetCellRunner(SheetCellCommand::CopyPhotos, nullptr);
-    SetSheetCellRunner(SheetCellCommand::RenamePhotos, nullptr);
     SetNavigatorCopySelectionSeam(nullptr);
     SetOpenCopyDestinations(nullptr);
     ShellBrowserFixture::TearDown();

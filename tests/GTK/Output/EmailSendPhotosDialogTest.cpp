@@ -28,6 +28,7 @@
 #include "Source_GTK/Framework/SKThemedViews.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/ContactSheetFixture.h"
+#include "tests/support/ProgramServicesSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 
 namespace {
@@ -107,6 +108,9 @@ bool IsChecked(Gtk::MenuItem* item) {
 
 class SendPhotosDialogTest : public sktest::ContactSheetFixture<> {
  protected:
+  // The grid's commands as the start-up wires them.
+  sktest::ProgramServicesScope programServices;
+
   void SetUp() override {
     ContactSheetFixture::SetUp();
     VariablesInstall();
@@ -120,7 +124,6 @@ class SendPhotosDialogTest : public sktest::ContactSheetFixture<> {
     InstallPhotoOutput();
   }
   void TearDown() override {
-    SetSheetCellRunner(SheetCellCommand::SendPhotosViaEmail, nullptr);
     EmailAddressBook::SetSharedFolderForTesting("");
     ContactSheetFixture::TearDown();
   }

@@ -27,6 +27,7 @@
 #include "Source_GTK/Output/SaveAsDialogController.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/ContactSheetFixture.h"
+#include "tests/support/ProgramServicesSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +59,9 @@ T* ById(Gtk::Window& window, const char* id) {
 
 class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
  protected:
+  // The grid's commands as the start-up wires them.
+  sktest::ProgramServicesScope programServices;
+
   void SetUp() override {
     ContactSheetFixture::SetUp();
     VariablesInstall();  // the program's start-up installs the variables engine
@@ -72,7 +76,6 @@ class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
     InstallPhotoOutput();
   }
   void TearDown() override {
-    SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
     SetOpenSaveAsDestinations(nullptr);
     SetOpenCopyDestinations(nullptr);
     OutputDialogWindow::OptionKeyForTests() = nullptr;

@@ -330,7 +330,6 @@ TEST_F(MovieWalkTest, ContextMenuNamesVideosAndSavesTheFrameShown) {
   set->activate();
   EXPECT_EQ(PosterLine(), "posterTime: " + std::to_string(shown.value) + "/600");
 
-  SetSheetCellRunner(SheetCellCommand::SavePhotosAs, nullptr);
   GetSaveAsSettings() = saved;
 }
 

@@ -38,7 +38,6 @@ class PreviewGuiFixture : public sktest::ShellBrowserFixture {
   }
   void TearDown() override {
     if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
-    SetPreviewRunner(nullptr);
     m_tick.disconnect();
     // The next case's window reads its layout, zoom and panes from the settings again.
     sktest::PumpEvents(50);

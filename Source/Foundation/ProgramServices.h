@@ -1,0 +1,18 @@
+// The services of one executable that point upward from where they are used: the
+// executable's start-up builds them once and hands them over here, so the program is
+// wired in one place (tests hand over their own). Each member is an interface
+// declared in the folder that uses it; null means the executable has none, and the
+// user of the member then falls back to its logging default. Main thread only.
+#pragma once
+
+class ContactSheetCommandServices;  // Browser/ContactSheetCommandServices.h
+
+struct ProgramServices {
+  // The commands the contact-sheet grid and the preview start on photos.
+  ContactSheetCommandServices* sheetCommands = nullptr;
+};
+
+// What the start-up handed over (all null before).
+const ProgramServices& GetProgramServices();
+// Once per executable at start-up, and back to {} on the way out.
+void SetProgramServices(const ProgramServices& services);
