@@ -394,9 +394,10 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   // The turn is in the pixels: the new file is upright.
   if (IsOrientationKey(key) && f.turned)
     return lost || ValueOf(key, value) == "1" || ValueOf(key, value) == "top, left";
-  // A photo that states no turn is read as upright: the new file saying so changes nothing.
+  // A photo that states no turn is read as upright, and one upright in its XMP alone is
+  // stated so: the new file saying so in its EXIF changes nothing.
   if (IsOrientationKey(key) && !lost && f.read && !f.read->Has("IFD0:Orientation") &&
-      !f.read->Has("XMP-tiff:Orientation"))
+      (!f.read->Has("XMP-tiff:Orientation") || ValueOf("XMP-tiff:Orientation", f.read->Value("XMP-tiff:Orientation")) == "1"))
     return ValueOf(key, value) == "1" || ValueOf(key, value) == "top, left";
   // A profile of other than RGB data (CMYK, grey) describes none of the new RGB pixels.
   if (lost && key.rfind("ICC", 0) == 0 && f.source->Has("ICC-header:ColorSpaceData") &&
