@@ -225,7 +225,7 @@ TEST_F(GPSWalkTest, SetGPSHomeTakesThePhotoThenAMapPick) {
   });
   Choose("Set GPS Home…");
   ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
-  EXPECT_EQ(latShown, "43.46745");  // the one selected photo's position
+  EXPECT_EQ(latShown, "43.46744833");  // the one selected photo's position, every decimal it holds
   EXPECT_TRUE(selectedEnabled);
   EXPECT_NE(recorded.find("setAddress O'Hare \"T2\""), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("showCoordinate 43.467"), std::string::npos) << recorded;
@@ -443,7 +443,7 @@ TEST_F(GPSWalkTest, SetGPSHomeRadioActsLaterAndTheWindowReopensInPlace) {
   Choose("Set GPS Home…");
   ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
   EXPECT_EQ(atOnce, "1");
-  EXPECT_EQ(later, "43.46745");
+  EXPECT_EQ(later, "43.46744833");
   EXPECT_EQ(prefs->GetString("SetGPSHomeDialog_Position", ""), "330, 210");
 
   int x = -1, y = -1;
