@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -218,9 +219,11 @@ void ParseGPSConverterGPX(const std::string& output, GPSTrack& track) {
       continue;
     if (!Element(body, "time", &timeText) || !UTCTime(timeText, &fix.time)) continue;
     fix.timeText = GPSTimeText(fix.time);
+    // A value beyond what the record's float holds is left out, not made infinite.
     double v = 0;
-    if (Element(body, "ele", &text) && Number(text, &v)) fix.altitude = float(v);
-    if (Element(body, "speed", &text) && Number(text, &v)) fix.speed = float(v * kKnotsPerMetrePerSecond);
+    if (Element(body, "ele", &text) && Number(text, &v) && std::fabs(v) <= FLT_MAX) fix.altitude = float(v);
+    if (Element(body, "speed", &text) && Number(text, &v) && std::fabs(v * kKnotsPerMetrePerSecond) <= FLT_MAX)
+      fix.speed = float(v * kKnotsPerMetrePerSecond);
     track.Add(fix);
   }
 }

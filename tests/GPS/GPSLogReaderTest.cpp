@@ -109,6 +109,8 @@ TEST_F(GPSSentences, GPXTrackPointsKeepEveryDecimal) {
        "20200102030405", 1, 2, 20.0f, 0},
       {"a fraction of a second is dropped", point("lat=\"1\" lon=\"2\"", "<time>2020-01-02T03:04:05.750Z</time>"),
        1, "20200102030405", 1, 2, 0, 0},
+      {"an elevation or speed beyond a float is left out",
+       point("lat=\"1\" lon=\"2\"", "<ele>-4e60</ele>" + t + "<speed>1e300</speed>"), 1, "20200102030405", 1, 2, 0, 0},
       {"no time", point("lat=\"1\" lon=\"2\"", "<ele>3</ele>"), 0, "", 0, 0, 0, 0},
       {"a zone that is not UTC", point("lat=\"1\" lon=\"2\"", "<time>2020-01-02T05:04:05+02:00</time>"), 0, "", 0,
        0, 0, 0},
