@@ -1,5 +1,6 @@
 // GPS logs (GPX, NMEA, NMEA with the gisteq header) read through gpsbabel into a
-// track: the converter turns each log into $GPRMC/$GPGGA sentences, parsed here.
+// track: the converter turns a GPX log into GPX and the others into $GPRMC/$GPGGA
+// sentences, parsed here.
 #pragma once
 
 #include <string>
