@@ -37,8 +37,8 @@ struct KIVFileNote;
 
 // The eight GPS values a caller hands on to the library unchanged.
 struct CCachedImageGPSValues {
-  float latitude = 0;
-  float longitude = 0;
+  double latitude = 0;  // a float is about half a metre off
+  double longitude = 0;
   bool hasAltitude = false;
   float altitude = 0;
   bool hasSpeed = false;

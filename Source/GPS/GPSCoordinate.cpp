@@ -9,26 +9,26 @@
 
 #include "Foundation/CNumericLocale.h"
 
-void DegreesToDMS(float value, long* degrees, long* minutes, float* seconds) {
-  const float d = std::trunc(value);
-  const float x = (value - d) * 60.0f;
-  const float m = std::trunc(x);
+void DegreesToDMS(double value, long* degrees, long* minutes, double* seconds) {
+  const double d = std::trunc(value);
+  const double x = (value - d) * 60.0;
+  const double m = std::trunc(x);
   *degrees = long(d);
   *minutes = long(m);
-  *seconds = (x - m) * 60.0f;
+  *seconds = (x - m) * 60.0;
 }
 
-void DegreesToDM(float value, long* degrees, float* minutes) {
-  const float d = std::trunc(value);
+void DegreesToDM(double value, long* degrees, double* minutes) {
+  const double d = std::trunc(value);
   *degrees = long(d);
-  *minutes = (value - d) * 60.0f;
+  *minutes = (value - d) * 60.0;
 }
 
-float DMSToDegrees(long degrees, long minutes, float seconds) {
-  return ((seconds / 60.0f + float(minutes)) / 60.0f) + float(degrees);
+double DMSToDegrees(long degrees, long minutes, double seconds) {
+  return ((seconds / 60.0 + double(minutes)) / 60.0) + double(degrees);
 }
 
-float DMToDegrees(long degrees, float minutes) { return minutes / 60.0f + float(degrees); }
+double DMToDegrees(long degrees, double minutes) { return minutes / 60.0 + double(degrees); }
 
 std::string FormatGPSField(double value, const char* format) {
   CNumericLocale c;
@@ -39,10 +39,10 @@ std::string FormatGPSField(double value, const char* format) {
 
 std::string FormatGPSField(long value) { return std::to_string(value); }
 
-float ReadGPSFieldFloat(const std::string& text) {
+double ReadGPSFieldFloat(const std::string& text) {
   CNumericLocale c;
-  float value = 0;
-  if (std::sscanf(text.c_str(), "%f", &value) != 1) return 0;
+  double value = 0;
+  if (std::sscanf(text.c_str(), "%lf", &value) != 1) return 0;
   return value;
 }
 
@@ -60,26 +60,37 @@ long ReadGPSFieldInt(const std::string& text) {
 
 namespace {
 
-void WriteOne(int format, float magnitude, std::string& deg, std::string& min, std::string& sec) {
+// At least the form's usual decimals, more while the value holds them, so a
+// position shown and read back stays within 1e-7 degrees (about a centimetre).
+std::string Decimals(double value, int least, int most) {
+  std::string text = FormatGPSField(value, ("%." + std::to_string(most) + "f").c_str());
+  const size_t point = text.find('.');
+  if (point == std::string::npos) return text;
+  size_t keep = text.size();
+  while (keep > point + 1 + size_t(least) && text[keep - 1] == '0') --keep;
+  return text.substr(0, keep);
+}
+
+void WriteOne(int format, double magnitude, std::string& deg, std::string& min, std::string& sec) {
   if (format == kGPSDegreesMinutesSeconds) {
     long d = 0, m = 0;
-    float s = 0;
+    double s = 0;
     DegreesToDMS(magnitude, &d, &m, &s);
     deg = FormatGPSField(d);
     min = FormatGPSField(m);
-    sec = FormatGPSField(double(s), "%2.1f");
+    sec = Decimals(s, 1, 4);
   } else if (format == kGPSDegreesMinutes) {
     long d = 0;
-    float m = 0;
+    double m = 0;
     DegreesToDM(magnitude, &d, &m);
     deg = FormatGPSField(d);
-    min = FormatGPSField(double(m), "%2.3f");
+    min = Decimals(m, 3, 6);
   } else {
-    deg = FormatGPSField(double(magnitude), "%3.5f");
+    deg = Decimals(magnitude, 5, 8);
   }
 }
 
-float ReadOne(int format, const std::string& deg, const std::string& min, const std::string& sec) {
+double ReadOne(int format, const std::string& deg, const std::string& min, const std::string& sec) {
   if (format == kGPSDegreesMinutesSeconds)
     return DMSToDegrees(ReadGPSFieldInt(deg), ReadGPSFieldInt(min), ReadGPSFieldFloat(sec));
   if (format == kGPSDegreesMinutes) return DMToDegrees(ReadGPSFieldInt(deg), ReadGPSFieldFloat(min));
@@ -88,16 +99,16 @@ float ReadOne(int format, const std::string& deg, const std::string& min, const 
 
 }  // namespace
 
-void SetCoordinateFields(GPSCoordinateFields& f, int format, float latitude, float longitude) {
+void SetCoordinateFields(GPSCoordinateFields& f, int format, double latitude, double longitude) {
   f.latitudeHemisphere = latitude < 0 ? 1 : 0;
   f.longitudeHemisphere = longitude < 0 ? 1 : 0;
   WriteOne(format, std::fabs(latitude), f.latDegrees, f.latMinutes, f.latSeconds);
   WriteOne(format, std::fabs(longitude), f.lonDegrees, f.lonMinutes, f.lonSeconds);
 }
 
-void GetCoordinateFields(const GPSCoordinateFields& f, int format, float* latitude, float* longitude) {
-  float lat = ReadOne(format, f.latDegrees, f.latMinutes, f.latSeconds);
-  float lon = ReadOne(format, f.lonDegrees, f.lonMinutes, f.lonSeconds);
+void GetCoordinateFields(const GPSCoordinateFields& f, int format, double* latitude, double* longitude) {
+  double lat = ReadOne(format, f.latDegrees, f.latMinutes, f.latSeconds);
+  double lon = ReadOne(format, f.lonDegrees, f.lonMinutes, f.lonSeconds);
   if (f.latitudeHemisphere == 1) lat = -lat;
   if (f.longitudeHemisphere == 1) lon = -lon;
   *latitude = lat;

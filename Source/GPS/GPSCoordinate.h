@@ -1,5 +1,5 @@
-// Positions in decimal degrees (north and east positive, single precision, never
-// range-checked), their three text forms, the text-field reads and writes of the
+// Positions in decimal degrees (north and east positive, double precision: a float
+// is about half a metre off; never range-checked), their three text forms, the text-field reads and writes of the
 // coordinate entry group, and one fix of a GPS log. Every number text is in the C
 // locale, whatever the user's locale is.
 #pragma once
@@ -15,17 +15,19 @@
 enum GPSCoordinateFormat : int { kGPSDegrees = 0, kGPSDegreesMinutes = 1, kGPSDegreesMinutesSeconds = 2 };
 
 // Parts truncated, never carried: 33.99999 gives 33, 59, 60.0 when printed.
-void DegreesToDMS(float value, long* degrees, long* minutes, float* seconds);
-void DegreesToDM(float value, long* degrees, float* minutes);
-float DMSToDegrees(long degrees, long minutes, float seconds);
-float DMToDegrees(long degrees, float minutes);
+void DegreesToDMS(double value, long* degrees, long* minutes, double* seconds);
+void DegreesToDM(double value, long* degrees, double* minutes);
+double DMSToDegrees(long degrees, long minutes, double seconds);
+double DMToDegrees(long degrees, double minutes);
 
+// The fields show at least 5 decimals of degrees, 3 of minutes or 1 of seconds, and
+// up to 8, 6 or 4 while the value holds them.
 // printf of one double ("%3.5f") or "%ld", in the C locale.
 std::string FormatGPSField(double value, const char* format);
 std::string FormatGPSField(long value);
 // "%f" and "%d" scanning: leading space skipped, the longest number at the start
 // taken, the rest ignored; anything else reads as 0.
-float ReadGPSFieldFloat(const std::string& text);
+double ReadGPSFieldFloat(const std::string& text);
 long ReadGPSFieldInt(const std::string& text);
 
 // The texts of the entry group's fields and its two hemisphere pop-ups (item 1 is
@@ -35,15 +37,15 @@ struct GPSCoordinateFields {
   std::string latDegrees, latMinutes, latSeconds;
   std::string lonDegrees, lonMinutes, lonSeconds;
 };
-void SetCoordinateFields(GPSCoordinateFields& fields, int format, float latitude, float longitude);
-void GetCoordinateFields(const GPSCoordinateFields& fields, int format, float* latitude, float* longitude);
+void SetCoordinateFields(GPSCoordinateFields& fields, int format, double latitude, double longitude);
+void GetCoordinateFields(const GPSCoordinateFields& fields, int format, double* latitude, double* longitude);
 
 // One fix of a GPS log.
 struct GPSCoordinate {
   virtual ~GPSCoordinate() = default;
   std::string timeText;  // "%04d%02d%02d%02d%02d%02d", UTC
   VTDateTime time;
-  float latitude = 0, longitude = 0;
+  double latitude = 0, longitude = 0;
   float altitude = 0;
   float speed = 0;  // knots
 };

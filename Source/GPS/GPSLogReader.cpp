@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -65,16 +66,88 @@ bool ReadTriple(const std::string& field, unsigned* a, unsigned* b, unsigned* c)
   return true;
 }
 
-float DegreesFromNMEA(const std::string& value, const std::string& hemisphere, char negative) {
+double DegreesFromNMEA(const std::string& value, const std::string& hemisphere, char negative) {
   CNumericLocale locale;
   const double v = std::atof(value.c_str());
   const double degrees = std::floor(v / 100.0);
-  float out = float((v - degrees * 100.0) / 60.0 + degrees);
+  double out = (v - degrees * 100.0) / 60.0 + degrees;
   if (!hemisphere.empty() && hemisphere[0] == negative) out = -out;
   return out;
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A whole text (blanks around it allowed) that is one finite number.
+bool Number(const std::string& text, double* out) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+// The value of an attribute of a start tag's text, in either kind of quotes.
+bool Attribute(const std::string& tag, const std::string& name, std::string* out) {
+  for (size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+    if (at == 0 || !Blank(tag[at - 1])) continue;
+    size_t i = at + name.size();
+    while (i < tag.size() && Blank(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && Blank(tag[i])) ++i;
+    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+    const size_t close = tag.find(tag[i], i + 1);
+    if (close == std::string::npos) return false;
+    *out = tag.substr(i + 1, close - i - 1);
+    return true;
+  }
+  return false;
+}
+
+// The text of the first <name>…</name> of a point's body.
+bool Element(const std::string& body, const std::string& name, std::string* out) {
+  const std::string open = "<" + name + ">", close = "</" + name + ">";
+  const size_t b = body.find(open);
+  if (b == std::string::npos) return false;
+  const size_t e = body.find(close, b + open.size());
+  if (e == std::string::npos) return false;
+  *out = body.substr(b + open.size(), e - b - open.size());
+  return true;
+}
+
+// "YYYY-MM-DDTHH:MM:SS", a fraction of a second dropped, then "Z".
+bool UTCTime(const std::string& text, VTDateTime* t) {
+  const std::string s = Trim(text);
+  if (s.size() < 20) return false;
+  static const char kShape[] = "dddd-dd-ddTdd:dd:dd";
+  for (size_t i = 0; i < 19; ++i)
+    if (kShape[i] == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != kShape[i]) return false;
+  size_t i = 19;
+  if (s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  }
+  if (i + 1 != s.size() || s[i] != 'Z') return false;
+  auto n = [&](size_t at, size_t len) {
+    int v = 0;
+    for (size_t k = 0; k < len; ++k) v = v * 10 + (s[at + k] - '0');
+    return v;
+  };
+  const int year = n(0, 4), month = n(5, 2), day = n(8, 2), hour = n(11, 2), minute = n(14, 2), second = n(17, 2);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+    return false;
+  t->year = int16_t(year);
+  t->month = uint16_t(month);
+  t->day = uint16_t(day);
+  t->hour = uint16_t(hour);
+  t->minute = uint16_t(minute);
+  t->second = uint16_t(second);
+  return true;
+}
 
 }  // namespace
 
@@ -126,9 +199,39 @@ void ParseGPSConverterOutput(const std::string& output, GPSTrack& track) {
   }
 }
 
+void ParseGPSConverterGPX(const std::string& output, GPSTrack& track) {
+  CNumericLocale locale;
+  constexpr double kKnotsPerMetrePerSecond = 3600.0 / 1852.0;
+  for (size_t at = output.find("<trkpt"); at != std::string::npos; at = output.find("<trkpt", at + 1)) {
+    const size_t tagEnd = output.find('>', at);
+    if (tagEnd == std::string::npos) break;
+    const std::string tag = output.substr(at + 6, tagEnd - at - 6);
+    if (!tag.empty() && !Blank(tag[0]) && tag[0] != '/') continue;  // another element, <trkptx>
+    if (!tag.empty() && tag.back() == '/') continue;                      // no time
+    const size_t bodyEnd = output.find("</trkpt>", tagEnd);
+    if (bodyEnd == std::string::npos) break;
+    const std::string body = output.substr(tagEnd + 1, bodyEnd - tagEnd - 1);
+    std::string latText, lonText, timeText, text;
+    GPSCoordinate fix;
+    if (!Attribute(tag, "lat", &latText) || !Attribute(tag, "lon", &lonText) ||
+        !Number(latText, &fix.latitude) || !Number(lonText, &fix.longitude) || std::fabs(fix.latitude) > 90 ||
+        std::fabs(fix.longitude) > 180)
+      continue;
+    if (!Element(body, "time", &timeText) || !UTCTime(timeText, &fix.time)) continue;
+    fix.timeText = GPSTimeText(fix.time);
+    // A value beyond what the record's float holds is left out, not made infinite.
+    double v = 0;
+    if (Element(body, "ele", &text) && Number(text, &v) && std::fabs(v) <= FLT_MAX) fix.altitude = float(v);
+    if (Element(body, "speed", &text) && Number(text, &v) && std::fabs(v * kKnotsPerMetrePerSecond) <= FLT_MAX)
+      fix.speed = float(v * kKnotsPerMetrePerSecond);
+    track.Add(fix);
+  }
+}
+
 std::vector<std::string> GPSConverterArguments(const std::string& converter, const std::string& format,
                                                const std::string& logPath) {
-  return {converter, "-i", format, "-f", logPath, "-o", "nmea,gprmc=1,gpgga=1,gpvtg=0,gpgsa=0", "-F", "-"};
+  const char* output = format == "gpx" ? "gpx,gpxver=1.0" : "nmea,gprmc=1,gpgga=1,gpvtg=0,gpgsa=0";
+  return {converter, "-i", format, "-f", logPath, "-o", output, "-F", "-"};
 }
 
 std::string GPSConverterPath() {
@@ -169,7 +272,10 @@ bool ReadGPSLog(const std::string& path, const std::string& converter, GPSTrack&
     return false;
   }
   if (output.empty()) return false;
-  ParseGPSConverterOutput(output, track);
+  if (output.find("<gpx") != std::string::npos)
+    ParseGPSConverterGPX(output, track);
+  else
+    ParseGPSConverterOutput(output, track);
   return true;
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 // The longest leading decimal number (sign, digits, fraction, exponent); 0 without one.
-float LeadingNumber(const std::string& text) {
+double LeadingNumber(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && g_ascii_isspace(text[i])) ++i;
   const size_t start = i;
@@ -35,13 +35,13 @@ float LeadingNumber(const std::string& text) {
     }
   }
   CNumericLocale c;
-  return float(std::strtod(text.substr(start, i - start).c_str(), nullptr));
+  return std::strtod(text.substr(start, i - start).c_str(), nullptr);
 }
 
-std::string Format(const char* format, float a, float b) {
+std::string Format(const char* format, double a, double b) {
   CNumericLocale c;
   char text[256];
-  std::snprintf(text, sizeof text, format, double(a), double(b));
+  std::snprintf(text, sizeof text, format, a, b);
   return text;
 }
 
@@ -98,13 +98,13 @@ std::string GPSScriptLiteral(const std::string& text) {
   return out;
 }
 
-std::string GPSShowCoordinateScript(float latitude, float longitude) {
+std::string GPSShowCoordinateScript(double latitude, double longitude) {
   return Format("showCoordinate(%f, %f)", latitude, longitude);
 }
 
 std::string GPSSetAddressScript(const std::string& address) { return "setAddress('" + GPSScriptLiteral(address) + "')"; }
 
-std::string GPSShowMarkerScript(float latitude, float longitude, const std::string& fileName) {
+std::string GPSShowMarkerScript(double latitude, double longitude, const std::string& fileName) {
   return Format("showGPSMarker(%f, %f, '", latitude, longitude) + GPSScriptLiteral(fileName) + "');\nshowMap();";
 }
 

@@ -11,7 +11,7 @@ inline constexpr char kGPSImportPage[] = "maps_v2/importCoordinates.htm";
 
 struct GPSMapMessage {
   enum Kind { kNone, kLoaded, kLocation } kind = kNone;
-  float latitude = 0, longitude = 0;
+  double latitude = 0, longitude = 0;
 };
 // "load_complete", or "!lat|lon!" (every "!" at either end removed, empty pieces
 // left out, exactly two pieces); anything else is kNone.
@@ -20,10 +20,10 @@ GPSMapMessage ParseGPSMapAlert(const std::string& text);
 // Inside '…' or "…": backslash, quotes, line breaks, U+2028/U+2029 and NUL escaped.
 std::string GPSScriptLiteral(const std::string& text);
 
-std::string GPSShowCoordinateScript(float latitude, float longitude);
+std::string GPSShowCoordinateScript(double latitude, double longitude);
 std::string GPSSetAddressScript(const std::string& address);
 inline constexpr char kGPSGetAddressScript[] = "getAddress()";
-std::string GPSShowMarkerScript(float latitude, float longitude, const std::string& fileName);
+std::string GPSShowMarkerScript(double latitude, double longitude, const std::string& fileName);
 inline constexpr char kGPSShowNoGPSScript[] = "showNoGPS();";
 
 // "GPSMapServerAddress", by default the program's own pages as a file: address;

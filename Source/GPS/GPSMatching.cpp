@@ -12,15 +12,15 @@ using Set = std::set<GPSCoordinate, ltstr>;
 
 int64_t Seconds(const GPSCoordinate& fix) { return GPSSecondsUTC(fix.time); }
 
-void Interpolate(const GPSCoordinate& c, const GPSCoordinate& o, float f, float d, GPSMatch& out) {
+void Interpolate(const GPSCoordinate& c, const GPSCoordinate& o, double f, double d, GPSMatch& out) {
   if (f > 1) f = 1;
   KIVInterpolateGPSPosition(c.latitude, c.longitude, o.latitude, o.longitude, f, &out.latitude, &out.longitude);
-  out.altitude = c.altitude + f * (o.altitude - c.altitude);
+  out.altitude = float(c.altitude + f * (o.altitude - c.altitude));
   if (c.speed != 0 || o.speed != 0) {
-    out.speed = c.speed + f * (o.speed - c.speed);
+    out.speed = float(c.speed + f * (o.speed - c.speed));
   } else {
     const float km = KIVGetGPSDistance(c.latitude, c.longitude, 0, o.latitude, o.longitude, 0);
-    out.speed = km * 0.5399568f * 3600.0f / d;
+    out.speed = float(km * 0.5399568 * 3600.0 / d);
   }
 }
 
@@ -73,14 +73,14 @@ bool MatchPhotoTime(const GPSTrack& track, const VTDateTime& capture, const GPSM
   if (lc > t) {
     if (c != set.begin()) {
       const Set::const_iterator o = std::prev(c);
-      const float d = float(lc - Seconds(*o));
-      if (Seconds(*o) >= t - gapLimit && d != 0) Interpolate(*c, *o, (d - float(t - Seconds(*o))) / d, d, out);
+      const double d = double(lc - Seconds(*o));
+      if (Seconds(*o) >= t - gapLimit && d != 0) Interpolate(*c, *o, (d - double(t - Seconds(*o))) / d, d, out);
     }
   } else {
     const Set::const_iterator o = std::next(c);
     if (o != set.end()) {
-      const float d = float(Seconds(*o) - lc);
-      if (Seconds(*o) <= t + gapLimit && d != 0) Interpolate(*c, *o, float(t - lc) / d, d, out);
+      const double d = double(Seconds(*o) - lc);
+      if (Seconds(*o) <= t + gapLimit && d != 0) Interpolate(*c, *o, double(t - lc) / d, d, out);
     }
   }
   if (!s.overwrite && own.has) {

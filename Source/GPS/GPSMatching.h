@@ -9,7 +9,8 @@ struct GPSMatch {
   virtual ~GPSMatch() = default;
   bool noMatch = true;
   VTDateTime time;  // the photo's UTC time
-  float latitude = 0, longitude = 0, altitude = 0, speed = 0;
+  double latitude = 0, longitude = 0;
+  float altitude = 0, speed = 0;
 };
 
 struct GPSMatchSettings {
@@ -22,7 +23,8 @@ struct GPSMatchSettings {
 // A position the photo already holds.
 struct GPSOwnPosition {
   bool has = false;
-  float latitude = 0, longitude = 0, altitude = 0, speed = 0;
+  double latitude = 0, longitude = 0;
+  float altitude = 0, speed = 0;
 };
 
 // The capture time minus the offset.

@@ -125,7 +125,7 @@ void ImportGPSCoordinatesWorker::GetProgressMessage(std::string& message) {
   message = text;
 }
 
-int ApplyGPSPosition(CSKDoc* document, uint32_t cell, float latitude, float longitude) {
+int ApplyGPSPosition(CSKDoc* document, uint32_t cell, double latitude, double longitude) {
   CCachedImageGPSValues values;
   values.latitude = latitude;
   values.longitude = longitude;
@@ -140,8 +140,8 @@ std::string GPSRefusalText(CSKDoc* document, const GPSRefusal& refusal) {
   return name + ": " + KIVGPSRefusalText(info.get(), refusal.status);
 }
 
-ApplyGPSCoordinatesWorker::ApplyGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, float latitude,
-                                                     float longitude)
+ApplyGPSCoordinatesWorker::ApplyGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, double latitude,
+                                                     double longitude)
     : m_document(document), m_cells(std::move(cells)), m_latitude(latitude), m_longitude(longitude) {}
 
 bool ApplyGPSCoordinatesWorker::DoWork() {

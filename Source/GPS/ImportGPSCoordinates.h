@@ -63,7 +63,7 @@ struct GPSRefusal {
 // Placeholders of unsupported files and photos that refuse are counted as refusals.
 class ApplyGPSCoordinatesWorker : public CWorker {
  public:
-  ApplyGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, float latitude, float longitude);
+  ApplyGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, double latitude, double longitude);
   bool DoWork() override;
   bool IsDone() override { return m_next >= m_cells.size(); }
   int GetPercentComplete() override;
@@ -74,13 +74,13 @@ class ApplyGPSCoordinatesWorker : public CWorker {
  private:
   CSKDoc* m_document;
   std::vector<uint32_t> m_cells;
-  float m_latitude, m_longitude;
+  double m_latitude, m_longitude;
   size_t m_next = 0;
   size_t m_written = 0;
   std::vector<GPSRefusal> m_refusals;
 };
 
 // The position of one photo, as Apply writes it: 0 written, else the library's reason.
-int ApplyGPSPosition(CSKDoc* document, uint32_t cell, float latitude, float longitude);
+int ApplyGPSPosition(CSKDoc* document, uint32_t cell, double latitude, double longitude);
 // Why a photo did not take a position, in words: the file's name and the reason.
 std::string GPSRefusalText(CSKDoc* document, const GPSRefusal& refusal);

@@ -25,7 +25,7 @@ constexpr double kAntipodalNudge = 1e-5;
 
 constexpr const char* kDegreeSign = "\xC2\xB0";
 
-double Radians(float degrees) { return double(degrees) * kPi / 180; }
+double Radians(double degrees) { return degrees * kPi / 180; }
 
 // The texts land in captions and exported files, so the decimal point must not
 // follow the user's locale; uselocale keeps the switch to this thread.
@@ -51,12 +51,12 @@ class CNumbers {
 
 bool KIVHasGPSInfo(const KIVImageInfoRec* rec) { return rec && rec->gps && rec->gps->valid; }
 
-int KIVGetGPSCoordAsString(float value, bool isLatitude, short style, std::string& out) {
+int KIVGetGPSCoordAsString(double value, bool isLatitude, short style, std::string& out) {
   try {
     if (style < 0 || style > 2 || !std::isfinite(value)) return kKIVBadArgument;
     // -0 counts as north or east.
     const char letter = value >= 0 ? (isLatitude ? 'N' : 'E') : (isLatitude ? 'S' : 'W');
-    const double magnitude = std::fabs(double(value));
+    const double magnitude = std::fabs(value);
     if (magnitude > (isLatitude ? 90.0 : 180.0)) return kKIVBadArgument;
 
     CNumbers cLocale;
@@ -97,13 +97,13 @@ int KIVGetGPSCoordAsString(float value, bool isLatitude, short style, std::strin
   }
 }
 
-float KIVGetGPSDistance(float lat1, float lon1, float, float lat2, float lon2, float) {
+float KIVGetGPSDistance(double lat1, double lon1, float, double lat2, double lon2, float) {
   double distance = 0;
   KIVGeodesicInverse(Radians(lat1), Radians(lon1), Radians(lat2), Radians(lon2), &distance, nullptr);
   return static_cast<float>(distance);
 }
 
-float KIVGetGPSBearing(float lat1, float lon1, float lat2, float lon2) {
+float KIVGetGPSBearing(double lat1, double lon1, double lat2, double lon2) {
   double bearing = 0;
   KIVGeodesicInverse(Radians(lat1), Radians(lon1), Radians(lat2), Radians(lon2), nullptr, &bearing);
   const float result = static_cast<float>(bearing);
@@ -169,12 +169,12 @@ void KIVGeodesicInverse(double lat1, double lon1, double lat2, double lon2, doub
   }
 }
 
-void KIVInterpolateGPSPosition(float lat1, float lon1, float lat2, float lon2, float t, float* latitude,
-                               float* longitude) {
+void KIVInterpolateGPSPosition(double lat1, double lon1, double lat2, double lon2, double t, double* latitude,
+                               double* longitude) {
   if (latitude) *latitude = (lat2 - lat1) * t + lat1;
   if (!longitude) return;
-  const float d = lon2 - lon1;
-  float lon;
+  const double d = lon2 - lon1;
+  double lon;
   if (d <= -180) {
     lon = (d + 360) * t + lon1;
     if (lon > 180) lon -= 360;

@@ -107,15 +107,19 @@ std::string FormatGPSCoordinate(double degrees, bool latitude) {
   const char ref = latitude ? (degrees >= 0 ? 'N' : 'S') : (degrees >= 0 ? 'E' : 'W');
   const double a = std::fabs(degrees);
   int64_t whole = static_cast<int64_t>(std::floor(a));
-  // Rounded in thousandths of a minute, so 59.9996 carries into the degrees rather
-  // than printing as 60.000.
-  int64_t milli = std::llround((a - static_cast<double>(whole)) * 60000.0);
-  if (milli >= 60000) {
+  // Rounded in 1e-7 of a minute (thousandths were 2 m off), so 59.99999999 carries
+  // into the degrees rather than printing as 60.000; trailing zeros beyond the
+  // third decimal are dropped.
+  constexpr int64_t kPerMinute = 10000000;
+  int64_t units = std::llround((a - static_cast<double>(whole)) * 60.0 * double(kPerMinute));
+  if (units >= 60 * kPerMinute) {
     whole += 1;
-    milli -= 60000;
+    units -= 60 * kPerMinute;
   }
-  return StringPrintf("%lld,%lld.%03lld%c", static_cast<long long>(whole), static_cast<long long>(milli / 1000),
-                      static_cast<long long>(milli % 1000), ref);
+  std::string text = StringPrintf("%lld,%lld.%07lld", static_cast<long long>(whole),
+                                  static_cast<long long>(units / kPerMinute), static_cast<long long>(units % kPerMinute));
+  while (text.size() > text.find('.') + 4 && text.back() == '0') text.pop_back();
+  return text + ref;
 }
 
 bool ParseGPSCoordinate(const std::string& text, bool latitude, double* degrees) {

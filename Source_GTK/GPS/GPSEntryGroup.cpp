@@ -70,7 +70,7 @@ GPSCoordinateFields GPSEntryGroup::Fields() const {
   return f;
 }
 
-void GPSEntryGroup::SetCoordinateFields(float latitude, float longitude) {
+void GPSEntryGroup::SetCoordinateFields(double latitude, double longitude) {
   GPSCoordinateFields f = Fields();
   ::SetCoordinateFields(f, m_currentFormat, latitude, longitude);
   m_latitudeCombo.set_active(f.latitudeHemisphere);
@@ -83,7 +83,7 @@ void GPSEntryGroup::SetCoordinateFields(float latitude, float longitude) {
   m_longitudeSecondsEdit.set_text(f.lonSeconds);
 }
 
-void GPSEntryGroup::GetCoordinateFields(float* latitude, float* longitude) const {
+void GPSEntryGroup::GetCoordinateFields(double* latitude, double* longitude) const {
   ::GetCoordinateFields(Fields(), m_currentFormat, latitude, longitude);
 }
 
@@ -109,7 +109,7 @@ void GPSEntryGroup::OnFormatChanged() {
   if (m_updating) return;
   const int selection = m_coordinateFormatCombo.get_active_row_number();
   if (selection < 0 || selection == m_currentFormat) return;
-  float lat = 0, lon = 0;
+  double lat = 0, lon = 0;
   GetCoordinateFields(&lat, &lon);
   m_currentFormat = selection;
   if (m_onFormatChanged) m_onFormatChanged();

@@ -14,8 +14,8 @@ class GPSEntryGroup : public Gtk::Grid {
   explicit GPSEntryGroup(int currentFormat);
 
   int CurrentFormat() const { return m_currentFormat; }
-  void SetCoordinateFields(float latitude, float longitude);
-  void GetCoordinateFields(float* latitude, float* longitude) const;
+  void SetCoordinateFields(double latitude, double longitude);
+  void GetCoordinateFields(double* latitude, double* longitude) const;
   // Minute and second fields shown or hidden by the format pop-up's selection.
   void ShowFormatFields();
   // After a format change has been adopted (the owner redisplays then).

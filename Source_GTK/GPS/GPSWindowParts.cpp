@@ -29,7 +29,7 @@ void GPSWindowPlace::Save() {
 }
 
 GPSPositionSnapshots::GPSPositionSnapshots(Gtk::Window& window, GPSEntryGroup& fields, CWnd& owner,
-                                           std::function<void(float, float)> applied)
+                                           std::function<void(double, double)> applied)
     : m_window(window), m_fields(fields), m_applied(std::move(applied)) {
   m_button.set_name("snapshots");
   m_button.set_tooltip_text("Position snapshots");
@@ -42,13 +42,13 @@ bool GPSPositionSnapshots::LoadSnapshot(XMLDocument& document, int) {
   double lat = 0, lon = 0;
   // Another kind of snapshot in the folder changes nothing.
   if (!ReadGPSPositionSnapshot(document, &lat, &lon)) return true;
-  m_fields.SetCoordinateFields(float(lat), float(lon));
-  if (m_applied) m_applied(float(lat), float(lon));
+  m_fields.SetCoordinateFields(lat, lon);
+  if (m_applied) m_applied(lat, lon);
   return true;
 }
 
 bool GPSPositionSnapshots::SaveSnapshot(XMLDocument& document, int) {
-  float lat = 0, lon = 0;
+  double lat = 0, lon = 0;
   m_fields.GetCoordinateFields(&lat, &lon);
   return WriteGPSPositionSnapshot(document, lat, lon);
 }

@@ -40,7 +40,7 @@ class GPSWindowPlace : public CWindowPositionSize {
 class GPSPositionSnapshots : public SnapshotMenuHandler {
  public:
   GPSPositionSnapshots(Gtk::Window& window, GPSEntryGroup& fields, CWnd& owner,
-                       std::function<void(float latitude, float longitude)> applied);
+                       std::function<void(double latitude, double longitude)> applied);
   Gtk::Button& Button() { return m_button; }
   CSnapshotMenuButton& Menu() { return m_snapshotMenuButton; }
 
@@ -52,7 +52,7 @@ class GPSPositionSnapshots : public SnapshotMenuHandler {
  private:
   Gtk::Window& m_window;
   GPSEntryGroup& m_fields;
-  std::function<void(float, float)> m_applied;
+  std::function<void(double, double)> m_applied;
   Gtk::Button m_button;
   CSnapshotMenuButton m_snapshotMenuButton;
 };

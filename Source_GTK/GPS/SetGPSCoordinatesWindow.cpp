@@ -42,7 +42,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
       : m_view(view), m_document(ContactSheetView_Document(view)), m_cells(std::move(cells)),
         m_fields(CPreferences::GetPreferences()->GetInt("SetGPSCoordinatesFormatCombo", 1)),
         m_place(*this, "SetGPSCoordinatesDialog", "SetGPSCoordinates", false),
-        m_snapshots(*this, m_fields, m_place.Wnd(), [this](float, float) {
+        m_snapshots(*this, m_fields, m_place.Wnd(), [this](double, double) {
           m_syncGPSCheckbox.set_active(false);
           ShowCurrentPhoto(true);
         }) {
@@ -104,7 +104,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
     m_syncMapCheckbox.signal_toggled().connect([this] { ShowCurrentPhoto(true); });
     m_syncGPSCheckbox.signal_toggled().connect([this] { ShowCurrentPhoto(true); });
     m_showOnMap.signal_clicked().connect([this] {
-      float lat = 0, lon = 0;
+      double lat = 0, lon = 0;
       m_fields.GetCoordinateFields(&lat, &lon);
       m_map.Run(GPSShowCoordinateScript(lat, lon));
     });
@@ -164,7 +164,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
     }
     if (info) {
       if (KIVHasGPSInfo(info.get())) {
-        const float lat = info->GetGPSInfo()->latitude, lon = info->GetGPSInfo()->longitude;
+        const double lat = info->GetGPSInfo()->latitude, lon = info->GetGPSInfo()->longitude;
         std::string a, b;
         KIVGetGPSCoordAsString(lat, true, short(m_fields.CurrentFormat()), a);
         KIVGetGPSCoordAsString(lon, false, short(m_fields.CurrentFormat()), b);
@@ -173,7 +173,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
           if (m_syncMapCheckbox.get_active()) m_map.Run(GPSShowCoordinateScript(lat, lon));
           if (m_syncGPSCheckbox.get_active()) m_fields.SetCoordinateFields(lat, lon);
         }
-        float typedLat = 0, typedLon = 0;
+        double typedLat = 0, typedLon = 0;
         m_fields.GetCoordinateFields(&typedLat, &typedLon);
         if (typedLat == 0 && typedLon == 0) m_fields.SetCoordinateFields(lat, lon);
       } else {
@@ -187,7 +187,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
   }
 
   void Apply() {
-    float lat = 0, lon = 0;
+    double lat = 0, lon = 0;
     m_fields.GetCoordinateFields(&lat, &lon);
     const uint32_t cell = m_cells[m_index];
     KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
@@ -198,7 +198,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
   }
 
   void ApplyFrom(size_t start) {
-    float lat = 0, lon = 0;
+    double lat = 0, lon = 0;
     m_fields.GetCoordinateFields(&lat, &lon);
     ApplyGPSCoordinatesWorker worker(m_document, std::vector<uint32_t>(m_cells.begin() + long(start), m_cells.end()),
                                      lat, lon);

@@ -26,7 +26,7 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
   explicit SetGPSHomeWindow(ContactSheetViewRef view)
       : m_view(view), m_fields(CPreferences::GetPreferences()->GetInt("SetGPSFormatCombo", 1)),
         m_place(*this, "SetGPSHomeDialog", "SetGPSHomeDialog", false),
-        m_snapshots(*this, m_fields, m_place.Wnd(), [this](float lat, float lon) {
+        m_snapshots(*this, m_fields, m_place.Wnd(), [this](double lat, double lon) {
           m_map.Run(GPSShowCoordinateScript(lat, lon));
           m_fields.ShowFormatFields();
         }) {
@@ -60,8 +60,9 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
     });
     m_map.Load(kGPSChooseCoordinatesPage);
 
-    float lat = 0, lon = 0;
-    GetGPSHomeLocation(&lat, &lon);
+    float homeLat = 0, homeLon = 0;
+    GetGPSHomeLocation(&homeLat, &homeLon);
+    double lat = homeLat, lon = homeLon;
     const bool photo = ContactSheetView_CalcNumItemsSelected(view) == 1 && SelectedPhotoPosition(&lat, &lon);
     m_homeFromSelectedRadio.set_sensitive(photo);
     m_homeFromEditedRadio.set_active(true);
@@ -103,7 +104,7 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
     SKModal::Abort(this);
   }
   // The one selected photo's position, when it has one.
-  bool SelectedPhotoPosition(float* lat, float* lon) {
+  bool SelectedPhotoPosition(double* lat, double* lon) {
     std::vector<unsigned long> cells;
     ContactSheetView_SelectedCellsInSortedOrder(m_view, &cells);
     if (cells.size() != 1) return false;
@@ -115,7 +116,7 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
     return true;
   }
   void FromSelected() {
-    float lat = 0, lon = 0;
+    double lat = 0, lon = 0;
     if (!SelectedPhotoPosition(&lat, &lon)) return;
     m_fields.SetCoordinateFields(lat, lon);
     m_map.Run(GPSShowCoordinateScript(lat, lon));
@@ -126,7 +127,7 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
     m_fields.ShowFormatFields();
   }
   void ShowTyped() {
-    float lat = 0, lon = 0;
+    double lat = 0, lon = 0;
     m_fields.GetCoordinateFields(&lat, &lon);
     m_map.Run(GPSShowCoordinateScript(lat, lon));
   }
@@ -141,9 +142,10 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
   void OnOK() {
     StoreGPSMapSettings(m_map, "SetGPSMapAddress", "SetGPSFormatCombo", m_fields.CurrentFormat());
     disconnect_all();
-    float lat = 0, lon = 0;
+    double lat = 0, lon = 0;
     m_fields.GetCoordinateFields(&lat, &lon);
-    SetGPSHomeLocation(lat, lon);
+    // The home location is kept in single precision.
+    SetGPSHomeLocation(float(lat), float(lon));
     SKModal::Abort(this);
     CPreferences::SavePreferences();
     CPreferences::PushPreferencesToExternalModules();

@@ -108,6 +108,66 @@ TEST(GPSImportTool, ApplyWritesOnePositionIntoEveryPhoto) {
   EXPECT_NE(Sktool({"gps-apply", dir, "--lat", "12,5", "--lon", "0"}).exitCode, 0);
 }
 
+// Positions with seven and more decimals, typed for Apply and matched from a GPX log,
+// read back by exiftool within 1e-7 degrees (about a centimetre); single precision
+// put them up to 2e-6 off, the converter's NMEA 2e-5.
+TEST(GPSImportTool, PositionsKeepTheirDecimals) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const char* const files[] = {"jpeg/exif/Nikon_D90.jpg", "tiff/GeoTiff.tif", "png/PNG_stub.png"};
+  const struct {
+    const char *lat, *lon;
+  } typed[] = {{"51.4778775", "-0.0014752"}, {"-33.86881234", "151.20931234"}, {"0.00000012", "-179.99999995"}};
+  for (const auto& p : typed) {
+    SCOPED_TRACE(std::string(p.lat) + " " + p.lon);
+    const std::string dir = sktest::MakeTempDir("gpsdecimals");
+    std::vector<std::string> photos;
+    for (const char* file : files) photos.push_back(CopyInto(dir, file));
+    for (const std::string& photo : photos) SK_SKIP_WITHOUT_TESTDATA(photo);
+    const sktest::RunResult r = Sktool({"gps-apply", dir, "--lat", p.lat, "--lon", p.lon});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (const std::string& photo : photos) {
+      std::istringstream back(sktest::ExiftoolValues(photo, {"GPSLatitude", "GPSLongitude"}, {"-n"}));
+      std::string lat, lon;
+      std::getline(back, lat);
+      std::getline(back, lon);
+      ASSERT_FALSE(lat.empty() || lon.empty()) << photo;
+      EXPECT_NEAR(Number(lat), Number(p.lat), 1e-7) << photo;
+      EXPECT_NEAR(Number(lon), Number(p.lon), 1e-7) << photo;
+    }
+  }
+
+  SK_SKIP_WITHOUT_PROGRAM("gpsbabel");
+  const std::string dir = sktest::MakeTempDir("gpsdecimalslog");
+  const std::string gpx = sktest::MakeTempDir("gpsdecimalsgpx") + "/track.gpx";
+  sktest::WriteFile(gpx,
+                    "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                    "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+                    "<trkpt lat=\"51.47787754\" lon=\"-0.00147521\"><time>2020-01-02T03:04:05Z</time></trkpt>\n"
+                    "<trkpt lat=\"51.47797758\" lon=\"-0.00157527\"><time>2020-01-02T03:04:15Z</time></trkpt>\n"
+                    "</trkseg></trk></gpx>\n");
+  // One photo at the first fix, one halfway to the second.
+  const struct {
+    const char* file;
+    const char* taken;
+    double lat, lon;
+  } matched[] = {{"jpeg/exif/Nikon_D90.jpg", "2020:01:02 03:04:05", 51.47787754, -0.00147521},
+                 {"jpeg/exif/Sony_DSC-H9.jpg", "2020:01:02 03:04:10", 51.47792756, -0.00152524}};
+  for (const auto& m : matched) {
+    const std::string photo = CopyInto(dir, m.file);
+    SK_SKIP_WITHOUT_TESTDATA(photo);
+    sktest::ExiftoolOutput({"-q", "-overwrite_original", std::string("-DateTimeOriginal=") + m.taken, photo});
+  }
+  const sktest::RunResult r = Sktool({"gps-import", dir, gpx, "--hours", "0", "--overwrite"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("2 of 2 photos matched"), std::string::npos) << r.out;
+  for (const auto& m : matched) {
+    const std::string photo = dir + "/" + std::string(m.file).substr(std::string(m.file).rfind('/') + 1);
+    SCOPED_TRACE(photo);
+    EXPECT_NEAR(Number(sktest::ExiftoolValue(photo, "GPSLatitude", {"-n"})), m.lat, 1e-7);
+    EXPECT_NEAR(Number(sktest::ExiftoolValue(photo, "GPSLongitude", {"-n"})), m.lon, 1e-7);
+  }
+}
+
 // ---- What a GPS write may change ----
 
 // One entry per line of a peer's full dump: exiftool's "-Group:Tag=value" (a value of

@@ -47,10 +47,13 @@ TEST_F(GPSSentences, RMCAndFollowingGGAMakeOneFix) {
     std::string output;
     size_t fixes;
     const char* timeText;
-    float lat, lon, speed, altitude;
+    double lat, lon;
+    float speed, altitude;
   } cases[] = {
       {"south west", "$GPRMC,123519,A,4916.45,S,12311.12,W,022.4,084.4,230394,003.1,W*6A\n", 1, "19940323123519",
-       -49.274166f, -123.185333f, 22.4f, 0},
+       -(49 + 16.45 / 60), -(123 + 11.12 / 60), 22.4f, 0},
+      {"seven decimals of a minute", "$GPRMC,030405,A,5128.6726524,N,00000.0885126,W,0,0,020120,,*00\n", 1,
+       "20200102030405", 51 + 28.6726524 / 60, -0.0885126 / 60, 0, 0},
       {"status V, year 84", "$GPRMC,010203.5,V,0100.00,N,00200.00,E,0,0,311284,,*00\n", 1, "20841231010203", 1.0f,
        2.0f, 0, 0},
       {"year 85", "$GPRMC,010203,A,0100.00,N,00200.00,E,0,0,010185,,*00\n", 1, "19850101010203", 1, 2, 0, 0},
@@ -77,9 +80,58 @@ TEST_F(GPSSentences, RMCAndFollowingGGAMakeOneFix) {
     if (!c.fixes) continue;
     const GPSCoordinate& f = track.points[0];
     EXPECT_EQ(f.timeText, c.timeText) << c.name;
-    EXPECT_FLOAT_EQ(f.latitude, c.lat) << c.name;
-    EXPECT_FLOAT_EQ(f.longitude, c.lon) << c.name;
+    EXPECT_NEAR(f.latitude, c.lat, 1e-12) << c.name;
+    EXPECT_NEAR(f.longitude, c.lon, 1e-12) << c.name;
     EXPECT_FLOAT_EQ(f.speed, c.speed) << c.name;
+    EXPECT_FLOAT_EQ(f.altitude, c.altitude) << c.name;
+  }
+}
+
+// The converter's GPX: track points with a time in UTC, every decimal kept.
+TEST_F(GPSSentences, GPXTrackPointsKeepEveryDecimal) {
+  auto point = [](const std::string& attributes, const std::string& body) {
+    return "<gpx version=\"1.0\"><trk><trkseg><trkpt " + attributes + ">" + body + "</trkpt></trkseg></trk></gpx>\n";
+  };
+  const std::string t = "<time>2020-01-02T03:04:05Z</time>";
+  struct Case {
+    const char* name;
+    std::string output;
+    size_t fixes;
+    const char* timeText;
+    double lat, lon;
+    float speed, altitude;
+  } cases[] = {
+      {"nine decimals", point("lat=\"51.477877540\" lon=\"-0.001475210\"", "<ele>12.346</ele>" + t), 1,
+       "20200102030405", 51.47787754, -0.00147521, 0, 12.346f},
+      {"single quotes, blanks", point("lon = '151.209312345'  lat='-33.868812345'", t), 1, "20200102030405",
+       -33.868812345, 151.209312345, 0, 0},
+      {"speed in metres per second is knots", point("lat=\"1\" lon=\"2\"", t + "<speed>10.288889</speed>"), 1,
+       "20200102030405", 1, 2, 20.0f, 0},
+      {"a fraction of a second is dropped", point("lat=\"1\" lon=\"2\"", "<time>2020-01-02T03:04:05.750Z</time>"),
+       1, "20200102030405", 1, 2, 0, 0},
+      {"an elevation or speed beyond a float is left out",
+       point("lat=\"1\" lon=\"2\"", "<ele>-4e60</ele>" + t + "<speed>1e300</speed>"), 1, "20200102030405", 1, 2, 0, 0},
+      {"no time", point("lat=\"1\" lon=\"2\"", "<ele>3</ele>"), 0, "", 0, 0, 0, 0},
+      {"a zone that is not UTC", point("lat=\"1\" lon=\"2\"", "<time>2020-01-02T05:04:05+02:00</time>"), 0, "", 0,
+       0, 0, 0},
+      {"month 13", point("lat=\"1\" lon=\"2\"", "<time>2020-13-02T03:04:05Z</time>"), 0, "", 0, 0, 0, 0},
+      {"latitude beyond 90", point("lat=\"90.000001\" lon=\"2\"", t), 0, "", 0, 0, 0, 0},
+      {"longitude not a number", point("lat=\"1\" lon=\"nan\"", t), 0, "", 0, 0, 0, 0},
+      {"longitude missing", point("lat=\"1\" xlon=\"2\"", t), 0, "", 0, 0, 0, 0},
+      {"decimal comma", point("lat=\"1,5\" lon=\"2\"", t), 0, "", 0, 0, 0, 0},
+      {"a waypoint is no fix", "<gpx><wpt lat=\"1\" lon=\"2\">" + t + "</wpt></gpx>", 0, "", 0, 0, 0, 0},
+      {"unclosed point", "<gpx><trkpt lat=\"1\" lon=\"2\">" + t, 0, "", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    GPSTrack track;
+    ParseGPSConverterGPX(c.output, track);
+    ASSERT_EQ(track.points.size(), c.fixes) << c.name;
+    if (!c.fixes) continue;
+    const GPSCoordinate& f = track.points[0];
+    EXPECT_EQ(f.timeText, c.timeText) << c.name;
+    EXPECT_NEAR(f.latitude, c.lat, 1e-12) << c.name;
+    EXPECT_NEAR(f.longitude, c.lon, 1e-12) << c.name;
+    EXPECT_NEAR(f.speed, c.speed, 1e-4) << c.name;
     EXPECT_FLOAT_EQ(f.altitude, c.altitude) << c.name;
   }
 }
@@ -122,6 +174,23 @@ TEST(GPSLogRead, PassesAPathUnchangedAsOneArgument) {
                                              "-F", "-"};
   EXPECT_EQ(conv.Arguments(), expected);
   EXPECT_EQ(track.points.size(), 1u);
+}
+
+// A GPX log comes back as GPX: the converter's NMEA keeps three decimals of a minute.
+TEST(GPSLogRead, AGPXLogComesBackAsGPX) {
+  FakeConverter conv;
+  conv.Write("<gpx><trk><trkseg><trkpt lat=\"51.47787754\" lon=\"-0.00147521\"><time>2020-01-02T03:04:05Z</time>"
+             "</trkpt></trkseg></trk></gpx>\n",
+             0);
+  const std::string log = sktest::MakeTempDir("gpslog") + "/track.gpx";
+  sktest::WriteFile(log, "<gpx>\n");
+  GPSTrack track;
+  ASSERT_TRUE(ReadGPSLog(log, conv.path, track));
+  const std::vector<std::string> expected = {"-i", "gpx", "-f", log, "-o", "gpx,gpxver=1.0", "-F", "-"};
+  EXPECT_EQ(conv.Arguments(), expected);
+  ASSERT_EQ(track.points.size(), 1u);
+  EXPECT_NEAR(track.points[0].latitude, 51.47787754, 1e-12);
+  EXPECT_NEAR(track.points[0].longitude, -0.00147521, 1e-12);
 }
 
 TEST(GPSLogRead, FailuresAppendNothing) {
@@ -176,6 +245,27 @@ TEST(GPSLogRead, RealConverterReadsAGPXTrack) {
   // The log's own first point, as written in the file.
   const std::string text = sktest::ReadFile(gpx);
   EXPECT_NE(text.find("2008-04-18T18:45:24"), std::string::npos);
+}
+
+TEST(GPSLogRead, RealConverterKeepsEveryDecimalOfAGPXTrack) {
+  SK_SKIP_WITHOUT_PROGRAM("gpsbabel");
+  const std::string gpx = sktest::MakeTempDir("gpsdecimals") + "/track.gpx";
+  sktest::WriteFile(gpx,
+                    "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                    "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+                    "<trkpt lat=\"51.47787754\" lon=\"-0.00147521\"><ele>12.5</ele>"
+                    "<time>2020-01-02T05:04:05+02:00</time></trkpt>\n"
+                    "<trkpt lat=\"-33.86881234\" lon=\"151.20931234\"><time>2020-01-02T03:04:15Z</time></trkpt>\n"
+                    "</trkseg></trk></gpx>\n");
+  GPSTrack track;
+  ASSERT_TRUE(ReadGPSLog(gpx, "/usr/bin/gpsbabel", track));
+  ASSERT_EQ(track.points.size(), 2u);
+  EXPECT_EQ(track.points[0].timeText, "20200102030405");  // the converter gives UTC
+  EXPECT_NEAR(track.points[0].latitude, 51.47787754, 1e-9);
+  EXPECT_NEAR(track.points[0].longitude, -0.00147521, 1e-9);
+  EXPECT_FLOAT_EQ(track.points[0].altitude, 12.5f);
+  EXPECT_NEAR(track.points[1].latitude, -33.86881234, 1e-9);
+  EXPECT_NEAR(track.points[1].longitude, 151.20931234, 1e-9);
 }
 
 }  // namespace

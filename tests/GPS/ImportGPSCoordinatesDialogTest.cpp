@@ -112,9 +112,9 @@ TEST_F(ImportDialogTest, PlotsByGranularityOnlyOnceThePageLoaded) {
         ++points;
     EXPECT_EQ(points, c.points) << c.granularity;
     ASSERT_FALSE(scripts.empty());
-    EXPECT_EQ(scripts.back().rfind("removeGPSOverlays();\naddGPSOverlay(36.448334, -116.85", 0), 0u) << scripts.back();
+    EXPECT_EQ(scripts.back().rfind("removeGPSOverlays();\naddGPSOverlay(36.448333, -116.85", 0), 0u) << scripts.back();
   }
-  EXPECT_EQ(GPSPlotScript(d->Track(), 6).substr(0, 45), "addPolylinePoint(0, 36.448334, -116.851669);\n");
+  EXPECT_EQ(GPSPlotScript(d->Track(), 6).substr(0, 45), "addPolylinePoint(0, 36.448333, -116.851667);\n");
 }
 
 TEST_F(ImportDialogTest, SettingsSettleBeforeMatchesAreRecalculated) {

@@ -173,10 +173,10 @@ TEST(KIVGPS, InterpolationTakesTheShorterWayRound) {
                {-170, 170, 0.25f, -175}, {10, 20, 0.5f, 15},       {-10, 10, 1.0f, 10},
                {170, -170, 0, 170}};
   for (const auto& c : cases) {
-    float lat = 0, lon = 0;
+    double lat = 0, lon = 0;
     KIVInterpolateGPSPosition(40, c.lon1, 50, c.lon2, c.t, &lat, &lon);
-    EXPECT_FLOAT_EQ(lon, c.expected) << c.lon1 << " -> " << c.lon2 << " at " << c.t;
-    EXPECT_FLOAT_EQ(lat, 40 + 10 * c.t);
+    EXPECT_DOUBLE_EQ(lon, c.expected) << c.lon1 << " -> " << c.lon2 << " at " << c.t;
+    EXPECT_DOUBLE_EQ(lat, 40 + 10 * double(c.t));
   }
   float v = 0;
   KIVInterpolateGPSAltitude(-14.5f, 100, 0.25f, &v);

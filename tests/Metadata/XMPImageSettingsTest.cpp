@@ -40,15 +40,19 @@ TEST_F(XMPImageSettings, CoordinateTextsBothWays) {
       {-33.5, true, "33,30.000S"},
       {2.2945, false, "2,17.670E"},
       {-122.25, false, "122,15.000W"},
-      // 59.99997 minutes rounds to 60.000: carried into the degrees.
-      {10.9999995, true, "11,0.000N"},
+      // Seven decimals of a minute, about 2e-9 degrees.
+      {51.4778775, true, "51,28.67265N"},
+      {-0.00147521, false, "0,0.0885126W"},
+      {10.9999995, true, "10,59.99997N"},
+      // 59.9999999997 minutes rounds to 60.000: carried into the degrees.
+      {10.999999999995, true, "11,0.000N"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(FormatGPSCoordinate(c.degrees, c.latitude), c.text);
     double back = 0;
     ASSERT_TRUE(ParseGPSCoordinate(c.text, c.latitude, &back));
-    EXPECT_NEAR(back, c.degrees, 0.5 / 60000.0 + 1e-9);
+    EXPECT_NEAR(back, c.degrees, 0.5e-7 / 60 + 1e-12);
   }
   double v = 0;
   ASSERT_TRUE(ParseGPSCoordinate("48,51.498N", true, &v));
@@ -66,7 +70,7 @@ TEST_F(XMPImageSettings, GPSRoundTrip) {
   KIVLocalImageInfoRec info;
   KIVGPSInfo* g = info.GetGPSInfo();
   g->valid = true;
-  g->latitude = 48.8583f;
+  g->latitude = 48.8583;
   g->longitude = -2.5f;
   g->hasAltitude = true;
   g->altitude = -12.34f;

@@ -149,7 +149,7 @@ SKTOOL_COMMAND(cmd_gps_apply, "gps-apply",
   std::vector<uint32_t> cells;
   std::string error;
   if (!OpenFolder(pos[0], session, cells, error)) return sktool::Fail(error);
-  ApplyGPSCoordinatesWorker worker(session.document.get(), cells, float(lat), float(lon));
+  ApplyGPSCoordinatesWorker worker(session.document.get(), cells, lat, lon);
   while (!worker.IsDone()) worker.DoWork();
   for (const GPSRefusal& refusal : worker.Refusals())
     std::printf("not written: %s\n", GPSRefusalText(session.document.get(), refusal).c_str());

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -221,7 +222,7 @@ TEST_F(GPSWalkTest, SetGPSHomeTakesThePhotoThenAMapPick) {
   });
   Choose("Set GPS Home…");
   ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
-  EXPECT_EQ(latShown, "43.46745");  // the one selected photo's position
+  EXPECT_EQ(latShown, "43.46744833");  // the one selected photo's position, every decimal it holds
   EXPECT_TRUE(selectedEnabled);
   EXPECT_NE(recorded.find("setAddress O'Hare \"T2\""), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("showCoordinate 43.467"), std::string::npos) << recorded;
@@ -295,6 +296,99 @@ TEST_F(GPSWalkTest, SetGPSCoordinatesAppliesToAll) {
     EXPECT_EQ(sktest::ExiftoolValues(folder + "/" + name, {"GPSLatitude", "GPSLongitude"}, {"-n"}), "12.5\n-45.25\n")
         << name;
   EXPECT_EQ(prefs->GetString("SetGPSCoordinatesMapAddress", ""), "Main St (edited)");
+}
+
+// Types into the entry as the user does: a click into it, all selected, then the keys.
+void TypeInto(Gtk::Window& w, Gtk::Entry& entry, const std::string& text) {
+  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(w)}, 50);
+  sktest::ClickWidget(entry, 1, 50);
+  sktest::Xdotool({"key", "ctrl+a"}, 50);
+  sktest::Xdotool({"type", "--delay", "10", "--", text}, 0);  // "--": a text may start with a minus
+  EXPECT_TRUE(sktest::WaitFor([&] { return entry.get_text() == text; }, 10))
+      << entry.get_name() << " shows " << entry.get_text();
+}
+
+// The position the entry group shows, read from its texts as the user reads them.
+double Shown(Gtk::Window& w, int format, bool latitude) {
+  const std::string prefix = latitude ? "lat" : "lon";
+  auto field = [&](const char* part) { return std::stod(FindNamed<Gtk::Entry>(&w, prefix + part)->get_text()); };
+  double v = field("Degrees");
+  if (format >= 1) v += field("Minutes") / 60;
+  if (format == 2) v += field("Seconds") / 3600;
+  const int hemisphere =
+      FindNamed<Gtk::ComboBoxText>(&w, latitude ? "latitudeHemisphere" : "longitudeHemisphere")->get_active_row_number();
+  return hemisphere == 1 ? -v : v;
+}
+
+// Positions typed with many decimals on the keyboard reach the photos within 1e-7
+// degrees (about a centimetre), and the fields then show the stored position to as
+// many decimals, so applying it again keeps it.
+TEST_F(GPSWalkTest, SetGPSCoordinatesKeepsTheTypedDecimals) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  CPreferences* prefs = CPreferences::GetPreferences();
+  prefs->SetInt("SetGPSCoordinatesFormatCombo", 0);
+  prefs->SetBool("SetGPSCoordinatesSyncGPS", true);
+  OPEN_OR_SKIP(sheet, {"jpeg/exif/Nikon_D90.jpg", "jpeg/exif/Sony_DSC-H9.jpg"});
+  struct Typed {
+    int format;
+    int latHemisphere, lonHemisphere;  // 1 south, west
+    std::vector<std::pair<std::string, std::string>> fields;
+    double lat, lon;
+  };
+  const Typed cases[] = {
+      // A typed minus with east selected is west.
+      {0, 0, 0, {{"latDegrees", "51.4778775"}, {"lonDegrees", "-0.0014752"}}, 51.4778775, -0.0014752},
+      {2, 1, 0,
+       {{"latDegrees", "43"}, {"latMinutes", "28"}, {"latSeconds", "2.8139"}, {"lonDegrees", "11"},
+        {"lonMinutes", "53"}, {"lonSeconds", "6.4567"}},
+       -(43 + 28 / 60.0 + 2.8139 / 3600), 11 + 53 / 60.0 + 6.4567 / 3600},
+  };
+  std::vector<std::string> names;
+  std::vector<std::pair<double, double>> shown;
+  sktest::WhenModal([&](Gtk::Window& w) {
+    GPSMapView* map = GetRunningSetGPSCoordinatesMap();
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(sktest::PumpUntil([&] { return map->PageLoaded(); }, 30));
+    Gtk::Label* stored = FindNamed<Gtk::Label>(&w, "photoCoordinates");
+    Gtk::Label* name = FindNamed<Gtk::Label>(&w, "photoFilename");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Typed& c = cases[i];
+      if (i > 0) {
+        const std::string before = name->get_text();
+        sktest::ClickWidget(*sktest::FindButton(&w, "Next"), 1, 0);
+        ASSERT_TRUE(sktest::WaitFor([&] { return name->get_text() != before; }, 10));
+      }
+      names.push_back(name->get_text());
+      FindNamed<Gtk::ComboBoxText>(&w, "coordinateFormat")->set_active(c.format);
+      FindNamed<Gtk::ComboBoxText>(&w, "latitudeHemisphere")->set_active(c.latHemisphere);
+      FindNamed<Gtk::ComboBoxText>(&w, "longitudeHemisphere")->set_active(c.lonHemisphere);
+      for (const auto& [field, text] : c.fields) TypeInto(w, *FindNamed<Gtk::Entry>(&w, field), text);
+      ASSERT_EQ(stored->get_text(), "Stored position: none");
+      sktest::ClickWidget(*sktest::FindButton(&w, "Apply"), 1, 0);
+      ASSERT_TRUE(sktest::WaitFor([&] { return stored->get_text() != "Stored position: none"; }, 20));
+      sktest::PumpEvents(50);
+      shown.emplace_back(Shown(w, c.format, true), Shown(w, c.format, false));
+    }
+    sktest::ClickButton(w, "Close");
+  });
+  Choose("Set GPS Coordinates…");
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  ASSERT_EQ(names.size(), std::size(cases));
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(names[i]);
+    std::istringstream back(
+        sktest::ExiftoolValues(folder + "/" + names[i], {"GPSLatitude", "GPSLongitude"}, {"-n"}));
+    std::string lat, lon;
+    std::getline(back, lat);
+    std::getline(back, lon);
+    ASSERT_FALSE(lat.empty() || lon.empty());
+    EXPECT_NEAR(std::stod(lat), cases[i].lat, 1e-7);
+    EXPECT_NEAR(std::stod(lon), cases[i].lon, 1e-7);
+    EXPECT_NEAR(shown[i].first, cases[i].lat, 1e-7) << "the fields after Apply";
+    EXPECT_NEAR(shown[i].second, cases[i].lon, 1e-7) << "the fields after Apply";
+  }
 }
 
 TEST_F(GPSWalkTest, ContextMenuShowMapStepsThroughThePhotosAndEscapeCloses) {
@@ -439,7 +533,7 @@ TEST_F(GPSWalkTest, SetGPSHomeRadioActsLaterAndTheWindowReopensInPlace) {
   Choose("Set GPS Home…");
   ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
   EXPECT_EQ(atOnce, "1");
-  EXPECT_EQ(later, "43.46745");
+  EXPECT_EQ(later, "43.46744833");
   EXPECT_EQ(prefs->GetString("SetGPSHomeDialog_Position", ""), "330, 210");
 
   int x = -1, y = -1;
