@@ -19,6 +19,7 @@ namespace {
 thread_local DurableBatch* tCurrent = nullptr;
 std::atomic<size_t> gLimitFiles{DurableBatch::Limits().files};
 std::atomic<uint64_t> gLimitBytes{DurableBatch::Limits().bytes};
+std::atomic<size_t> gInFlight{2};
 std::atomic<int> gFlush{static_cast<int>(DurableBatch::Flush::kFiles)};
 constexpr size_t kFlushThreads = 4;
 
@@ -64,12 +65,14 @@ DurableBatch::Limits DurableBatch::DefaultLimits() {
   Limits limits;
   limits.files = gLimitFiles.load();
   limits.bytes = gLimitBytes.load();
+  limits.inFlight = gInFlight.load();
   return limits;
 }
 
 void DurableBatch::SetDefaultLimits(Limits limits) {
   gLimitFiles.store(std::max<size_t>(limits.files, 1));
   gLimitBytes.store(limits.bytes);
+  gInFlight.store(std::max<size_t>(limits.inFlight, 1));
 }
 
 DurableBatch::Flush DurableBatch::FlushKind() { return static_cast<Flush>(gFlush.load()); }
@@ -108,9 +111,11 @@ bool DurableBatch::Unqueue(const std::string& to) {
   return true;
 }
 
-// A name of the batch in flight is taken too until it has landed.
+// A name of a batch in flight is taken too until it has landed.
 bool DurableBatch::IsQueued(const std::string& path) const {
-  return m_queued.count(path) != 0 || (m_flight && m_flight->queued.count(path) != 0);
+  if (m_queued.count(path) != 0) return true;
+  return std::any_of(m_flights.begin(), m_flights.end(),
+                     [&](const std::unique_ptr<Flight>& f) { return f->load->queued.count(path) != 0; });
 }
 
 size_t DurableBatch::NameLimit(const std::string& folder, const std::function<size_t()>& ask) {
@@ -251,11 +256,18 @@ bool DurableBatch::tell(Load& load) {
   return all;
 }
 
+bool DurableBatch::collectOldest() {
+  if (m_flights.empty()) return true;
+  std::unique_ptr<Flight> flight = std::move(m_flights.front());
+  m_flights.pop_front();
+  if (flight->lander.joinable()) flight->lander.join();
+  return tell(*flight->load);
+}
+
 bool DurableBatch::collect() {
-  if (!m_flight) return true;
-  if (m_lander.joinable()) m_lander.join();
-  std::unique_ptr<Load> load = std::move(m_flight);
-  return tell(*load);
+  bool all = true;
+  while (!m_flights.empty()) all = collectOldest() && all;
+  return all;
 }
 
 bool DurableBatch::Commit() {
@@ -268,28 +280,37 @@ bool DurableBatch::Commit() {
 }
 
 bool DurableBatch::Send() {
-  // The small first batches land at once, as their copies are there to be seen soon.
-  if (m_commits < 20 && (size_t(1) << m_commits) < m_limits.files) return Commit();
+  // The first copies take their names at once, as a user watching the
+  // destination looks for them; the batches after land in the background.
+  if (m_commits < 2 && (size_t(1) << m_commits) < m_limits.files) return Commit();
   m_failure.clear();
-  const bool before = collect();
+  bool before = true;
+  while (m_flights.size() >= std::max<size_t>(m_limits.inFlight, 1)) before = collectOldest() && before;
+  before = tellLanded() && before;
   if (Empty()) return before;
-  m_flight = std::make_unique<Load>(take());
-  m_landed.store(false);
-  Load* load = m_flight.get();
+  auto flight = std::make_unique<Flight>();
+  flight->load = std::make_unique<Load>(take());
+  Flight* sent = flight.get();
   try {
-    m_lander = std::thread([this, load] {
-      land(*load);
-      m_landed.store(true);
+    flight->lander = std::thread([sent] {
+      land(*sent->load);
+      sent->landed.store(true);
     });
   } catch (...) {
-    land(*load);  // no thread to be had: it lands here
-    m_landed.store(true);
+    land(*sent->load);  // no thread to be had: it lands here
+    sent->landed.store(true);
   }
+  m_flights.push_back(std::move(flight));
   return before;
 }
 
 bool DurableBatch::Poll() {
   m_failure.clear();
-  if (!m_flight || !m_landed.load()) return true;
-  return collect();
+  return tellLanded();
+}
+
+bool DurableBatch::tellLanded() {
+  bool all = true;
+  while (!m_flights.empty() && m_flights.front()->landed.load()) all = collectOldest() && all;
+  return all;
 }

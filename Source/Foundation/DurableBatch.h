@@ -6,8 +6,11 @@
 // and on disk; a crash leaves at worst work files, which the next run removes.
 //
 // A batch may also be sent: it is flushed and named on a helper thread while the
-// owner writes the next one, so the disk flushes while the copies go on. Its names
-// stay taken until it has landed, and its callbacks run on the owner's thread.
+// owner writes the next ones, so the disk flushes while the copies go on. Two may
+// be in flight, so that a slow flush does not stop the copy at the next send
+// (a batch's flush takes about as long as copying the next one, and varies).
+// Their names stay taken until they have landed, and their callbacks run on the
+// owner's thread, in the order they were sent.
 //
 // Threads: a batch belongs to the thread that made it (a sent one lands on a
 // helper thread of its own). Never defer around a move: a moved file's source is
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +38,7 @@ class DurableBatch {
   struct Limits {
     size_t files = 48;              // queued final renames (the first batches are smaller)
     uint64_t bytes = 256ull << 20;  // bytes of the queued files
+    size_t inFlight = 1;            // sent batches landing at once (DefaultLimits: two)
   };
   // How a commit flushes the files: each file from a few threads, or the whole
   // file system of each destination once.
@@ -80,13 +85,14 @@ class DurableBatch {
   bool Empty() const;
   // True when every queued file, and every one sent before, reached its final name on disk.
   bool Commit();
-  // Sends what is queued to land in the background and returns at once, after the
-  // batch sent before has landed (its callbacks run here first); false when that
-  // one failed (LastFailure says why). At most one batch is in flight.
-  // The small first batches (see Full) land before it returns.
+  // Sends what is queued to land in the background and returns at once; with
+  // Limits::inFlight batches already in flight it first waits for the oldest. The
+  // callbacks of those that have landed run here first; false when one of them
+  // failed (LastFailure says why). The first two batches (see Full) land before it
+  // returns, so the first copies take their names at once.
   bool Send();
-  // Tells the callbacks of the batch in flight when it has landed, without waiting;
-  // false when it failed.
+  // Tells the callbacks of the batches in flight that have landed, without
+  // waiting; false when one failed.
   bool Poll();
   // Why the last commit failed, in words.
   const std::string& LastFailure() const { return m_failure; }
@@ -122,8 +128,18 @@ class DurableBatch {
   static bool flushFiles(std::vector<Group>& groups, std::vector<int>& fds, std::string& why);
   // Runs the landed load's callbacks; false when one of its photos failed.
   bool tell(Load& load);
-  // Waits for the batch in flight and tells its callbacks; false when it failed.
+  // A sent batch and the thread it lands on.
+  struct Flight {
+    std::unique_ptr<Load> load;
+    std::thread lander;
+    std::atomic<bool> landed{false};
+  };
+  // Waits for the oldest batch in flight and tells its callbacks; false when it failed.
+  bool collectOldest();
+  // The same for every batch in flight.
   bool collect();
+  // The same for those that have landed, oldest first, without waiting.
+  bool tellLanded();
 
   Limits m_limits;
   std::vector<Group> m_groups;
@@ -135,8 +151,6 @@ class DurableBatch {
   size_t m_commits = 0;
   uint64_t m_bytes = 0;
   std::string m_failure;
-  std::unique_ptr<Load> m_flight;
-  std::thread m_lander;
-  std::atomic<bool> m_landed{false};
+  std::deque<std::unique_ptr<Flight>> m_flights;  // the oldest first
   std::map<std::string, size_t> m_nameLimits;
 };

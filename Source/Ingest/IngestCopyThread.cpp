@@ -17,6 +17,7 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "Cache/CCachedImage.h"
 #include "Foundation/AppUtils.h"
@@ -39,8 +40,10 @@
 namespace {
 
 constexpr uint64_t kBlockSize = 32768;
-// How many photos ahead of the copy their descriptions are read.
-constexpr size_t kReadAheadPhotos = 4;
+// How many photos ahead of the copy their descriptions are read, on how many
+// helpers (one falls behind at a run of movies or raws).
+constexpr size_t kReadAheadPhotos = 6;
+constexpr size_t kReadAheadThreads = 3;
 constexpr uint32_t kJPEGType = 0x4A504547;  // 'JPEG'
 
 const std::regex& JunkFiles() {
@@ -623,7 +626,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
     }
   } forget{this, run};
 
-  // The next photos' descriptions are read on a helper thread while this one
+  // The next photos' descriptions are read on helper threads while this one
   // copies; only those of the photos that will be copied.
   std::vector<const FileCopySpec*> toRead;
   toRead.reserve(m_copyList.size());
@@ -633,10 +636,13 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
                                                                                    entry.size, entry.modificationTime));
     toRead.push_back(read ? &entry : nullptr);
   }
-  KIVPrefs aheadPrefs(m_prefs);
-  ReadAhead ahead(toRead.size(), kReadAheadPhotos, [&](size_t i) {
-    if (toRead[i] && !IsTaskCancelled(id())) toRead[i]->GetImageInfo(&aheadPrefs);
-  });
+  std::vector<KIVPrefs> aheadPrefs(kReadAheadThreads, m_prefs);
+  ReadAhead ahead(
+      toRead.size(), kReadAheadPhotos,
+      [&](size_t i) {
+        if (toRead[i] && !IsTaskCancelled(id())) toRead[i]->GetImageInfo(&aheadPrefs[ReadAhead::Worker()]);
+      },
+      kReadAheadThreads);
   size_t index = 0;
 
   for (const FileCopySpec& entry : m_copyList) {

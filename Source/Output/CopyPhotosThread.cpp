@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "Cache/SKCache.h"
 #include "Document/SKDocAccess.h"
@@ -26,8 +27,9 @@ OpenCopyDestinationsFn gOpenDestinations = nullptr;
 
 bool Logging() { return SKLogIsActiveFor(SKDebug::COPY_MOVE_LOGGING); }
 
-// How many photos ahead of the copy their descriptions are read.
-constexpr size_t kReadAheadPhotos = 4;
+// How many photos ahead of the copy their descriptions are read, on how many helpers.
+constexpr size_t kReadAheadPhotos = 6;
+constexpr size_t kReadAheadThreads = 3;
 
 struct RecordHolder {
   IPTCRec* rec = nullptr;
@@ -224,13 +226,16 @@ void CopyPhotosThread::Run() {
     report(lost < m_items.size() ? lost : 0, why);
     return false;
   };
-  // The next photos' descriptions are read on a helper thread while this one
+  // The next photos' descriptions are read on helper threads while this one
   // copies (a move only renames: it has nothing to overlap).
-  KIVPrefs aheadPrefs(m_prefs);
-  ReadAhead ahead(batch ? m_items.size() : 0, kReadAheadPhotos, [&](size_t i) {
-    SKDocImageInfoPtr info;
-    SKDoc_ItemImageInfoPtr(&aheadPrefs, m_document, m_items[i], info);
-  });
+  std::vector<KIVPrefs> aheadPrefs(kReadAheadThreads, m_prefs);
+  ReadAhead ahead(
+      batch ? m_items.size() : 0, kReadAheadPhotos,
+      [&](size_t i) {
+        SKDocImageInfoPtr info;
+        SKDoc_ItemImageInfoPtr(&aheadPrefs[ReadAhead::Worker()], m_document, m_items[i], info);
+      },
+      kReadAheadThreads);
   for (size_t i = 0; i < m_items.size(); ++i) {
     ahead.Claim(i);
     CSequence::SetIndex(&m_sequence, static_cast<uint32_t>(i + 1));

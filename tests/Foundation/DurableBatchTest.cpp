@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -208,6 +213,73 @@ TEST(DurableBatch, TheFirstBatchesLandAtOnceAndALaterOneIsToldWhenItHasLanded) {
   EXPECT_EQ(heard, (std::vector<std::string>{"A.JPG", "B.JPG", "C.JPG"}));
   EXPECT_EQ(sktest::ReadFile(f.at("C.JPG")), "C.JPG");
   EXPECT_FALSE(batch.IsQueued(f.at("C.JPG")));
+}
+
+// Two batches may be in flight: a send does not wait for a batch still landing
+// (here one whose work file is a pipe, whose flush waits for a writer), the one
+// after it lands meanwhile, and both are told in the order sent; a third send
+// waits for the oldest.
+TEST(DurableBatch, TwoBatchesLandAtOnceAndAreToldInTheOrderSent) {
+  Folder f;
+  ASSERT_EQ(::mkfifo(f.at(".tmp_A.JPG").c_str(), 0644), 0);
+  f.put(".tmp_B.JPG", "B");
+  f.put(".tmp_C.JPG", "C");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false, released = false;
+  // Holds the first batch's flush until told (or a deadline passes).
+  std::thread writer([&] {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+      released = true;
+    }
+    // Opened once the flush has it open for reading (never blocks when it has not).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const int fd = ::open(f.at(".tmp_A.JPG").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      if (fd >= 0 || errno != ENXIO || std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::yield();
+    }
+  });
+  std::vector<std::string> heard;
+  {
+    DurableBatch batch(DurableBatch::Limits{1, 1ull << 40, 2});
+    auto one = [&](const std::string& name) {
+      ASSERT_EQ(batch.QueueRename(f.at(".tmp_" + name), f.at(name), false), 0) << name;
+      batch.EndGroup([&, name](bool ok) { heard.push_back(name + (ok ? "" : " failed")); });
+    };
+    one("A.JPG");
+    EXPECT_TRUE(batch.Send());
+    one("B.JPG");
+    EXPECT_TRUE(batch.Send());
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_FALSE(released) << "the second send waited for the first batch to land";
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!f.has("B.JPG") && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(sktest::ReadFile(f.at("B.JPG")), "B") << "the second batch did not land while the first was landing";
+    EXPECT_TRUE(batch.Poll());
+    EXPECT_TRUE(heard.empty()) << "a batch was told before the one sent before it";
+    EXPECT_TRUE(batch.IsQueued(f.at("A.JPG")));
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+    one("C.JPG");
+    EXPECT_TRUE(batch.Send()) << batch.LastFailure();
+    EXPECT_EQ(heard, (std::vector<std::string>{"A.JPG", "B.JPG"}));
+    EXPECT_FALSE(batch.IsQueued(f.at("A.JPG")));
+    EXPECT_TRUE(batch.Commit()) << batch.LastFailure();
+  }
+  writer.join();
+  EXPECT_EQ(heard, (std::vector<std::string>{"A.JPG", "B.JPG", "C.JPG"}));
+  EXPECT_TRUE(fs::is_fifo(f.at("A.JPG")));
+  EXPECT_FALSE(f.has(".tmp_A.JPG"));
+  EXPECT_EQ(sktest::ReadFile(f.at("C.JPG")), "C");
 }
 
 }  // namespace
