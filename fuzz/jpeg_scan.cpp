@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzImageLibrary.h"
 #include "KIV/Formats/KIVJPEG.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIV.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("jpeg_scan", ".jpg", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("jpeg_scan", ".jpg", [] { skfuzz::StartImageLibrary(); }); }
 
 bool WriteScratch(const uint8_t* data, size_t size) { return skfuzz::WriteScratch(ScratchPath(), data, size); }
 
