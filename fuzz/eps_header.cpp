@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzImageLibrary.h"
 #include "KIV/Formats/KIVEPS.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("eps", ".eps", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("eps", ".eps", [] { skfuzz::StartImageLibrary(); }); }
 
 }  // namespace
 

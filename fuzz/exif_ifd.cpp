@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzImageLibrary.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("exif", "", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("exif", "", [] { skfuzz::StartImageLibrary(); }); }
 
 bool WriteScratch(const uint8_t* data, size_t size) { return skfuzz::WriteScratch(ScratchPath(), data, size); }
 

@@ -1,3 +1,3 @@
 sk_fuzz_target(exif_rewrite ${CMAKE_CURRENT_SOURCE_DIR}/exif_rewrite.cpp
-  DEPS sk_metadata kiv
+  DEPS sk_metadata kiv_formats kiv
   SEEDS ${SK_TESTDATA}/jpeg/makernote-stubs ${SK_TESTDATA}/jpeg/exif)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzImageLibrary.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("exifrewrite", ".jpg", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("exifrewrite", ".jpg", [] { skfuzz::StartImageLibrary(); }); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzImageLibrary.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("image_prefs_trailer", ".jpg", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("image_prefs_trailer", ".jpg", [] { skfuzz::StartImageLibrary(); }); }
 
 bool WriteScratch(const uint8_t* data, size_t size) { return skfuzz::WriteScratch(ScratchPath(), data, size); }
 

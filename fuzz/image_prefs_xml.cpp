@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzImageLibrary.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsXML.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = KIVInit() == 0;
+  static const bool started = skfuzz::StartImageLibrary() == 0;
   (void)started;
   const std::string text(reinterpret_cast<const char*>(data), size);
   const uint32_t types[2] = {kKIVJPEGType, KIVFourCC("NNEF")};

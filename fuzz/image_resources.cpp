@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzImageLibrary.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("psres", "", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("psres", "", [] { skfuzz::StartImageLibrary(); }); }
 
 const uint32_t kTypes[] = {KIVFourCC("JPEG"), KIVFourCC("APSD"), KIVFourCC("TIFF")};
 

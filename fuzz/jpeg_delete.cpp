@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzImageLibrary.h"
 #include "KIV/Formats/KIVJPEG.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/KIV.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("jpeg_delete", ".jpg", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("jpeg_delete", ".jpg", [] { skfuzz::StartImageLibrary(); }); }
 
 }  // namespace
 

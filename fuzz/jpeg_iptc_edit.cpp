@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzImageLibrary.h"
 #include "KIV/Formats/KIVJPEG.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/KIV.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("jpeg_iptc_edit", ".jpg", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("jpeg_iptc_edit", ".jpg", [] { skfuzz::StartImageLibrary(); }); }
 
 }  // namespace
 

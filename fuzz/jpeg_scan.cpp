@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzImageLibrary.h"
 #include "KIV/Formats/KIVJPEG.h"
 #include "KIV/Formats/KIVJPEGCopy.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("jpeg_scan", ".jpg", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("jpeg_scan", ".jpg", [] { skfuzz::StartImageLibrary(); }); }
 
 bool WriteScratch(const uint8_t* data, size_t size) { return skfuzz::WriteScratch(ScratchPath(), data, size); }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzImageLibrary.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("makernotes", ".jpg", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("makernotes", ".jpg", [] { skfuzz::StartImageLibrary(); }); }
 
 bool WriteScratch(const uint8_t* data, size_t size) { return skfuzz::WriteScratch(ScratchPath(), data, size); }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzImageLibrary.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVTIFF.h"
 #include "KIV/Formats/KIVTIFFRewrite.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("tiff_rewrite", ".tif", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("tiff_rewrite", ".tif", [] { skfuzz::StartImageLibrary(); }); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzImageLibrary.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
@@ -19,7 +20,7 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 
 namespace {
 
-const std::string& ScratchPath() { return skfuzz::ScratchPath("typeprobe", ".gpr", [] { KIVInit(); }); }
+const std::string& ScratchPath() { return skfuzz::ScratchPath("typeprobe", ".gpr", [] { skfuzz::StartImageLibrary(); }); }
 
 }  // namespace
 

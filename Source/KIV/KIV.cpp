@@ -9,9 +9,8 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
-#include "KIV/Formats/KIVFFmpegStill.h"
-#include "KIV/Formats/KIVRawMetadataReaders.h"
 #include "KIV/KIVICCProfiles.h"
+#include "KIV/Records/KIVFormatCalls.h"
 
 namespace {
 
@@ -25,21 +24,9 @@ uint8_t gHistogramRGB[3] = {68, 68, 68};  // dark grey until the preview sets it
 KIVProfileDigestFn gDigestCallback = nullptr;
 bool gCompanionSwitches[kKIVCompanionSwitchCount] = {};
 
-const KIVPluginRegisterFn kRegistrationOrder[kKIVModuleCount] = {
-    KIVJPEGPluginInit,       KIVTIFFPluginInit,        KIVPSDPluginInit,         KIVBMPPluginInit,
-    KIVPICTPluginInit,       KIVGIFPluginInit,         KIVPNGPluginInit,         KIVTGAPluginInit,
-    KIVEPSPluginInit,        KIVMOVPluginInit,         KIVAVIPluginInit,         KIVMPEGPluginInit,
-    KIVMP4PluginInit,        KIVNEFPluginInit,         KIVNRWPluginInit,         KIVCanon1DTIFPluginInit,
-    KIVPhaseOneTIFPluginInit, KIVCRWPluginInit,        KIVCR2PluginInit,         KIVRAFPluginInit,
-    KIVORFPluginInit,        KIVERFPluginInit,         KIVMOSPluginInit,         KIVPanasonicRAWPluginInit,
-    KIVRW2PluginInit,        KIVRWLPluginInit,         KIVPEFPluginInit,         KIVSR2PluginInit,
-    KIVARWPluginInit,        KIVSRFPluginInit,         KIVSinarPluginInit,       KIVSRWPluginInit,
-    KIVIIQPluginInit,        KIVX3FPluginInit,         KIVKodakDCSPluginInit,    KIVDNGPluginInit,
-    KIVProxyPluginInit,
-};
-
-const KIVPluginRegisterFn* gRegistration = kRegistrationOrder;
-int gRegistrationCount = kKIVModuleCount;
+// Null: the modules registered at start (KIV/Records/KIVFormatCalls.h).
+const KIVPluginRegisterFn* gRegistration = nullptr;
+int gRegistrationCount = 0;
 
 // An image record closes its module's hold on the file through the registry.
 [[maybe_unused]] const bool kRecordCloserSet = (KIVSetRecordModuleCloser(KIVCloseImagePlugin), true);
@@ -52,11 +39,17 @@ const string_key* const kSwitchNames[kKIVCompanionSwitchCount] = {
 };
 
 int LoadPlugins(KIVPrefs& prefs) {
+  const KIVPluginRegisterFn* registration = gRegistration ? gRegistration : KIVFormats().registration;
+  const int count = gRegistration ? gRegistrationCount : KIVFormats().registrationCount;
+  if (!registration) {
+    SKLog("KIVInit: no format modules are registered (KIVRegisterFormatModules was not called)");
+    return kKIVBadArgument;
+  }
   int status = kKIVOK;
   try {
-    for (int i = 0; i < gRegistrationCount && i < kKIVModuleCount; ++i) {
+    for (int i = 0; i < count && i < kKIVModuleCount; ++i) {
       int index = gModuleCount;
-      status = gRegistration[i](&prefs, &gInfos[index], &gProcs[index]);
+      status = registration[i](&prefs, &gInfos[index], &gProcs[index]);
       if (status != kKIVOK) break;
       if (!gProcs[index].InitPlugin) {
         status = kKIVBadArgument;
@@ -79,12 +72,12 @@ int KIVInit() {
   try {
     // FFmpeg is opened and checked at the first file that needs it, not here:
     // mapping it costs every process half its start-up.
-    QTDeferStartup();
+    KIVFormats().deferMovieStartup();
   } catch (...) {
     SKLog("Exception in KIVInit() while initializing QuickTime");
     return kKIVException;
   }
-  KIVInstallRawMetadataReaders();
+  KIVFormats().installRawMetadataReaders();
   KIVPrefs snapshot;
   gModuleCount = 0;
   std::memset(static_cast<void*>(gInfos), 0, sizeof(gInfos));
@@ -121,7 +114,7 @@ void KIVTerminate() {
       entry = nullptr;
     }
     KIVTerminateBuiltInProfiles();
-    QTShutdown();
+    KIVFormats().shutdownMovies();
   } catch (...) {
     SKLog("Unexpected exception in KIVTerminate()");
   }
@@ -165,11 +158,6 @@ bool KIVIsCompanionSwitchOn(KIVCompanionSwitch which) {
 }
 
 void KIVSetRegistrationFunctions(const KIVPluginRegisterFn* fns, int count) {
-  if (fns) {
-    gRegistration = fns;
-    gRegistrationCount = count;
-  } else {
-    gRegistration = kRegistrationOrder;
-    gRegistrationCount = kKIVModuleCount;
-  }
+  gRegistration = fns;
+  gRegistrationCount = fns ? count : 0;
 }

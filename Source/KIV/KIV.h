@@ -22,8 +22,8 @@ class DirCache;
 
 // ---- Start, stop and registry ----
 
-// Registers the 37 modules in order; the status of the first failed registration
-// or InitPlugin (the modules before it stay usable), else 0.
+// Registers the 37 modules KIVRegisterFormatModules named, in order (1 when it did not run
+// first); the status of the first failed registration or InitPlugin (those before stay usable), else 0.
 int KIVInit();
 // Lets every module release its resources; no library call follows it.
 void KIVTerminate();
@@ -50,7 +50,7 @@ enum KIVCompanionSwitch {
 bool KIVIsCompanionSwitchOn(KIVCompanionSwitch which);
 
 // Tests and tools: the registration functions KIVInit walks (null restores the
-// module table's own), so a fake module can stand in for a real one.
+// registered modules' own), so a fake module can stand in for a real one.
 void KIVSetRegistrationFunctions(const KIVPluginRegisterFn* fns, int count);
 
 // ---- Type detection and type queries ----

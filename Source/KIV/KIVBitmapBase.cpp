@@ -12,6 +12,7 @@
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatusText.h"
+#include "KIV/Records/KIVFormatCalls.h"
 
 KIVException::~KIVException() = default;
 
@@ -208,7 +209,7 @@ void KIVBitmapBase::FillRect(const KIVRect& rect, uint32_t packedColour) {
 int KIVBitmapBase::SaveJPEG(const char* path, int quality, int32_t byteLimit, bool arithmetic, bool chroma2x2,
                             bool optimise) {
   try {
-    return KIVBasicJPEGSaveBitmap(path, this, quality, byteLimit, arithmetic, chroma2x2, optimise);
+    return KIVFormats().jpegSaveBitmap(path, this, quality, byteLimit, arithmetic, chroma2x2, optimise);
   } catch (...) {
     return kKIVEncodeFailed;
   }

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "Foundation/SKLog.h"
-#include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
+#include "KIV/Records/KIVFormatCalls.h"
 
 extern char** environ;
 
@@ -124,7 +124,7 @@ KIVMacBitmap* KIVMacLoadHighQualityThumbnail(KIVPrefs* prefs, KIVImageInfoRec* r
 
 KIVMacBitmap* KIVMacLoadJPEGFile(const char* path, int32_t size, uint32_t profileID, int* status) {
   return RunLoad(path ? path : "", profileID, status, size, true, false,
-                 [&](KIVBitmapBase* b) { return KIVBasicJPEGLoadImage(path, 0, 0, b, size); });
+                 [&](KIVBitmapBase* b) { return KIVFormats().jpegLoadImage(path, 0, 0, b, size); });
 }
 
 KIVMacBitmap* KIVMacLoadImageFromPath(const char* path, uint32_t profileID, int* status) {

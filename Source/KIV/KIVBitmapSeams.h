@@ -1,5 +1,5 @@
-// What bitmaps use of the JPEG writer, of saving bitmaps as files and of the
-// watermark renderer. Until their modules arrive, KIVBitmapSeams.cpp holds their
+// What bitmaps use of saving bitmaps as files and of the watermark renderer (the
+// JPEG writer they reach through KIV/Records/KIVFormatCalls.h). Until their modules arrive, KIVBitmapSeams.cpp holds their
 // least forms: the writers answer "unsupported" (1) and the placeholder card's label
 // is drawn as plain centred text. Any thread.
 #pragma once
@@ -11,12 +11,6 @@ class KIVBitmapBase;
 class KIVImageInfoRec;
 class KIVPrefs;
 class IPTCRec;
-
-// Writes the bitmap as a JPEG file at a quality 0..100, under `byteLimit` bytes
-// when that is above 0. 0, or 1, 5, 7, 11. Defined by the JPEG codec
-// (KIV/Formats/KIVJPEGCodec.cpp).
-int KIVBasicJPEGSaveBitmap(const char* path, KIVBitmapBase* bitmap, int quality, int32_t byteLimit, bool arithmetic,
-                           bool chroma2x2, bool optimise);
 
 // The arguments a module's bitmap writer takes beyond the bitmap and the path.
 struct KIVSaveBitmapArgs {

@@ -10,21 +10,19 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTFileIO.h"
-#include "KIV/Formats/KIVJPEGWrite.h"
-#include "KIV/Formats/KIVPNGWrite.h"
-#include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVExifEdits.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
+#include "KIV/Records/KIVFormatCalls.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/DateShift.h"
 #include "Metadata/EXIFByteOrder.h"
-#include "KIV/Formats/EXIFUpdate.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
@@ -364,7 +362,7 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       char info[16] = {};
       PSDSetResolutionInfo(info, unit == 2 ? 2 : 1, resolution);
       std::vector<std::pair<uint64_t, std::string>> writes;
-      status = KIVJPEGPhotoshopResolutionWrites(L, path, std::string(info, 16), writes);
+      status = KIVFormats().jpegPhotoshopResolutionWrites(L, path, std::string(info, 16), writes);
       for (auto& [at, bytes] : writes) patches.push_back({at, std::move(bytes)});
     } else if (status == kKIVOK && L->photoshopResolutionDataPos) {
       if (!ResolutionBlockAt(f, L->photoshopResolutionBlockPos, L->photoshopResolutionDataPos)) {
@@ -476,7 +474,7 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double
     if (!gps) return kKIVOutOfMemory;
     KIVFillGPSRecord(gps, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
     int exifStatus = 0;
-    if (UpdateGPSInExif(prefs, rec, hasTime, hasSpeed, &exifStatus))
+    if (KIVFormats().updateGPSInExif(prefs, rec, hasTime, hasSpeed, &exifStatus))
       return exifStatus == kEXIFUpdateSyncFailed ? kKIVFileError : kKIVOK;
     if (exifStatus == kEXIFUpdateNotWritable) return kKIVCannotMakeWritable;
     const KIVPluginInfo* info = nullptr;
@@ -497,13 +495,13 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double
       procs->CanSaveXMP(&P, rec, &rawMayChange);
     // A file of the TIFF structure gets IFD0's GPS directory, and nothing else of its
     // metadata changes (an XMP save would rewrite its IIM and settings too).
-    if (procs->UpdateXMP == KIVPluginTIFFUpdateXMP && (mode == kKIVMetadataInFile || rawMayChange)) {
+    if (procs->UpdateXMP == KIVFormats().tiffUpdateXMP && (mode == kKIVMetadataInFile || rawMayChange)) {
       if (!refill()) return kKIVOutOfMemory;
-      int status = KIVBasicTIFFUpdateGPS(&P, rec);
+      int status = KIVFormats().tiffUpdateGPS(&P, rec);
       if (status != kKIVOK) return status;
       status = KIVReloadImageInfo(&P, rec, rec->typeCode);
       if (status == kKIVOK) status = KIVGetImageInfo(&P, rec, 1);
-      if (status == kKIVOK && refill()) UpdateGPSInXMP(&P, rec);
+      if (status == kKIVOK && refill()) KIVFormats().updateGPSInXMP(&P, rec);
       return status;
     }
     // Raw files keep what the program writes in their sidecar.
@@ -532,7 +530,7 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double
       edits.speedUnit = filled->speedUnit ? filled->speedUnit : 'N';  // without a unit setting it is knots
       edits.speed = filled->speed;
       bool wrote = false;
-      if (int status = KIVPNGWriteEXIF(rec, edits, &wrote)) return status;
+      if (int status = KIVFormats().pngWriteEXIF(rec, edits, &wrote)) return status;
       if (wrote) {
         // The chunks after it moved: the XMP is found again.
         int status = KIVReloadImageInfo(&P, rec, rec->typeCode);

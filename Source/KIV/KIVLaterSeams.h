@@ -8,7 +8,3 @@ class VTFILE;
 
 // PreloadIPTC is declared with the metadata-loading code.
 #include "KIV/KIVMetadataLoad.h"
-
-// What the lossless JPEG rotation calls of the EXIF writer for written JPEG files
-// (KIVBasicJPEGUpdateWrittenFile).
-#include "KIV/Formats/KIVJPEGExif.h"

@@ -1,9 +1,9 @@
+#include "KIV/KIVTIFFStatus.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatusText.h"
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FILEUtils.h"
-#include "KIV/Formats/KIVTIFFStructure.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFParser.h"

@@ -10,7 +10,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/XMLDocument.h"
-#include "KIV/KIVAlphaBitmap.h"
+#include "KIV/Formats/KIVAlphaBitmap.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/Records/KIVPrefs.h"

@@ -1,4 +1,5 @@
 // Skarda: the program hands over to the application shell at once.
+#include "KIV/Formats/KIVFormatModules.h"
 #include "Source_GTK/Shell/SkardaShell.h"
 
 // In sanitizer builds: the scripting bridge's interpreter frees the signal stacks
@@ -7,4 +8,8 @@
 extern "C" __attribute__((weak, used)) const char* __asan_default_options() { return "use_sigaltstack=0"; }
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() { return "leak:libruby-3.1.so\n"; }
 
-int main(int argc, char** argv) { return SkardaShellMain(argc, argv); }
+int main(int argc, char** argv) {
+  // The image library reaches the format modules through what they register.
+  KIVRegisterFormatModules();
+  return SkardaShellMain(argc, argv);
+}

@@ -1,4 +1,4 @@
-#include "KIV/KIVAlphaBitmap.h"
+#include "KIV/Formats/KIVAlphaBitmap.h"
 
 #include <cairo.h>
 #include <sys/resource.h>

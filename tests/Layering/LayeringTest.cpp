@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kRoots = {"Source", "Source_GTK", "tools"};
 
-// The image library and its format modules call each other (the registry starts
-// the modules, the modules use the library's scaling and preferences); the metadata
-// library and the records below both are out of it. Until the two are taken apart
-// this one cycle stands, with exactly these members. A cycle with any other member,
-// or between other targets, fails.
-const std::set<std::string> kKnownCycle = {"kiv", "kiv_formats"};
-
 struct Target {
   std::string type;
   std::string folder;
@@ -403,7 +396,9 @@ TEST(LayeringTest, EveryIncludeStaysInsideTheLinkClosure) {
 TEST(LayeringTest, TargetsLinkWithoutCycles) {
   const Tree& tree = TheTree();
   ASSERT_TRUE(tree.loaded) << "no link graph beside the build: configure the tree again";
-  const std::vector<std::string> v = CycleViolations(tree.graph, kKnownCycle);
+  // No cycle is excepted: the format modules sit on the image library, which reaches
+  // them only through the table they register (KIV/Records/KIVFormatCalls.h).
+  const std::vector<std::string> v = CycleViolations(tree.graph, {});
   EXPECT_TRUE(v.empty()) << Report(v);
 }
 

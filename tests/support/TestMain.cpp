@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "KIV/Formats/KIVFormatModules.h"
 #include "TestSupport.h"
 
 namespace {
@@ -193,6 +194,9 @@ int main(int argc, char** argv) {
     unsetenv("SK_OWN_DISPLAY");
   }
 
+  // The image library reaches the format modules through what they register, as in
+  // the program.
+  KIVRegisterFormatModules();
   testing::InitGoogleTest(&argc, argv);
   if (sktest::RequireAll()) testing::UnitTest::GetInstance()->listeners().Append(new RequireAllListener);
   const char* watchdog = getenv("SK_TEST_WATCHDOG");

@@ -16,6 +16,7 @@
 
 #include "Foundation/LeakCheckStartup.h"
 #include "Foundation/RunTimeZone.h"
+#include "KIV/Formats/KIVFormatModules.h"
 #include "Sktool.h"
 
 // The ui verbs open a display: fontconfig keeps its caches until exit and GLib
@@ -233,6 +234,8 @@ int RunLines() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The image library reaches the format modules through what they register.
+  KIVRegisterFormatModules();
   SettleTimeZoneForRun();
   if (argc == 2 && std::string(argv[1]) == "each") return RunLines();
 #ifdef SKTOOL_GUI_HELPER

@@ -14,15 +14,9 @@ class KIVPrefs;
 class KIVImageInfoRec;
 class IPTCRec;
 
-// Result codes of EXIFSyncIFD0TextsWithIPTC besides the parser's (8193, 8195) and the
-// read errors 4098/4099.
-enum : int {
-  kEXIFUpdateFileError = 5,      // open, seek, read or write failed, or a rewrite was refused
-  kEXIFUpdateNotWritable = 6,    // the file could not be made writable
-  kEXIFUpdateNoMemory = 7,
-  kEXIFUpdateSyncFailed = 9,     // the new values are written but could not be synced to disk
-  kEXIFUpdateXMPLeft = 10,       // the EXIF holds the values; the XMP's GPS could not be updated
-};
+// The result codes and the edits of a segment rewrite, which the image library
+// uses too.
+#include "KIV/KIVExifEdits.h"
 
 // Puts the record's GPS sub-record (latitude, longitude and, when it has one,
 // altitude) into the file. True when the file's EXIF now holds them; the record is
@@ -53,21 +47,6 @@ int EXIFSyncIFD0TextsWithIPTC(KIVPrefs* prefs, KIVImageInfoRec* record, IPTCRec*
 // bytes, then zero bytes up to `count`. 0 or 5.
 int EXIFWriteTextPadded(const std::string& text, VTFILE* file, uint32_t count, uint64_t offset);
 
-// What a rewrite of the APP1 segment changes.
-struct EXIFSegmentEdits {
-  bool setGPS = false;
-  double latitude = 0, longitude = 0;  // degrees, negative south and west
-  bool hasAltitude = false;
-  double altitude = 0;                 // metres, negative below sea level
-  bool hasTime = false;
-  int16_t time[6] = {0, 0, 0, 0, 0, 0};  // UTC year, month, day, hour, minute, second
-  bool hasSpeed = false;
-  char speedUnit = 'N';                  // 'K', 'M' or 'N'
-  double speed = 0;
-  // IFD0 texts to replace (ASCII); an empty optional leaves the entry alone.
-  bool setCopyright = false, setArtist = false, setDescription = false;
-  std::string copyright, artist, description;
-};
 
 // Rewrites the JPEG's APP1 "Exif" segment (at the record's exifSegmentOffset) with the
 // edits: the new IFD0 and GPS directory and their values are appended to the TIFF

@@ -52,10 +52,14 @@ int KIVBasicJPEGCompress(const char* path, KIVBitmapBase* bitmap, uint8_t** outB
                          bool arithmetic, bool chroma2x2, bool optimise, const KIVJPEGMarkerSegment markers[4]);
 int KIVBasicJPEGCompressToMemory(KIVBitmapBase* bitmap, uint8_t** outBlock, size_t* outSize, int quality,
                                  bool arithmetic, bool chroma2x2, bool optimise);
+// Writes the bitmap as a JPEG file at a quality 0..100, under `byteLimit` bytes
+// when that is above 0. 0, or 1, 5, 7, 11. The bitmap's save-as-JPEG writer, reached
+// through the library's table of calls into the modules.
+int KIVBasicJPEGSaveBitmap(const char* path, KIVBitmapBase* bitmap, int quality, int32_t byteLimit, bool arithmetic,
+                           bool chroma2x2, bool optimise);
 // Writes the finest quality at or above `quality` whose file fits `byteLimit` (no
 // limit when 0); when even `quality` does not fit, the file is written at it. 0, 1,
-// 5, 7 or 11. The form without markers is the bitmap's save-as-JPEG writer
-// (KIVBitmapSeams.h).
+// 5, 7 or 11. The form without markers is the one above.
 int KIVBasicJPEGSaveBitmap(KIVBitmapBase* bitmap, const char* path, int quality, int32_t byteLimit, bool arithmetic,
                            bool chroma2x2, bool optimise, const KIVJPEGMarkerSegment markers[4]);
 // The first of ever coarser quantisations (scale 4, 8 ... 4096) of the bitmap that

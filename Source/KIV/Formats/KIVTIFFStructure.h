@@ -38,11 +38,8 @@ enum : uint16_t {
   kTIFFTagGPSInfo = 34853,
 };
 
-// Result codes of the layer beyond the library's own.
-enum : int {
-  kTIFFErrGrowNotAllowed = 4100,  // a rewrite would need new IFD0 entries
-  kTIFFErrValuePastEnd = 4110,    // a value reaches past the end, where the rewrite would append
-};
+// Result codes of the layer beyond the library's own, which the library names in words.
+#include "KIV/KIVTIFFStatus.h"
 
 // 'vttu': the tag that closes an undo header.
 constexpr uint32_t kKIVTIFFUndoTag = 0x76747475;

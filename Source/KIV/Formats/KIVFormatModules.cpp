@@ -1,0 +1,50 @@
+#include "KIV/Formats/KIVFormatModules.h"
+
+#include "KIV/Formats/EXIFUpdate.h"
+#include "KIV/Formats/KIVFFmpegStill.h"
+#include "KIV/Formats/KIVJPEGCodec.h"
+#include "KIV/Formats/KIVJPEGWrite.h"
+#include "KIV/Formats/KIVPNGWrite.h"
+#include "KIV/Formats/KIVRawMetadataReaders.h"
+#include "KIV/Formats/KIVTIFFRewrite.h"
+#include "KIV/Formats/KIVTIFFStructure.h"
+#include "KIV/Records/KIVFormatCalls.h"
+
+namespace {
+
+const KIVPluginRegisterFn kRegistrationOrder[kKIVModuleCount] = {
+    KIVJPEGPluginInit,       KIVTIFFPluginInit,        KIVPSDPluginInit,         KIVBMPPluginInit,
+    KIVPICTPluginInit,       KIVGIFPluginInit,         KIVPNGPluginInit,         KIVTGAPluginInit,
+    KIVEPSPluginInit,        KIVMOVPluginInit,         KIVAVIPluginInit,         KIVMPEGPluginInit,
+    KIVMP4PluginInit,        KIVNEFPluginInit,         KIVNRWPluginInit,         KIVCanon1DTIFPluginInit,
+    KIVPhaseOneTIFPluginInit, KIVCRWPluginInit,        KIVCR2PluginInit,         KIVRAFPluginInit,
+    KIVORFPluginInit,        KIVERFPluginInit,         KIVMOSPluginInit,         KIVPanasonicRAWPluginInit,
+    KIVRW2PluginInit,        KIVRWLPluginInit,         KIVPEFPluginInit,         KIVSR2PluginInit,
+    KIVARWPluginInit,        KIVSRFPluginInit,         KIVSinarPluginInit,       KIVSRWPluginInit,
+    KIVIIQPluginInit,        KIVX3FPluginInit,         KIVKodakDCSPluginInit,    KIVDNGPluginInit,
+    KIVProxyPluginInit,
+};
+
+}  // namespace
+
+void KIVRegisterFormatModules() {
+  KIVFormatCalls c;
+  c.registration = kRegistrationOrder;
+  c.registrationCount = kKIVModuleCount;
+  c.deferMovieStartup = QTDeferStartup;
+  c.shutdownMovies = QTShutdown;
+  c.installRawMetadataReaders = KIVInstallRawMetadataReaders;
+  c.jpegLoadImage = KIVBasicJPEGLoadImage;
+  c.jpegSaveBitmap = KIVBasicJPEGSaveBitmap;
+  c.jpegPhotoshopResolutionWrites = KIVJPEGPhotoshopResolutionWrites;
+  c.updateGPSInExif = [](KIVPrefs* prefs, KIVImageInfoRec* rec, bool withTime, bool withSpeed, int* status) {
+    return UpdateGPSInExif(prefs, rec, withTime, withSpeed, status);
+  };
+  c.updateGPSInXMP = UpdateGPSInXMP;
+  c.pngWriteEXIF = KIVPNGWriteEXIF;
+  c.tiffHasXMP = KIVBasicTIFFHasXMP;
+  c.tiffLoadXMP = KIVBasicTIFFLoadXMP;
+  c.tiffUpdateGPS = KIVBasicTIFFUpdateGPS;
+  c.tiffUpdateXMP = KIVPluginTIFFUpdateXMP;
+  KIVSetFormatCalls(c);
+}
