@@ -29,7 +29,7 @@
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/Records/KIVPrefs.h"
-#include "KIV/KIVSaveAsSource.h"
+#include "KIV/Formats/KIVSaveAsSource.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFCarry.h"

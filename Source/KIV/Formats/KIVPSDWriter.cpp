@@ -18,7 +18,7 @@
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
-#include "KIV/KIVSaveAsSource.h"
+#include "KIV/Formats/KIVSaveAsSource.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFCarry.h"

@@ -19,7 +19,7 @@
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/Records/KIVPrefs.h"
-#include "KIV/KIVSaveAsSource.h"
+#include "KIV/Formats/KIVSaveAsSource.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/EXIFByteOrder.h"

@@ -1,4 +1,4 @@
-#include "KIV/KIVSaveAsSource.h"
+#include "KIV/Formats/KIVSaveAsSource.h"
 
 #include <algorithm>
 #include <cstdint>
