@@ -89,6 +89,7 @@ CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, Contac
   SetDocumentAccessorReleaseHook(&ClearFocusedDocumentAccessor);
 
   m_grid.SetListener(this);
+  m_grid.SetOwner(this);
   m_grid.SetSortHost(this);
   m_pDocumentAccessor = std::make_unique<CDocumentAccessor>(this);
 
