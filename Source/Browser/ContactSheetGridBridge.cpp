@@ -6,10 +6,6 @@ constexpr unsigned long kNoBridgeCell = static_cast<unsigned long>(-1);
 
 ContactSheetGridModel& GridOf(ContactSheetViewRef view) { return *static_cast<ContactSheetGridModel*>(view); }
 
-void Redraw(ContactSheetViewRef view) {
-  if (ContactSheetGridListener* listener = GridOf(view).Listener()) listener->GridNeedsDisplay();
-}
-
 }  // namespace
 
 ContactSheetGridModel* ContactSheetGridBridge::Grid(ContactSheetViewRef view) { return &GridOf(view); }
@@ -40,9 +36,11 @@ void ContactSheetGridBridge::AllCellsInSortedOrder(ContactSheetViewRef view, std
 
 CSKDoc* ContactSheetGridBridge::Document(ContactSheetViewRef view) { return GridOf(view).Document(); }
 
-// Without a widget the shown order stays as set; its listener draws again.
-void ContactSheetGridBridge::UpdateAll(ContactSheetViewRef view) { Redraw(view); }
-void ContactSheetGridBridge::SetTopLeftCellAndUpdate(ContactSheetViewRef view, unsigned long) { Redraw(view); }
+// The model's owner rebuilds; without one the shown order stays and the listener draws again.
+void ContactSheetGridBridge::UpdateAll(ContactSheetViewRef view) { GridOf(view).UpdateAll(); }
+void ContactSheetGridBridge::SetTopLeftCellAndUpdate(ContactSheetViewRef view, unsigned long documentCell) {
+  GridOf(view).SetTopLeftCellAndUpdate(documentCell >= kGridNoCell ? kGridNoCell : static_cast<uint32_t>(documentCell));
+}
 
 sigslot::signal0* ContactSheetGridBridge::WillCloseSignal(ContactSheetViewRef view) {
   return GridOf(view).WillCloseSignal();

@@ -1,7 +1,7 @@
 // The bridge for a program whose contact-sheet handles are the grids' models
 // themselves (a ContactSheetGridModel*): every ContactSheetView_ call goes to the
 // model, and the two calls that need a widget (rebuild, scroll) go to the model's
-// listener as a redraw. Main thread only.
+// owner, or without one to its listener as a redraw. Main thread only.
 #pragma once
 
 #include "Browser/ContactSheetGridModel.h"
