@@ -79,12 +79,10 @@ void BM_ApplyStationeryPad(benchmark::State& state) {
     Sheet sheet;
     const std::vector<uint32_t> ids = document->GetDocumentIDs();
     sheet.ShowSelected(document.get(), std::vector<unsigned long>(ids.begin(), ids.end()));
-    ContactSheetViewSetBridge(Sheet::Bridge());
     IPTCRec pad = FiveFieldPad();
     state.ResumeTiming();
     ApplyStationeryToSelectedPhotos(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, sheet.Ref(), &pad);
     state.PauseTiming();
-    ContactSheetViewSetBridge(nullptr);
     document.reset();
     SKCache::ShutdownCache();
     fs::remove_all(folder);

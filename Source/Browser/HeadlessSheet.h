@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "Browser/ContactSheetGridBridge.h"
 #include "Browser/ContactSheetGridModel.h"
 
 class HeadlessSheet : private ContactSheetGridOwner {
@@ -51,12 +50,7 @@ class HeadlessSheet : private ContactSheetGridOwner {
   }
   ContactSheetGridModel& Grid() { return m_grid; }
   // The handle the program's commands take.
-  ContactSheetViewRef Ref() { return ContactSheetGridBridge::Handle(m_grid); }
-  // The bridge that serves such handles, for ContactSheetViewSetBridge.
-  static ContactSheetViewBridge* Bridge() {
-    static ContactSheetGridBridge bridge;
-    return &bridge;
-  }
+  ContactSheetViewRef Ref() { return &m_grid; }
 
   // The rebuilds (UpdateAll) asked of the sheet.
   int updates = 0;

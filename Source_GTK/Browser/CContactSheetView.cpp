@@ -15,7 +15,6 @@
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/ToolbarUtils.h"
 
-void CContactSheetViewInstallBridge();
 
 namespace {
 
@@ -85,7 +84,6 @@ void CDocumentAccessor::GetSelectedCells(std::vector<unsigned long>* cells) {
 CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, ContactSheetCommandServices* services)
     : m_windowHooks(window), m_commandServices(services) {
   ClassImages();
-  CContactSheetViewInstallBridge();
   SetDocumentAccessorReleaseHook(&ClearFocusedDocumentAccessor);
 
   m_grid.SetListener(this);

@@ -195,7 +195,7 @@ class CContactSheetView : public CThumbnailView,
   uint32_t GetNumItems() const { return m_countItems; }
   uint32_t BottomThumbMargin() override;
   void EnableHoverButtons(bool enabled) { m_hoverButtonsEnabled = enabled; }
-  ContactSheetViewRef Handle() { return static_cast<ContactSheetViewRef>(this); }
+  ContactSheetViewRef Handle() { return &m_grid; }
   DocumentAccessor* GetDocumentAccessor() { return m_pDocumentAccessor.get(); }
 
   // ---- Mapping ----

@@ -157,7 +157,7 @@ void COneUpPreview::SetPreviewItem(uint32_t cell) {
   // The contact sheet follows the photo the active preview shows.
   if (cell != kPreviewNoCell && m_sheet) {
     auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-    ContactSheetGridModel* grid = ContactSheetView_Grid(m_sheet);
+    ContactSheetGridModel* grid = m_sheet;
     if (grid && top && top->is_active()) grid->PreviewIsViewingDocumentCell(cell);
   }
   queue_draw();
@@ -275,7 +275,7 @@ void COneUpPreview::MadeFirstResponder() {
   if (m_container) m_container->SetSelectedPreview(*this, m_item, false);
   auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
   const bool key = top && top->is_active();
-  ContactSheetGridModel* grid = ContactSheetView_Grid(m_sheet);
+  ContactSheetGridModel* grid = m_sheet;
   if (m_item != kPreviewNoCell && grid && key) grid->PreviewIsViewingDocumentCell(m_item);
   if (key) SetFocusedDocumentAccessor(m_accessor.get());
 }

@@ -105,7 +105,7 @@ void PreviewWindowController::PreviousPhoto() {
 
 bool PreviewWindowController::SheetIsBusy() {
   ContactSheetViewRef sheet = m_model->ContactSheet();
-  ContactSheetGridModel* grid = ContactSheetView_Grid(sheet);
+  ContactSheetGridModel* grid = sheet;
   return !grid || grid->IsBusy();
 }
 

@@ -176,7 +176,7 @@ void PreviewWindowController::ShowTab(int tab) {
 }
 
 void PreviewWindowController::PreviewIsClosing(ContactSheetViewRef sheet) {
-  if (ContactSheetGridModel* grid = ContactSheetView_Grid(sheet)) grid->PreviewIsClosingWhileViewingThisContactSheet();
+  if (ContactSheetGridModel* grid = sheet) grid->PreviewIsClosingWhileViewingThisContactSheet();
 }
 
 bool PreviewWindowController::WindowShouldClose() {

@@ -48,11 +48,9 @@ class BatchSheetTest : public ::testing::Test {
     CPreferences::GetPreferences();
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
-    ContactSheetViewSetBridge(Sheet::Bridge());
     folder = sktest::MakeTempDir("sheet") + "/";
   }
   void TearDown() override {
-    ContactSheetViewSetBridge(nullptr);
     document.reset();
     SKCache::ShutdownCache();
     KIVTerminate();

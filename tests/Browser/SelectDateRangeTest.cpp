@@ -30,11 +30,9 @@ class SelectDateRangeTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
-    ContactSheetViewSetBridge(FakeSheet::Bridge());
     folder = sktest::MakeTempDir("dates") + "/";
   }
   void TearDown() override {
-    ContactSheetViewSetBridge(nullptr);
     doc.reset();
     SKCache::ShutdownCache();
   }

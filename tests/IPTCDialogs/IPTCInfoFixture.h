@@ -72,11 +72,9 @@ class SheetFixture : public ::testing::Test {
     CSequence::SetGlobalSequenceString("001");
     SetAfxMessageBoxSeam(&boxes);
     AppUtils::SetNativeSeam(&keys);
-    ContactSheetViewSetBridge(Sheet::Bridge());
     folder = sktest::MakeTempDir("iptcinfo") + "/";
   }
   void TearDown() override {
-    ContactSheetViewSetBridge(nullptr);
     AppUtils::SetNativeSeam(nullptr);
     SetAfxMessageBoxSeam(nullptr);
     doc.reset();

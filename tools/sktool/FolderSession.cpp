@@ -11,11 +11,9 @@ FolderSession::FolderSession() {
   SetAfxMessageBoxSeam(&boxes);
   AppUtils::SetNativeSeam(&keys);
   CPreferences::GetPreferences();
-  ContactSheetViewSetBridge(Sheet::Bridge());
 }
 
 FolderSession::~FolderSession() {
-  ContactSheetViewSetBridge(nullptr);
   document.reset();
   if (kivStarted) {
     SKCache::ShutdownCache();

@@ -81,10 +81,8 @@ struct Session {
     IPTCDialogsInstall();
     CPreferences::GetPreferences();
     CSequence::InitGlobalSequence();
-    ContactSheetViewSetBridge(ToolSheet::Bridge());
   }
   ~Session() {
-    ContactSheetViewSetBridge(nullptr);
     document.reset();
     if (kivStarted) {
       SKCache::ShutdownCache();
