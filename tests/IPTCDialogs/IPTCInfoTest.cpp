@@ -478,6 +478,7 @@ int CountingRunner(CIPTCBaseDialog& dialog, bool pad) {
 }
 
 TEST_F(IPTCInfoTest, TheGridsCommandReachesTheInstalledWindow) {
+  gRuns = 0;  // a repeated run counts afresh
   Open(2);
   SetIPTCDialogWindowRunner(&CountingRunner);
   GetContactSheetCommandServices().RunIPTCInfo(View(), static_cast<uint32_t>(Cell(1)), nullptr);
