@@ -77,14 +77,12 @@ void BM_ApplyStationeryPad(benchmark::State& state) {
     auto document = std::make_unique<CSKDoc>();
     document->SetDocumentPath(folder);
     Sheet sheet;
-    sheet.document = document.get();
-    for (uint32_t cell : document->GetDocumentIDs()) sheet.selected.push_back(cell);
-    ContactSheetViewSetBridge(&sheet);
+    const std::vector<uint32_t> ids = document->GetDocumentIDs();
+    sheet.ShowSelected(document.get(), std::vector<unsigned long>(ids.begin(), ids.end()));
     IPTCRec pad = FiveFieldPad();
     state.ResumeTiming();
-    ApplyStationeryToSelectedPhotos(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, &sheet, &pad);
+    ApplyStationeryToSelectedPhotos(&KIVPrefs::GetGlobalKIVPrefs(), nullptr, sheet.Ref(), &pad);
     state.PauseTiming();
-    ContactSheetViewSetBridge(nullptr);
     document.reset();
     SKCache::ShutdownCache();
     fs::remove_all(folder);

@@ -47,6 +47,27 @@ ContactSheetGridModel::~ContactSheetGridModel() {
   m_sorter.SetSource(nullptr);
 }
 
+// ---- The owner's work ----
+
+void ContactSheetGridModel::UpdateAll() {
+  if (m_owner) m_owner->GridUpdateAll();
+  else NeedsDisplay();
+}
+
+void ContactSheetGridModel::SetTopLeftCellAndUpdate(uint32_t documentCell) {
+  if (m_owner) m_owner->GridSetTopLeftCellAndUpdate(documentCell);
+  else NeedsDisplay();
+}
+
+void ContactSheetGridModel::SelectionChangedExternally() {
+  if (m_owner) {
+    m_owner->GridSelectionChangedExternally();
+    return;
+  }
+  NeedsDisplay();
+  SelectionChanged();
+}
+
 // ---- Document and order ----
 
 void ContactSheetGridModel::SetDocument(CSKDoc* document) {

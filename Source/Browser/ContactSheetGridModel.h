@@ -49,6 +49,26 @@ class ContactSheetGridListener {
   virtual void GridShowSelectionStatus() {}
 };
 
+// What a grid's model asks of the widget that owns it: the work that needs the
+// window (rebuild, scrolling, the status line, the "user scrolled" state). The model
+// passes these on; without an owner it answers alone (see each model call).
+class ContactSheetGridOwner {
+ public:
+  virtual ~ContactSheetGridOwner() = default;
+  // Rebuilds the shown order from the document and draws again.
+  virtual void GridUpdateAll() = 0;
+  // Scrolls that document cell to the top left, then rebuilds.
+  virtual void GridSetTopLeftCellAndUpdate(uint32_t documentCell) = 0;
+  // A modal operation of the widget is running.
+  virtual bool GridIsBusy() const = 0;
+  // Another window changed the items' selection bytes.
+  virtual void GridSelectionChangedExternally() = 0;
+  // The preview shows that document cell.
+  virtual void GridPreviewIsViewingDocumentCell(uint32_t documentCell) = 0;
+  // The preview that followed this sheet closes.
+  virtual void GridPreviewIsClosing() = 0;
+};
+
 class ContactSheetGridModel {
  public:
   // The shown count is the model's own.
@@ -62,6 +82,25 @@ class ContactSheetGridModel {
   // Not owned; null tells nothing.
   void SetListener(ContactSheetGridListener* listener) { m_listener = listener; }
   ContactSheetGridListener* Listener() const { return m_listener; }
+  // Not owned; null: the model answers alone.
+  void SetOwner(ContactSheetGridOwner* owner) { m_owner = owner; }
+  ContactSheetGridOwner* Owner() const { return m_owner; }
+
+  // ---- The owner's work (without an owner: as said) ----
+  // Without an owner the shown order stays as set and the listener draws again.
+  void UpdateAll();
+  void SetTopLeftCellAndUpdate(uint32_t documentCell);
+  // False without an owner.
+  bool IsBusy() const { return m_owner && m_owner->GridIsBusy(); }
+  // Without an owner the selection is announced.
+  void SelectionChangedExternally();
+  // Nothing without an owner.
+  void PreviewIsViewingDocumentCell(uint32_t documentCell) {
+    if (m_owner) m_owner->GridPreviewIsViewingDocumentCell(documentCell);
+  }
+  void PreviewIsClosingWhileViewingThisContactSheet() {
+    if (m_owner) m_owner->GridPreviewIsClosing();
+  }
 
   // ---- Document and order ----
   // Binds the document (not owned; null: none) and the sort engine to it; the
@@ -179,6 +218,7 @@ class ContactSheetGridModel {
   uint32_t& m_countItems;
   CSKDoc* m_document = nullptr;
   ContactSheetGridListener* m_listener = nullptr;
+  ContactSheetGridOwner* m_owner = nullptr;
   std::vector<uint32_t> m_arrangedItems;
   std::vector<uint32_t> m_sortedItems;
   std::vector<uint32_t> m_viewItems;

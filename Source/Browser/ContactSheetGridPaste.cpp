@@ -214,7 +214,7 @@ IPTCRec* ContactSheetGridPaste::LoadFlaggedStationeryPad() {
 
 void ContactSheetGridPaste::ApplyStationeryToViewCell(ContactSheetViewRef view, IPTCRec* stationery,
                                                       uint32_t documentCell) {
-  if (ContactSheetGridModel* grid = ContactSheetView_Grid(view))
+  if (ContactSheetGridModel* grid = view)
     ContactSheetGridPaste(*grid, view).ApplyStationeryToCell(stationery, documentCell);
 }
 

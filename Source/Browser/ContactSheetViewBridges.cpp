@@ -2,14 +2,12 @@
 
 #include <map>
 
+#include "Browser/ContactSheetGridModel.h"
+
 namespace {
 
-ContactSheetViewBridge* gBridge = nullptr;
 DocumentAccessorReleaseHook gReleaseHook = nullptr;
 constexpr unsigned long kNoCell = static_cast<unsigned long>(-1);
-
-// Bridged calls reach the native view only with a view and an implementation.
-ContactSheetViewBridge* BridgeFor(ContactSheetViewRef view) { return view ? gBridge : nullptr; }
 
 struct ObserverTable {
   int nextID = 1;
@@ -23,85 +21,68 @@ ObserverTable& Observers() {
 
 }  // namespace
 
-void ContactSheetViewSetBridge(ContactSheetViewBridge* bridge) { gBridge = bridge; }
-ContactSheetViewBridge* ContactSheetViewGetBridge() { return gBridge; }
-
 void ContactSheetView_SelectNone(ContactSheetViewRef view) {
-  if (auto* bridge = BridgeFor(view)) bridge->SelectNone(view);
+  if (view) view->SelectNone();
 }
 
 unsigned long ContactSheetView_CalcNumItemsSelected(ContactSheetViewRef view) {
-  auto* bridge = BridgeFor(view);
-  return bridge ? bridge->CalcNumItemsSelected(view) : 0;
+  return view ? view->CalcNumItemsSelected() : 0;
 }
 
-unsigned long ContactSheetView_GetNumItems(ContactSheetViewRef view) {
-  auto* bridge = BridgeFor(view);
-  return bridge ? bridge->GetNumItems(view) : 0;
-}
+unsigned long ContactSheetView_GetNumItems(ContactSheetViewRef view) { return view ? view->Count() : 0; }
 
 unsigned long ContactSheetView_VisibleCellToDocumentCell(ContactSheetViewRef view, unsigned long visibleCell) {
-  auto* bridge = BridgeFor(view);
-  return bridge ? bridge->VisibleCellToDocumentCell(view, visibleCell) : kNoCell;
+  if (!view || visibleCell >= kGridNoCell) return kNoCell;
+  const uint32_t cell = view->VisibleCellToDocumentCell(static_cast<uint32_t>(visibleCell));
+  return cell == kGridNoCell ? kNoCell : cell;
 }
 
 void ContactSheetView_FinishSelectionWithCount(ContactSheetViewRef view, unsigned long count, bool notify) {
-  if (auto* bridge = BridgeFor(view)) bridge->FinishSelectionWithCount(view, count, notify);
+  if (!view) return;
+  view->FinishSelectionWithCount(static_cast<uint32_t>(count));
+  if (notify) view->SelectionChanged();
 }
 
 void ContactSheetView_SelectedCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells) {
   if (!cells) return;
   cells->clear();
-  if (auto* bridge = BridgeFor(view)) bridge->SelectedCellsInSortedOrder(view, cells);
+  if (view) view->SelectedCellsInSortedOrder(cells);
 }
 
 void ContactSheetView_AllCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells) {
   if (!cells) return;
   cells->clear();
-  if (auto* bridge = BridgeFor(view)) bridge->AllCellsInSortedOrder(view, cells);
+  if (view) view->AllCellsInSortedOrder(cells);
 }
 
-CSKDoc* ContactSheetView_Document(ContactSheetViewRef view) {
-  auto* bridge = BridgeFor(view);
-  return bridge ? bridge->Document(view) : nullptr;
-}
-
-ContactSheetGridModel* ContactSheetView_Grid(ContactSheetViewRef view) {
-  auto* bridge = BridgeFor(view);
-  return bridge ? bridge->Grid(view) : nullptr;
-}
+CSKDoc* ContactSheetView_Document(ContactSheetViewRef view) { return view ? view->Document() : nullptr; }
 
 void ContactSheetView_UpdateAll(ContactSheetViewRef view) {
-  if (auto* bridge = BridgeFor(view)) bridge->UpdateAll(view);
+  if (view) view->UpdateAll();
 }
 
 void ContactSheetView_SetTopLeftCellAndUpdate(ContactSheetViewRef view, unsigned long documentCell) {
-  if (auto* bridge = BridgeFor(view)) bridge->SetTopLeftCellAndUpdate(view, documentCell);
+  if (view) view->SetTopLeftCellAndUpdate(documentCell >= kGridNoCell ? kGridNoCell : static_cast<uint32_t>(documentCell));
 }
 
 sigslot::signal0* ContactSheetView_WillCloseSignal(ContactSheetViewRef view) {
-  auto* bridge = BridgeFor(view);
-  return bridge ? bridge->WillCloseSignal(view) : nullptr;
+  return view ? view->WillCloseSignal() : nullptr;
 }
 
 sigslot::signal0* ContactSheetView_DidSortSignal(ContactSheetViewRef view) {
-  auto* bridge = BridgeFor(view);
-  return bridge ? bridge->DidSortSignal(view) : nullptr;
+  return view ? view->DidSortSignal() : nullptr;
 }
 
 sigslot::signal0* ContactSheetView_SelectionDidChangeSignal(ContactSheetViewRef view) {
-  auto* bridge = BridgeFor(view);
-  return bridge ? bridge->SelectionDidChangeSignal(view) : nullptr;
+  return view ? view->SelectionDidChangeSignal() : nullptr;
 }
 
 sigslot::signal1<unsigned long>* ContactSheetView_DocumentCellDidChangeSignal(ContactSheetViewRef view) {
-  auto* bridge = BridgeFor(view);
-  return bridge ? bridge->DocumentCellDidChangeSignal(view) : nullptr;
+  return view ? view->DocumentCellDidChangeSignal() : nullptr;
 }
 
 sigslot::signal1<unsigned long>* ContactSheetView_SingleSelectionDidChangeSignal(ContactSheetViewRef view) {
-  auto* bridge = BridgeFor(view);
-  return bridge ? bridge->SingleSelectionDidChangeSignal(view) : nullptr;
+  return view ? view->SingleSelectionDidChangeSignal() : nullptr;
 }
 
 DocumentAccessor::~DocumentAccessor() {

@@ -1,9 +1,7 @@
-// How the portable core reaches a contact sheet: the view travels as an opaque
-// handle, and the ContactSheetView_ functions turn calls into calls on the native
-// view through an installable implementation (the GTK layer installs its own when a
-// view is first made; until then every call answers 0, an empty result or nothing).
-// Also the interface through which dialogs read the focused sheet's document and
-// selection, and the dispatch of document notifications to the views observing them.
+// How the portable core reaches a contact sheet: the sheet travels as its grid's
+// model, and the ContactSheetView_ functions are null-safe calls on it. Also the
+// interface through which dialogs read the focused sheet's document and selection,
+// and the dispatch of document notifications to the views observing them.
 // Main thread only.
 #pragma once
 
@@ -45,57 +43,28 @@ class has_slots {
 // Posted with the view as object when a contact sheet's tab closes.
 inline constexpr char VT_ContactSheetWillClose[] = "VT_ContactSheetWillClose";
 
-// A contact-sheet view as the portable core sees it.
-using ContactSheetViewRef = void*;
-// The grid's model behind a view (Browser/ContactSheetGridModel.h); callers that
-// need only the order and the selection take it typed.
+// A contact sheet as the portable core sees it: the model of its grid
+// (Browser/ContactSheetGridModel.h), whose owner does the widget's part.
 class ContactSheetGridModel;
+using ContactSheetViewRef = ContactSheetGridModel*;
 
-// What the native layer does for each bridge function; the view is never null here.
-class ContactSheetViewBridge {
- public:
-  virtual ~ContactSheetViewBridge() = default;
-  virtual void SelectNone(ContactSheetViewRef view) = 0;
-  virtual unsigned long CalcNumItemsSelected(ContactSheetViewRef view) = 0;
-  virtual unsigned long GetNumItems(ContactSheetViewRef view) = 0;
-  virtual unsigned long VisibleCellToDocumentCell(ContactSheetViewRef view, unsigned long visibleCell) = 0;
-  virtual void FinishSelectionWithCount(ContactSheetViewRef view, unsigned long count, bool notify) = 0;
-  virtual void SelectedCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells) = 0;
-  virtual void AllCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells) = 0;
-  virtual CSKDoc* Document(ContactSheetViewRef view) = 0;
-  virtual void UpdateAll(ContactSheetViewRef view) = 0;
-  virtual void SetTopLeftCellAndUpdate(ContactSheetViewRef view, unsigned long documentCell) = 0;
-  virtual sigslot::signal0* WillCloseSignal(ContactSheetViewRef view) = 0;
-  virtual sigslot::signal0* DidSortSignal(ContactSheetViewRef view) = 0;
-  virtual sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef view) = 0;
-  virtual sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef view) = 0;
-  virtual sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef view) = 0;
-  // The model behind the view; null for a stand-in without one.
-  virtual ContactSheetGridModel* Grid(ContactSheetViewRef /*view*/) { return nullptr; }
-};
-
-// Installs the native implementation (not owned; null restores the null one).
-void ContactSheetViewSetBridge(ContactSheetViewBridge* bridge);
-// The installed implementation, or null.
-ContactSheetViewBridge* ContactSheetViewGetBridge();
-
-// A null view (or no installed implementation) gives 0, -1 for a cell, an empty
-// vector, a null document or nothing.
+// Null-safe calls on a sheet: a null view gives 0, -1 for a cell, an empty vector,
+// a null document or nothing.
 void ContactSheetView_SelectNone(ContactSheetViewRef view);
 unsigned long ContactSheetView_CalcNumItemsSelected(ContactSheetViewRef view);
 unsigned long ContactSheetView_GetNumItems(ContactSheetViewRef view);
 // The document cell, or -1 when the visible cell is beyond the grid.
 unsigned long ContactSheetView_VisibleCellToDocumentCell(ContactSheetViewRef view, unsigned long visibleCell);
+// Ends a selection command with that count; `notify` announces the selection.
 void ContactSheetView_FinishSelectionWithCount(ContactSheetViewRef view, unsigned long count, bool notify);
 void ContactSheetView_SelectedCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells);
 void ContactSheetView_AllCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells);
 CSKDoc* ContactSheetView_Document(ContactSheetViewRef view);
-// The view's model, or null.
-ContactSheetGridModel* ContactSheetView_Grid(ContactSheetViewRef view);
+// The sheet's owner rebuilds (and scrolls); without one its listener draws again.
 void ContactSheetView_UpdateAll(ContactSheetViewRef view);
 void ContactSheetView_SetTopLeftCellAndUpdate(ContactSheetViewRef view, unsigned long documentCell);
-// The view's own signals (it keeps them); null without an installed implementation.
-// The receiver must disconnect, or be destroyed, before the view frees its resources.
+// The sheet's own signals (it keeps them); null for a null view.
+// The receiver must disconnect, or be destroyed, before the sheet frees its resources.
 sigslot::signal0* ContactSheetView_WillCloseSignal(ContactSheetViewRef view);
 sigslot::signal0* ContactSheetView_DidSortSignal(ContactSheetViewRef view);
 sigslot::signal0* ContactSheetView_SelectionDidChangeSignal(ContactSheetViewRef view);

@@ -103,7 +103,7 @@ std::string SelectsMatchReport(size_t nameCount, size_t matchCount) {
 }
 
 void ContactSheetView_SelectFromSelectsFile(ContactSheetViewRef view, const std::vector<std::string>& names) {
-  SelectFromSelectsFile(ContactSheetView_Grid(view), names);
+  SelectFromSelectsFile(view, names);
 }
 
 void SelectFromSelectsFile(ContactSheetGridModel* grid, const std::vector<std::string>& names) {

@@ -1,38 +1,67 @@
-// A contact sheet without a window: a document, its cells in display order and a
-// selection the caller sets. The headless tools, benchmarks and tests run the grid's
-// commands over it.
+// A contact sheet without a window: the program's grid model over a document, its
+// cells in the display order the caller sets, its selection the items' selection
+// bytes as in the program. The headless tools, benchmarks and tests run the grid's
+// commands over it; it counts the rebuilds those commands ask for.
 #pragma once
 
 #include <vector>
 
-#include "Browser/ContactSheetViewBridges.h"
+#include "Browser/ContactSheetGridModel.h"
 
-class HeadlessSheet : public ContactSheetViewBridge {
+class HeadlessSheet : private ContactSheetGridOwner {
  public:
-  // Every cell in display order; when empty, the selection is the whole sheet.
-  const std::vector<unsigned long>& Cells() const { return order.empty() ? selected : order; }
+  HeadlessSheet() { m_grid.SetOwner(this); }
+  HeadlessSheet(const HeadlessSheet&) = delete;
+  HeadlessSheet& operator=(const HeadlessSheet&) = delete;
 
-  void SelectNone(ContactSheetViewRef) override { selected.clear(); }
-  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return selected.size(); }
-  unsigned long GetNumItems(ContactSheetViewRef) override { return Cells().size(); }
-  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override {
-    return v < Cells().size() ? Cells()[v] : static_cast<unsigned long>(-1);
+  // Binds the document (not owned; null: none) and shows exactly these cells in this
+  // order; the selection bytes stay as they are.
+  void Show(CSKDoc* document, const std::vector<unsigned long>& cells) {
+    m_grid.SetDocument(document);
+    m_grid.ShowItems(std::vector<uint32_t>(cells.begin(), cells.end()));
   }
-  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long, bool) override {}
-  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override {
-    *cells = selected;
+  // Shows these cells of the bound document in this order.
+  void Show(const std::vector<unsigned long>& cells) { Show(m_grid.Document(), cells); }
+  // Exactly these shown cells are selected, the document's others not.
+  void Select(const std::vector<unsigned long>& cells) {
+    CSKDoc* document = m_grid.Document();
+    if (!document) return;
+    for (uint32_t cell : document->GetDocumentIDs()) document->SetItemSelection(cell, 0);
+    for (unsigned long cell : cells) document->SetItemSelection(static_cast<uint32_t>(cell), 1);
   }
-  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override { *cells = Cells(); }
-  CSKDoc* Document(ContactSheetViewRef) override { return document; }
-  void UpdateAll(ContactSheetViewRef) override { ++updates; }
-  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long) override {}
-  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override { return nullptr; }
+  // Shows and selects these cells, in this order.
+  void ShowSelected(CSKDoc* document, const std::vector<unsigned long>& cells) {
+    Show(document, cells);
+    Select(cells);
+  }
 
-  CSKDoc* document = nullptr;
-  std::vector<unsigned long> order, selected;
+  CSKDoc* Document() const { return m_grid.Document(); }
+  // Every shown cell, in display order.
+  std::vector<unsigned long> Cells() const {
+    std::vector<unsigned long> cells;
+    m_grid.AllCellsInSortedOrder(&cells);
+    return cells;
+  }
+  // The selected cells in display order.
+  std::vector<unsigned long> Selected() const {
+    std::vector<unsigned long> cells;
+    m_grid.SelectedCellsInSortedOrder(&cells);
+    return cells;
+  }
+  ContactSheetGridModel& Grid() { return m_grid; }
+  // The handle the program's commands take.
+  ContactSheetViewRef Ref() { return &m_grid; }
+
+  // The rebuilds (UpdateAll) asked of the sheet.
   int updates = 0;
+
+ private:
+  void GridUpdateAll() override { ++updates; }
+  void GridSetTopLeftCellAndUpdate(uint32_t) override {}
+  bool GridIsBusy() const override { return false; }
+  void GridSelectionChangedExternally() override { m_grid.SelectionChanged(); }
+  void GridPreviewIsViewingDocumentCell(uint32_t) override {}
+  void GridPreviewIsClosing() override {}
+
+  ContactSheetGridModel m_grid;
 };

@@ -15,7 +15,6 @@
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/ToolbarUtils.h"
 
-void CContactSheetViewInstallBridge();
 
 namespace {
 
@@ -85,10 +84,10 @@ void CDocumentAccessor::GetSelectedCells(std::vector<unsigned long>* cells) {
 CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, ContactSheetCommandServices* services)
     : m_windowHooks(window), m_commandServices(services) {
   ClassImages();
-  CContactSheetViewInstallBridge();
   SetDocumentAccessorReleaseHook(&ClearFocusedDocumentAccessor);
 
   m_grid.SetListener(this);
+  m_grid.SetOwner(this);
   m_grid.SetSortHost(this);
   m_pDocumentAccessor = std::make_unique<CDocumentAccessor>(this);
 

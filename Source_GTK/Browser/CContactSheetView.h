@@ -169,7 +169,8 @@ class ContactSheetGridPaste;
 class CContactSheetView : public CThumbnailView,
                           public ContactSheetSortHost,
                           public SpotlightSearchResultsDelegate,
-                          private ContactSheetGridListener {
+                          private ContactSheetGridListener,
+                          private ContactSheetGridOwner {
  public:
   // Loads the class-wide images once, makes the signals, lists, accessor, rename
   // field, zoom spinner, tooltip window and filter settings, reads the thumbnail
@@ -194,7 +195,7 @@ class CContactSheetView : public CThumbnailView,
   uint32_t GetNumItems() const { return m_countItems; }
   uint32_t BottomThumbMargin() override;
   void EnableHoverButtons(bool enabled) { m_hoverButtonsEnabled = enabled; }
-  ContactSheetViewRef Handle() { return static_cast<ContactSheetViewRef>(this); }
+  ContactSheetViewRef Handle() { return &m_grid; }
   DocumentAccessor* GetDocumentAccessor() { return m_pDocumentAccessor.get(); }
 
   // ---- Mapping ----
@@ -632,6 +633,13 @@ class CContactSheetView : public CThumbnailView,
   void GridStatus(const std::string& text) override { SetStatus(text); }
   void GridBusy(bool busy) override;
   void GridShowSelectionStatus() override;
+  // ContactSheetGridOwner: the model's callers reach the widget's work through it.
+  void GridUpdateAll() override { UpdateAll(); }
+  void GridSetTopLeftCellAndUpdate(uint32_t documentCell) override { SetTopLeftCellAndUpdate(documentCell); }
+  bool GridIsBusy() const override { return IsBusy(); }
+  void GridSelectionChangedExternally() override { SelectionChangedExternally(); }
+  void GridPreviewIsViewingDocumentCell(uint32_t documentCell) override { PreviewIsViewingDocumentCell(documentCell); }
+  void GridPreviewIsClosing() override { PreviewIsClosingWhileViewingThisContactSheet(); }
   // The paste commands (CContactSheetViewPaste.cpp) and the commands that hand
   // items on (CContactSheetViewCommands.cpp) over this grid.
   ContactSheetGridPaste Paste();

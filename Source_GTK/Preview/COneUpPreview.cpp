@@ -157,7 +157,8 @@ void COneUpPreview::SetPreviewItem(uint32_t cell) {
   // The contact sheet follows the photo the active preview shows.
   if (cell != kPreviewNoCell && m_sheet) {
     auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-    if (top && top->is_active()) static_cast<CContactSheetView*>(m_sheet)->PreviewIsViewingDocumentCell(cell);
+    ContactSheetGridModel* grid = m_sheet;
+    if (grid && top && top->is_active()) grid->PreviewIsViewingDocumentCell(cell);
   }
   queue_draw();
 }
@@ -274,8 +275,8 @@ void COneUpPreview::MadeFirstResponder() {
   if (m_container) m_container->SetSelectedPreview(*this, m_item, false);
   auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
   const bool key = top && top->is_active();
-  if (m_item != kPreviewNoCell && m_sheet && key)
-    static_cast<CContactSheetView*>(m_sheet)->PreviewIsViewingDocumentCell(m_item);
+  ContactSheetGridModel* grid = m_sheet;
+  if (m_item != kPreviewNoCell && grid && key) grid->PreviewIsViewingDocumentCell(m_item);
   if (key) SetFocusedDocumentAccessor(m_accessor.get());
 }
 

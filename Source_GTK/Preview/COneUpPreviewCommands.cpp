@@ -40,14 +40,14 @@ void COneUpPreview::ToggleRenderQuality() {
 
 void COneUpPreview::TakeIPTCSnapshot() {
   if (!HaveItem() || !m_sheet) return;
-  if (ContactSheetGridModel* grid = ContactSheetView_Grid(m_sheet))
+  if (ContactSheetGridModel* grid = m_sheet)
     ContactSheetGridPaste(*grid, m_sheet).TakeSnapshot(m_item);
 }
 
 void COneUpPreview::PasteIPTCSnapshot(size_t index) {
   if (!HaveItem() || !m_sheet) return;
   // Keeps the photo's creation date; an item that cannot take IPTC is passed over.
-  if (ContactSheetGridModel* grid = ContactSheetView_Grid(m_sheet))
+  if (ContactSheetGridModel* grid = m_sheet)
     ContactSheetGridPaste(*grid, m_sheet).PasteSnapshotToCell(index, m_item);
   ItemUpdated();
 }
@@ -63,7 +63,7 @@ void COneUpPreview::ApplyIPTCStationery() {
 
 void COneUpPreview::OpenWith(int tag) {
   if (!HaveItem() || !m_sheet) return;
-  ContactSheetGridModel* grid = ContactSheetView_Grid(m_sheet);
+  ContactSheetGridModel* grid = m_sheet;
   if (grid && grid->Document()) ContactSheetGridCommands(*grid, m_sheet).OpenItemWith(tag, m_item);
   if (m_window && PrefBool("ClosePreviewWindowWhenEditingExternally", true)) m_window->PerformClose();
 }
@@ -71,6 +71,6 @@ void COneUpPreview::OpenWith(int tag) {
 void COneUpPreview::SendToDroplet(const std::string& dropletName) {
   if (!HaveItem() || !m_sheet) return;
   // The name comes from the listing that built the menu; the grid joins it to the folder.
-  if (ContactSheetGridModel* grid = ContactSheetView_Grid(m_sheet))
+  if (ContactSheetGridModel* grid = m_sheet)
     ContactSheetGridCommands(*grid, m_sheet).SendItemToDroplet(dropletName, m_item);
 }

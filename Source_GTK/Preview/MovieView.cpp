@@ -60,7 +60,7 @@ MovieViewGeometry SKVideoView::Geometry() const {
                            m_player.NaturalHeight());
 }
 
-void SKVideoView::SetPreviewItem(uint32_t cell, CSKDoc* document, void* sheet) {
+void SKVideoView::SetPreviewItem(uint32_t cell, CSKDoc* document, ContactSheetGridModel* sheet) {
   m_document = document;
   m_sheet = sheet;
   m_item = cell;
@@ -415,7 +415,7 @@ void SKVideoView::SaveFrameAs() {
   StopPlayingMovie();
   const KIVMovieTime shown = CurrentTime();
   SetSaveAsMovieFrame(m_document, long(m_item), shown.value, shown.scale);
-  GetContactSheetCommandServices().SavePhotosAs(static_cast<ContactSheetViewRef>(m_sheet), m_item);
+  GetContactSheetCommandServices().SavePhotosAs(m_sheet, m_item);
   if (auto* top = dynamic_cast<Gtk::Window*>(m_host.get_toplevel())) top->present();
 }
 

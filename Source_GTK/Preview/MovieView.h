@@ -25,6 +25,7 @@
 #include "Source_GTK/Preview/MoviePlayer.h"
 
 class COneUpPreview;
+class ContactSheetGridModel;
 class CSKDoc;
 
 class SKVideoView : private PreviewCropHost {
@@ -33,7 +34,7 @@ class SKVideoView : private PreviewCropHost {
   ~SKVideoView() override;
 
   // The host's item is a movie: bound and shown now, loaded 0.1 s later.
-  void SetPreviewItem(uint32_t cell, CSKDoc* document, void* sheet);
+  void SetPreviewItem(uint32_t cell, CSKDoc* document, ContactSheetGridModel* sheet);
   // The host's item is not a movie (or the window closes): playback stops, the
   // movie is dropped and the timer ends; the remembered time and path stay.
   void ClearMovieAndHide();
@@ -102,7 +103,7 @@ class SKVideoView : private PreviewCropHost {
 
   COneUpPreview& m_host;
   CSKDoc* m_document = nullptr;
-  void* m_sheet = nullptr;
+  ContactSheetGridModel* m_sheet = nullptr;
   uint32_t m_item = 0xFFFFFFFFu;
   bool m_shown = false;
   MoviePlayer m_player;

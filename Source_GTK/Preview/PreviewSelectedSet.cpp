@@ -16,7 +16,7 @@ void Select(CSKDoc* doc, uint32_t cell, bool on) {
 }
 
 void Announce(ContactSheetViewRef sheet) {
-  if (sheet) static_cast<CContactSheetView*>(sheet)->SelectionChangedExternally();
+  if (ContactSheetGridModel* grid = sheet) grid->SelectionChangedExternally();
 }
 
 }  // namespace

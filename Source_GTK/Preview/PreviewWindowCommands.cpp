@@ -105,7 +105,8 @@ void PreviewWindowController::PreviousPhoto() {
 
 bool PreviewWindowController::SheetIsBusy() {
   ContactSheetViewRef sheet = m_model->ContactSheet();
-  return !sheet || static_cast<CContactSheetView*>(sheet)->IsBusy();
+  ContactSheetGridModel* grid = sheet;
+  return !grid || grid->IsBusy();
 }
 
 void PreviewWindowController::SetModalToolMode(bool on) {

@@ -176,7 +176,7 @@ void PreviewWindowController::ShowTab(int tab) {
 }
 
 void PreviewWindowController::PreviewIsClosing(ContactSheetViewRef sheet) {
-  if (sheet) static_cast<CContactSheetView*>(sheet)->PreviewIsClosingWhileViewingThisContactSheet();
+  if (ContactSheetGridModel* grid = sheet) grid->PreviewIsClosingWhileViewingThisContactSheet();
 }
 
 bool PreviewWindowController::WindowShouldClose() {

@@ -34,8 +34,7 @@ class AdjustCaptureTimes : public BatchSheetTest {
   // A new folder and sheet for the next case of a table.
   void Fresh() {
     TearDown();
-    sheet.selected.clear();
-    sheet.document = nullptr;
+    sheet.Show(nullptr, {});
     boxes.shown.clear();
     SetUp();
   }
@@ -116,7 +115,7 @@ TEST_F(AdjustCaptureTimes, PreviewLeavesTheRecordAlone) {
   ThreePhotos();
   if (IsSkipped()) return;
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  const uint32_t cell = uint32_t(sheet.selected[0]);
+  const uint32_t cell = uint32_t(sheet.Cells()[0]);
   VTDateTime out;
   EXPECT_FALSE(GetAdjustedCaptureTime(prefs, document.get(), cell, {-300, 0, 0, 0, 0, 0}, &out));
   EXPECT_EQ(out.year, 1753);

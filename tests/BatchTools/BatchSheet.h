@@ -48,11 +48,9 @@ class BatchSheetTest : public ::testing::Test {
     CPreferences::GetPreferences();
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
-    ContactSheetViewSetBridge(&sheet);
     folder = sktest::MakeTempDir("sheet") + "/";
   }
   void TearDown() override {
-    ContactSheetViewSetBridge(nullptr);
     document.reset();
     SKCache::ShutdownCache();
     KIVTerminate();
@@ -70,18 +68,19 @@ class BatchSheetTest : public ::testing::Test {
   void Open(const std::vector<std::string>& names) {
     document = std::make_unique<CSKDoc>();
     ASSERT_TRUE(document->SetDocumentPath(folder));
-    sheet.document = document.get();
+    std::vector<unsigned long> cells;
     for (const std::string& name : names) {
       bool found = false;
       for (uint32_t cell : document->GetDocumentIDs())
         if (document->ItemName(cell) == name) {
-          sheet.selected.push_back(cell);
+          cells.push_back(cell);
           found = true;
         }
       ASSERT_TRUE(found) << name;
     }
+    sheet.ShowSelected(document.get(), cells);
   }
-  ContactSheetViewRef View() { return &sheet; }
+  ContactSheetViewRef View() { return sheet.Ref(); }
 
   Boxes boxes;
   OptionHeld keys;

@@ -18,7 +18,7 @@ class LosslessRotation : public BatchSheetTest {
  protected:
   void SoftRotate(const std::string& name, int quarterTurns) {
     KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-    for (unsigned long cell : sheet.selected)
+    for (unsigned long cell : sheet.Cells())
       if (document->ItemName(uint32_t(cell)) == name)
         for (int i = 0; i < quarterTurns; ++i) document->RotateItemCW(uint32_t(cell), prefs);
   }
@@ -60,7 +60,7 @@ TEST_F(LosslessRotation, EqualsJpegtranAndClearsOrientation) {
   EXPECT_TRUE(Pixels(folder + "p.jpg") == wantPartial);
   EXPECT_EQ(sktest::ExiftoolValue(folder + "w.jpg", "Orientation", {"-n"}), "1");
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
-  EXPECT_EQ(document->ItemRotation(uint32_t(sheet.selected[0]), prefs), 0);
+  EXPECT_EQ(document->ItemRotation(uint32_t(sheet.Cells()[0]), prefs), 0);
   // The new thumbnail stands upright like the picture.
   const std::string thumb = sktest::MakeTempDir("th") + "/t.jpg";
   sktest::WriteFile(thumb, sktest::Run({"exiftool", "-b", "-ThumbnailImage", folder + "w.jpg"}).out);
@@ -97,7 +97,7 @@ TEST_F(LosslessRotation, GoesOnPastAFailingPhoto) {
   ASSERT_TRUE(Add(tiff, "a.tiff"));
   ASSERT_TRUE(Add(jpeg, "b.jpg"));
   Open({"a.tiff", "b.jpg"});
-  ASSERT_EQ(document->ItemName(uint32_t(sheet.selected[0])), "a.tiff") << "the failing photo comes first";
+  ASSERT_EQ(document->ItemName(uint32_t(sheet.Cells()[0])), "a.tiff") << "the failing photo comes first";
   SoftRotate("a.tiff", 1);
   SoftRotate("b.jpg", 1);
   LosslessRotationReport report;
@@ -109,7 +109,7 @@ TEST_F(LosslessRotation, GoesOnPastAFailingPhoto) {
   EXPECT_EQ(report.rotated[0], folder + "b.jpg");
   ASSERT_EQ(report.left.size(), 1u);
   EXPECT_EQ(report.left[0].name, "a.tiff");
-  EXPECT_EQ(document->ItemRotation(uint32_t(sheet.selected[1]), &KIVPrefs::GetGlobalKIVPrefs()), 0);
+  EXPECT_EQ(document->ItemRotation(uint32_t(sheet.Cells()[1]), &KIVPrefs::GetGlobalKIVPrefs()), 0);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_NE(boxes.shown[0].find("One of the selected photos failed to rotate."), std::string::npos) << boxes.shown[0];
 }

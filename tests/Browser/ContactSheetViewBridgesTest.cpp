@@ -4,123 +4,102 @@
 
 #include <climits>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "SheetGrids.h"
 
 namespace {
 
-class FakeBridge : public ContactSheetViewBridge {
+// The widget's part of a sheet, as the model asks for it.
+class FakeOwner : public ContactSheetGridOwner {
  public:
-  void SelectNone(ContactSheetViewRef) override { ++selectNone; }
-  unsigned long CalcNumItemsSelected(ContactSheetViewRef) override { return 3; }
-  unsigned long GetNumItems(ContactSheetViewRef) override { return 9; }
-  unsigned long VisibleCellToDocumentCell(ContactSheetViewRef, unsigned long v) override { return v + 100; }
-  void FinishSelectionWithCount(ContactSheetViewRef, unsigned long count, bool notify) override {
-    finished = count;
-    notified = notify;
-  }
-  void SelectedCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override {
-    cells->push_back(7);
-  }
-  void AllCellsInSortedOrder(ContactSheetViewRef, std::vector<unsigned long>* cells) override {
-    cells->assign({1, 2, 3});
-  }
-  CSKDoc* Document(ContactSheetViewRef) override { return reinterpret_cast<CSKDoc*>(&document); }
-  void UpdateAll(ContactSheetViewRef) override { ++updates; }
-  void SetTopLeftCellAndUpdate(ContactSheetViewRef, unsigned long cell) override { topLeft = cell; }
-  sigslot::signal0* WillCloseSignal(ContactSheetViewRef) override { return &willClose; }
-  sigslot::signal0* DidSortSignal(ContactSheetViewRef) override { return &didSort; }
-  sigslot::signal0* SelectionDidChangeSignal(ContactSheetViewRef) override { return &selectionChanged; }
-  sigslot::signal1<unsigned long>* DocumentCellDidChangeSignal(ContactSheetViewRef) override { return &cellChanged; }
-  sigslot::signal1<unsigned long>* SingleSelectionDidChangeSignal(ContactSheetViewRef) override {
-    return &singleChanged;
-  }
+  void GridUpdateAll() override { ++updates; }
+  void GridSetTopLeftCellAndUpdate(uint32_t cell) override { topLeft = cell; }
+  bool GridIsBusy() const override { return busy; }
+  void GridSelectionChangedExternally() override { ++external; }
+  void GridPreviewIsViewingDocumentCell(uint32_t cell) override { viewing = cell; }
+  void GridPreviewIsClosing() override { ++closing; }
 
-  int selectNone = 0, updates = 0, document = 0;
-  unsigned long finished = 0, topLeft = 0;
-  bool notified = false;
-  sigslot::signal0 willClose, didSort, selectionChanged;
-  sigslot::signal1<unsigned long> cellChanged, singleChanged;
+  int updates = 0, external = 0, closing = 0;
+  uint32_t topLeft = 0, viewing = 0;
+  bool busy = false;
 };
 
-TEST(ContactSheetViewBridgesTest, WithoutImplementationOrViewEveryCallIsEmpty) {
-  FakeBridge fake;
-  int handle = 0;
-  for (bool installed : {false, true}) {
-    ContactSheetViewSetBridge(installed ? &fake : nullptr);
-    // Installed, the null view still answers nothing; not installed, any view does.
-    ContactSheetViewRef view = installed ? nullptr : &handle;
-    std::vector<unsigned long> cells{5, 6};
-    ContactSheetView_SelectNone(view);
-    EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 0u);
-    EXPECT_EQ(ContactSheetView_GetNumItems(view), 0u);
-    EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 2), static_cast<unsigned long>(-1));
-    ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
-    EXPECT_TRUE(cells.empty());
-    cells = {5};
-    ContactSheetView_AllCellsInSortedOrder(view, &cells);
-    EXPECT_TRUE(cells.empty());
-    EXPECT_EQ(ContactSheetView_Document(view), nullptr);
-    ContactSheetView_UpdateAll(view);
-    ContactSheetView_SetTopLeftCellAndUpdate(view, 4);
-    ContactSheetView_FinishSelectionWithCount(view, 2, true);
-    EXPECT_EQ(ContactSheetView_WillCloseSignal(view), nullptr);
-    EXPECT_EQ(ContactSheetView_DidSortSignal(view), nullptr);
-    EXPECT_EQ(ContactSheetView_SelectionDidChangeSignal(view), nullptr);
-    EXPECT_EQ(ContactSheetView_DocumentCellDidChangeSignal(view), nullptr);
-    EXPECT_EQ(ContactSheetView_SingleSelectionDidChangeSignal(view), nullptr);
-  }
-  EXPECT_EQ(fake.selectNone + fake.updates, 0);
-  ContactSheetViewSetBridge(nullptr);
-}
+struct Redraws : ContactSheetGridListener {
+  void GridNeedsDisplay() override { ++count; }
+  int count = 0;
+};
 
-TEST(ContactSheetViewBridgesTest, CallsReachTheInstalledImplementation) {
-  FakeBridge fake;
-  ContactSheetViewSetBridge(&fake);
-  int handle = 0;
-  ContactSheetViewRef view = &handle;
+TEST(ContactSheetViewBridgesTest, ANullSheetAnswersNothing) {
+  ContactSheetViewRef view = nullptr;
+  std::vector<unsigned long> cells{5, 6};
   ContactSheetView_SelectNone(view);
-  EXPECT_EQ(fake.selectNone, 1);
-  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 3u);
-  EXPECT_EQ(ContactSheetView_GetNumItems(view), 9u);
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 2), 102u);
-  // The vector is emptied before the view fills it.
-  std::vector<unsigned long> cells{42};
+  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 0u);
+  EXPECT_EQ(ContactSheetView_GetNumItems(view), 0u);
+  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 2), static_cast<unsigned long>(-1));
   ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
-  EXPECT_EQ(cells, std::vector<unsigned long>{7});
+  EXPECT_TRUE(cells.empty());
+  cells = {5};
   ContactSheetView_AllCellsInSortedOrder(view, &cells);
-  EXPECT_EQ(cells, (std::vector<unsigned long>{1, 2, 3}));
-  EXPECT_EQ(ContactSheetView_Document(view), reinterpret_cast<CSKDoc*>(&fake.document));
+  EXPECT_TRUE(cells.empty());
+  EXPECT_EQ(ContactSheetView_Document(view), nullptr);
   ContactSheetView_UpdateAll(view);
-  EXPECT_EQ(fake.updates, 1);
-  ContactSheetView_SetTopLeftCellAndUpdate(view, 11);
-  EXPECT_EQ(fake.topLeft, 11u);
-  ContactSheetView_FinishSelectionWithCount(view, 4, true);
-  EXPECT_EQ(fake.finished, 4u);
-  EXPECT_TRUE(fake.notified);
-
-  unsigned long got = 0;
-  boost::signals2::scoped_connection connection =
-      ContactSheetView_DocumentCellDidChangeSignal(view)->connect([&](unsigned long cell) { got = cell; });
-  fake.cellChanged(17);
-  EXPECT_EQ(got, 17u);
-  EXPECT_EQ(ContactSheetView_WillCloseSignal(view), &fake.willClose);
-  EXPECT_EQ(ContactSheetView_DidSortSignal(view), &fake.didSort);
-  EXPECT_EQ(ContactSheetView_SelectionDidChangeSignal(view), &fake.selectionChanged);
-  EXPECT_EQ(ContactSheetView_SingleSelectionDidChangeSignal(view), &fake.singleChanged);
-  ContactSheetViewSetBridge(nullptr);
+  ContactSheetView_SetTopLeftCellAndUpdate(view, 4);
+  ContactSheetView_FinishSelectionWithCount(view, 2, true);
+  EXPECT_EQ(ContactSheetView_WillCloseSignal(view), nullptr);
+  EXPECT_EQ(ContactSheetView_DidSortSignal(view), nullptr);
+  EXPECT_EQ(ContactSheetView_SelectionDidChangeSignal(view), nullptr);
+  EXPECT_EQ(ContactSheetView_DocumentCellDidChangeSignal(view), nullptr);
+  EXPECT_EQ(ContactSheetView_SingleSelectionDidChangeSignal(view), nullptr);
 }
 
-TEST(ContactSheetViewBridgesTest, TheGridBridgeAnswersFromTheModelBehindTheHandle) {
-  struct Redraws : ContactSheetGridListener {
-    void GridNeedsDisplay() override { ++count; }
-    int count = 0;
-  } redraws;
-  GridBridgeScope bridge;
+TEST(ContactSheetViewBridgesTest, TheWidgetsWorkReachesTheModelsOwner) {
+  FakeOwner owner;
+  Redraws redraws;
+  SheetGrid sheet(4);
+  sheet.grid.SetListener(&redraws);
+  sheet.grid.SetOwner(&owner);
+  ContactSheetViewRef view = sheet.Ref();
+  ContactSheetView_UpdateAll(view);
+  EXPECT_EQ(owner.updates, 1);
+  ContactSheetView_SetTopLeftCellAndUpdate(view, 3);
+  EXPECT_EQ(owner.topLeft, 3u);
+  ContactSheetView_SetTopLeftCellAndUpdate(view, ULONG_MAX);
+  EXPECT_EQ(owner.topLeft, kGridNoCell);
+  EXPECT_FALSE(view->IsBusy());
+  owner.busy = true;
+  EXPECT_TRUE(view->IsBusy());
+  int announced = 0;
+  boost::signals2::scoped_connection connection = view->SelectionDidChangeSignal()->connect([&] { ++announced; });
+  view->SelectionChangedExternally();
+  EXPECT_EQ(owner.external, 1);
+  EXPECT_EQ(announced, 0);  // the owner announces it
+  view->PreviewIsViewingDocumentCell(2);
+  EXPECT_EQ(owner.viewing, 2u);
+  view->PreviewIsClosingWhileViewingThisContactSheet();
+  EXPECT_EQ(owner.closing, 1);
+  // The owner does the drawing: the model asks its listener for none.
+  EXPECT_EQ(redraws.count, 0);
+
+  // Without an owner the model answers alone.
+  sheet.grid.SetOwner(nullptr);
+  EXPECT_FALSE(view->IsBusy());
+  view->SelectionChangedExternally();
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(redraws.count, 1);
+  view->PreviewIsViewingDocumentCell(1);
+  view->PreviewIsClosingWhileViewingThisContactSheet();
+  EXPECT_EQ(owner.viewing, 2u);
+  EXPECT_EQ(owner.closing, 1);
+  sheet.grid.SetListener(nullptr);
+}
+
+TEST(ContactSheetViewBridgesTest, CallsAnswerFromTheModelBehindTheHandle) {
+  Redraws redraws;
   SheetGrid sheet(4);
   sheet.grid.SetListener(&redraws);
   sheet.SelectInOrder({3, 1});
   ContactSheetViewRef view = sheet.Ref();
-  EXPECT_EQ(ContactSheetView_Grid(view), &sheet.grid);
+  EXPECT_EQ(view, &sheet.grid);
   EXPECT_EQ(ContactSheetView_Document(view), &sheet.document);
   EXPECT_EQ(ContactSheetView_GetNumItems(view), 4u);
   EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 2u);

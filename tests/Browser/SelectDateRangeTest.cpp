@@ -30,11 +30,9 @@ class SelectDateRangeTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
-    ContactSheetViewSetBridge(&sheet);
     folder = sktest::MakeTempDir("dates") + "/";
   }
   void TearDown() override {
-    ContactSheetViewSetBridge(nullptr);
     doc.reset();
     SKCache::ShutdownCache();
   }
@@ -51,8 +49,9 @@ class SelectDateRangeTest : public ::testing::Test {
   }
   void Open() {
     ASSERT_TRUE(doc->SetDocumentPath(folder));
-    sheet.document = doc.get();
-    for (const char* name : names) sheet.order.push_back(CellOf(name));
+    std::vector<unsigned long> cells;
+    for (const char* name : names) cells.push_back(CellOf(name));
+    sheet.Show(doc.get(), cells);
   }
   unsigned long CellOf(const std::string& name) {
     for (uint32_t cell : doc->GetDocumentIDs())
@@ -69,13 +68,13 @@ class SelectDateRangeTest : public ::testing::Test {
   // The selection bits of a, b, c, d.
   std::vector<int> Selected() {
     std::vector<int> bits;
-    for (unsigned long cell : sheet.order) bits.push_back(doc->ItemSelection(static_cast<uint32_t>(cell)) & 1);
+    for (unsigned long cell : sheet.Cells()) bits.push_back(doc->ItemSelection(static_cast<uint32_t>(cell)) & 1);
     return bits;
   }
   void Run(const CSelectDateRangeDialog& dialog, int64_t now) {
     int64_t start = 0, end = 0;
     dialog.ComputePeriod(now, start, end);
-    EXPECT_EQ(CSelectDateRangeDialog::RunSelection(this, start, end, dialog.Kinds()), 0);
+    EXPECT_EQ(CSelectDateRangeDialog::RunSelection(sheet.Ref(), start, end, dialog.Kinds()), 0);
   }
 
   const char* names[4] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
@@ -89,7 +88,7 @@ using Bits = std::vector<int>;
 TEST_F(SelectDateRangeTest, CaptureDatesInARangeAreSelectedBoundariesIncluded) {
   if (!CopyPhotos()) GTEST_SKIP() << "camera test files not present";
   Open();
-  doc->SetItemSelection(static_cast<uint32_t>(sheet.order[3]), 1);  // outside: deselected
+  doc->SetItemSelection(static_cast<uint32_t>(sheet.Cells()[3]), 1);  // outside: deselected
   CSelectDateRangeDialog dialog;
   dialog.m_dateStyle = CSelectDateRangeDialog::kDateRange;
   // b was taken at 15:13 on the first day, a at 17:27 on the last: the time of day never counts.
@@ -103,7 +102,7 @@ TEST_F(SelectDateRangeTest, CaptureDatesInARangeAreSelectedBoundariesIncluded) {
   std::swap(dialog.m_startYear, dialog.m_endYear);
   std::swap(dialog.m_startMonth, dialog.m_endMonth);
   std::swap(dialog.m_startDay, dialog.m_endDay);
-  doc->SetItemSelection(static_cast<uint32_t>(sheet.order[0]), 0);
+  doc->SetItemSelection(static_cast<uint32_t>(sheet.Cells()[0]), 0);
   Run(dialog, Local(2024, 1, 1));
   EXPECT_EQ(Selected(), (Bits{1, 1, 0, 0}));
 
@@ -180,7 +179,7 @@ TEST_F(SelectDateRangeTest, AnyChosenKindThatMatchesSelects) {
 
 TEST_F(SelectDateRangeTest, AnEmptySheetFinishesAtOnce) {
   CSelectDateRangeDialog dialog;
-  EXPECT_EQ(CSelectDateRangeDialog::RunSelection(this, 0, 1, kSelectDateCapture), 0);
+  EXPECT_EQ(CSelectDateRangeDialog::RunSelection(sheet.Ref(), 0, 1, kSelectDateCapture), 0);
   EXPECT_EQ(sheet.updates, 1);
   std::vector<unsigned long> none;
   SelectDateRangeWorker worker(nullptr, &none, 0, 1, kSelectDateCapture);

@@ -47,7 +47,7 @@ class FindReplaceFilesTest : public batchtest::BatchSheetTest {
   }
   std::vector<std::string> Selected() {
     std::vector<std::string> names;
-    for (unsigned long cell : sheet.selected)
+    for (unsigned long cell : sheet.Cells())
       if (SKDoc_IsItemSelected(document.get(), cell)) names.push_back(document->ItemName(cell));
     return names;
   }
@@ -89,7 +89,7 @@ TEST_F(FindReplaceFilesTest, APairIsRenamedTogetherAndRefusedNamesTouchNothing) 
       !Add(sktest::TestDataPath("raw/canon/Canon_EOS_350D_stub.cr2"), "IMG_0001.CR2"))
     SK_MISSING("camera test file " << sktest::LastMissingTestData());
   Open({"IMG_0001.JPG", "IMG_0002.jpg"});
-  ASSERT_TRUE(document->ItemHasCompanion(sheet.selected[0]));
+  ASSERT_TRUE(document->ItemHasCompanion(sheet.Cells()[0]));
 
   for (const char* bad : {"../x", "a/b"}) {
     shown.clear();

@@ -61,9 +61,6 @@ class Viewer : public CItemViewer {
   std::vector<unsigned long> shown;
 };
 
-// Cells no document has: items that cannot take IPTC.
-inline constexpr unsigned long kUnsupportedCell = 0x7FFF0000;
-
 class SheetFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,11 +72,9 @@ class SheetFixture : public ::testing::Test {
     CSequence::SetGlobalSequenceString("001");
     SetAfxMessageBoxSeam(&boxes);
     AppUtils::SetNativeSeam(&keys);
-    ContactSheetViewSetBridge(&sheet);
     folder = sktest::MakeTempDir("iptcinfo") + "/";
   }
   void TearDown() override {
-    ContactSheetViewSetBridge(nullptr);
     AppUtils::SetNativeSeam(nullptr);
     SetAfxMessageBoxSeam(nullptr);
     doc.reset();
@@ -96,18 +91,29 @@ class SheetFixture : public ::testing::Test {
       std::filesystem::copy_file(from, folder + Name(i));
     }
     ASSERT_TRUE(doc->SetDocumentPath(folder));
-    sheet.document = doc.get();
-    for (size_t i = 0; i < count; ++i) sheet.order.push_back(Cell(i));
+    std::vector<unsigned long> cells;
+    for (size_t i = 0; i < count; ++i) cells.push_back(Cell(i));
+    sheet.Show(doc.get(), cells);
+  }
+  // Copies a picture of a kind that cannot take IPTC into the folder as `name` and
+  // reads the folder again; its cell (the caller shows the sheet again).
+  unsigned long AddUnsupported(const std::string& name) {
+    const std::string from = sktest::TestDataPath("bmp/hopper.bmp");
+    EXPECT_TRUE(std::filesystem::exists(from)) << from;
+    std::filesystem::copy_file(from, folder + name);
+    EXPECT_TRUE(doc->SetDocumentPath(folder));
+    return CellOf(name);
+  }
+  unsigned long CellOf(const std::string& name) {
+    for (uint32_t cell : doc->GetDocumentIDs())
+      if (doc->ItemName(cell) == name) return cell;
+    ADD_FAILURE() << "no item " << name;
+    return 0;
   }
   static std::string Name(size_t i) { return std::string(1, static_cast<char>('a' + i)) + ".jpg"; }
   std::string Path(size_t i) const { return folder + Name(i); }
-  unsigned long Cell(size_t i) {
-    for (uint32_t cell : doc->GetDocumentIDs())
-      if (doc->ItemName(cell) == Name(i)) return cell;
-    ADD_FAILURE() << "no item " << Name(i);
-    return 0;
-  }
-  ContactSheetViewRef View() { return &sheet; }
+  unsigned long Cell(size_t i) { return CellOf(Name(i)); }
+  ContactSheetViewRef View() { return sheet.Ref(); }
   std::string Exif(size_t i, const std::string& tag) { return sktest::ExiftoolValue(Path(i), tag); }
   static int64_t MTimeNs(const std::string& path) {
     struct stat st {};

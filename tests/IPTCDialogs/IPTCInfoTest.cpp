@@ -21,7 +21,6 @@
 
 namespace {
 
-using iptctest::kUnsupportedCell;
 
 class IPTCInfoTest : public iptctest::SheetFixture {
  protected:
@@ -56,7 +55,9 @@ struct ListCase {
 
 TEST_F(IPTCInfoTest, PhotoListIsTheSelectionOnlyWhenItHoldsTwoOrMoreWithTheStart) {
   Open(4);
-  sheet.order.insert(sheet.order.begin() + 1, kUnsupportedCell);  // shown, but takes no IPTC
+  const unsigned long unsupported = AddUnsupported("x.bmp");  // shown, but takes no IPTC
+  sheet.Show({Cell(0), unsupported, Cell(1), Cell(2), Cell(3)});
+  const std::vector<unsigned long> shown = sheet.Cells();
   const ListCase cases[] = {
       {"none selected", {}, 2, {0, 2, 3, 4}},
       {"one selected", {3}, 3, {0, 2, 3, 4}},
@@ -65,20 +66,21 @@ TEST_F(IPTCInfoTest, PhotoListIsTheSelectionOnlyWhenItHoldsTwoOrMoreWithTheStart
       {"unsupported among them", {1, 2, 4}, 4, {2, 4}},
   };
   for (const ListCase& c : cases) {
-    sheet.selected.clear();
-    for (int i : c.selected) sheet.selected.push_back(sheet.order[static_cast<size_t>(i)]);
+    std::vector<unsigned long> selected;
+    for (int i : c.selected) selected.push_back(shown[static_cast<size_t>(i)]);
+    sheet.Select(selected);
     CIPTCInfo info;
-    ASSERT_TRUE(info.BeginRun(doc.get(), View(), nullptr, static_cast<uint32_t>(sheet.order[c.start]))) << c.name;
+    ASSERT_TRUE(info.BeginRun(doc.get(), View(), nullptr, static_cast<uint32_t>(shown[c.start]))) << c.name;
     std::vector<uint32_t> expected;
-    for (int i : c.expected) expected.push_back(static_cast<uint32_t>(sheet.order[static_cast<size_t>(i)]));
+    for (int i : c.expected) expected.push_back(static_cast<uint32_t>(shown[static_cast<size_t>(i)]));
     EXPECT_EQ(info.m_items, expected) << c.name;
-    EXPECT_EQ(info.m_currentItem, sheet.order[c.start]) << c.name;
+    EXPECT_EQ(info.m_currentItem, shown[c.start]) << c.name;
     EXPECT_EQ(info.m_items[info.m_currentIndex], info.m_currentItem) << c.name;
   }
   // A start that cannot take IPTC opens nothing, and nothing runs without a window.
   CIPTCInfo info;
-  EXPECT_FALSE(info.BeginRun(doc.get(), View(), nullptr, static_cast<uint32_t>(kUnsupportedCell)));
-  EXPECT_EQ(info.m_currentItem, kUnsupportedCell);
+  EXPECT_FALSE(info.BeginRun(doc.get(), View(), nullptr, static_cast<uint32_t>(unsupported)));
+  EXPECT_EQ(info.m_currentItem, unsupported);
   EXPECT_EQ(info.RunOnSelection(doc.get(), View(), nullptr, static_cast<uint32_t>(Cell(0))), 2);
   CIPTCInfo fresh;
   EXPECT_EQ(fresh.m_currentItem, 0xFFFFFFFFu);
@@ -87,14 +89,14 @@ TEST_F(IPTCInfoTest, PhotoListIsTheSelectionOnlyWhenItHoldsTwoOrMoreWithTheStart
 TEST_F(IPTCInfoTest, ButtonStatesAtTheEndsWithAndWithoutWrap) {
   Open(3);
   iptctest::Viewer viewer;
-  sheet.order = {Cell(0)};
+  sheet.Show({Cell(0)});
   ASSERT_TRUE(Run(0, &viewer));
   EXPECT_EQ(Buttons(), "0000");  // a list of one
   viewer.wrap = true;
   dialog->UpdateNavigationButtons();
   EXPECT_EQ(Buttons(), "0000");
 
-  sheet.order = {Cell(0), Cell(1), Cell(2)};
+  sheet.Show({Cell(0), Cell(1), Cell(2)});
   viewer.wrap = false;
   ASSERT_TRUE(Run(0, &viewer));
   EXPECT_EQ(Buttons(), "0011");
@@ -115,7 +117,7 @@ TEST_F(IPTCInfoTest, ButtonStatesAtTheEndsWithAndWithoutWrap) {
 
 TEST_F(IPTCInfoTest, SequenceAdvancesOncePerSavedPhotoAndUnchangedPhotosAreNotWritten) {
   Open(3);
-  sheet.selected = sheet.order;
+  sheet.Select(sheet.Cells());
   ASSERT_TRUE(Run(0));
   const int64_t untouched = MTimeNs(Path(2));
   dialog->m_captionEdit.text = "Info {seqn}";
@@ -134,7 +136,7 @@ TEST_F(IPTCInfoTest, SequenceAdvancesOncePerSavedPhotoAndUnchangedPhotosAreNotWr
 
 TEST_F(IPTCInfoTest, ReadOnlyPhotoReportsTheErrorAndSaveAndNextRetries) {
   Open(2);
-  sheet.selected = sheet.order;
+  sheet.Select(sheet.Cells());
   ASSERT_TRUE(Run(0));
   if (!MakeReadOnly(Path(0))) SK_SKIP_ENVIRONMENT("cannot make a file read-only for root here");
   const std::string before = sktest::ReadFile(Path(0));
@@ -169,7 +171,7 @@ TEST_F(IPTCInfoTest, PhotoOnACameraCardIsRefused) {
 
 TEST_F(IPTCInfoTest, DateModesAndAPhotoWithoutADate) {
   Open(2);
-  sheet.selected = sheet.order;
+  sheet.Select(sheet.Cells());
   // Mode 1: the date follows "now", so a date-only difference asks nothing.
   GetIPTCXMPGroupSettings().infoDateFormat = 1;
   ASSERT_TRUE(Run(0));
@@ -287,7 +289,7 @@ TEST_F(IPTCInfoTest, AnEditOfTheLocationKeepsTheFieldsItDoesNotRead) {
 
 TEST_F(IPTCInfoTest, UnicodeQuestionAndMacRomanText) {
   Open(3);
-  sheet.selected = sheet.order;
+  sheet.Select(sheet.Cells());
   GetMetadataIOSettings().writeEncoding = "MACROMAN";
   ASSERT_TRUE(Run(0));
   EXPECT_FALSE(dialog->m_outputUnicodeCheckbox.GetCheck());
@@ -331,7 +333,7 @@ TEST_F(IPTCInfoTest, UnicodeQuestionAndMacRomanText) {
 
 TEST_F(IPTCInfoTest, ChangePromptOnCancelAndAPhotoThatCannotBeRead) {
   Open(2);
-  sheet.selected = sheet.order;
+  sheet.Select(sheet.Cells());
   ASSERT_TRUE(Run(0));
   dialog->m_headlineEdit.text = "Edited";
   boxes.answers = {kIPTCAnswerCancel};
@@ -379,7 +381,7 @@ TEST_F(IPTCInfoTest, ButtonTitlesFollowTheHeldKeys) {
       {ctrlAlt, false, "Copy to Stationery", "Eval", "Options"},
   };
   for (const TitleCase& c : cases) {
-    sheet.selected = c.selection ? std::vector<unsigned long>{Cell(0)} : std::vector<unsigned long>{};
+    sheet.Select(c.selection ? std::vector<unsigned long>{Cell(0)} : std::vector<unsigned long>{});
     keys.word = c.keys;
     dialog->OnTimer(kIPTCInfoTimerID);
     EXPECT_EQ(dialog->m_copyFromStationeryButton.title, c.stationery) << c.keys;
@@ -414,7 +416,7 @@ TEST_F(IPTCInfoTest, CopyToStationeryKeepsTheMergeFlagsAndLeavesEmptyFieldsUnfla
 
 TEST_F(IPTCInfoTest, PasteEmptiesTheOtherFieldsAndKeepsThePhotosDate) {
   Open(2);
-  sheet.selected = sheet.order;
+  sheet.Select(sheet.Cells());
   ASSERT_TRUE(Run(0));
   IPTCRec blank;
   dialog->SetFieldsFromRecord(&blank, 0);
@@ -450,7 +452,7 @@ TEST_F(IPTCInfoTest, EvalShowsTheNumberAndCancelKeepsTheSequence) {
 
 TEST_F(IPTCInfoTest, ApplyToSelectedCountsPhotosThatCannotBeRead) {
   Open(3);
-  sheet.selected = sheet.order;
+  sheet.Select(sheet.Cells());
   ASSERT_TRUE(Run(0));
   std::filesystem::remove(Path(2));
   dialog->m_headlineEdit.text = "To all";
@@ -477,6 +479,7 @@ int CountingRunner(CIPTCBaseDialog& dialog, bool pad) {
 }
 
 TEST_F(IPTCInfoTest, TheGridsCommandReachesTheInstalledWindow) {
+  gRuns = 0;  // a repeated run counts afresh
   Open(2);
   // The grid's services over IPTC Info's opener, as the start-up wires them.
   ContactSheetCommandRunners runners;

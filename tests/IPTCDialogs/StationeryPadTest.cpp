@@ -18,7 +18,6 @@
 
 namespace {
 
-using iptctest::kUnsupportedCell;
 
 KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
 
@@ -262,7 +261,7 @@ int StoppedRunner(CProgressInfo* info, bool) {
 
 TEST_F(StationeryPadTest, StopLeavesTheRestUntouchedWithoutAMessage) {
   Open(3);
-  sheet.selected = sheet.order;
+  sheet.Select(sheet.Cells());
   IPTCRec pad;
   pad.headline = "Stopped";
   IPTCSetFieldFlag(&pad, 1, kIPTCHeadline, 0);
@@ -276,9 +275,14 @@ TEST_F(StationeryPadTest, StopLeavesTheRestUntouchedWithoutAMessage) {
 
 TEST_F(StationeryPadTest, ApplyToSelectedReservesNumbersAndAsksAboutUnsupportedPhotos) {
   Open(5);
-  sheet.order.push_back(kUnsupportedCell);
-  sheet.order.push_back(kUnsupportedCell + 1);
-  sheet.selected = sheet.order;
+  for (const char* name : {"x.bmp", "y.bmp"}) AddUnsupported(name);  // kinds that take no IPTC
+  std::vector<unsigned long> cells;
+  for (size_t i = 0; i < 5; ++i) cells.push_back(Cell(i));
+  const unsigned long unsupported = CellOf("x.bmp");
+  cells.push_back(unsupported);
+  cells.push_back(CellOf("y.bmp"));
+  sheet.Show(cells);
+  sheet.Select(cells);
   IPTCRec pad;
   pad.caption = "Shot {seqn}";
   IPTCSetFieldFlag(&pad, 1, kIPTCCaption, 0);
@@ -299,7 +303,7 @@ TEST_F(StationeryPadTest, ApplyToSelectedReservesNumbersAndAsksAboutUnsupportedP
   EXPECT_EQ(CSequence::GetGlobalSequenceString(), "015");
   EXPECT_EQ(sheet.updates, 1);
 
-  sheet.selected = {kUnsupportedCell};
+  sheet.Select({unsupported});
   boxes.asked.clear();
   ApplyStationeryToSelection(Prefs(), nullptr, View(), &pad);
   ASSERT_EQ(boxes.asked.size(), 1u);
@@ -308,7 +312,7 @@ TEST_F(StationeryPadTest, ApplyToSelectedReservesNumbersAndAsksAboutUnsupportedP
 
 TEST_F(StationeryPadTest, ARunStopsAtAFileItCannotWriteAndReportsIt) {
   Open(6);
-  sheet.selected = sheet.order;
+  sheet.Select(sheet.Cells());
   IPTCRec pad;
   pad.headline = "Batch {seqn}";
   IPTCSetFieldFlag(&pad, 1, kIPTCHeadline, 0);
@@ -335,9 +339,11 @@ TEST_F(StationeryPadTest, ApplyNamesEveryPhotoItCannotCaption) {
   Open(2);
   sktest::WriteFile(folder + "notes.raw", "not a photo");
   ASSERT_TRUE(doc->SetDocumentPath(folder));
-  sheet.order.clear();
-  for (uint32_t cell : doc->GetDocumentIDs()) sheet.order.push_back(cell);
-  sheet.selected = sheet.order;
+  {
+    const std::vector<uint32_t> ids = doc->GetDocumentIDs();
+    sheet.Show(std::vector<unsigned long>(ids.begin(), ids.end()));
+  }
+  sheet.Select(sheet.Cells());
   IPTCRec pad;
   pad.headline = "Named";
   IPTCSetFieldFlag(&pad, 1, kIPTCHeadline, 0);
@@ -354,9 +360,11 @@ TEST_F(StationeryPadTest, ApplyNamesEveryPhotoItCannotCaption) {
   // All of them writable: a full success, and no message.
   std::filesystem::remove(folder + "notes.raw");
   ASSERT_TRUE(doc->SetDocumentPath(folder));
-  sheet.order.clear();
-  for (uint32_t cell : doc->GetDocumentIDs()) sheet.order.push_back(cell);
-  sheet.selected = sheet.order;
+  {
+    const std::vector<uint32_t> ids = doc->GetDocumentIDs();
+    sheet.Show(std::vector<unsigned long>(ids.begin(), ids.end()));
+  }
+  sheet.Select(sheet.Cells());
   boxes.asked.clear();
   pad.headline = "Again";
   EXPECT_TRUE(ApplyStationeryToSelection(Prefs(), View(), &pad));
@@ -366,7 +374,7 @@ TEST_F(StationeryPadTest, ApplyNamesEveryPhotoItCannotCaption) {
 
 TEST_F(StationeryPadTest, PadApplyToSelectedClosesThenWritesTheSelection) {
   Open(2);
-  sheet.selected = sheet.order;
+  sheet.Select(sheet.Cells());
   CIPTCStationeryPad pad;
   pad.SetContactSheetView(View());
   pad.OnInitDialog();

@@ -66,7 +66,6 @@ class ScopedPref {
 };
 
 struct Strip {
-  GridBridgeScope bridge;
   SheetGrid sheet;
   CSKDoc& doc = sheet.document;
   Pane a, b;

@@ -248,7 +248,6 @@ class FakeWindowHost : public PreviewWindowHost {
 };
 
 struct Window {
-  GridBridgeScope bridge;
   SheetGrid sheetA{4}, sheetB{4};
   CSKDoc &docA = sheetA.document, &docB = sheetB.document;
   std::vector<std::string> log;

@@ -1,14 +1,12 @@
 // Contact sheets without a window for code that follows several sheets at once:
 // each SheetGrid is the program's grid model over a document of stand-in items (no
-// files behind them), reached through the grid bridge as the program reaches its
-// sheets; GridBridgeScope installs that bridge for a test's lifetime.
+// files behind them), reached through its handle as the program reaches its sheets.
 #pragma once
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "Browser/ContactSheetGridBridge.h"
 #include "Browser/ContactSheetGridModel.h"
 #include "Cache/CCachedImage.h"
 #include "Document/CSKDoc.h"
@@ -31,7 +29,7 @@ struct SheetGrid {
   SheetGrid(const SheetGrid&) = delete;
   SheetGrid& operator=(const SheetGrid&) = delete;
 
-  ContactSheetViewRef Ref() { return ContactSheetGridBridge::Handle(grid); }
+  ContactSheetViewRef Ref() { return &grid; }
   // Selects exactly these cells. The shown order becomes them, in the order given,
   // then the others in cell order: the selection in display order is `selected`.
   void SelectInOrder(const std::vector<unsigned long>& selected) {
@@ -49,15 +47,4 @@ struct SheetGrid {
   void SelectionDidChange() { grid.SelectionChanged(); }
   void CellDidChange(unsigned long cell) { (*grid.DocumentCellDidChangeSignal())(cell); }
   void SingleSelection(unsigned long cell) { (*grid.SingleSelectionDidChangeSignal())(cell); }
-};
-
-class GridBridgeScope {
- public:
-  GridBridgeScope() { ContactSheetViewSetBridge(&m_bridge); }
-  ~GridBridgeScope() { ContactSheetViewSetBridge(nullptr); }
-  GridBridgeScope(const GridBridgeScope&) = delete;
-  GridBridgeScope& operator=(const GridBridgeScope&) = delete;
-
- private:
-  ContactSheetGridBridge m_bridge;
 };

@@ -11,11 +11,9 @@ FolderSession::FolderSession() {
   SetAfxMessageBoxSeam(&boxes);
   AppUtils::SetNativeSeam(&keys);
   CPreferences::GetPreferences();
-  ContactSheetViewSetBridge(&sheet);
 }
 
 FolderSession::~FolderSession() {
-  ContactSheetViewSetBridge(nullptr);
   document.reset();
   if (kivStarted) {
     SKCache::ShutdownCache();
@@ -75,8 +73,9 @@ bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSK
 }
 
 bool FolderSession::Open(const std::vector<std::string>& paths, std::string& error, std::vector<size_t>* unlisted) {
-  const bool opened = OpenFolderPhotos(paths, document, sheet.selected, kivStarted, error, unlisted);
-  sheet.document = document.get();
+  std::vector<unsigned long> cells;
+  const bool opened = OpenFolderPhotos(paths, document, cells, kivStarted, error, unlisted);
+  sheet.ShowSelected(document.get(), cells);
   return opened;
 }
 

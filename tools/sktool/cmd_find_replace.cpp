@@ -47,8 +47,7 @@ bool OpenFolder(sktool::FolderSession& session, std::string folder, std::string&
   std::vector<uint32_t> ids = document->GetDocumentIDs();
   std::sort(ids.begin(), ids.end(),
             [document](uint32_t a, uint32_t b) { return document->ItemName(a) < document->ItemName(b); });
-  session.sheet.document = document;
-  session.sheet.selected.assign(ids.begin(), ids.end());
+  session.sheet.ShowSelected(document, std::vector<unsigned long>(ids.begin(), ids.end()));
   return true;
 }
 
@@ -67,7 +66,7 @@ SKTOOL_COMMAND(CmdFind, "find", "FOLDER --text T [--all-words] [--case] [--filen
   std::string error;
   if (!OpenFolder(session, positional[0], error)) return sktool::Fail(error);
   const CustomFindResult result =
-      RunCustomFind(&session.sheet, request, [](const std::string& text) { std::printf("message: %s\n", text.c_str()); });
+      RunCustomFind(session.sheet.Ref(), request, [](const std::string& text) { std::printf("message: %s\n", text.c_str()); });
   for (uint32_t cell : result.matches) std::printf("%s\n", session.document->ItemName(cell).c_str());
   return result.ran && result.code == 0 ? 0 : 1;
 }
@@ -87,7 +86,7 @@ SKTOOL_COMMAND(CmdFindReplace, "find-replace",
   sktool::FolderSession session;
   std::string error;
   if (!OpenFolder(session, positional[0], error)) return sktool::Fail(error);
-  const CustomReplaceResult result = RunCustomFindReplace(&session.sheet, request, [](const std::string&) {});
+  const CustomReplaceResult result = RunCustomFindReplace(session.sheet.Ref(), request, [](const std::string&) {});
   if (!result.ran) {
     std::fprintf(stderr, "sktool: %s\n", result.report.c_str());
     return 1;

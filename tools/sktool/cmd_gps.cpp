@@ -72,7 +72,7 @@ bool OpenFolder(const std::string& folder, sktool::FolderSession& session, std::
     return false;
   }
   if (!session.Open(files, error)) return false;
-  for (unsigned long c : session.sheet.selected) cells.push_back(uint32_t(c));
+  for (unsigned long c : session.sheet.Cells()) cells.push_back(uint32_t(c));
   return true;
 }
 

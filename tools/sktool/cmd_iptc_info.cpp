@@ -81,10 +81,8 @@ struct Session {
     IPTCDialogsInstall();
     CPreferences::GetPreferences();
     CSequence::InitGlobalSequence();
-    ContactSheetViewSetBridge(&sheet);
   }
   ~Session() {
-    ContactSheetViewSetBridge(nullptr);
     document.reset();
     if (kivStarted) {
       SKCache::ShutdownCache();
@@ -95,14 +93,15 @@ struct Session {
     AppUtils::SetNativeSeam(nullptr);
     SetAfxMessageBoxSeam(nullptr);
   }
-  ContactSheetViewRef View() { return &sheet; }
+  ContactSheetViewRef View() { return sheet.Ref(); }
 
   // The photos of one folder as the sheet; false with `error` set otherwise.
   bool Open(const std::vector<std::string>& paths, std::string& error) {
-    const bool opened = sktool::OpenFolderPhotos(paths, document, sheet.order, kivStarted, error);
-    sheet.document = document.get();
+    std::vector<unsigned long> cells;
+    const bool opened = sktool::OpenFolderPhotos(paths, document, cells, kivStarted, error);
+    sheet.Show(document.get(), cells);
     if (!opened) return false;
-    if (sheet.order.size() >= 2) sheet.selected = sheet.order;
+    if (cells.size() >= 2) sheet.Select(cells);
     return true;
   }
 };
@@ -215,7 +214,7 @@ SKTOOL_COMMAND(cmd_iptc_info, "iptc-info",
 
   CIPTCInfo dialog;
   if (!dialog.BeginRun(session.document.get(), session.View(), nullptr,
-                       static_cast<uint32_t>(session.sheet.order[start - 1]))) {
+                       static_cast<uint32_t>(session.sheet.Cells()[start - 1]))) {
     std::printf("not opened: the photo's IPTC cannot be updated\n");
     return 1;
   }
@@ -323,7 +322,7 @@ SKTOOL_COMMAND(cmd_stationery, "stationery",
   if (photos.empty()) return sktool::Fail(kPadUsage);
   std::string error;
   if (!session.Open(photos, error)) return sktool::Fail(error);
-  session.sheet.selected = session.sheet.order;
+  session.sheet.Select(session.sheet.Cells());
   IPTCRec pad;
   KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
   if (!IPTC_XMP_Utils::LoadStationeryPad(&prefs, &pad) || !IPTCHasFlaggedFields(&pad))

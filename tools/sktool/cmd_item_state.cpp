@@ -238,10 +238,11 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
     for (size_t i : unlisted) refused[i] = "the folder does not list " + files[i].substr(files[i].rfind('/') + 1);
     CSKDoc& doc = *session.document;
     KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+    const std::vector<unsigned long> shown = session.sheet.Cells();
     size_t next = 0;
     for (size_t i = 0; i < files.size(); ++i) {
       if (!refused[i].empty()) continue;
-      const uint32_t cell = uint32_t(session.sheet.selected[next++]);
+      const uint32_t cell = uint32_t(shown[next++]);
       const std::string& file = files[i];
       if (reading) {
         if (several) std::printf("photo: %s\n", file.c_str());
@@ -331,5 +332,5 @@ SKTOOL_COMMAND(cmd_remove_crops, "remove-crops",
   std::string error;
   if (!session.Open(files, error)) return sktool::Fail(error);
   // A photo that kept its crop fails the run; the closing message names it.
-  return BatchRemoveCrop(&session.sheet).Run() ? 1 : 0;
+  return BatchRemoveCrop(session.sheet.Ref()).Run() ? 1 : 0;
 }

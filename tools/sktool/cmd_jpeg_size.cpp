@@ -36,7 +36,7 @@ SKTOOL_COMMAND(cmd_jpeg_size, "jpeg-size",
   std::string error;
   if (!session.Open(files, error)) return sktool::Fail(error);
   JPEGSizingThread sizing(session.document.get());
-  sizing.RequestSize(uint32_t(session.sheet.selected.front()), sktool::Flag(args, "--crop"), scale > 0 ? 1 : 0,
+  sizing.RequestSize(uint32_t(session.sheet.Cells().front()), sktool::Flag(args, "--crop"), scale > 0 ? 1 : 0,
                      int32_t(scale), int32_t(scale), int32_t(quality), sktool::Flag(args, "--subsample"), 1, 0);
   int32_t size = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

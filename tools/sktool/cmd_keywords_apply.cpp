@@ -23,7 +23,8 @@ SKTOOL_COMMAND(cmd_keywords_apply, "keywords-apply",
   sktool::FolderSession session;
   std::string error;
   if (!session.Open(files, error)) return sktool::Fail(error);
-  const std::vector<uint32_t> cells(session.sheet.selected.begin(), session.sheet.selected.end());
+  const std::vector<unsigned long> shown = session.sheet.Cells();
+  const std::vector<uint32_t> cells(shown.begin(), shown.end());
   KeywordsWorker worker(session.document.get(), cells, text, add);
   std::string message;
   while (!worker.IsDone()) {

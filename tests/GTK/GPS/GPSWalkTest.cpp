@@ -489,7 +489,7 @@ TEST_F(GPSWalkTest, SetGPSCoordinatesForOnePhotoSavesAndLoadsASnapshot) {
     sktest::ClickButton(w, "Close");
   });
   // The preview shows the second photo while both are selected.
-  PreviewWindowController::RunPreviewWithContactSheet(sheet, doc, second);
+  PreviewWindowController::RunPreviewWithContactSheet(sheet->Handle(), doc, second);
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
   ASSERT_TRUE(sktest::PumpUntil(
       [&] { return preview.Model().IsOpen() && preview.PrimaryView().PreviewItem() == second; }, 30));

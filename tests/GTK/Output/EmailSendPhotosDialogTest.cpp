@@ -339,7 +339,7 @@ TEST_F(SendPhotosDialogTest, TheOnePhotoFormsRefuseAnItemThatIsNotALocalFile) {
       },
       5);
   // The photo's cell past the sheet's items stands for an item without a local file.
-  const auto view = static_cast<ContactSheetViewRef>(sheet.get());
+  const ContactSheetViewRef view = sheet->Handle();
   RunSendPhotosDialog(view, 5);
   RunSaveAsCommand(view, 5);
   guard.disconnect();
