@@ -263,7 +263,7 @@ void ContactSheetSorter::SortDataForDocumentCell(ContactSheetSortData& record, u
   record = ContactSheetSortData();
   if (!m_source) return;
   record.name = m_source->ItemName(cell);
-  record.nameKey = MakeNumericSortKey(record.name);
+  record.nameKey = m_nameKeys.Make(record.name);
   const int32_t type = m_options.sortType;
   if (type == kSortByFilename || type == kSortByArrangement) return;
 

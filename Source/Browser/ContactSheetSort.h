@@ -196,6 +196,8 @@ class ContactSheetSorter {
   ContactSheetSortHost* m_host;
   ContactSheetSortSource* m_source = nullptr;
   ContactSheetSortOptions m_options;
+  // The names' collation, kept from sort to sort.
+  NumericSortKeyMaker m_nameKeys;
   std::vector<ContactSheetSortData> m_sortData;
   std::vector<uint32_t> m_sortDataItemsMapper;  // document cell -> index in m_sortData
   ContactSheetSortStage m_stage = kSortStageIdle;

@@ -432,6 +432,8 @@ void SKCache::CountProcessMemory(ResidentBytesReader reader, double idleSeconds)
   m_worker->residentBytes = std::move(reader);
   m_worker->idleSeconds = idleSeconds;
   m_worker->budget.besideStoreBytes = 0;
+  m_worker->budget.unseenGrowthBytes = 0;
+  m_worker->budget.lastSeenBesideBytes = 0;
   ReevaluateBudget();
 }
 
@@ -457,8 +459,17 @@ void SKCache::NoteProcessMemory(bool idle) {
   const uint64_t resident = m_worker->residentBytes();
   const uint64_t inStore = m_worker->bitmaps.inUse;
   const uint64_t beside = resident > inStore ? resident - inStore : 0;
-  if (idle ? beside == m_worker->budget.besideStoreBytes : beside <= m_worker->budget.besideStoreBytes) return;
-  m_worker->budget.besideStoreBytes = beside;
+  SKCacheMemoryBudget& budget = m_worker->budget;
+  const uint64_t growth = budget.unseenGrowthBytes;
+  if (idle) {
+    budget.unseenGrowthBytes = 0;
+  } else if (budget.lastSeenBesideBytes != 0 && beside > budget.lastSeenBesideBytes) {
+    budget.unseenGrowthBytes = std::max(growth, beside - budget.lastSeenBesideBytes);
+  }
+  budget.lastSeenBesideBytes = beside;
+  const bool grew = budget.unseenGrowthBytes != growth;
+  if (!grew && (idle ? beside == budget.besideStoreBytes : beside <= budget.besideStoreBytes)) return;
+  if (idle || beside > budget.besideStoreBytes) budget.besideStoreBytes = beside;
   ReevaluateBudget();
 }
 

@@ -218,8 +218,9 @@ class SKCache {
   using ResidentBytesReader = std::function<uint64_t()>;
   // With a reader, each bitmap stored first measures what the process holds beside
   // the store, and the store's bound leaves room for the most seen while the workers
-  // work (decodes in flight come and go), so the process stays within the budget
-  // the user set. Once they have had nothing to do for `idleSeconds`, what is held
+  // work (decodes in flight come and go), and for the most that grew between two
+  // measures (it grew unseen then), so the process stays within the budget the
+  // user set. Once they have had nothing to do for `idleSeconds`, what is held
   // then is measured afresh: one large decode does not shrink the store for the
   // rest of the session. The program's cache counts its resident set
   // (ProcessResidentBytes); a cache made by hand counts nothing.

@@ -74,7 +74,7 @@ uint32_t SKCacheMemoryBudget::ComputeLimitForRecordBytes(uint64_t records) const
   // Signed client bytes may be negative; the floor never goes below the least limit.
   int64_t floor = int64_t(visibleBytes) + int64_t(clientBytes);
   floor = std::clamp<int64_t>(floor, kLeastLimit, UINT32_MAX);
-  const uint64_t held = std::max(records, besideStoreBytes);
+  const uint64_t held = std::max(records, besideStoreBytes + unseenGrowthBytes);
   int64_t limit = held > total ? 0 : int64_t(total - held);
   if (limit < floor) limit = floor;
   return static_cast<uint32_t>(limit);

@@ -66,6 +66,12 @@ struct SKCacheMemoryBudget {
   // records, documents, libraries), when the cache counts it; the store leaves room
   // for it so that the whole process stays within the total.
   uint64_t besideStoreBytes = 0;
+  // The most that what is held beside the store grew between two looks while the
+  // workers worked: it grew unseen then (decodes start and end between two stored
+  // bitmaps), and the store leaves room for it to do so again.
+  uint64_t unseenGrowthBytes = 0;
+  // What the last look saw beside the store (0 before the first).
+  uint64_t lastSeenBesideBytes = 0;
   uint32_t visibleBytes = 0;
   int32_t clientBytes = 0;
   std::map<std::string, int32_t> clients;

@@ -65,7 +65,7 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
 
   uint32_t type = 0;
   bool raw = false;
-  if (KIVGetType(&m_prefs, fullPath.c_str(), &type, false, false) == kKIVOK && KIVIsRawType(type, &raw) == kKIVOK) {
+  if (TypeOf(record, folder, name, fullPath, type) == kKIVOK && KIVIsRawType(type, &raw) == kKIVOK) {
     record.typeCode = type;
     record.typeDetail = raw ? 1 : 0;
     if (logging) SKLog("Accepting \"%s\"", cname);
@@ -109,6 +109,41 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
     AppendLittleEndian(m_digest, ContactSheetAttributeWord(record), 4);
   }
   return true;
+}
+
+int ContactSheetFilter::TypeOf(const DiskUtils::FileInfo& record, const std::string& folder, const std::string& name,
+                               const std::string& fullPath, uint32_t& type) {
+  if (!m_keptRead || folder != m_keptFolder) {
+    m_keptRead = true;
+    m_keptFolder = folder;
+    m_kept.clear();
+    m_detection = KIVTypeDetectionStamp();
+    for (SKListedType& row : SKSortCache::GetListedTypesIn(folder)) {
+      std::string key = row.name;
+      m_kept.emplace(std::move(key), std::move(row));
+    }
+  }
+  const auto kept = m_kept.find(name);
+  if (kept != m_kept.end() && kept->second.size == record.dataSize &&
+      kept->second.modificationTime == record.modificationTime && kept->second.changeTime == record.changeTime &&
+      kept->second.detection == m_detection) {
+    type = kept->second.typeCode;
+    return type != 0 ? kKIVOK : kKIVUnsupportedFile;
+  }
+  bool fromContent = false;
+  const int status = KIVGetType(&m_prefs, fullPath.c_str(), &type, false, false, &fromContent);
+  // Only a definite answer is kept: an error may not recur.
+  if (fromContent && ((status == kKIVOK && type != 0) || status == kKIVUnsupportedFile)) {
+    SKListedType row;
+    row.name = name;
+    row.size = record.dataSize;
+    row.modificationTime = record.modificationTime;
+    row.changeTime = record.changeTime;
+    row.typeCode = status == kKIVOK ? type : 0;
+    row.detection = m_detection;
+    SKSortCache::StoreListedType(folder, row);
+  }
+  return status;
 }
 
 // A changed file makes its cached sort data worthless; the fresh read refills it.

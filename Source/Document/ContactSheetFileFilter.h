@@ -63,8 +63,19 @@ class ContactSheetFilter : public FindFiles::Filter {
   uint32_t m_unknownCount = 0;
 
  private:
+  // The file's type (kKIVOK) or why it has none; a type the last listing read from
+  // the file's bytes is taken from the sort cache while its name, size and
+  // modification time are the same, and a fresh reading is kept there.
+  int TypeOf(const DiskUtils::FileInfo& record, const std::string& folder, const std::string& name,
+             const std::string& fullPath, uint32_t& type);
+
   MD5Context* m_digest;
   KIVPrefs m_prefs;
+  // The kept types of the folder being listed, by name, read at its first file.
+  std::string m_keptFolder;
+  bool m_keptRead = false;
+  std::unordered_map<std::string, SKListedType> m_kept;
+  uint32_t m_detection = 0;
   Shown m_shown;
   const std::string m_rogueName = "desktop.ini";
 };

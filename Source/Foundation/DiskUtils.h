@@ -33,6 +33,7 @@ struct FileInfo {
   int64_t resourceSize = 0;       // always 0 here: this platform has no resource forks
   int64_t creationTime = 0;       // birth time where the file system keeps one, else modification time
   int64_t modificationTime = 0;
+  int64_t changeTime = 0;         // status change time in nanoseconds (a rename, a write, a restored date move it); 0 unknown
   uint8_t accessBits = 0;         // kAccess*
   uint8_t kindBits = 0;           // kKind*
   uint32_t typeCode = 0;          // left 0 here; scan filters may store a type

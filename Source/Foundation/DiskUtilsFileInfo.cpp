@@ -54,6 +54,7 @@ namespace {
 // mode decided them, else (-1) access() is asked as the system answers it.
 void FillFromStatx(FileInfo& info, const struct statx& stx, const std::string& path, int modeAccess) {
   info.modificationTime = stx.stx_mtime.tv_sec;
+  info.changeTime = (stx.stx_mask & STATX_CTIME) ? int64_t(stx.stx_ctime.tv_sec) * 1000000000 + stx.stx_ctime.tv_nsec : 0;
   info.creationTime = info.modificationTime;
   info.dataSize = 0;
   info.resourceSize = 0;

@@ -372,6 +372,96 @@ int CompareNumeric(const std::string& a, const std::string& b) {
 
 NumericSortKey MakeNumericSortKey(const std::string& text) { return CollationKey(text, true); }
 
+namespace {
+
+// The key g_utf8_collate_key_for_filename makes of `folded`, built by its rules: each
+// run of characters other than dots and digits collated by g_utf8_collate_key (taken
+// from `runs` once made), a dot as "\1\1\1\1", a digit run as "\1\1\1\2", one ':'
+// per digit beyond the first and the digits without their leading zeros, whose
+// counts end the key.
+std::string FilenameCollationKey(const char* s, std::unordered_map<std::string, std::string>& runs) {
+  const size_t n = std::strlen(s);
+  std::string key, zeros;
+  key.reserve(n * 2);
+  size_t runStart = 0;
+  auto collateRun = [&](size_t end) {
+    if (end == runStart) return;
+    std::string run(s + runStart, end - runStart);
+    auto found = runs.find(run);
+    if (found == runs.end()) {
+      if (runs.size() >= 65536) runs.clear();  // a bound for folders of unlike names
+      gchar* collated = g_utf8_collate_key(run.data(), static_cast<gssize>(run.size()));
+      found = runs.emplace(std::move(run), collated ? collated : "").first;
+      g_free(collated);
+    }
+    key += found->second;
+  };
+  size_t i = 0;
+  while (i < n) {
+    const char c = s[i];
+    if (c == '.') {
+      collateRun(i);
+      key.append("\1\1\1\1", 4);
+      runStart = ++i;
+    } else if (c >= '0' && c <= '9') {
+      collateRun(i);
+      key.append("\1\1\1\2", 4);
+      size_t start = i;
+      int leading = c == '0' ? 1 : 0;
+      int digits = c == '0' ? 0 : 1;
+      size_t p = i + 1;
+      for (; p < n; ++p) {
+        if (s[p] == '0' && digits == 0) {
+          ++leading;
+        } else if (s[p] >= '0' && s[p] <= '9') {
+          ++digits;
+        } else {
+          // A run of zeros alone is one digit and leading zeros.
+          if (digits == 0) {
+            ++digits;
+            --leading;
+          }
+          break;
+        }
+      }
+      for (; digits > 1; --digits) key.push_back(':');
+      if (leading > 0) {
+        zeros.push_back(static_cast<char>(leading));
+        start += static_cast<size_t>(leading);
+      }
+      key.append(s + start, p - start);
+      i = runStart = p;
+    } else {
+      ++i;
+    }
+  }
+  collateRun(n);
+  key += zeros;
+  // glib's key is a C string: a count of 256 zeros ends it there.
+  key.resize(std::strlen(key.c_str()));
+  return key;
+}
+
+}  // namespace
+
+NumericSortKey NumericSortKeyMaker::Make(const std::string& text) {
+  if (text.find('\0') != std::string::npos || !IsValidUTF8(text)) return MakeNumericSortKey(text);
+  std::string folded;
+  if (IsASCII(text)) {
+    // ASCII folds by its letters alone.
+    folded = text;
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  } else {
+    gchar* f = g_utf8_casefold(text.c_str(), -1);
+    folded = f ? f : "";
+    g_free(f);
+  }
+  NumericSortKey key;
+  key.collation = FilenameCollationKey(folded.c_str(), m_runs);
+  return key;
+}
+
 int CompareNumericKeys(const NumericSortKey& a, const std::string& textA, const NumericSortKey& b,
                        const std::string& textB) {
   return CompareKeys(a, textA, b, textB);

@@ -7,6 +7,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The white space set used nearly everywhere.
@@ -62,6 +63,17 @@ struct NumericSortKey {
 NumericSortKey MakeNumericSortKey(const std::string& text);
 int CompareNumericKeys(const NumericSortKey& a, const std::string& textA, const NumericSortKey& b,
                        const std::string& textB);
+// MakeNumericSortKey for the many texts of one sort, key for key the same: it keeps
+// the locale's collation of each run of text between digits and dots (names share
+// runs such as "img_" and "cr"), which is what costs. One thread at a time; made
+// afresh when the locale changes.
+class NumericSortKeyMaker {
+ public:
+  NumericSortKey Make(const std::string& text);
+
+ private:
+  std::unordered_map<std::string, std::string> m_runs;
+};
 
 // The platform Unicode string is UTF-16.
 using PlatformString = std::u16string;

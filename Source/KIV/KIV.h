@@ -56,6 +56,13 @@ void KIVSetRegistrationFunctions(const KIVPluginRegisterFn* fns, int count);
 // ---- Type detection and type queries ----
 
 int KIVGetType(KIVPrefs* prefs, const char* path, uint32_t* type, bool allowProxy, bool checkSize);
+// The same; `fromContent` tells whether the answer came from reading the file (a
+// module's probe, a DNG known by its bytes) rather than from its name alone.
+int KIVGetType(KIVPrefs* prefs, const char* path, uint32_t* type, bool allowProxy, bool checkSize,
+               bool* fromContent);
+// A stamp of what type detection goes by (the modules, their names and settings):
+// a type kept from an earlier detection is good only under the same stamp.
+uint32_t KIVTypeDetectionStamp();
 int KIVGetMacTypeFromExtension(const char* name, uint32_t* macFileType);
 // The foundation's name for the same look-up.
 int KIVGetTypeFromExtension(const char* name, uint32_t* macFileType);

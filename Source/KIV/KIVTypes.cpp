@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Foundation/DiskUtils.h"
+#include "Foundation/MD5.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
@@ -55,6 +56,8 @@ class ProbeFile {
     }
     return mFile;
   }
+  // The file was opened for a probe (one that could not open it read nothing).
+  bool Read() const { return mTried && mFile; }
 
  private:
   const char* mPath;
@@ -111,6 +114,12 @@ bool ReadFinderType(const char* path, uint32_t* type) {
 }  // namespace
 
 int KIVGetType(KIVPrefs* prefs, const char* path, uint32_t* type, bool allowProxy, bool checkSize) {
+  return KIVGetType(prefs, path, type, allowProxy, checkSize, nullptr);
+}
+
+int KIVGetType(KIVPrefs* prefs, const char* path, uint32_t* type, bool allowProxy, bool checkSize,
+               bool* fromContent) {
+  if (fromContent) *fromContent = false;
   if (!path || !type) return kKIVBadArgument;
   try {
     if (checkSize) {
@@ -123,6 +132,14 @@ int KIVGetType(KIVPrefs* prefs, const char* path, uint32_t* type, bool allowProx
       }
     }
     ProbeFile file(path);
+    // Told on every answer below: whether the file's bytes decided it.
+    struct Tell {
+      const ProbeFile& file;
+      bool* out;
+      ~Tell() {
+        if (out) *out = file.Read();
+      }
+    } tell{file, fromContent};
     std::string name(path);
     std::string ext = DetectionExtension(name);
     int best = -1;
@@ -165,6 +182,29 @@ int KIVGetType(KIVPrefs* prefs, const char* path, uint32_t* type, bool allowProx
     SKLog("Unexpected exception in KIVGetType()");
     return kKIVException;
   }
+}
+
+uint32_t KIVTypeDetectionStamp() {
+  // Raised whenever a module's probe or the content checks above change what they answer.
+  constexpr uint32_t kDetectionRevision = 1;
+  MD5Context md5;
+  MD5Init(&md5);
+  MD5Update(&md5, &kDetectionRevision, sizeof kDetectionRevision);
+  const int16_t count = KIVGetPluginCount();
+  for (int i = 0; i < count; ++i) {
+    const KIVPluginInfo* info = KIVGetPluginInfo(i);
+    const uint32_t words[] = {info->typeCode, info->macFileType, static_cast<uint32_t>(info->matchPriority),
+                              uint32_t(info->needsProbe) | uint32_t(info->enabled) << 1};
+    MD5Update(&md5, words, sizeof words);
+    for (const char* ext : info->extensions) {
+      const uint32_t length = static_cast<uint32_t>(strnlen(ext, sizeof info->extensions[0]));
+      MD5Update(&md5, &length, sizeof length);
+      MD5Update(&md5, ext, length);
+    }
+  }
+  uint8_t digest[16];
+  MD5Final(digest, &md5);
+  return uint32_t(digest[0]) | uint32_t(digest[1]) << 8 | uint32_t(digest[2]) << 16 | uint32_t(digest[3]) << 24;
 }
 
 int KIVGetMacTypeFromExtension(const char* name, uint32_t* macFileType) {

@@ -34,7 +34,16 @@ enum CommandKind : int32_t {
   kQuit = 5,
   kGetMany = 6,
   kStore = 7,  // a posted kSet: the command owns its path and data
+  kGetTypes = 8,
+  kStoreType = 9,  // posted: the command owns its folder and row
 };
+
+// The kept types of a folder's files are found by the folder's digest.
+std::string FolderKey(const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return MD5Hex(f);
+}
 
 std::recursive_mutex& SortCacheLock() {
   static std::recursive_mutex lock;
@@ -72,6 +81,8 @@ class SKSortDataCommand {
   ThreadSafeQueue<bool>* reply = nullptr;
   std::string storePath;  // kStore
   SKSortCacheInfo storeInfo;
+  std::vector<SKListedType>* types = nullptr;  // kGetTypes
+  SKListedType storeType;                      // kStoreType
 };
 
 // The SQLite side. Created, used and destroyed on the worker thread only.
@@ -88,6 +99,8 @@ class SKSortCacheImpl {
   SKSortCacheStatus purgeSortInfoFor(const std::string& path);
   SKSortCacheStatus purgeEntriesDaysOld(int32_t days);
   SKSortCacheStatus purgeEntries();
+  SKSortCacheStatus getListedTypes(const std::string& folder, std::vector<SKListedType>& out);
+  SKSortCacheStatus storeListedType(const std::string& folder, const SKListedType& row);
   // Commits and closes; the commit's status.
   SKSortCacheStatus close(Clock::time_point deadline);
 
@@ -99,6 +112,8 @@ class SKSortCacheImpl {
   void beginTransaction();
   SKSortCacheStatus endTransaction();
   SKSortCacheStatus storeSortData(const std::string& key, const SKSortCacheInfo& info, int64_t addTime);
+  // Counts one stored row; commits a batch of them.
+  void countStore();
   SKSortCacheStatus fetchSortData(const std::string& key, SKSortCacheInfo& info, bool& found);
   void compact();
   void cleanup();
@@ -167,6 +182,7 @@ SKSortCacheStatus SKSortCacheImpl::validateVersion() {
           version, kVersion);
   try {
     m_db.execDML("DROP TABLE IF EXISTS sort_data");
+    m_db.execDML("DROP TABLE IF EXISTS listed_types");
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::validateVersion() got error while dropping sort_data table: %s", e.errorMessage());
     return StatusOf(e);
@@ -189,6 +205,11 @@ SKSortCacheStatus SKSortCacheImpl::ensureCreateTables() {
         "CREATE TABLE IF NOT EXISTS sort_data (key TEXT, ColorClass INTEGER, Rating INTEGER, Tag INTEGER, "
         "SubSeconds INTEGER, CaptureTime INTEGER, ModificationTime INTEGER, FileSize INTEGER, "
         "ExtraModificationTime INTEGER, ExtraFileSize INTEGER, AddTime INTEGER, UNIQUE(key) ) ");
+    // An earlier program's file gains the table; that program never reads it.
+    m_db.execDML(
+        "CREATE TABLE IF NOT EXISTS listed_types (folder TEXT, name TEXT, FileSize INTEGER, "
+        "ModificationTime INTEGER, ChangeTime INTEGER, TypeCode INTEGER, Detection INTEGER, AddTime INTEGER, "
+        "UNIQUE(folder, name) ) ");
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::ensureCreateTables() got error while creating sort_data table: %s", e.errorMessage());
     return StatusOf(e);
@@ -265,6 +286,11 @@ SKSortCacheStatus SKSortCacheImpl::storeSortData(const std::string& key, const S
     m_store_data_stmt.reset();
     return StatusOf(e);
   }
+  countStore();
+  return SKSortCacheStatus::kOK;
+}
+
+void SKSortCacheImpl::countStore() {
   if (++m_storeCount >= kStoresPerCommit) {
     SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::storeSortData() flushing cache");
     // A refused commit keeps the rows in the open transaction for the next one.
@@ -272,6 +298,51 @@ SKSortCacheStatus SKSortCacheImpl::storeSortData(const std::string& key, const S
     beginTransaction();
     m_storeCount = 0;
   }
+}
+
+SKSortCacheStatus SKSortCacheImpl::getListedTypes(const std::string& folder, std::vector<SKListedType>& out) {
+  try {
+    CppSQLite3Statement get = m_db.compileStatement(
+        "SELECT name, FileSize, ModificationTime, ChangeTime, TypeCode, Detection FROM listed_types WHERE folder = ? ;");
+    get.bind(1, FolderKey(folder));
+    CppSQLite3Query q = get.execQuery();
+    for (; !q.eof(); q.nextRow()) {
+      SKListedType row;
+      row.name = q.getStringField(0, "");
+      row.size = q.getInt64Field(1, 0);
+      row.modificationTime = q.getInt64Field(2, 0);
+      row.changeTime = q.getInt64Field(3, 0);
+      row.typeCode = static_cast<uint32_t>(q.getInt64Field(4, 0));
+      row.detection = static_cast<uint32_t>(q.getInt64Field(5, 0));
+      out.push_back(std::move(row));
+    }
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("SKSortCacheImpl::getListedTypes() got error: %s", e.errorMessage());
+    out.clear();
+    return StatusOf(e);
+  }
+  return SKSortCacheStatus::kOK;
+}
+
+SKSortCacheStatus SKSortCacheImpl::storeListedType(const std::string& folder, const SKListedType& row) {
+  try {
+    CppSQLite3Statement set =
+        m_db.compileStatement("INSERT OR REPLACE INTO listed_types VALUES ( ?, ?, ?, ?, ?, ?, ?, ? );");
+    set.bind(1, FolderKey(folder));
+    set.bind(2, row.name);
+    set.bind(3, row.size);
+    set.bind(4, row.modificationTime);
+    set.bind(5, row.changeTime);
+    set.bind(6, static_cast<int64_t>(row.typeCode));
+    set.bind(7, static_cast<int64_t>(row.detection));
+    set.bind(8, NowSeconds());
+    set.execDML();
+    set.finalize();
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("SKSortCacheImpl::storeListedType() got error: %s", e.errorMessage());
+    return StatusOf(e);
+  }
+  countStore();
   return SKSortCacheStatus::kOK;
 }
 
@@ -358,6 +429,10 @@ SKSortCacheStatus SKSortCacheImpl::purgeEntriesDaysOld(int32_t days) {
     del.bind(1, cutoff);
     del.execDML();
     del.finalize();
+    CppSQLite3Statement types = m_db.compileStatement("DELETE FROM listed_types WHERE AddTime <= ?");
+    types.bind(1, cutoff);
+    types.execDML();
+    types.finalize();
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::purgeEntriesDaysOld() got error while executing delete: %s", e.errorMessage());
     status = StatusOf(e);
@@ -374,6 +449,7 @@ SKSortCacheStatus SKSortCacheImpl::purgeEntries() {
   SKSortCacheStatus status = SKSortCacheStatus::kOK;
   try {
     m_db.execDML("DELETE FROM sort_data");
+    m_db.execDML("DELETE FROM listed_types");
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::purgeEntries() got error while executing delete: %s", e.errorMessage());
     status = StatusOf(e);
@@ -522,6 +598,8 @@ SKSortCacheStatus SKSortCacheWorker::perform(SKSortCacheImpl& impl, const SKSort
     case kPurgeOne: return impl.purgeSortInfoFor(*cmd.path);
     case kPurgeAll: return impl.purgeEntries();
     case kPurgeDaysOld: return impl.purgeEntriesDaysOld(cmd.days);
+    case kGetTypes: return impl.getListedTypes(*cmd.path, *cmd.types);
+    case kStoreType: return impl.storeListedType(cmd.storePath, cmd.storeType);
     default: return SKSortCacheStatus::kFailed;
   }
 }
@@ -602,6 +680,28 @@ void StoreSortInfoFor(const std::string& path, const SKSortCacheInfo& info) {
   cmd.kind = kStore;
   cmd.storePath = path;
   cmd.storeInfo = info;
+  TheWorker()->post(std::move(cmd));
+}
+
+std::vector<SKListedType> GetListedTypesIn(const std::string& folder) {
+  std::vector<SKListedType> types;
+  std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
+  if (!TheWorker()) return types;
+  SKSortDataCommand cmd;
+  cmd.kind = kGetTypes;
+  cmd.path = &folder;
+  cmd.types = &types;
+  if (TheWorker()->call(cmd) != SKSortCacheStatus::kOK) types.clear();
+  return types;
+}
+
+void StoreListedType(const std::string& folder, const SKListedType& row) {
+  std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
+  if (!TheWorker()) return;
+  SKSortDataCommand cmd;
+  cmd.kind = kStoreType;
+  cmd.storePath = folder;
+  cmd.storeType = row;
   TheWorker()->post(std::move(cmd));
 }
 

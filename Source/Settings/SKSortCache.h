@@ -44,6 +44,17 @@ struct SKSortCacheFound {
   bool found = false;
 };
 
+// The type a folder's listing found by reading a file, kept beside the sort data so
+// that the next listing of the unchanged file names its type without opening it.
+struct SKListedType {
+  std::string name;              // the file's name in its folder
+  int64_t size = 0;
+  int64_t modificationTime = 0;  // seconds since 1970
+  int64_t changeTime = 0;        // the status change time (DiskUtils::FileInfo)
+  uint32_t typeCode = 0;         // 0: no module shows the file
+  uint32_t detection = 0;        // the stamp of the detection that found it
+};
+
 // What a request of the cache came to.
 enum class SKSortCacheStatus {
   kOK = 0,
@@ -81,12 +92,17 @@ SKSortCacheStatus SetSortInfoFor(const std::string& path, const SKSortCacheInfo&
 // SetSortInfoFor without waiting for it: queued, and served in order with the other
 // requests, so a later read sees it. A refusal is answered by TerminateSortCache.
 void StoreSortInfoFor(const std::string& path, const SKSortCacheInfo& info);
+// The kept types of the files of `folder`, in no order; none when the cache is
+// not running or the read fails.
+std::vector<SKListedType> GetListedTypesIn(const std::string& folder);
+// Keeps (or replaces) the type of one file of `folder` without waiting, as StoreSortInfoFor.
+void StoreListedType(const std::string& folder, const SKListedType& row);
 // Deletes the row of the path.
 SKSortCacheStatus PurgeSortInfoFor(const std::string& path);
 // Queues the deletion of rows stored at or before now minus `days` days, then a
 // compaction; returns at once. A negative count purges nothing.
 void PurgeEntriesDaysOld(int32_t days);
-// Deletes every row and compacts; waits until done.
+// Deletes every row (kept types too) and compacts; waits until done.
 SKSortCacheStatus PurgeAllEntries();
 // Lets queued work finish, commits, closes and stops the worker. Not kOK when the
 // last commit, a queued store or a queued purge failed (their changes are lost then), or when no

@@ -106,6 +106,35 @@ TEST_F(SKCacheLoadingTest, TheStoreLeavesRoomForWhatIsHeldBesideIt) {
   EXPECT_EQ(cache->GetMemoryLimit(), (64u << 20) - cache->GetImageInfoCharge()) << "only the records count again";
 }
 
+// What is held beside the store may grow between two looks (a decode starts and
+// ends between two stored bitmaps), unseen: the store leaves room for the most it
+// grew so while the workers work, besides the most seen.
+TEST_F(SKCacheLoadingTest, TheStoreLeavesRoomForWhatGrewBetweenTwoLooks) {
+  std::atomic<uint64_t> beside{10u << 20};
+  SKCache* const c = cache.get();
+  cache->SetMemoryCacheSize(64);
+  cache->CountProcessMemory([&] { return c->GetMemoryInUse() + beside.load(); }, 3600);
+  const struct {
+    uint64_t held;
+    uint64_t mostSeen, roomLeft;
+  } steps[] = {
+      {10u << 20, 10u << 20, 54u << 20},  // the first look
+      {14u << 20, 14u << 20, 46u << 20},  // grew 4 MiB unseen
+      {12u << 20, 14u << 20, 46u << 20},  // less again: the room stays
+      {15u << 20, 15u << 20, 45u << 20},  // grew 3 MiB: less than the most so far
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    beside = steps[i].held;
+    SKCache::BitmapEntry entry;
+    ASSERT_TRUE(Render(RenderSpecFor(files[i], 256), 0, entry)) << i;
+    EXPECT_EQ(cache->GetHeldBesideStore(), steps[i].mostSeen) << i;
+    EXPECT_EQ(cache->GetMemoryLimit(), steps[i].roomLeft) << i;
+    EXPECT_LE(cache->GetMemoryInUse(), cache->GetMemoryLimit()) << i;
+  }
+  cache->CountProcessMemory({});
+  EXPECT_EQ(cache->GetMemoryLimit(), (64u << 20) - cache->GetImageInfoCharge());
+}
+
 TEST_F(SKCacheLoadingTest, ThumbnailComesFromTheEmbeddedOneThenTheBestPreview) {
   const SKCache::RenderSpec renderSpec = RenderSpecFor(files[0], 160);
   SKImageInfoPtr rec;

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <set>
+#include <thread>
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FindFiles.h"
 #include "KIV/KIV.h"
 #include "Settings/PreferencesAccessibility.h"
+#include "Settings/SKSortCache.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -128,6 +136,126 @@ TEST_F(ContactSheetFileFilterTest, ListingAndDigest) {
 
   ASSERT_TRUE(DiskUtils::SetFileTime(folder + "a.jpg", 123456));
   EXPECT_NE(scan(nullptr), first);
+}
+
+// A type read from a file's bytes is kept in the sort cache, and the next listing
+// takes it from there while the file's name, size, modification and change times
+// and the detection are the same; anything else is read afresh.
+class ContactSheetKeptTypesTest : public ContactSheetFileFilterTest {
+ protected:
+  void SetUp() override {
+    ContactSheetFileFilterTest::SetUp();
+    SKSortCache::InitSortCache(sktest::MakeTempDir("sortcache"));
+  }
+  void TearDown() override {
+    SKSortCache::TerminateSortCache();
+    ContactSheetFileFilterTest::TearDown();
+  }
+
+  // The listing's type of each file, by name.
+  std::map<std::string, std::string> List() {
+    ContactSheetFilter filter(nullptr);
+    FindFiles walker(folder, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
+    std::map<std::string, std::string> types;
+    for (const auto& e : walker.GetEntries()) types[e.name] = TypeText(e.typeCode);
+    return types;
+  }
+
+  std::map<std::string, SKListedType> Kept() {
+    std::map<std::string, SKListedType> rows;
+    for (const SKListedType& row : SKSortCache::GetListedTypesIn(folder)) rows[row.name] = row;
+    return rows;
+  }
+
+  SKListedType Stamps(const std::string& name, uint32_t type) {
+    DiskUtils::FileInfo info;
+    EXPECT_TRUE(DiskUtils::GetFileInfo(info, folder + name));
+    SKListedType row;
+    row.name = name;
+    row.size = info.dataSize;
+    row.modificationTime = info.modificationTime;
+    row.changeTime = info.changeTime;
+    row.typeCode = type;
+    row.detection = KIVTypeDetectionStamp();
+    return row;
+  }
+
+  // Waits until a file changed now gets a change time later than `after` (the
+  // system's clock for it moves in ticks of a few milliseconds).
+  void WaitForChangeTimeAfter(int64_t after) {
+    const std::string probe = folder + ".tick";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    DiskUtils::FileInfo info;
+    do {
+      sktest::WriteFile(probe, "t");
+      ASSERT_TRUE(DiskUtils::GetFileInfo(info, probe));
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the change time never moved";
+    } while (info.changeTime <= after);
+    std::remove(probe.c_str());
+  }
+};
+
+TEST_F(ContactSheetKeptTypesTest, ATypeReadFromTheBytesIsKeptUntilTheFileChanges) {
+  const std::string dngPath = sktest::TestDataPath("raw/dng/Canon_EOS_350D_converted_stub.dng");
+  if (dngPath.empty()) GTEST_SKIP() << "no camera files";
+  const std::string dng = sktest::ReadFile(dngPath);
+  ASSERT_GT(dng.size(), 8u);
+  std::string junk = dng;
+  junk.replace(0, 4, "JUNK");  // the same size, no TIFF header
+  // A DNG by its bytes under a name no module claims, and one that is none.
+  sktest::WriteFile(folder + "A.gpr", dng);
+  sktest::WriteFile(folder + "B.gpr", junk);
+  sktest::WriteFile(folder + "c.jpg", "named a JPEG");
+  for (const char* name : {"A.gpr", "B.gpr"}) ASSERT_TRUE(DiskUtils::SetFileTime(folder + name, 1600000000));
+
+  const std::string dngText = TypeText(kKIVDNGType);
+  std::map<std::string, std::string> types = List();
+  EXPECT_EQ(types["A.gpr"], dngText);
+  EXPECT_EQ(types["B.gpr"], "PRXY");
+  EXPECT_EQ(types["c.jpg"], "JPEG");
+  // Kept: the two answers the bytes gave; a name alone decided the JPEG.
+  std::map<std::string, SKListedType> kept = Kept();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept["A.gpr"].typeCode, kKIVDNGType);
+  EXPECT_EQ(kept["B.gpr"].typeCode, 0u);
+  EXPECT_EQ(List(), types);
+
+  // A kept row is believed only while every stamp of the file and the detection match.
+  struct Case {
+    const char* what;
+    std::function<void(SKListedType&)> change;
+    bool believed;
+  } cases[] = {
+      {"all the same", [](SKListedType&) {}, true},
+      {"another size", [](SKListedType& r) { r.size += 1; }, false},
+      {"another modification time", [](SKListedType& r) { r.modificationTime -= 1; }, false},
+      {"another change time", [](SKListedType& r) { r.changeTime -= 1; }, false},
+      {"another detection", [](SKListedType& r) { r.detection ^= 1; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SKListedType row = Stamps("B.gpr", kKIVDNGType);  // a row that says the junk is a DNG
+    c.change(row);
+    SKSortCache::StoreListedType(folder, row);
+    EXPECT_EQ(List()["B.gpr"], c.believed ? dngText : "PRXY");
+  }
+
+  // Rewritten with its old size and date restored: read afresh.
+  SKSortCache::StoreListedType(folder, Stamps("B.gpr", kKIVDNGType));
+  WaitForChangeTimeAfter(Stamps("B.gpr", 0).changeTime);
+  sktest::WriteFile(folder + "B.gpr", junk);
+  ASSERT_TRUE(DiskUtils::SetFileTime(folder + "B.gpr", 1600000000));
+  EXPECT_EQ(List()["B.gpr"], "PRXY");
+  EXPECT_EQ(Kept()["B.gpr"].typeCode, 0u);
+
+  // Renamed onto the name of the DNG, with the same size and date: read afresh.
+  WaitForChangeTimeAfter(Stamps("A.gpr", 0).changeTime);
+  ASSERT_EQ(std::remove((folder + "A.gpr").c_str()), 0);
+  ASSERT_EQ(std::rename((folder + "B.gpr").c_str(), (folder + "A.gpr").c_str()), 0);
+  types = List();
+  EXPECT_EQ(types["A.gpr"], "PRXY");
+  EXPECT_EQ(types.count("B.gpr"), 0u);
+  EXPECT_EQ(Kept()["A.gpr"].typeCode, 0u);
 }
 
 TEST_F(ContactSheetFileFilterTest, DirectoryFilterTable) {

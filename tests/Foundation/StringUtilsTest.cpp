@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <glib.h>
+#include <clocale>
 
 #include <algorithm>
 #include <utility>
@@ -215,6 +217,45 @@ TEST(StringUtils, NumericSortKeysAnswerAsCompareNumeric) {
     for (const auto& b : names)
       EXPECT_EQ(CompareNumericKeys(MakeNumericSortKey(a), a, MakeNumericSortKey(b), b), CompareNumeric(a, b))
           << a << " / " << b;
+}
+
+// The keys a sort makes with the kept collations of text runs are glib's own keys of
+// the folded names, byte for byte, under the C locale and a real one.
+TEST(StringUtils, KeyMakerMakesGlibsFilenameKeys) {
+  const std::vector<std::string> names = {
+      "RAW_00001.cr3", "raw_00001.CR3", "RAW_1.cr3", "RAW_10.nef", "RAW_9.nef", "IMG_0009.JPG", "IMG_9.jpg",
+      "img_09.jpg", "a.b.c", "a..b", ".hidden", "trailing.", "...", "", "x", "0", "00", "000", "a0", "a00",
+      "a000b", "a0b0c", "007", "0.0.0", "10.2.3", "1:2", "file:foo", "file\x01x", "two  spaces.jpg",
+      " lead.jpg", "tab\tname", "Zebra", "apple", "Apple", "\xC3\x89t\xC3\xA9 \xC3\xA0 Paris 2.JPG",
+      "e\xCC\x81te\xCC\x81.jpg", "Stra\xC3\x9F" "e 12.tif", "\xCE\xA3\xCE\xB9\xCF\x82.png",
+      "\xE6\x97\xA5\xE6\x9C\xAC 3.jpg", "IMG_123456789012345678901234567890.jpg",
+      "x" + std::string(300, '0') + "y", std::string(256, '0') + "1", "a-b_c+d(1).jpg", "~$tmp#1.jpg"};
+  const char* const locales[] = {"C", "C.UTF-8", "de_DE.UTF-8"};
+  const std::string before = setlocale(LC_COLLATE, nullptr);
+  int tried = 0;
+  for (const char* locale : locales) {
+    if (!setlocale(LC_COLLATE, locale)) continue;
+    ++tried;
+    SCOPED_TRACE(locale);
+    NumericSortKeyMaker maker;  // one maker for all the names, as a sort uses it
+    for (int round = 0; round < 2; ++round)
+      for (const std::string& name : names) {
+        gchar* folded = g_utf8_casefold(name.c_str(), -1);
+        gchar* glib = g_utf8_collate_key_for_filename(folded, -1);
+        const NumericSortKey key = maker.Make(name);
+        EXPECT_EQ(key.collation, std::string(glib)) << "\"" << name << "\"";
+        EXPECT_TRUE(key.valid);
+        g_free(glib);
+        g_free(folded);
+      }
+  }
+  setlocale(LC_COLLATE, before.c_str());
+  EXPECT_GE(tried, 2);
+  // Invalid text keeps its own key, ties broken by the bytes.
+  NumericSortKeyMaker maker;
+  const std::string bad = "bad\xFFname.jpg";
+  EXPECT_FALSE(maker.Make(bad).valid);
+  EXPECT_EQ(maker.Make(bad).collation, MakeNumericSortKey(bad).collation);
 }
 
 TEST(StringUtils, PlatformStringsReplaceWhatCannotConvert) {

@@ -159,6 +159,55 @@ TEST(SKSortCache, WrongOrMissingVersionDropsTheData) {
   EXPECT_EQ(got.ExtraFileSize, 9u);
 }
 
+// The types a listing read from files, kept by folder beside the rows of an earlier
+// program's file (which gains the table), replaced by name and purged with all.
+TEST(SKSortCache, KeepsListedTypesByFolder) {
+  const std::string folder = sktest::MakeTempDir("cache");
+  ASSERT_EQ(sktest::Exec(DBPath(folder), std::string(kCreateVersion) +
+                                             "; INSERT INTO version_data VALUES ('VersionNum', 2);" + kCreateSortData +
+                                             "; INSERT INTO sort_data VALUES ('75a0aa4265d4d2bf7db12e590f9ef119', "
+                                             "1, 2, 3, 4, 5, 6, 7, 8, 9, 10);"),
+            "");
+  Stopper stop;
+  SKSortCache::InitSortCache(folder);
+  auto row = [](const char* name, int64_t size, uint32_t type) {
+    SKListedType r;
+    r.name = name;
+    r.size = size;
+    r.modificationTime = 1600000000;
+    r.changeTime = 1600000000123456789;
+    r.typeCode = type;
+    r.detection = 0xFEDCBA98u;
+    return r;
+  };
+  SKSortCache::StoreListedType("/p", row("a.gpr", 5000000000, 0x41444E47u));
+  SKSortCache::StoreListedType("/p/", row("b.cr3", 2, 0));  // the same folder
+  SKSortCache::StoreListedType("/q", row("a.gpr", 3, 7));
+  auto listed = [](const std::string& in) {
+    std::vector<std::string> out;
+    for (const SKListedType& r : SKSortCache::GetListedTypesIn(in))
+      out.push_back(r.name + " " + std::to_string(r.size) + " " + std::to_string(r.modificationTime) + " " +
+                    std::to_string(r.changeTime) + " " + std::to_string(r.typeCode) + " " +
+                    std::to_string(r.detection));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(listed("/p"), (std::vector<std::string>{"a.gpr 5000000000 1600000000 1600000000123456789 1094995527 4275878552",
+                                                    "b.cr3 2 1600000000 1600000000123456789 0 4275878552"}));
+  EXPECT_EQ(listed("/q/"), (std::vector<std::string>{"a.gpr 3 1600000000 1600000000123456789 7 4275878552"}));
+  EXPECT_TRUE(listed("/p/sub").empty());
+  SKSortCacheInfo got;
+  ASSERT_TRUE(SKSortCache::GetSortInfoFor("/p/a.jpg", got));
+
+  SKSortCache::StoreListedType("/p", row("a.gpr", 4, 9));
+  EXPECT_EQ(listed("/p").front(), "a.gpr 4 1600000000 1600000000123456789 9 4275878552");
+  EXPECT_EQ(listed("/p").size(), 2u);
+
+  EXPECT_EQ(SKSortCache::PurgeAllEntries(), SKSortCacheStatus::kOK);
+  EXPECT_TRUE(listed("/p").empty());
+  EXPECT_TRUE(listed("/q").empty());
+}
+
 TEST(SKSortCache, PurgesByAgeOneRowAndAll) {
   const std::string folder = sktest::MakeTempDir("cache");
   const long long now = static_cast<long long>(std::time(nullptr));
