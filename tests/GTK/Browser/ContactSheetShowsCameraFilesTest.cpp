@@ -135,7 +135,7 @@ double Distance(const std::string& shown, const std::string& reference, const st
   return r.exitCode == 0 && !r.out.empty() ? std::atof(r.out.c_str()) : 1.0;
 }
 
-// The part of the view's band the sheet shows now begins at this height.
+// The height in the view's band where the shown rows begin.
 struct Band : CThumbnailView {
   static uint32_t Start(CThumbnailView& view) { return view.*(&Band::m_visibleStart); }
 };
