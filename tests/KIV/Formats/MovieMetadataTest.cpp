@@ -51,7 +51,8 @@ const std::string kMdat = Box("mdat", std::string(64, '\x11'));
 // 2005-08-11 14:03:54 UTC in seconds since 1904.
 constexpr uint64_t kTime = 3206613834ull;
 
-std::string Facts(const std::string& file) {
+// The facts the readers take from the bytes of a whole file.
+KIVMovieFacts FactsOf(const std::string& file) {
   auto read = [&](uint64_t pos, uint8_t* out, uint32_t n) {
     if (pos > file.size() || file.size() - pos < n) return false;
     std::memcpy(out, file.data() + pos, n);
@@ -59,6 +60,11 @@ std::string Facts(const std::string& file) {
   };
   KIVMovieFacts f;
   KIVReadMovieFacts(read, file.size(), &f);
+  return f;
+}
+
+std::string Facts(const std::string& file) {
+  const KIVMovieFacts f = FactsOf(file);
   std::string s = f.capture.year ? f.capture.ToISOString(f.capture.dateOnly) : "-";
   if (f.captureIsFileTime) s += " (file time)";
   s += " make=" + f.make + " model=" + f.model;
@@ -155,13 +161,7 @@ std::string Trak(const std::string& kind, const std::string& tkhd, uint16_t w, u
 std::string Pasp(uint32_t h, uint32_t v) { return Box("pasp", BE32(h) + BE32(v)); }
 
 std::string FrameOf(const std::string& file) {
-  auto read = [&](uint64_t pos, uint8_t* out, uint32_t n) {
-    if (pos > file.size() || file.size() - pos < n) return false;
-    std::memcpy(out, file.data() + pos, n);
-    return true;
-  };
-  KIVMovieFacts f;
-  KIVReadMovieFacts(read, file.size(), &f);
+  const KIVMovieFacts f = FactsOf(file);
   return std::to_string(f.frameWidth) + "x" + std::to_string(f.frameHeight);
 }
 
@@ -256,14 +256,7 @@ TEST(MovieMetadata, TheUserDataThumbnail) {
   };
   {
     // A thumbnail box goes before the packet's thumbnail (its frame here 32 wide).
-    const std::string file = head + Box("moov", thmbOther) + xmp;
-    auto read = [&](uint64_t pos, uint8_t* out, uint32_t n) {
-      if (pos > file.size() || file.size() - pos < n) return false;
-      std::memcpy(out, file.data() + pos, n);
-      return true;
-    };
-    KIVMovieFacts f;
-    KIVReadMovieFacts(read, file.size(), &f);
+    const KIVMovieFacts f = FactsOf(head + Box("moov", thmbOther) + xmp);
     EXPECT_EQ(f.thumbWidth, 32);
     EXPECT_TRUE(f.thumbRuns.Empty());
   }
