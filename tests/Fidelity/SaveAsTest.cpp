@@ -271,14 +271,15 @@ struct Facts {
   const Dump* source;
   const Dump* output;
   std::string stated;         // the photo's resolution as exiftool reads it (exiv2 misses some)
-  const Dump* read = nullptr;  // exiftool's dump of the photo: the dates and texts it states (exiv2 misses some)
   int width = 0, height = 0;  // of the new file
   bool turned = false;        // the photo's turn was put into the pixels
   bool exiv2 = false;
   bool jpeg = false;          // the new file is a JPEG: its JFIF header is its own
   bool tiff = false;          // the new file is a TIFF: IFD0 is its image's own directory
   bool psd = false;
-  const Dump* exiftoolSource = nullptr;  // exiftool's reading of the photo, for either peer
+  // exiftool's reading of the photo, for either peer: the dates, texts, tags in IFD0
+  // and XMP it states (exiv2 misses some)
+  const Dump* exiftoolSource = nullptr;
 };
 
 // exiv2 reads no JPEG's extended XMP and no packet it cannot decode (exiftool reads
@@ -396,8 +397,8 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     return lost || ValueOf(key, value) == "1" || ValueOf(key, value) == "top, left";
   // A photo that states no turn is read as upright, and one upright in its XMP alone is
   // stated so: the new file saying so in its EXIF changes nothing.
-  if (IsOrientationKey(key) && !lost && f.read && !f.read->Has("IFD0:Orientation") &&
-      (!f.read->Has("XMP-tiff:Orientation") || ValueOf("XMP-tiff:Orientation", f.read->Value("XMP-tiff:Orientation")) == "1"))
+  if (IsOrientationKey(key) && !lost && f.exiftoolSource && !f.exiftoolSource->Has("IFD0:Orientation") &&
+      (!f.exiftoolSource->Has("XMP-tiff:Orientation") || ValueOf("XMP-tiff:Orientation", f.exiftoolSource->Value("XMP-tiff:Orientation")) == "1"))
     return ValueOf(key, value) == "1" || ValueOf(key, value) == "top, left";
   // A profile of other than RGB data (CMYK, grey) describes none of the new RGB pixels.
   if (lost && key.rfind("ICC", 0) == 0 && f.source->Has("ICC-header:ColorSpaceData") &&
@@ -419,7 +420,7 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     return v == was || (f.exiv2 && (Digits(v) == Digits(was) || v == was + "/1"));
   }
   if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source) ||
-                (f.read && (CopiedText(key, value, *f.read) || CopiedDate(key, value, *f.read))) ||
+                (f.exiftoolSource && (CopiedText(key, value, *f.exiftoolSource) || CopiedDate(key, value, *f.exiftoolSource))) ||
                 MappedFromXMP(key, value, *f.source)))
     return true;
   if (!lost && RelocatedMakerNote(key, value, f)) return true;
@@ -598,7 +599,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   }
   EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
   const Dump after = skfidelity::ExiftoolJSONDump(output);
-  Facts f{&s.exiftool, &after, Resolution(s.exiftool, false), &s.exiftool};
+  Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
   f.exiftoolSource = &s.exiftool;
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
