@@ -188,6 +188,11 @@ bool CCachedImage::GetShallowImageInfoPtr(SKImageInfoPtr& out, bool load, bool s
 
 bool CCachedImage::GetImageInfoPtr(KIVPrefs* prefs, SKImageInfoPtr& out, bool refresh) {
   GetShallowImageInfoPtr(out, true, refresh);
+  // A record described before another program finished writing the file is not read
+  // deep against the new bytes: the file as it is now is described again. One stat,
+  // only before the first deep read, which reads the file anyway.
+  if (out && !refresh && !out->infoRead && out->IsStale(out->GetFullPath(), nullptr))
+    GetShallowImageInfoPtr(out, true, true);
   if (!out) {
     SKLog("CCachedImage::GetImageInfoPtr() unable to get shallow iip for '%s'", GetFilePath().c_str());
     return false;

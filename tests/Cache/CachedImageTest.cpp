@@ -362,6 +362,28 @@ TEST_F(CachedImageTest, RefreshSeesAReplacedFile) {
   EXPECT_EQ(gone.modificationTime, now.modificationTime);
 }
 
+// A record made while another program was still writing the file (empty, or cut
+// short) is read again from the file as it is now, never refused as unreadable.
+TEST_F(CachedImageTest, ARecordMadeWhileTheFileWasWrittenIsReadAgain) {
+  const std::string bytes = sktest::ReadFile(camera);
+  for (const size_t cut : {size_t{0}, size_t{639}, bytes.size() / 2}) {
+    SCOPED_TRACE(cut);
+    const std::string name = "cut" + std::to_string(cut) + ".jpg";
+    const std::string path = folder + name;
+    sktest::WriteFile(path, bytes.substr(0, cut));
+    CCachedImage item(name, folder, kJPEG, 0);
+    SKImageInfoPtr early;
+    item.GetShallowImageInfoPtr(early, true, false);
+    const int64_t then = cachetest::Info(path).modificationTime;
+    sktest::WriteFile(path, bytes);
+    DiskUtils::SetFileTime(path, then + 10);
+    SKImageInfoPtr rec;
+    ASSERT_TRUE(item.GetImageInfoPtr(prefs(), rec, false));
+    EXPECT_EQ(rec->dataForkSize, bytes.size());
+    EXPECT_GT(rec->imageWidth, 0);
+  }
+}
+
 // ---- Metadata write-through ----
 
 TEST_F(CachedImageTest, IPTCWriteReachesTheFileAndKeepsTheBitmaps) {
