@@ -99,10 +99,34 @@ const std::vector<std::string> kOldPixelCoding = {
 // A JPEG's APP segments that a TIFF or a Photoshop file has no place for (a new JPEG
 // carries them): only their loss is allowed, and only in those outputs.
 const std::vector<std::string> kOnlyAJPEGHolds = {
-    "Ducky:*",     // Photoshop's save-for-web segment (APP12 "Ducky")
-    "AdobeCM:*",   // Adobe's colour-management segment (APP13 "Adobe_CM")
-    "FlashPix:*",  // the FlashPix extension's streams (APP2 "FPXR")
+    "Ducky:*",         // Photoshop's save-for-web segment (APP12 "Ducky")
+    "AdobeCM:*",       // Adobe's colour-management segment (APP13 "Adobe_CM")
+    "FlashPix:*",      // the FlashPix extension's streams (APP2 "FPXR")
+    "CIFF:*",          // a Canon camera's heap (APP0 "HEAPJPGM")
+    "RMETA:*",         // Ricoh's field-data segment (APP5 "RMETA")
+    "Qualcomm:*",      // a Qualcomm camera module's settings (APP7)
+    "MediaJukebox:*",  // Media Jukebox's tags (APP9 "Media Jukebox")
+    "PictureInfo:*",   // an Agfa or Olympus camera's picture info (APP12)
+    "Scalado:*",       // Scalado's segment (APP4 "SCALADO")
+    "GoPro:*",         // a GoPro camera's settings (APP6 "GoPro")
 };
+
+// A JPEG's APP segments that tell of the photo's own pixels or JPEG stream, which a
+// new file of any type does not carry: only their loss is allowed.
+const std::vector<std::string> kOldStream = {
+    "SPIFF:*",      // the old stream's SPIFF header: its size, colour space and compression
+    "NITF:*",       // the old stream's NITF image header: its blocks, coding and bit depth
+    "JPEG-HDR:*",   // the ratio image that raises the old pixels to high dynamic range
+    "GraphConv:*",  // the quality the old stream was coded at (APP15 "Q ")
+};
+
+// A C2PA manifest holds the digest of the photo's own bytes: carried into a new file it
+// would vouch for bytes that are not there. Its boxes and the assertions they hold go.
+bool HasC2PAManifest(const Dump& d) {
+  return std::any_of(d.entries.begin(), d.entries.end(), [](const std::string& e) {
+    return e == "-JUMBF:JUMDLabel=c2pa" || e == "-JUMBF:JUMDLabel=cai";
+  });
+}
 
 // The camera raw settings are dropped on purpose: the new pixels already hold their
 // crop and white balance, which a raw converter would otherwise apply a second time.
@@ -345,6 +369,11 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   if (lost && (f.tiff || f.psd))
     for (const std::string& p : kOnlyAJPEGHolds)
       if (Matches(p, key)) return true;
+  if (lost)
+    for (const std::string& p : kOldStream)
+      if (Matches(p, key)) return true;
+  if (lost && !f.exiv2 && (key.rfind("JUMBF:", 0) == 0 || key.rfind("JSON:", 0) == 0) && HasC2PAManifest(*f.source))
+    return true;
   if (skfidelity::NewBlockCompanion(key, *f.source)) return true;
   if (f.psd && !lost && std::find(kPhotoshopHeader.begin(), kPhotoshopHeader.end(), key) != kPhotoshopHeader.end())
     return true;
