@@ -305,7 +305,7 @@ struct Facts {
   // exiftool's reading of the photo, for either peer: the dates, texts, tags in IFD0
   // and XMP it states (exiv2 misses some)
   const Dump* exiftoolSource = nullptr;
-  std::string sourcePath;     // the copy of the photo that was saved
+  std::string sourcePath = {};  // the copy of the photo that was saved
 };
 
 // exiv2 reads no JPEG's extended XMP and no packet it cannot decode (exiftool reads
