@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -99,10 +100,34 @@ const std::vector<std::string> kOldPixelCoding = {
 // A JPEG's APP segments that a TIFF or a Photoshop file has no place for (a new JPEG
 // carries them): only their loss is allowed, and only in those outputs.
 const std::vector<std::string> kOnlyAJPEGHolds = {
-    "Ducky:*",     // Photoshop's save-for-web segment (APP12 "Ducky")
-    "AdobeCM:*",   // Adobe's colour-management segment (APP13 "Adobe_CM")
-    "FlashPix:*",  // the FlashPix extension's streams (APP2 "FPXR")
+    "Ducky:*",         // Photoshop's save-for-web segment (APP12 "Ducky")
+    "AdobeCM:*",       // Adobe's colour-management segment (APP13 "Adobe_CM")
+    "FlashPix:*",      // the FlashPix extension's streams (APP2 "FPXR")
+    "CIFF:*",          // a Canon camera's heap (APP0 "HEAPJPGM")
+    "RMETA:*",         // Ricoh's field-data segment (APP5 "RMETA")
+    "Qualcomm:*",      // a Qualcomm camera module's settings (APP7)
+    "MediaJukebox:*",  // Media Jukebox's tags (APP9 "Media Jukebox")
+    "PictureInfo:*",   // an Agfa or Olympus camera's picture info (APP12)
+    "Scalado:*",       // Scalado's segment (APP4 "SCALADO")
+    "GoPro:*",         // a GoPro camera's settings (APP6 "GoPro")
 };
+
+// A JPEG's APP segments that tell of the photo's own pixels or JPEG stream, which a
+// new file of any type does not carry: only their loss is allowed.
+const std::vector<std::string> kOldStream = {
+    "SPIFF:*",      // the old stream's SPIFF header: its size, colour space and compression
+    "NITF:*",       // the old stream's NITF image header: its blocks, coding and bit depth
+    "JPEG-HDR:*",   // the ratio image that raises the old pixels to high dynamic range
+    "GraphConv:*",  // the quality the old stream was coded at (APP15 "Q ")
+};
+
+// A C2PA manifest holds the digest of the photo's own bytes: carried into a new file it
+// would vouch for bytes that are not there. Its boxes and the assertions they hold go.
+bool HasC2PAManifest(const Dump& d) {
+  return std::any_of(d.entries.begin(), d.entries.end(), [](const std::string& e) {
+    return e == "-JUMBF:JUMDLabel=c2pa" || e == "-JUMBF:JUMDLabel=cai";
+  });
+}
 
 // The camera raw settings are dropped on purpose: the new pixels already hold their
 // crop and white balance, which a raw converter would otherwise apply a second time.
@@ -280,6 +305,7 @@ struct Facts {
   // exiftool's reading of the photo, for either peer: the dates, texts, tags in IFD0
   // and XMP it states (exiv2 misses some)
   const Dump* exiftoolSource = nullptr;
+  std::string sourcePath = {};  // the copy of the photo that was saved
 };
 
 // exiv2 reads no JPEG's extended XMP and no packet it cannot decode (exiftool reads
@@ -335,6 +361,52 @@ bool MovedOutOfIFD0(const std::string& key, const std::string& value, bool lost,
   return false;
 }
 
+// The position a movie states in its own records ("lat lon [alt]" in degrees and
+// metres, as exiftool reads a GPSCoordinates entry): false when it states none.
+struct Position {
+  double latitude = 0, longitude = 0, altitude = 0;
+  bool hasAltitude = false;
+};
+bool MoviePosition(const Dump& exiftoolSource, Position* p) {
+  for (const char* k : {"Keys:GPSCoordinates", "UserData:GPSCoordinates", "ItemList:GPSCoordinates"}) {
+    if (!exiftoolSource.Has(k)) continue;
+    const int n = std::sscanf(exiftoolSource.Value(k).c_str(), "%lf %lf %lf", &p->latitude, &p->longitude, &p->altitude);
+    if (n < 2) continue;
+    p->hasAltitude = n == 3;
+    return true;
+  }
+  return false;
+}
+
+// A movie's own position stated in the new file's GPS directory: each field holds the
+// movie's value (exiftool's degrees as they are; exiv2's in whole minutes, as it shows
+// them), the references its signs, and an altitude only where the movie states one.
+bool MovieGPS(const std::string& key, const std::string& value, const Facts& f) {
+  Position p;
+  if (!f.exiftoolSource || !MoviePosition(*f.exiftoolSource, &p) || f.source->Has(key)) return false;
+  const std::string from = f.exiv2 ? "Exif.GPSInfo." : "GPS:";
+  if (key.rfind(from, 0) != 0) return false;
+  const std::string tag = key.substr(from.size()), v = ValueOf(key, value);
+  auto degrees = [&](double want) {
+    double d = 0, m = 0, sec = 0;
+    if (!f.exiv2) return std::sscanf(v.c_str(), "%lf", &d) == 1 && std::fabs(d - std::fabs(want)) < 1e-7;
+    if (std::sscanf(v.c_str(), "%lfdeg %lf' %lf", &d, &m, &sec) != 3) return false;
+    return std::fabs(d + m / 60 + sec / 3600 - std::fabs(want)) <= 1.0 / 60;
+  };
+  auto ref = [&](double signed_, const char* plus, const char* minus, const char* plusWord, const char* minusWord) {
+    return v == (signed_ < 0 ? (f.exiv2 ? minusWord : minus) : (f.exiv2 ? plusWord : plus));
+  };
+  if (tag == "GPSVersionID") return std::regex_match(v, std::regex("2[ .][0-3][ .]0[ .]0"));
+  if (tag == "GPSLatitude") return degrees(p.latitude);
+  if (tag == "GPSLongitude") return degrees(p.longitude);
+  if (tag == "GPSLatitudeRef") return ref(p.latitude, "N", "S", "North", "South");
+  if (tag == "GPSLongitudeRef") return ref(p.longitude, "E", "W", "East", "West");
+  if (!p.hasAltitude) return false;
+  if (tag == "GPSAltitude") return std::fabs(std::atof(v.c_str()) - std::fabs(p.altitude)) < 1e-3;
+  if (tag == "GPSAltitudeRef") return ref(p.altitude, "0", "1", "Above sea level", "Below sea level");
+  return false;
+}
+
 bool Allowed(const std::string& key, const std::string& value, bool lost, const Facts& f) {
   for (const std::string& p : kEveryOutput)
     if (Matches(p, key)) return true;
@@ -345,6 +417,11 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   if (lost && (f.tiff || f.psd))
     for (const std::string& p : kOnlyAJPEGHolds)
       if (Matches(p, key)) return true;
+  if (lost)
+    for (const std::string& p : kOldStream)
+      if (Matches(p, key)) return true;
+  if (lost && !f.exiv2 && (key.rfind("JUMBF:", 0) == 0 || key.rfind("JSON:", 0) == 0) && HasC2PAManifest(*f.source))
+    return true;
   if (skfidelity::NewBlockCompanion(key, *f.source)) return true;
   if (f.psd && !lost && std::find(kPhotoshopHeader.begin(), kPhotoshopHeader.end(), key) != kPhotoshopHeader.end())
     return true;
@@ -424,6 +501,7 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
                 MappedFromXMP(key, value, *f.source)))
     return true;
   if (!lost && RelocatedMakerNote(key, value, f)) return true;
+  if (!lost && MovieGPS(key, value, f)) return true;
   if (MovedOutOfIFD0(key, value, lost, f)) return true;
   // Print Image Matching the photo holds in a JPEG segment of its own, which exiv2 does
   // not read: the new file's IFD0 holds the same block.
@@ -483,9 +561,24 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   // (exiftool asks a TIFF's GPS directory for a processing method, which the Exif
   // standard leaves optional: one the photo did not state is not made up.)
   const std::string noMethod = "-ExifTool:Warning=Missing required TIFF GPS tag 0x001b GPSProcessingMethod";
+  // (exiftool's JSON gives only the first of a file's warnings, and the new file's
+  // first may be another of the photo's own, as its blocks stand in another order.)
+  std::string photos;
+  bool asked = false;
+  auto photoHas = [&](const std::string& w) {
+    if (!asked && !f.sourcePath.empty())
+      photos = sktest::ExiftoolOutput({"-a", "-validate", "-warning", "-s3", f.sourcePath});
+    asked = true;
+    const std::string prefix = "-ExifTool:Warning=";
+    if (w.rfind(prefix, 0) != 0) return false;
+    std::istringstream lines(photos);
+    for (std::string line; std::getline(lines, line);)
+      if (line == w.substr(prefix.size())) return true;
+    return false;
+  };
   for (const std::string& w : f.output->warnings)
     if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
-        !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod"))) {
+        !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) && !(!f.exiv2 && photoHas(w))) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
     }
 }
@@ -601,6 +694,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   const Dump after = skfidelity::ExiftoolJSONDump(output);
   Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
   f.exiftoolSource = &s.exiftool;
+  f.sourcePath = s.copy;
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";

@@ -1,11 +1,14 @@
 // The Windows bitmap ('WBMP'), GIF ('GIFf') and AVI movie ('WAVI') modules: thin
 // modules that hand every real operation to the FFmpeg layer (KIVFFmpegStill.h) or,
-// for movie frames, to the frame-renderer child. None keeps metadata in the file or
-// has an embedded thumbnail; the library scales the picture instead. Any thread, one
-// record per caller at a time.
+// for movie frames, to the frame-renderer child. None has an embedded thumbnail; the
+// library scales the picture instead. A GIF's XMP packet and colour profile (its
+// application extensions) are read by the module itself. Any thread, one record per
+// caller at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class KIVPrefs;
 class KIVImageInfoRec;
@@ -17,6 +20,17 @@ struct KIVPluginProcs;
 int KIVBMPPluginInit(KIVPrefs* prefs, KIVPluginInfo* info, KIVPluginProcs* procs);
 int KIVGIFPluginInit(KIVPrefs* prefs, KIVPluginInfo* info, KIVPluginProcs* procs);
 int KIVAVIPluginInit(KIVPrefs* prefs, KIVPluginInfo* info, KIVPluginProcs* procs);
+
+// What a GIF's application extensions hold: the place of its XMP packet ("XMP
+// DataXMP": the packet's bytes as they stand, up to the trailer that lets a decoder
+// step over them) and its ICC profile ("ICCRGBG1012": the profile in sub-blocks).
+// The first of each; false when the bytes are no GIF's. A walk that ends early
+// (damaged or cut) keeps what it found before.
+struct KIVGIFMetadata {
+  uint64_t xmpOffset = 0, xmpLength = 0;
+  std::string icc;
+};
+bool KIVGIFFindMetadata(const uint8_t* data, size_t size, KIVGIFMetadata* found);
 
 int KIVBMPGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file);
 int KIVGIFGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -296,14 +297,76 @@ std::string SourceHeader(KIVImageInfoRec* source, const KIVLocalImageInfoRec* L)
 
 }  // namespace
 
-std::string KIVJPEGCarriedAPPSegments(const uint8_t* h, size_t size) {
+namespace {
+
+// A JUMBF segment (APP11 "JP"): the instance number its box's pieces share, and
+// whether this piece opens a C2PA manifest store (the description box that starts
+// the box names it "c2pa", or "cai" as the first manifests did).
+struct JUMBFPiece {
+  bool jumbf = false;
+  uint16_t instance = 0;
+  bool opensManifest = false;
+};
+JUMBFPiece ReadJUMBFPiece(const uint8_t* body, size_t length) {
+  JUMBFPiece p;
+  // "JP", the instance, the sequence, then the box: its length and "jumb", and the
+  // description box: its length, "jumd", a 16-byte type, the toggles and (when
+  // toggle 2 is set) its label.
+  if (length < 8 || body[0] != 'J' || body[1] != 'P') return p;
+  p.jumbf = true;
+  p.instance = uint16_t((body[2] << 8) | body[3]);
+  const uint32_t sequence = (uint32_t(body[4]) << 24) | (uint32_t(body[5]) << 16) | (uint32_t(body[6]) << 8) | body[7];
+  constexpr size_t kLabel = 8 + 8 + 8 + 16 + 1;
+  if (sequence != 1 || length < kLabel + 4 || std::memcmp(body + 12, "jumb", 4) != 0 ||
+      std::memcmp(body + 20, "jumd", 4) != 0 || !(body[kLabel - 1] & 0x02))
+    return p;
+  const char* label = reinterpret_cast<const char*>(body + kLabel);
+  p.opensManifest = std::memcmp(label, "c2pa", 4) == 0 || std::memcmp(label, "cai\0", 4) == 0;
+  return p;
+}
+
+bool StartsWith(const uint8_t* body, size_t length, const char* id, size_t idLength) {
+  return length >= idLength && std::memcmp(body, id, idLength) == 0;
+}
+
+// Whether a new file of the photo's pixels leaves out this APP segment: the new file
+// builds its own (JFIF, EXIF, XMP and its extension, the ICC profile, the Photoshop
+// block), or it tells of the photo's own pixels or JPEG stream, which the new file
+// does not have. Every other segment is the photo's metadata and goes with it.
+bool LeftOutOfANewFile(uint8_t code, const uint8_t* body, size_t length) {
   static const struct {
     uint8_t code;
     const char* id;
     size_t length;
-  } kCarried[] = {{0xE2, "FPXR\0", 5}, {0xE6, "EPPIM\0", 6}, {0xEC, "Ducky", 5}, {0xED, "Adobe_CM\0", 9}};
+  } kLeftOut[] = {
+      {0xE0, "JFIF\0", 5},          // the new file's own header
+      {0xE0, "JFXX\0", 5},          // the thumbnail of the old pixels
+      {0xE0, "AVI1", 4},            // a motion-JPEG frame's field coding
+      {0xE1, "Exif\0", 5},          // built anew
+      {0xE1, "http://ns.adobe.com/", 20},  // XMP and its extension, written from the packet
+      {0xE1, "XMP\0", 4},
+      {0xE2, "ICC_PROFILE\0", 12},  // built anew
+      {0xE2, "MPF\0", 4},           // the places of further images in the old file
+      {0xE6, "NITF\0", 5},          // the old stream's image header (blocks, coding, bit depth)
+      {0xE8, "SPIFF\0", 6},         // the old stream's header (size, colour space, compression)
+      {0xEB, "HDR_RI", 6},          // the ratio image of the old pixels' high dynamic range
+      {0xED, "Photoshop 3.0\0", 14},  // built anew
+      {0xEE, "Adobe", 5},           // the old stream's colour transform
+      {0xEF, "Q ", 2},              // the quality the old stream was coded at
+  };
+  for (const auto& c : kLeftOut)
+    if (code == c.code && StartsWith(body, length, c.id, c.length)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string KIVJPEGCarriedAPPSegments(const uint8_t* h, size_t size) {
   std::string out;
   if (!h || size < 4 || h[0] != 0xFF || h[1] != 0xD8) return out;
+  // A C2PA manifest holds the digest of the old file's bytes: it would state a false
+  // provenance of a new one. Its pieces share the instance number of the first.
+  std::set<uint16_t> manifests;
   size_t at = 2;
   while (at + 4 <= size && h[at] == 0xFF) {
     const uint8_t code = h[at + 1];
@@ -318,9 +381,15 @@ std::string KIVJPEGCarriedAPPSegments(const uint8_t* h, size_t size) {
     if (code == 0xDA || code == 0xD9) break;
     const size_t length = (size_t(h[at + 2]) << 8) | h[at + 3];
     if (length < 2 || at + 2 + length > size) break;
-    for (const auto& c : kCarried)
-      if (code == c.code && length - 2 >= c.length && std::memcmp(h + at + 4, c.id, c.length) == 0)
-        out.append(reinterpret_cast<const char*>(h + at), 2 + length);
+    const uint8_t* body = h + at + 4;
+    const size_t bodyLength = length - 2;
+    bool carried = code >= 0xE0 && code <= 0xEF && !LeftOutOfANewFile(code, body, bodyLength);
+    if (carried && code == 0xEB) {
+      const JUMBFPiece piece = ReadJUMBFPiece(body, bodyLength);
+      if (piece.opensManifest) manifests.insert(piece.instance);
+      if (piece.jumbf && manifests.count(piece.instance)) carried = false;
+    }
+    if (carried) out.append(reinterpret_cast<const char*>(h + at), 2 + length);
     at += 2 + length;
   }
   return out;
@@ -485,10 +554,20 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
       if (owned) std::free(data);
     }
 
-    // The photo's own segments that say nothing of its old encoding go behind the profile.
+    // The photo's own metadata segments go behind the profile, in the order it had them;
+    // its APP0 ones right behind the JFIF header, as JFIF places its extensions (a
+    // Canon heap there is then read where its own offsets point, not at the EXIF's).
     if (P.preserveExif && jpegSource && L) {
       const std::string header = SourceHeader(source, L);
-      icc += KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+      const std::string carried =
+          KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+      std::string app0;
+      for (size_t at = 0; at + 4 <= carried.size();) {
+        const size_t whole = 2 + ((size_t(uint8_t(carried[at + 2])) << 8) | uint8_t(carried[at + 3]));
+        (uint8_t(carried[at + 1]) == 0xE0 ? app0 : icc).append(carried, at, whole);
+        at += whole;
+      }
+      exif = app0 + exif;
     }
     const std::string blocks[4] = {exif, photoshop, xmp, icc};
     KIVJPEGMarkerSegment markers[4];

@@ -41,8 +41,10 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
 bool KIVJPEGExtendedXMP(KIVImageInfoRec* source, const std::string& guid, std::string* segments, std::string* text);
 
 // The APP segments of a JPEG's header (`header`: its bytes up to the image data) that
-// a new file of its pixels carries as they are: they describe neither the old
-// encoding nor a block the new file builds anew (the FlashPix extension, Print Image
-// Matching, Photoshop's "Ducky" save-for-web and "Adobe_CM" segments). Whole segments,
-// in the order they stand; empty when there are none or the header is no JPEG's.
+// a new file of its pixels carries as they are: every one that holds the photo's
+// metadata, all but those the new file builds anew (JFIF, EXIF, XMP, ICC, Photoshop)
+// and those that tell of the old pixels or stream (a thumbnail, the multi-picture
+// index, SPIFF's and NITF's headers, a JPEG-HDR ratio image, the Adobe colour
+// transform, the coding quality, a C2PA manifest bound to the old bytes). Whole
+// segments, in the order they stand; empty when there are none or the header is no JPEG's.
 std::string KIVJPEGCarriedAPPSegments(const uint8_t* header, size_t size);

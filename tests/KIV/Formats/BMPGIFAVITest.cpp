@@ -253,3 +253,115 @@ TEST(FFmpegStill, OnlyTheNamedFileIsRead) {
   EXPECT_EQ(KIVFFmpegStillGetSize("http://127.0.0.1:9/x.gif", kKIVFFmpegGIF, &w, &h), 5);
   EXPECT_TRUE(QTIsAvailable());
 }
+
+// A GIF's XMP packet and colour profile, as the module reads them for a new file,
+// are the bytes exiftool extracts from every GIF of the test files.
+TEST_F(BMPGIFAVI, GIFXMPAndProfileAreTheOnesExiftoolReads) {
+  const std::string folder = sktest::TestDataPath("gif");
+  SK_SKIP_WITHOUT_TESTDATA(folder + "/xmp_in_gif.gif");
+  int withXMP = 0, withProfile = 0;
+  for (const char* name : {"GIF_stub.gif", "xmp_in_gif.gif", "hopper.gif", "rotating-squares_animated.gif"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + "/" + name;
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(Read(path, &rec), 0);
+    const KIVPluginProcs* procs = Procs(rec->typeCode);
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    const std::string xmp = sktest::ExiftoolOutput({"-b", "-XMP", path});
+    const int status = procs->LoadXMPPacket(&prefs, rec, &data, &length, nullptr);
+    if (xmp.empty()) {
+      EXPECT_NE(status, 0);
+    } else {
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), xmp);
+      ++withXMP;
+    }
+    std::free(data);
+    data = nullptr;
+    length = 0;
+    const std::string icc = sktest::ExiftoolOutput({"-b", "-ICC_Profile", path});
+    EXPECT_EQ(procs->LoadICCProfile(&prefs, rec, &data, &length, nullptr), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), icc);
+    withProfile += !icc.empty();
+    std::free(data);
+    KIVCloseImage(&rec);
+  }
+  EXPECT_EQ(withXMP, 2);
+  EXPECT_EQ(withProfile, 1);
+}
+
+namespace {
+
+// A GIF of one 1x1 frame with the given extensions before it.
+std::string OnePixelGIF(const std::string& extensions) {
+  std::string g("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+  g += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);  // the global colour table of two
+  g += extensions;
+  g += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 16);
+  return g;
+}
+
+// An application extension: its identifier, then `data` as it stands (already in
+// sub-blocks, or raw, as the XMP extension is, followed by its trailer).
+std::string Application(const char* id, const std::string& data) {
+  return std::string("\x21\xFF\x0B", 3) + std::string(id, 11) + data;
+}
+
+std::string SubBlocks(const std::string& bytes, size_t piece) {
+  std::string out;
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    const std::string part = bytes.substr(at, piece);
+    out += char(part.size());
+    out += part;
+  }
+  return out + '\0';
+}
+
+// The trailer that lets a decoder step over a raw XMP packet: 1, then 255 down to 0, then the end.
+std::string XMPTrailer() {
+  std::string t(1, '\x01');
+  for (int b = 255; b >= 0; --b) t += char(b);
+  return t + '\0';
+}
+
+}  // namespace
+
+TEST(GIFMetadata, TheWalkFindsThePacketAndProfileAndStopsOnDamage) {
+  const std::string packet = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta/><?xpacket end='w'?>";
+  const std::string profile = std::string("\x00\x00\x01\x2C", 4) + std::string(296, 'p');
+  const std::string xmpExt = Application("XMP DataXMP", packet + XMPTrailer());
+  const std::string iccExt = Application("ICCRGBG1012", SubBlocks(profile, 255));
+  const std::string loop = Application("NETSCAPE2.0", std::string("\x03\x01\x00\x00\x00", 5));
+  const std::string comment = std::string("\x21\xFE\x03" "abc\x00", 7);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool gif;
+    std::string xmp, icc;
+  } cases[] = {
+      {"both, behind a loop and a comment", OnePixelGIF(loop + comment + xmpExt + iccExt), true, packet, profile},
+      {"the profile in small pieces", OnePixelGIF(Application("ICCRGBG1012", SubBlocks(profile, 7))), true, "", profile},
+      {"after the frame", OnePixelGIF("").insert(13 + 6 + 16 - 1, xmpExt), true, packet, ""},
+      {"the first of two packets", OnePixelGIF(xmpExt + Application("XMP DataXMP", "<b/>" + XMPTrailer())), true,
+       packet, ""},
+      {"none", OnePixelGIF(loop), true, "", ""},
+      {"a packet without its trailer", OnePixelGIF("").substr(0, 19) + Application("XMP DataXMP", packet), true, "", ""},
+      {"cut inside the profile", OnePixelGIF(iccExt).substr(0, 19 + 14 + 100), true, "", ""},
+      {"a profile shorter than it says", OnePixelGIF(Application("ICCRGBG1012", SubBlocks(profile.substr(0, 200), 255))),
+       true, "", ""},
+      {"a bad profile, then a good one", OnePixelGIF(Application("ICCRGBG1012", SubBlocks("\x00\x00", 255)) + iccExt),
+       true, "", profile},
+      {"a wrong block", OnePixelGIF(std::string("\x99") + xmpExt), true, "", ""},
+      {"no GIF", "\x89PNG\r\n\x1A\n" + std::string(20, '\0'), false, "", ""},
+      {"too short", "GIF89a", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KIVGIFMetadata found;
+    ASSERT_EQ(KIVGIFFindMetadata(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &found), c.gif);
+    if (!c.gif) continue;
+    EXPECT_EQ(found.xmpLength ? c.bytes.substr(found.xmpOffset, found.xmpLength) : std::string(), c.xmp);
+    EXPECT_EQ(found.icc, c.icc);
+  }
+}

@@ -191,9 +191,10 @@ TEST_F(JPEGCopy, SaveFailureKeepsAnExistingDestination) {
   EXPECT_EQ(sktest::Run({"ls", "-A", out}).out, "keep.jpg\n");
 }
 
-// A JPEG saved from a JPEG carries the photo's segments that say nothing of its old
-// encoding (the FlashPix extension, Print Image Matching, Photoshop's Ducky and
-// Adobe_CM segments): exiftool reads the same values in both.
+// A JPEG saved from a JPEG carries the photo's segments that hold its metadata (the
+// FlashPix extension, Print Image Matching, Photoshop's Ducky and Adobe_CM segments,
+// a Canon heap, Kodak's Meta IFD, the camera makers' own segments): exiftool reads the
+// same values in both.
 TEST_F(JPEGCopy, SavedBitmapCarriesTheSourcesOtherAPPSegments) {
   const struct {
     const char* file;
@@ -202,8 +203,12 @@ TEST_F(JPEGCopy, SavedBitmapCarriesTheSourcesOtherAPPSegments) {
       {"jpeg/iptc/Photoshop_3.jpg", {"Ducky:Quality"}},
       {"jpeg/iptc/app13-small.jpg", {"AdobeCM:AdobeCMType"}},
       {"jpeg/makernote-stubs/ExifTool.jpg",
-       {"PrintIM:PrintIMVersion", "Ducky:Copyright", "AdobeCM:AdobeCMType", "FlashPix:CodePage"}},
+       {"PrintIM:PrintIMVersion", "Ducky:Copyright", "AdobeCM:AdobeCMType", "FlashPix:CodePage", "CIFF:Model",
+        "CIFF:Rotation", "CIFF:ImageWidth", "MetaIFD:FilmProductCode", "RMETA:Location", "Qualcomm:AFPosition",
+        "MediaJukebox:People", "PictureInfo:SerialNumber"}},
       {"jpeg/makernote-stubs/Kodak.jpg", {"FlashPix:CreatingApplication", "FlashPix:ExtensionName"}},
+      {"jpeg/makernote-stubs/GoPro.jpg", {"GoPro:CameraSerialNumber", "GoPro:ProTune"}},
+      {"jpeg/exif/SonyEricsson_U10i.jpg", {"Scalado:PreviewQuality"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -223,7 +228,87 @@ TEST_F(JPEGCopy, SavedBitmapCarriesTheSourcesOtherAPPSegments) {
     EXPECT_EQ(sktest::Run({"djpeg", "-outfile", "/dev/null", dest}).exitCode, 0);
   }
   // A header that is no JPEG's, or ends inside a segment, gives none.
+  EXPECT_EQ(KIVJPEGCarriedAPPSegments(nullptr, 0), "");
   const std::string cut = std::string("\xFF\xD8\xFF\xEC\x00\x20", 6) + "Ducky";
   EXPECT_EQ(KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>(cut.data()), cut.size()), "");
   EXPECT_EQ(KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>("GIF89a"), 6), "");
+}
+
+namespace {
+
+std::string Segment(uint8_t code, const std::string& body) {
+  const size_t n = body.size() + 2;
+  return std::string{'\xFF', char(code), char(n >> 8), char(n & 0xFF)} + body;
+}
+
+// A JUMBF piece: instance, sequence, then a box whose description is labelled `label`.
+std::string JUMBF(uint16_t instance, uint32_t sequence, const std::string& label) {
+  std::string b = "JP";
+  b += {char(instance >> 8), char(instance), char(sequence >> 24), char(sequence >> 16), char(sequence >> 8),
+        char(sequence)};
+  const std::string type(16, 't');
+  const std::string jumd = type + '\x03' + label + '\0';
+  const uint32_t descLength = uint32_t(8 + jumd.size()), boxLength = 8 + descLength;
+  auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  return b + be(boxLength) + "jumb" + be(descLength) + "jumd" + jumd;
+}
+
+}  // namespace
+
+// What a new file leaves out of the photo's header: the segments it builds anew and
+// those that tell of the photo's own pixels or JPEG stream; every other APP segment
+// goes, whole and in its order, and nothing that is no APP segment.
+TEST(JPEGCarriedSegments, OnlyTheOldStreamsAndRebuiltSegmentsStay) {
+  const struct {
+    const char* what;
+    std::string segment;
+    bool carried;
+    bool alone = true;  // false for a piece that follows the one before it
+  } cases[] = {
+      {"JFIF header", Segment(0xE0, std::string("JFIF\0\x01\x02\x00\x00\x01\x00\x01\x00\x00", 14)), false},
+      {"JFIF thumbnail", Segment(0xE0, std::string("JFXX\0\x10", 6)), false},
+      {"motion-JPEG field", Segment(0xE0, std::string("AVI1\0\0", 6)), false},
+      {"Canon heap", Segment(0xE0, std::string("II\x1A\0\0\0HEAPJPGM", 14)), true},
+      {"EXIF", Segment(0xE1, std::string("Exif\0\0MM\0*", 10)), false},
+      {"XMP", Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0<x/>", 33)), false},
+      {"extended XMP", Segment(0xE1, std::string("http://ns.adobe.com/xmp/extension/\0", 35)), false},
+      {"another APP1", Segment(0xE1, "QVCI some camera's own"), true},
+      {"ICC", Segment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14)), false},
+      {"multi-picture index", Segment(0xE2, std::string("MPF\0II*\0", 8)), false},
+      {"FlashPix", Segment(0xE2, std::string("FPXR\0\0", 6)), true},
+      {"Kodak Meta", Segment(0xE3, std::string("Meta\0\0II*\0", 10)), true},
+      {"Scalado", Segment(0xE4, std::string("SCALADO\0", 8)), true},
+      {"Ricoh", Segment(0xE5, std::string("RMETA\0", 6)), true},
+      {"GoPro", Segment(0xE6, std::string("GoPro\0DEVC", 10)), true},
+      {"NITF header", Segment(0xE6, std::string("NITF\0\x02\x00", 7)), false},
+      {"SPIFF header", Segment(0xE8, std::string("SPIFF\0\x01\x02", 8)), false},
+      {"Media Jukebox", Segment(0xE9, "Media Jukebox\0<MJMD/>"), true},
+      {"JPEG-HDR ratio image", Segment(0xEB, "HDR_RI ver=11\n"), false},
+      {"C2PA manifest", Segment(0xEB, JUMBF(1, 1, "c2pa")), false},
+      {"its next piece", Segment(0xEB, JUMBF(1, 2, "")), false, false},
+      {"an early C2PA manifest", Segment(0xEB, JUMBF(7, 1, "cai")), false},
+      {"another JUMBF box", Segment(0xEB, JUMBF(2, 1, "jp360")), true},
+      {"its next piece", Segment(0xEB, JUMBF(2, 2, "")), true, false},
+      {"Ducky", Segment(0xEC, "Ducky\0\x01"), true},
+      {"Photoshop block", Segment(0xED, std::string("Photoshop 3.0\08BIM", 18)), false},
+      {"Adobe_CM", Segment(0xED, std::string("Adobe_CM\0\x03", 10)), true},
+      {"Adobe colour transform", Segment(0xEE, std::string("Adobe\0d\0\0\0\0\x01", 12)), false},
+      {"coding quality", Segment(0xEF, "Q 70"), false},
+      {"an unknown APP15", Segment(0xEF, "some tool's notes"), true},
+      {"comment", Segment(0xFE, "a comment"), false},
+      {"quantisation table", Segment(0xDB, std::string(65, '\x01')), false},
+  };
+  std::string header = "\xFF\xD8", want;
+  for (const auto& c : cases) {
+    header += c.segment;
+    if (c.carried) want += c.segment;
+    // Each on its own too, so that a failure names the segment.
+    if (!c.alone) continue;
+    const std::string alone = "\xFF\xD8" + c.segment + "\xFF\xDA";
+    EXPECT_EQ(KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>(alone.data()), alone.size()),
+              c.carried ? c.segment : std::string())
+        << c.what;
+  }
+  header += "\xFF\xDA\x00\x08" + Segment(0xE9, "after the scan");
+  EXPECT_EQ(KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>(header.data()), header.size()), want);
 }
