@@ -38,6 +38,15 @@ struct EXIFCarriedTree {
 // or IFD0 does not parse; a sub-directory that does not parse is left out.
 bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, EXIFCarriedTree& out);
 
+// The same of a TIFF block in memory.
+bool EXIFReadCarriedTreeBytes(const std::string& tiff, EXIFCarriedTree& out);
+
+// A format module's decoding of the EXIF its files keep coded (a PNG's hex or
+// compressed text profile): the TIFF block; false when the file has none. Set once at
+// start-up, before any thread reads a source; EXIFReadSourceTree asks it.
+using EXIFCodedBlockReader = bool (*)(KIVImageInfoRec* rec, std::string& tiff);
+void EXIFSetCodedBlockReader(EXIFCodedBlockReader reader);
+
 // Where the Exif segment of the JPEG a raw file of TIFF structure embeds in IFD0
 // (its JpgFromRaw entry) holds its TIFF header and ends; false when there is none.
 bool EXIFEmbeddedJPEGExif(const std::string& path, uint64_t* base, uint64_t* end);
@@ -46,8 +55,9 @@ bool EXIFEmbeddedJPEGExif(const std::string& path, uint64_t* base, uint64_t* end
 // 0xC4A5 holds it); false when the JPEG has none before its image data.
 bool EXIFJPEGPrintIM(const std::string& path, std::string& out);
 
-// The tree of the source photo of `rec` where it has a TIFF structure the reader
-// knows (TIFF and TIFF-structured raw files, a JPEG's Exif segment); false otherwise.
+// The tree of the source photo of `rec` where it holds one the reader knows (TIFF and
+// TIFF-structured raw files, a JPEG's Exif segment, a PNG's eXIf chunk or text
+// profile, a Photoshop file's EXIF resource, a Sigma raw file's rendering); false otherwise.
 bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out);
 
 // Takes the entry `tag` out of `entries`; true when there was one.
