@@ -519,7 +519,24 @@ bool PhotoshopExifResource(const Reader& r, uint64_t start, uint64_t end, uint64
 
 std::atomic<EXIFCodedBlockReader> gCodedBlockReader{nullptr};
 
+// The file at `path` whole, for a walk that `find` makes; false when it cannot be opened.
+template <typename Find>
+bool InFile(const std::string& path, Find find) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f || ::fseeko(f.get(), 0, SEEK_END) != 0) return false;
+  return find(Reader(f.get(), 0, uint64_t(::ftello(f.get()))));
+}
+
 }  // namespace
+
+bool EXIFJPEGExifSegment(const std::string& path, uint64_t at, uint64_t length, uint64_t* base, uint64_t* end) {
+  return InFile(path, [&](const Reader& r) { return JPEGExifSegment(r, at, length, base, end); });
+}
+
+bool EXIFPhotoshopExifResource(const std::string& path, uint64_t start, uint64_t end, uint64_t* base,
+                               uint64_t* stop) {
+  return InFile(path, [&](const Reader& r) { return PhotoshopExifResource(r, start, end, base, stop); });
+}
 
 void EXIFSetCodedBlockReader(EXIFCodedBlockReader reader) { gCodedBlockReader.store(reader); }
 
@@ -634,28 +651,30 @@ bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out) {
     return coded && coded(rec, tiff) && EXIFReadCarriedTreeBytes(tiff, out);
   }
   // A Photoshop file's is its EXIF resource.
-  if (got >= 4 && std::memcmp(head, "8BPS", 4) == 0 && L->psdResourceLengthPos && L->psdResourceSectionSize > 4) {
-    f.reset(std::fopen(path.c_str(), "rb"));
-    if (!f || ::fseeko(f.get(), 0, SEEK_END) != 0) return false;
-    const Reader r(f.get(), 0, uint64_t(::ftello(f.get())));
-    uint64_t base = 0, end = 0;
-    const uint64_t start = uint64_t(L->psdResourceLengthPos) + 4;
-    return PhotoshopExifResource(r, start, uint64_t(L->psdResourceLengthPos) + L->psdResourceSectionSize, &base,
-                                 &end) &&
-           ReadTree(Reader(f.get(), base, end), out);
-  }
+  uint64_t base = 0, end = 0;
+  if (got >= 4 && std::memcmp(head, "8BPS", 4) == 0 && L->psdResourceLengthPos && L->psdResourceSectionSize > 4)
+    return EXIFPhotoshopExifResource(path, uint64_t(L->psdResourceLengthPos) + 4,
+                                     uint64_t(L->psdResourceLengthPos) + L->psdResourceSectionSize, &base, &end) &&
+           EXIFReadCarriedTree(path, base, end, out);
   // A Sigma raw file's is the Exif segment of its large JPEG rendering.
-  if (got >= 4 && std::memcmp(head, "FOVb", 4) == 0 && L->previewOffset && L->previewLength) {
-    f.reset(std::fopen(path.c_str(), "rb"));
-    if (!f || ::fseeko(f.get(), 0, SEEK_END) != 0) return false;
-    const uint64_t size = uint64_t(::ftello(f.get()));
-    const Reader r(f.get(), 0, size);
-    uint64_t base = 0, end = 0;
-    return uint64_t(L->previewOffset) + L->previewLength <= size &&
-           JPEGExifSegment(r, L->previewOffset, L->previewLength, &base, &end) &&
-           ReadTree(Reader(f.get(), base, end), out);
-  }
+  if (got >= 4 && std::memcmp(head, "FOVb", 4) == 0 && L->previewOffset && L->previewLength)
+    return EXIFJPEGExifSegment(path, L->previewOffset, L->previewLength, &base, &end) &&
+           EXIFReadCarriedTree(path, base, end, out);
   return false;
+}
+
+bool EXIFCarriedResolution(const EXIFCarriedTree& tree, double* resolution, uint16_t* unit) {
+  const bool be = tree.bigEndian;
+  auto rational = [&](uint16_t tag) {
+    const EXIFCarriedEntry* e = Find(tree.ifd0, tag);
+    if (!e || e->type != kEXIFTypeRational || e->value.size() < 8) return 0.0;
+    const uint32_t n = EXIFGetULong(e->value.data(), be), d = EXIFGetULong(e->value.data() + 4, be);
+    return d ? double(n) / d : 0.0;
+  };
+  const EXIFCarriedEntry* u = Find(tree.ifd0, 296);
+  *unit = u && u->type == kEXIFTypeShort && u->value.size() == 2 ? EXIFGetUShort(u->value.data(), be) : 2;
+  *resolution = std::max(rational(282), rational(283));
+  return *resolution > 0 && (*unit == 2 || *unit == 3);
 }
 
 bool EXIFCarriedRemove(std::vector<EXIFCarriedEntry>& entries, uint16_t tag) {

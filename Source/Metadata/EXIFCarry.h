@@ -51,6 +51,16 @@ void EXIFSetCodedBlockReader(EXIFCodedBlockReader reader);
 // (its JpgFromRaw entry) holds its TIFF header and ends; false when there is none.
 bool EXIFEmbeddedJPEGExif(const std::string& path, uint64_t* base, uint64_t* end);
 
+// Where the Exif segment of the JPEG of `length` bytes at `at` of the file holds its
+// TIFF header and ends, among the segments before its image data; false when none.
+bool EXIFJPEGExifSegment(const std::string& path, uint64_t at, uint64_t length, uint64_t* base, uint64_t* end);
+
+// Where the data of the first EXIF resource (1058) among the Photoshop resources
+// from `start` to `end` of the file begins and ends; false when there is none or a
+// resource before it runs past `end`.
+bool EXIFPhotoshopExifResource(const std::string& path, uint64_t start, uint64_t end, uint64_t* base,
+                               uint64_t* stop);
+
 // The Print Image Matching block of a JPEG's APP6 "EPPIM" segment (as IFD0's entry
 // 0xC4A5 holds it); false when the JPEG has none before its image data.
 bool EXIFJPEGPrintIM(const std::string& path, std::string& out);
@@ -59,6 +69,10 @@ bool EXIFJPEGPrintIM(const std::string& path, std::string& out);
 // TIFF-structured raw files, a JPEG's Exif segment, a PNG's eXIf chunk or text
 // profile, a Photoshop file's EXIF resource, a Sigma raw file's rendering); false otherwise.
 bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out);
+
+// The resolution IFD0 of the tree states (its larger axis) and its unit (2 inch, 3
+// centimetre; none stated is the inch); false where it states none, or unit 1.
+bool EXIFCarriedResolution(const EXIFCarriedTree& tree, double* resolution, uint16_t* unit);
 
 // Takes the entry `tag` out of `entries`; true when there was one.
 bool EXIFCarriedRemove(std::vector<EXIFCarriedEntry>& entries, uint16_t tag);
