@@ -746,3 +746,16 @@ std::string EXIFVersionText(uint32_t stated, bool needsISOSpeed) {
   if (needsISOSpeed && version < "0230") version = "0230";
   return version;
 }
+
+std::string EXIFLowestVersionFor(const std::vector<EXIFCarriedEntry>& exif) {
+  std::string version = "0221";
+  for (const EXIFCarriedEntry& e : exif) {
+    const uint16_t t = e.tag;
+    const char* needs = (t >= 0xa460 && t <= 0xa462)                                        ? "0232"
+                        : ((t >= 0x9010 && t <= 0x9012) || (t >= 0x9400 && t <= 0x9405)) ? "0231"
+                        : ((t >= 0x8830 && t <= 0x8835) || (t >= 0xa430 && t <= 0xa435)) ? "0230"
+                                                                                          : "0221";
+    version = std::max(version, std::string(needs));
+  }
+  return version;
+}

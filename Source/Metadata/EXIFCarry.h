@@ -103,3 +103,6 @@ std::string EXIFBuildCarriedBlock(const EXIFCarriedTree& tree);
 // (`stated`, its four characters big-endian) where it gave one, else 2.21; at least
 // 2.30 where it holds ISOSpeed, which came with that version.
 std::string EXIFVersionText(uint32_t stated, bool needsISOSpeed);
+
+// The lowest Exif version that has every tag of the Exif directory `exif` (2.21 at least).
+std::string EXIFLowestVersionFor(const std::vector<EXIFCarriedEntry>& exif);

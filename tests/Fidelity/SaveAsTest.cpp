@@ -498,7 +498,11 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   for (const std::string& w : f.output->warnings)
     if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
         !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) &&
-        !(ownVersion && std::regex_match(w, versionTooOld))) {
+        !(ownVersion && std::regex_match(w, versionTooOld)) &&
+        // (exiftool calls the TIFF/EP standard's IFD0 entry non-standard in any file but a
+        // raw one: the photo's own, carried.)
+        !(w == "-ExifTool:Warning=[minor] Non-standard IFD0 tag 0x9216 TIFF-EPStandardID" &&
+          f.source->Has("IFD0:TIFF-EPStandardID"))) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
     }
 }
