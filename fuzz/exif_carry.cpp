@@ -1,7 +1,9 @@
 // Fuzz target of the EXIF carried into a new file: the TIFF structure read from the
-// input (as a TIFF, from the Exif segment where the input is a JPEG that has one,
-// and from the embedded JPEG of a raw file), its maker note with the bytes behind it, and the tree laid out again far
-// from its old place, where the maker note's offsets are moved. The reader works on
+// input (as a TIFF, from memory, from the Exif segment where the input is a JPEG that
+// has one, from the embedded JPEG of a raw file, from a Photoshop file's EXIF
+// resource and from the first JPEG inside the input), its maker note with the bytes
+// behind it, and the tree laid out again far from its old place, where the maker
+// note's offsets are moved. The reader works on
 // files, so each input goes to one scratch file per process.
 #include <cstdint>
 #include <cstring>
@@ -31,6 +33,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (EXIFEmbeddedJPEGExif(ScratchPath(), &base, &end)) Carry(base, end);
   std::string printIM;
   EXIFJPEGPrintIM(ScratchPath(), printIM);
+  // The same structure read from memory, as a decoded text profile hands it over.
+  {
+    EXIFCarriedTree tree;
+    if (EXIFReadCarriedTreeBytes(std::string(reinterpret_cast<const char*>(data), size), tree))
+      EXIFBuildCarriedBlock(tree);
+  }
+  // A Photoshop file's EXIF resource, in the resource section its header sizes.
+  if (size >= 30 && std::memcmp(data, "8BPS", 4) == 0) {
+    auto big = [&](size_t at) { return (uint64_t(data[at]) << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3]; };
+    const uint64_t resources = 26 + 4 + big(26);
+    if (resources + 4 <= size && EXIFPhotoshopExifResource(ScratchPath(), resources + 4, resources + 4 + big(resources),
+                                                           &base, &end))
+      Carry(base, end);
+  }
+  // The Exif segment of a JPEG standing anywhere in the file (a Sigma raw file's rendering).
+  for (size_t at = 0; at + 4 <= size && at < 65536; ++at)
+    if (data[at] == 0xFF && data[at + 1] == 0xD8 && data[at + 2] == 0xFF) {
+      if (EXIFJPEGExifSegment(ScratchPath(), at, size - at, &base, &end)) Carry(base, end);
+      break;
+    }
   // The first Exif segment of a JPEG.
   for (size_t at = 2; size >= 2 && data[0] == 0xFF && data[1] == 0xD8 && at + 10 <= size && data[at] == 0xFF;) {
     const size_t length = (size_t(data[at + 2]) << 8) | data[at + 3];

@@ -1,6 +1,7 @@
 #include "Metadata/EXIFCarry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -21,20 +22,27 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// Reads a TIFF structure in a file (from `base` to `end`) or in memory.
 class Reader {
  public:
   Reader(std::FILE* f, uint64_t base, uint64_t end) : mFile(f), mBase(base), mEnd(end) {}
+  explicit Reader(const std::string& bytes) : mBytes(&bytes), mEnd(bytes.size()) {}
   // `n` bytes at `offset` from the TIFF header; false past the end.
   bool Read(uint64_t offset, uint64_t n, std::string& out) const {
-    if (n > kMaxValue || mBase + offset + n > mEnd) return false;
+    if (n > kMaxValue || offset > mEnd || mBase + offset + n > mEnd) return false;
+    if (mBytes) {
+      out.assign(*mBytes, size_t(offset), size_t(n));
+      return true;
+    }
     out.resize(size_t(n));
     return n == 0 || (::fseeko(mFile, off_t(mBase + offset), SEEK_SET) == 0 &&
                       std::fread(out.data(), 1, size_t(n), mFile) == size_t(n));
   }
 
  private:
-  std::FILE* mFile;
-  uint64_t mBase, mEnd;
+  std::FILE* mFile = nullptr;
+  const std::string* mBytes = nullptr;
+  uint64_t mBase = 0, mEnd;
 };
 
 uint64_t TypeSize(uint16_t type) {
@@ -395,15 +403,10 @@ bool PNGExifChunk(const std::string& path, uint64_t* base, uint64_t* end) {
 
 }  // namespace
 
-bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, EXIFCarriedTree& out) {
+namespace {
+
+bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
   out = EXIFCarriedTree();
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return false;
-  if (end == 0) {
-    if (::fseeko(f.get(), 0, SEEK_END) != 0) return false;
-    end = uint64_t(::ftello(f.get()));
-  }
-  const Reader r(f.get(), base, end);
   std::string head;
   if (!r.Read(0, 8, head)) return false;
   bool be;
@@ -456,6 +459,87 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
   return true;
 }
 
+}  // namespace
+
+bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, EXIFCarriedTree& out) {
+  out = EXIFCarriedTree();
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f) return false;
+  if (end == 0) {
+    if (::fseeko(f.get(), 0, SEEK_END) != 0) return false;
+    end = uint64_t(::ftello(f.get()));
+  }
+  return ReadTree(Reader(f.get(), base, end), out);
+}
+
+bool EXIFReadCarriedTreeBytes(const std::string& tiff, EXIFCarriedTree& out) { return ReadTree(Reader(tiff), out); }
+
+namespace {
+
+// Where the Exif segment of the JPEG of `length` bytes at `at` holds its TIFF header
+// and ends, among the segments before its image data.
+bool JPEGExifSegment(const Reader& r, uint64_t at, uint64_t length, uint64_t* base, uint64_t* end) {
+  std::string marker;
+  if (length < 4 || !r.Read(at, 2, marker) || uint8_t(marker[0]) != 0xFF || uint8_t(marker[1]) != 0xD8) return false;
+  for (uint64_t p = at + 2; p + 10 <= at + length;) {
+    std::string seg;
+    if (!r.Read(p, 10, seg) || uint8_t(seg[0]) != 0xFF || uint8_t(seg[1]) == 0xDA) return false;
+    const uint64_t l = (uint64_t(uint8_t(seg[2])) << 8) | uint8_t(seg[3]);
+    if (l < 2 || p + 2 + l > at + length) return false;
+    if (uint8_t(seg[1]) == 0xE1 && seg.compare(4, 6, std::string("Exif\0\0", 6)) == 0 && l > 8 + 8) {
+      *base = p + 10;
+      *end = p + 2 + l;
+      return true;
+    }
+    p += 2 + l;
+  }
+  return false;
+}
+
+// Where the data of the first EXIF resource (1058) among the Photoshop resources from
+// `start` to `end` begins and ends.
+bool PhotoshopExifResource(const Reader& r, uint64_t start, uint64_t end, uint64_t* base, uint64_t* stop) {
+  for (uint64_t pos = start; pos + 12 <= end;) {
+    std::string head, size;
+    if (!r.Read(pos, 7, head) || head.compare(0, 4, "8BIM") != 0) return false;
+    const uint16_t id = EXIFGetUShort(head.data() + 4, true);
+    const uint64_t name = (uint64_t(uint8_t(head[6])) + 2) & ~uint64_t(1);
+    if (!r.Read(pos + 6 + name, 4, size)) return false;
+    const uint64_t length = EXIFGetULong(size.data(), true), data = pos + 10 + name;
+    if (data + length > end) return false;
+    if (id == 1058) {
+      *base = data;
+      *stop = data + length;
+      return length >= 8;
+    }
+    pos = data + length + (length & 1);
+  }
+  return false;
+}
+
+std::atomic<EXIFCodedBlockReader> gCodedBlockReader{nullptr};
+
+// The file at `path` whole, for a walk that `find` makes; false when it cannot be opened.
+template <typename Find>
+bool InFile(const std::string& path, Find find) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f || ::fseeko(f.get(), 0, SEEK_END) != 0) return false;
+  return find(Reader(f.get(), 0, uint64_t(::ftello(f.get()))));
+}
+
+}  // namespace
+
+bool EXIFJPEGExifSegment(const std::string& path, uint64_t at, uint64_t length, uint64_t* base, uint64_t* end) {
+  return InFile(path, [&](const Reader& r) { return JPEGExifSegment(r, at, length, base, end); });
+}
+
+bool EXIFPhotoshopExifResource(const std::string& path, uint64_t start, uint64_t end, uint64_t* base,
+                               uint64_t* stop) {
+  return InFile(path, [&](const Reader& r) { return PhotoshopExifResource(r, start, end, base, stop); });
+}
+
+void EXIFSetCodedBlockReader(EXIFCodedBlockReader reader) { gCodedBlockReader.store(reader); }
+
 bool EXIFEmbeddedJPEGExif(const std::string& path, uint64_t* base, uint64_t* end) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f || ::fseeko(f.get(), 0, SEEK_END) != 0) return false;
@@ -474,22 +558,7 @@ bool EXIFEmbeddedJPEGExif(const std::string& path, uint64_t* base, uint64_t* end
     if (EXIFGetUShort(e, be) != kJpgFromRaw || EXIFGetUShort(e + 2, be) != 7) continue;
     const uint64_t at = EXIFGetULong(e + 8, be), length = EXIFGetULong(e + 4, be);
     if (length < 4 || at + length > size) return false;
-    // The embedded JPEG's segments up to its Exif segment, within the JPEG.
-    std::string marker;
-    if (!r.Read(at, 2, marker) || uint8_t(marker[0]) != 0xFF || uint8_t(marker[1]) != 0xD8) return false;
-    for (uint64_t p = at + 2; p + 10 <= at + length;) {
-      std::string seg;
-      if (!r.Read(p, 10, seg) || uint8_t(seg[0]) != 0xFF || uint8_t(seg[1]) == 0xDA) return false;
-      const uint64_t l = (uint64_t(uint8_t(seg[2])) << 8) | uint8_t(seg[3]);
-      if (l < 2 || p + 2 + l > at + length) return false;
-      if (uint8_t(seg[1]) == 0xE1 && seg.compare(4, 6, std::string("Exif\0\0", 6)) == 0 && l > 8 + 8) {
-        *base = p + 10;
-        *end = p + 2 + l;
-        return true;
-      }
-      p += 2 + l;
-    }
-    return false;
+    return JPEGExifSegment(r, at, length, base, end);
   }
   return false;
 }
@@ -573,12 +642,39 @@ bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out) {
   if (got >= 8 && std::memcmp(head, "FUJIFILM", 8) == 0 && L->exifBlockOffset && L->exifBlockLength > 10)
     return EXIFReadCarriedTree(path, uint64_t(L->exifBlockOffset) + 10,
                                uint64_t(L->exifBlockOffset) + L->exifBlockLength, out);
-  // A PNG's is its eXIf chunk.
+  // A PNG's is its eXIf chunk, else a text profile its module decodes.
   if (got >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) {
     uint64_t base = 0, end = 0;
-    return PNGExifChunk(path, &base, &end) && EXIFReadCarriedTree(path, base, end, out);
+    if (PNGExifChunk(path, &base, &end)) return EXIFReadCarriedTree(path, base, end, out);
+    std::string tiff;
+    const EXIFCodedBlockReader coded = gCodedBlockReader.load();
+    return coded && coded(rec, tiff) && EXIFReadCarriedTreeBytes(tiff, out);
   }
+  // A Photoshop file's is its EXIF resource.
+  uint64_t base = 0, end = 0;
+  if (got >= 4 && std::memcmp(head, "8BPS", 4) == 0 && L->psdResourceLengthPos && L->psdResourceSectionSize > 4)
+    return EXIFPhotoshopExifResource(path, uint64_t(L->psdResourceLengthPos) + 4,
+                                     uint64_t(L->psdResourceLengthPos) + L->psdResourceSectionSize, &base, &end) &&
+           EXIFReadCarriedTree(path, base, end, out);
+  // A Sigma raw file's is the Exif segment of its large JPEG rendering.
+  if (got >= 4 && std::memcmp(head, "FOVb", 4) == 0 && L->previewOffset && L->previewLength)
+    return EXIFJPEGExifSegment(path, L->previewOffset, L->previewLength, &base, &end) &&
+           EXIFReadCarriedTree(path, base, end, out);
   return false;
+}
+
+bool EXIFCarriedResolution(const EXIFCarriedTree& tree, double* resolution, uint16_t* unit) {
+  const bool be = tree.bigEndian;
+  auto rational = [&](uint16_t tag) {
+    const EXIFCarriedEntry* e = Find(tree.ifd0, tag);
+    if (!e || e->type != kEXIFTypeRational || e->value.size() < 8) return 0.0;
+    const uint32_t n = EXIFGetULong(e->value.data(), be), d = EXIFGetULong(e->value.data() + 4, be);
+    return d ? double(n) / d : 0.0;
+  };
+  const EXIFCarriedEntry* u = Find(tree.ifd0, 296);
+  *unit = u && u->type == kEXIFTypeShort && u->value.size() == 2 ? EXIFGetUShort(u->value.data(), be) : 2;
+  *resolution = std::max(rational(282), rational(283));
+  return *resolution > 0 && (*unit == 2 || *unit == 3);
 }
 
 bool EXIFCarriedRemove(std::vector<EXIFCarriedEntry>& entries, uint16_t tag) {
@@ -648,5 +744,18 @@ std::string EXIFVersionText(uint32_t stated, bool needsISOSpeed) {
   std::string version{char(stated >> 24), char(stated >> 16), char(stated >> 8), char(stated)};
   if (!std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; })) version = "0221";
   if (needsISOSpeed && version < "0230") version = "0230";
+  return version;
+}
+
+std::string EXIFLowestVersionFor(const std::vector<EXIFCarriedEntry>& exif) {
+  std::string version = "0221";
+  for (const EXIFCarriedEntry& e : exif) {
+    const uint16_t t = e.tag;
+    const char* needs = (t >= 0xa460 && t <= 0xa462)                                        ? "0232"
+                        : ((t >= 0x9010 && t <= 0x9012) || (t >= 0x9400 && t <= 0x9405)) ? "0231"
+                        : ((t >= 0x8830 && t <= 0x8835) || (t >= 0xa430 && t <= 0xa435)) ? "0230"
+                                                                                          : "0221";
+    version = std::max(version, std::string(needs));
+  }
   return version;
 }

@@ -38,17 +38,41 @@ struct EXIFCarriedTree {
 // or IFD0 does not parse; a sub-directory that does not parse is left out.
 bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, EXIFCarriedTree& out);
 
+// The same of a TIFF block in memory.
+bool EXIFReadCarriedTreeBytes(const std::string& tiff, EXIFCarriedTree& out);
+
+// A format module's decoding of the EXIF its files keep coded (a PNG's hex or
+// compressed text profile): the TIFF block; false when the file has none. Set once at
+// start-up, before any thread reads a source; EXIFReadSourceTree asks it.
+using EXIFCodedBlockReader = bool (*)(KIVImageInfoRec* rec, std::string& tiff);
+void EXIFSetCodedBlockReader(EXIFCodedBlockReader reader);
+
 // Where the Exif segment of the JPEG a raw file of TIFF structure embeds in IFD0
 // (its JpgFromRaw entry) holds its TIFF header and ends; false when there is none.
 bool EXIFEmbeddedJPEGExif(const std::string& path, uint64_t* base, uint64_t* end);
+
+// Where the Exif segment of the JPEG of `length` bytes at `at` of the file holds its
+// TIFF header and ends, among the segments before its image data; false when none.
+bool EXIFJPEGExifSegment(const std::string& path, uint64_t at, uint64_t length, uint64_t* base, uint64_t* end);
+
+// Where the data of the first EXIF resource (1058) among the Photoshop resources
+// from `start` to `end` of the file begins and ends; false when there is none or a
+// resource before it runs past `end`.
+bool EXIFPhotoshopExifResource(const std::string& path, uint64_t start, uint64_t end, uint64_t* base,
+                               uint64_t* stop);
 
 // The Print Image Matching block of a JPEG's APP6 "EPPIM" segment (as IFD0's entry
 // 0xC4A5 holds it); false when the JPEG has none before its image data.
 bool EXIFJPEGPrintIM(const std::string& path, std::string& out);
 
-// The tree of the source photo of `rec` where it has a TIFF structure the reader
-// knows (TIFF and TIFF-structured raw files, a JPEG's Exif segment); false otherwise.
+// The tree of the source photo of `rec` where it holds one the reader knows (TIFF and
+// TIFF-structured raw files, a JPEG's Exif segment, a PNG's eXIf chunk or text
+// profile, a Photoshop file's EXIF resource, a Sigma raw file's rendering); false otherwise.
 bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out);
+
+// The resolution IFD0 of the tree states (its larger axis) and its unit (2 inch, 3
+// centimetre; none stated is the inch); false where it states none, or unit 1.
+bool EXIFCarriedResolution(const EXIFCarriedTree& tree, double* resolution, uint16_t* unit);
 
 // Takes the entry `tag` out of `entries`; true when there was one.
 bool EXIFCarriedRemove(std::vector<EXIFCarriedEntry>& entries, uint16_t tag);
@@ -79,3 +103,6 @@ std::string EXIFBuildCarriedBlock(const EXIFCarriedTree& tree);
 // (`stated`, its four characters big-endian) where it gave one, else 2.21; at least
 // 2.30 where it holds ISOSpeed, which came with that version.
 std::string EXIFVersionText(uint32_t stated, bool needsISOSpeed);
+
+// The lowest Exif version that has every tag of the Exif directory `exif` (2.21 at least).
+std::string EXIFLowestVersionFor(const std::vector<EXIFCarriedEntry>& exif);

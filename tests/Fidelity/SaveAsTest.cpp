@@ -438,7 +438,7 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     if (tag == "ColorSpace" && (v == "65535" || v == "Uncalibrated")) return true;
   }
   // Its GPS directory must state its version: where the photo's stated none, 2.x.
-  if (f.tiff && !lost && !f.source->Has(key) && (key == "GPS:GPSVersionID" || key == "Exif.GPSInfo.GPSVersionID") &&
+  if ((f.tiff || f.jpeg) && !lost && !f.source->Has(key) && (key == "GPS:GPSVersionID" || key == "Exif.GPSInfo.GPSVersionID") &&
       std::regex_match(ValueOf(key, value), std::regex("2[ .][0-3][ .]0[ .]0")))
     return true;
   if (!lost && key.rfind("Xmp.", 0) == 0 && !f.source->Has(key) && Exiv2MissesPhotosXMP(f)) return true;
@@ -494,6 +494,10 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     if (lost) return f.output->Has(key);
     const std::string tag = key.substr(key.find_last_of(":.") + 1);
     if (tag == "ResolutionUnit" || tag.rfind("DisplayedUnits", 0) == 0) return true;
+    // A JFIF header's density is a whole number: a fractional resolution, rounded.
+    if (f.jpeg && key.rfind("JFIF:", 0) == 0 && was.find('.') != std::string::npos &&
+        v == std::to_string(std::lround(std::atof(was.c_str()))))
+      return true;
     return v == was || (f.exiv2 && (Digits(v) == Digits(was) || v == was + "/1"));
   }
   if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source) ||
@@ -576,9 +580,23 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
       if (line == w.substr(prefix.size())) return true;
     return false;
   };
+  // (exiftool checks that the Exif version covers the directory's tags only in a JPEG
+  // or TIFF: the photo's own version, carried unchanged from another format, may be
+  // older than its tags.)
+  static const std::regex versionTooOld(
+      "-ExifTool:Warning=ExifIFD tag 0x[0-9a-f]{4} \\w+ requires ExifVersion [0-9]{4} or higher");
+  const std::string fileType = f.source->Value("File:FileType");
+  const bool ownVersion = fileType != "JPEG" && fileType != "TIFF" && f.source->Has("ExifIFD:ExifVersion") &&
+                          f.source->Value("ExifIFD:ExifVersion") == f.output->Value("ExifIFD:ExifVersion");
   for (const std::string& w : f.output->warnings)
     if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
-        !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) && !(!f.exiv2 && photoHas(w))) {
+        !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) &&
+        !(ownVersion && std::regex_match(w, versionTooOld)) &&
+        // (exiftool calls the TIFF/EP standard's IFD0 entry non-standard in any file but a
+        // raw one: the photo's own, carried.)
+        !(w == "-ExifTool:Warning=[minor] Non-standard IFD0 tag 0x9216 TIFF-EPStandardID" &&
+          f.source->Has("IFD0:TIFF-EPStandardID")) &&
+        !(!f.exiv2 && photoHas(w))) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
     }
 }
@@ -820,6 +838,8 @@ TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
   for (size_t i = 0, r = 0; i < sources.size(); ++i) {
     if (IsRaw(sources[i].relative)) sources[i].jpegPreview = previews[r++];
     sources[i].exiftool = dumps[i];
+    // (exiftool's JSON holds only the first of the photo's warnings: a later one carried is no new one.)
+    for (const std::string& w : skfidelity::ExiftoolAllWarnings(sources[i].copy)) sources[i].exiftool.warnings.insert(w);
     sources[i].exiv2 = skfidelity::Exiv2Dump(sources[i].copy, &sources[i].exiv2Reads);
   }
 

@@ -263,4 +263,27 @@ TEST(EXIFCarry, DirectoryPointersOfEveryIntegerTypeAreFollowed) {
   }
 }
 
+// The Exif version a directory must state where the photo's states none: the lowest
+// whose tags it holds (exiftool warns of a tag newer than the stated version).
+TEST(EXIFCarry, TheLowestExifVersionHasEveryTag) {
+  static const struct {
+    std::vector<uint16_t> tags;
+    const char* version;
+  } kCases[] = {
+      {{}, "0221"},
+      {{0x829A, 0x9003, 0xA002}, "0221"},
+      {{0x829A, 0x8830}, "0230"},          // SensitivityType
+      {{0x8833}, "0230"},                  // ISOSpeed
+      {{0xA434, 0x829A}, "0230"},          // LensModel
+      {{0x9011, 0x8830}, "0231"},          // OffsetTimeOriginal
+      {{0x9400}, "0231"},                  // AmbientTemperature
+      {{0xA462, 0x9010, 0x8830}, "0232"},  // a composite image's source exposure times
+  };
+  for (const auto& c : kCases) {
+    std::vector<EXIFCarriedEntry> exif;
+    for (uint16_t tag : c.tags) exif.push_back({tag, kEXIFTypeShort, 1, std::string(2, '\0')});
+    EXPECT_EQ(EXIFLowestVersionFor(exif), c.version) << c.tags.size() << " tags";
+  }
+}
+
 }  // namespace

@@ -95,8 +95,8 @@ TEST(SaveAsTool, TheCopyrightFlagIsThePhotosOwn) {
   }
 }
 
-// Every resolution a new file states is the photo's own (its EXIF's, a PNG's pHYs in
-// whole pixels per inch); where the photo states none (a PNG without pHYs, a JFIF
+// Every resolution a new file states is the photo's own (its EXIF's before its JFIF
+// header's and Photoshop block's, a PNG's pHYs in whole pixels per inch); where the photo states none (a PNG without pHYs, a JFIF
 // header of aspect ratio only) it is the one the options ask for, never a default
 // nobody chose.
 TEST(SaveAsTool, TheResolutionIsThePhotosOwnOrTheAskedOne) {
@@ -117,6 +117,12 @@ TEST(SaveAsTool, TheResolutionIsThePhotosOwnOrTheAskedOne) {
        {"-size", "40x30", "xc:blue", "-strip", "+", "-IFD0:XResolution=240", "-IFD0:YResolution=240",
         "-IFD0:ResolutionUnit=inches"},
        "240"},
+      // (The EXIF's, which the new file carries, where the JFIF header and the Photoshop block say otherwise.)
+      {"exifandjfif.jpg",
+       {"-size", "40x30", "xc:blue", "-strip", "-units", "PixelsPerInch", "-density", "72", "+",
+        "-IFD0:XResolution=300", "-IFD0:YResolution=300", "-IFD0:ResolutionUnit=inches", "-Photoshop:XResolution=72",
+        "-Photoshop:YResolution=72"},
+       "300"},
   };
   for (const auto& c : cases) {
     const std::string path = root + "/in/" + c.name;

@@ -265,7 +265,7 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32
       return std::any_of(tree.exif.begin(), tree.exif.end(), [&](const EXIFCarriedEntry& e) { return e.tag == tag; });
     };
     if (!hasExif(0x9000))
-      EXIFCarriedSet(tree.exif, 0x9000, kEXIFTypeUndefined, 4, EXIFVersionText(0, hasExif(0x8833)));
+      EXIFCarriedSet(tree.exif, 0x9000, kEXIFTypeUndefined, 4, EXIFLowestVersionFor(tree.exif));
     if (!hasExif(0x9101)) EXIFCarriedSet(tree.exif, 0x9101, kEXIFTypeUndefined, 4, std::string("\x01\x02\x03\x00", 4));
     if (!hasExif(0xA000)) EXIFCarriedSet(tree.exif, 0xA000, kEXIFTypeUndefined, 4, "0100");
     if (!hasExif(0xA001)) EXIFCarriedSet(tree.exif, 0xA001, kEXIFTypeShort, 1, std::string("\xFF\xFF", 2));
@@ -275,7 +275,19 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32
     EXIFCarriedSet(tree.exif, 0xA002, kEXIFTypeLong, 1, w);
     EXIFCarriedSet(tree.exif, 0xA003, kEXIFTypeLong, 1, h);
   }
-  const std::string block = EXIFBuildCarriedBlock(tree);
+  // Its GPS directory must state its version: where the photo's states none, 2.2, as
+  // the one built from the record does.
+  if (!tree.gps.empty() &&
+      std::none_of(tree.gps.begin(), tree.gps.end(), [](const EXIFCarriedEntry& e) { return e.tag == 0; }))
+    EXIFCarriedSet(tree.gps, 0, kEXIFTypeByte, 4, std::string("\x02\x02\x00\x00", 4));
+  // A segment holds 64 KB: where the tree is larger, the bytes behind the maker note
+  // (a preview it points to) go first, then the note; the rest of the EXIF still does.
+  std::string block = EXIFBuildCarriedBlock(tree);
+  if (block.size() + 8 > 65535 && !tree.makerNoteTail.empty()) {
+    tree.makerNoteTail.clear();
+    block = EXIFBuildCarriedBlock(tree);
+  }
+  if (block.size() + 8 > 65535 && EXIFCarriedRemove(tree.exif, 37500)) block = EXIFBuildCarriedBlock(tree);
   const size_t length = block.size() + 8;
   if (length > 65535) return std::string();
   std::string segment = "\xFF\xE1";

@@ -30,7 +30,8 @@ namespace {
 // Segment offsets of the fixed layout; TIFF offsets are these minus 10.
 constexpr size_t kTIFF = 10;
 constexpr size_t kIFD0Count = 18, kIFD0Entries = 20, kIFD0Room = 13;
-constexpr size_t kMake = 180, kModel = 244, kXRes = 308, kYRes = 316, kSoftware = 324, kDateTime = 356;
+// (Bytes 324-355 are unused: the software has 64 at the end, as make and model have.)
+constexpr size_t kMake = 180, kModel = 244, kXRes = 308, kYRes = 316, kDateTime = 356;
 constexpr size_t kWhitePoint = 376, kPrimaries = 392;
 constexpr size_t kExifCount = 440, kExifEntries = 442, kExifRoom = 21;
 constexpr size_t kExposureTime = 698, kFNumber = 706, kDateOriginal = 714, kDateDigitized = 734;
@@ -39,11 +40,11 @@ constexpr size_t kGPSCount = 858, kGPSEntries = 860;
 // 13 entries would put the next-directory word on the latitude: 12 leave room for it.
 constexpr size_t kGPSRoom = 12;
 constexpr size_t kLatitude = 1016, kLongitude = 1040, kAltitude = 1064, kSpeed = 1072, kTime = 1080;
-constexpr size_t kDateStamp = 1104, kSatellites = 1116, kMapDatum = 1124;
+constexpr size_t kDateStamp = 1104, kSatellites = 1116, kMapDatum = 1124, kSoftware = 1148;
 static_assert(kIFD0Entries + 12 * kIFD0Room + 4 <= kMake, "IFD0 runs into its values");
 static_assert(kExifEntries + 12 * kExifRoom + 4 <= kExposureTime, "the Exif directory runs into its values");
 static_assert(kGPSEntries + 12 * kGPSRoom + 4 <= kLatitude, "the GPS directory runs into its values");
-static_assert(kMapDatum + 24 == kKIVBuiltExifSize, "the segment ends after the map datum");
+static_assert(kMapDatum + 24 == kSoftware && kSoftware + 64 == kKIVBuiltExifSize, "the segment ends after the software");
 
 // One directory entry before packing: an offset value is a segment offset, inline
 // bytes are stored as they stand.
@@ -149,7 +150,7 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
   ifd0.push_back(Builder::At(282, kEXIFTypeRational, 1, kXRes));
   ifd0.push_back(Builder::At(283, kEXIFTypeRational, 1, kYRes));
   ifd0.push_back(Builder::Number(296, kEXIFTypeShort, 1, uint32_t(prefs.saveAsResolutionUnit + 1)));
-  if (!software.empty() && software.size() <= 31) AddText(ifd0, b, 305, software, kSoftware);
+  if (!software.empty() && software.size() <= 63) AddText(ifd0, b, 305, software, kSoftware);
   if (dated) {
     b.Text(kDateTime, dateText);
     ifd0.push_back(Builder::At(306, kEXIFTypeASCII, 20, kDateTime));

@@ -14,7 +14,7 @@ class KIVBitmapBase;
 class VTFILE;
 
 // Size of the segment KIVBasicJPEGBuildExif builds.
-inline constexpr size_t kKIVBuiltExifSize = 1148;
+inline constexpr size_t kKIVBuiltExifSize = 1212;
 
 // A whole APP1 segment (marker included) of kKIVBuiltExifSize bytes, malloc'ed into
 // *block (the caller frees it): IFD0, EXIF and GPS directories from the record, in

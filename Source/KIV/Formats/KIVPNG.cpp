@@ -28,6 +28,7 @@
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFCarry.h"
 #include "Metadata/EXIFParser.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCRec.h"
@@ -972,8 +973,35 @@ int KIVPNGLoadXMPPacket(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint32_
   return status;
 }
 
+namespace {
+
+// The TIFF block of the chunk the record's EXIF was read from, decoded: what a new
+// file made of the photo carries.
+bool CodedEXIFBlock(KIVImageInfoRec* rec, std::string& tiff) {
+  tiff.clear();
+  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !L->exifBlockLength) return false;
+  VTFILE* file = vtfopen(rec->GetFullPath().c_str(), "rb", false, true);
+  if (!file) return false;
+  bool ok = false;
+  try {
+    uint64_t size = 0;
+    KIVPNGChunk chunk;
+    std::string data;
+    ok = KIVPNGFileSize(file, &size) && !KIVPNGReadChunkHeader(file, L->exifBlockOffset, size, &chunk) &&
+         KIVPNGReadChunkData(file, chunk, data) && KIVPNGChunkEXIF(chunk, data, tiff) == kKIVOK;
+  } catch (...) {
+    ok = false;
+  }
+  vtfclose(file);
+  return ok;
+}
+
+}  // namespace
+
 int KIVPNGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   if (!info || !procs) return kKIVBadArgument;
+  EXIFSetCodedBlockReader(CodedEXIFBlock);
   if (int status = KIVFillPluginInfoRow(kPNGModuleIndex, info)) return status;
   *procs = KIVPluginProcs{};
   procs->InitPlugin = KIVPluginGenericInit;

@@ -88,6 +88,28 @@ TEST(JPEGExif, BuiltSegmentReadsBackInExiftool) {
   }
 }
 
+// A camera's or program's name of up to 63 characters is stated whole, as the make
+// and model are; a longer one, which the fixed layout has no room for, not at all.
+TEST(JPEGExif, SoftwareOfUpTo63CharactersIsStatedWhole) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string dir = sktest::MakeTempDir("exifsoftware");
+  for (const size_t length : {size_t(4), size_t(31), size_t(32), size_t(47), size_t(63), size_t(64)}) {
+    SCOPED_TRACE(length);
+    KIVLocalImageInfoRec rec;
+    FillRecord(rec);
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += char('a' + i % 26);
+    rec.software = name;
+    KIVPrefs prefs;
+    const std::string seg = Build(rec, prefs);
+    ASSERT_EQ(seg.size(), kKIVBuiltExifSize);
+    const std::string path = dir + "/built.jpg";
+    sktest::WriteFile(path, WithSegment(seg));
+    EXPECT_EQ(Exiftool(path, {"Software", "Make", "GPSMapDatum", "GPSSatellites"}),
+              (length <= 63 ? name : std::string("-")) + "\nAcme\n-\n7\n");
+  }
+}
+
 TEST(JPEGExif, NumberFormsOfTheFixedLayout) {
   KIVLocalImageInfoRec rec;
   rec.makerNoteBigEndian = false;
