@@ -427,12 +427,17 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
       }
     }
 
+    // The photo's own IIM block with the record's changes in it (carried whether or
+    // not new files get one).
     std::string photoshop;
-    if (P.standardAddIPTC && iptc) {
+    bool photosOwn = false;
+    if (const std::string iim = KIVNewFileIIM(&P, source, iptc, P.standardAddEmbeddedXMP, &photosOwn);
+        !iim.empty() && (P.standardAddIPTC || photosOwn)) {
       void* out = nullptr;
       uint32_t size = 0;
-      if (PSDCreateResources(&P, nullptr, iptc, nullptr, 0, nullptr, 0, kPSDCreateAPP13Segment, &out, &size,
-                             KIVNewFileCopyrightFlag(source, iptc)) == 0 &&
+      if (PSDCreateResourcesWithFlag(iim.data(), uint32_t(iim.size()), KIVNewFileCopyrightFlag(source, iptc),
+                                     P.resolutionUnit, P.saveAsResolution, nullptr, 0, nullptr, 0,
+                                     kPSDCreateAPP13Segment, &out, &size) == 0 &&
           out)
         photoshop.assign(static_cast<char*>(out), size);
       std::free(out);

@@ -165,20 +165,32 @@ int KIVPSDLoadThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bi
   return KIVPluginGenericLoadJpegThumbnail(prefs, rec, bitmap, targetSize);
 }
 
+int KIVPSDReadIIMBytes(KIVImageInfoRec* rec, std::string& out, VTFILE* given) {
+  out.clear();
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (L->iptcUnreadable || !L->iptcDataOffset || !L->iptcDataLength) return kKIVOK;
+  KIVModuleFileUse use(given, rec);
+  uint8_t* data = nullptr;
+  const int status = use.get() ? ReadBlock(use.get(), L->iptcDataOffset, L->iptcDataLength, &data) : kKIVFileError;
+  if (status == kKIVOK) out.assign(reinterpret_cast<const char*>(data), L->iptcDataLength);
+  std::free(data);
+  return status;
+}
+
 int KIVPSDLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* given) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !iptc) return kKIVBadArgument;
   if (L->iptcUnreadable || !L->iptcDataOffset || !L->iptcDataLength) return kKIVOK;
-  KIVModuleFileUse use(given, rec);
-  uint8_t* data = nullptr;
-  int status = use.get() ? ReadBlock(use.get(), L->iptcDataOffset, L->iptcDataLength, &data) : kKIVFileError;
+  std::string data;
+  int status = KIVPSDReadIIMBytes(rec, data, given);
   if (status == kKIVOK) {
     const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
-    status = IPTCUnpackPhotoRecFromBinary(&coding, data, L->iptcDataLength, *iptc ? *iptc : made.get());
+    status = IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()),
+                                          *iptc ? *iptc : made.get());
     if (status == kKIVOK && made) *iptc = made.release();
-    std::free(data);
   }
   if (status != kKIVOK) L->iptcUnreadable = true;
   return status;

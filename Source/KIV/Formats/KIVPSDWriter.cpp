@@ -220,9 +220,12 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
 
     void* resources = nullptr;
     uint32_t resourcesLength = 0;
-    if (PSDCreateResources(&P, nullptr, iptc, profile, profileLength, exif.empty() ? nullptr : exif.data(),
-                           uint32_t(exif.size()), kPSDCreateWithICCAndEXIF, &resources, &resourcesLength,
-                           KIVNewFileCopyrightFlag(rec, iptc)) != 0 ||
+    // The photo's own IIM block with the record's changes in it.
+    const std::string iim = KIVNewFileIIM(&P, rec, iptc, true);
+    if (PSDCreateResourcesWithFlag(iim.data(), uint32_t(iim.size()), KIVNewFileCopyrightFlag(rec, iptc),
+                                   P.resolutionUnit, P.saveAsResolution, profile, profileLength,
+                                   exif.empty() ? nullptr : exif.data(), uint32_t(exif.size()),
+                                   kPSDCreateWithICCAndEXIF, &resources, &resourcesLength) != 0 ||
         !resources) {
       std::free(resources);
       resources = nullptr;

@@ -4,16 +4,25 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 #include "Foundation/VTFileIO.h"
+#include "Metadata/IIMBinary.h"
+#include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/ImageResources.h"
 #include "Foundation/SKLog.h"
+#include "KIV/Formats/KIVJPEG.h"
 #include "KIV/Formats/KIVJPEGCopy.h"
+#include "KIV/Formats/KIVPNG.h"
+#include "KIV/Formats/KIVPSD.h"
+#include "KIV/Formats/KIVTIFFStructure.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "Metadata/XMPExtension.h"
 #include "Metadata/XMPPacketText.h"
 #include "Metadata/XMPWrite.h"
@@ -88,4 +97,92 @@ int KIVNewFileCopyrightFlag(KIVImageInfoRec* source, const IPTCRec* iptc) {
   const bool notice = iptc && !iptc->copyrightNotice.empty();
   const bool own = source->iptc && source->iptc->copyrightNotice == (iptc ? iptc->copyrightNotice : std::string());
   return notice && !own ? 1 : kPSDFlagNone;
+}
+
+namespace {
+
+using BlockLoader = int (*)(KIVPrefs*, KIVImageInfoRec*, IPTCRec**, VTFILE*);
+using BytesReader = int (*)(KIVImageInfoRec*, std::string&, VTFILE*);
+
+// Beside each module's reader of the IIM block into a record, the reader of the
+// same block's bytes.
+struct IIMReaders {
+  BlockLoader load;
+  BytesReader bytes;
+};
+const IIMReaders kIIMReaders[] = {
+    {KIVJPEGLoadIPTCBlock, KIVJPEGReadIIMBytes},
+    {KIVPluginTIFFLoadIPTCBlock, KIVBasicTIFFReadIIMBytes},
+    {KIVPSDLoadIPTCBlock, KIVPSDReadIIMBytes},
+    {KIVPNGLoadIPTCBlock, KIVPNGReadIIMBytes},
+};
+
+bool PackIIM(const IPTCCodingPrefs& coding, IPTCRec* rec, std::string& out) {
+  uint8_t* iim = nullptr;
+  uint32_t n = 0;
+  out.clear();
+  if (IPTCPackRecToBinary(&coding, rec, &iim, &n, false) != 0) return false;
+  if (iim) out.assign(reinterpret_cast<const char*>(iim), n);
+  std::free(iim);
+  return true;
+}
+
+}  // namespace
+
+int KIVSourceIIMBlock(KIVImageInfoRec* source, std::string& out) {
+  out.clear();
+  const KIVPluginInfo* info = nullptr;
+  const KIVPluginProcs* procs = nullptr;
+  if (!source || !kiv_internal::FindModule(source->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+  if (!(info->capabilities & kKIVIPTCInFile) || !procs->LoadIPTCBlock) return kKIVOK;
+  for (const IIMReaders& r : kIIMReaders)
+    if (procs->LoadIPTCBlock == r.load) return r.bytes(source, out, nullptr);
+  return kKIVOK;
+}
+
+std::string KIVNewFileIIM(KIVPrefs* prefs, KIVImageInfoRec* source, IPTCRec* iptc, bool withXMP, bool* photosOwn) {
+  if (photosOwn) *photosOwn = false;
+  if (!source || !iptc) return std::string();
+  try {
+    KIVPrefs defaults;
+    KIVPrefs& P = prefs ? *prefs : defaults;
+    IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
+    coding.boundToIIMLengths = withXMP;
+    std::string old;
+    if (KIVSourceIIMBlock(source, old) != kKIVOK) {
+      SKLog("KIVNewFileIIM(): the IIM block of '%s' could not be read; the record is written instead",
+            source->GetFullPath().c_str());
+      old.clear();
+    }
+    if (photosOwn) *photosOwn = !old.empty();
+    std::string now;
+    if (!PackIIM(coding, iptc, now)) return std::string();
+    if (old.empty()) return now;
+    // The record as read from the photo: what Save As was asked to change is
+    // measured against it.
+    // (A packet that does not parse leaves the values that stand in for it; with no
+    // record at all, the block's own.)
+    IPTCRec asRead;
+    const IPTCRec* before = source->iptc && source->iptc != iptc ? source->iptc : nullptr;
+    if (!before) {
+      const int read = KIVLoadIPTC(&P, source, &asRead, false, nullptr);
+      if (read != kKIVOK && read != kKIVBadJPEGData) {
+        IPTCClearRecord(&asRead);
+        IPTCClearDateCreated(&asRead);
+        IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(old.data()), uint32_t(old.size()),
+                                     &asRead);
+      }
+      before = &asRead;
+    }
+    IPTCRec copy(*before);
+    // The image number the loader puts in from the image record is no edit.
+    if (iptc->imageNumber == source->imageNumber) copy.imageNumber = iptc->imageNumber;
+    std::string was, merged;
+    if (!PackIIM(coding, &copy, was)) return now;
+    // Nothing to change keeps every byte, its encoding too.
+    if (was == now) return old;
+    return IIMMergeChanges(old, was, now, merged, coding) ? merged : now;
+  } catch (const std::bad_alloc&) {
+    return std::string();
+  }
 }

@@ -21,3 +21,17 @@ std::string KIVNewFileXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* source, const 
 // where the record gives a notice the photo did not have (the user's edit makes it
 // copyrighted); else none (kPSDFlagNone), since a notice alone marks nothing.
 int KIVNewFileCopyrightFlag(KIVImageInfoRec* source, const IPTCRec* iptc);
+
+// The bytes of the photo's own IIM block as its file holds them; empty where it has
+// none or its module keeps none in the file. 0 or the read's code.
+int KIVSourceIIMBlock(KIVImageInfoRec* source, std::string& out);
+
+// The IIM block of the new file: the photo's own block (every record and dataset in
+// its order and bytes) with only the datasets in which `iptc` differs from the
+// record as read from the photo merged in; a photo without a block gets `iptc`
+// packed whole. `withXMP`: the new file holds the whole text in XMP too, so what is
+// packed anew keeps to the IIM's lengths (what the photo held stays as it was).
+// Empty when there is nothing to write; *photosOwn (may be null) tells whether the
+// photo had a block.
+std::string KIVNewFileIIM(KIVPrefs* prefs, KIVImageInfoRec* source, IPTCRec* iptc, bool withXMP,
+                          bool* photosOwn = nullptr);

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
@@ -125,35 +127,42 @@ int KIVBasicTIFFLoadThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bi
   return kKIVOK;
 }
 
+int KIVBasicTIFFReadIIMBytes(KIVImageInfoRec* rec, std::string& out, VTFILE* given) {
+  out.clear();
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (L->iptcUnreadable || !L->iptcOffset || !L->iptcLength) return kKIVOK;
+  KIVModuleFileUse use(given, rec, "rb", true);
+  if (!use.get()) return kKIVFileError;
+  std::string data(L->iptcLength, '\0');
+  uint32_t got = 0;
+  if (!vtfseek(use.get(), L->iptcOffset, SEEK_SET)) return kEXIFErrSeek;
+  vtfread(use.get(), data.data(), L->iptcLength, &got);
+  // A LONG entry rounds the length up to whole longs: up to 3 bytes may lack.
+  if (uint64_t(got) + 3 < L->iptcLength) return kEXIFErrShortRead;
+  data.resize(got);
+  out = std::move(data);
+  return kKIVOK;
+}
+
 int KIVBasicTIFFLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* given) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !iptc) return kKIVBadArgument;
   if (L->iptcUnreadable || !L->iptcOffset || !L->iptcLength) return kKIVOK;
+  std::string data;
   int status = kKIVOK;
-  {
-    KIVModuleFileUse use(given, rec, "rb", true);
-    if (!use.get()) {
-      status = kKIVFileError;
-    } else {
-      MallocBuffer data(static_cast<uint8_t*>(std::malloc(L->iptcLength)));
-      uint32_t got = 0;
-      if (!data) {
-        status = kKIVOutOfMemory;
-      } else if (!vtfseek(use.get(), L->iptcOffset, SEEK_SET)) {
-        status = kEXIFErrSeek;
-      } else {
-        vtfread(use.get(), data.get(), L->iptcLength, &got);
-        // A LONG entry rounds the length up to whole longs: up to 3 bytes may lack.
-        if (uint64_t(got) + 3 < L->iptcLength) status = kEXIFErrShortRead;
-      }
-      if (status == kKIVOK) {
-        const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
-        std::unique_ptr<IPTCRec> made;
-        if (!*iptc) made = std::make_unique<IPTCRec>();
-        status = IPTCUnpackPhotoRecFromBinary(&coding, data.get(), got, *iptc ? *iptc : made.get());
-        if (status == kKIVOK && made) *iptc = made.release();
-      }
-    }
+  try {
+    status = KIVBasicTIFFReadIIMBytes(rec, data, given);
+  } catch (const std::bad_alloc&) {
+    status = kKIVOutOfMemory;
+  }
+  if (status == kKIVOK) {
+    const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
+    std::unique_ptr<IPTCRec> made;
+    if (!*iptc) made = std::make_unique<IPTCRec>();
+    status = IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()),
+                                          *iptc ? *iptc : made.get());
+    if (status == kKIVOK && made) *iptc = made.release();
   }
   if (status != kKIVOK) L->iptcUnreadable = true;
   return status;

@@ -331,13 +331,11 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   std::vector<uint8_t> iim, thumbRGB, jpeg;
   std::vector<uint8_t> row;
   try {
-    // The IIM block; without a record or when packing fails there is none.
+    // The photo's own IIM block with the record's changes in it; without a record or
+    // when packing fails there is none.
     if (iptc) {
-      const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
-      uint8_t* block = nullptr;
-      uint32_t length = 0;
-      if (IPTCPackRecToBinary(&coding, iptc, &block, &length, false) == 0 && block) iim.assign(block, block + length);
-      std::free(block);
+      const std::string block = KIVNewFileIIM(&P, rec, iptc, true);
+      iim.assign(block.begin(), block.end());
     }
     if (thumbnail) {
       uint8_t* block = nullptr;
