@@ -218,6 +218,54 @@ bool MappedFromXMP(const std::string& key, const std::string& value, const Dump&
   return false;
 }
 
+// The IIM standard's longest data of the datasets a new file's block may take from the
+// photo's XMP, as exiftool and exiv2 name them.
+struct IIMLimit {
+  const char* exiftool;
+  const char* exiv2;
+  size_t max;
+};
+const IIMLimit kIIMLimits[] = {
+    {"IPTC:Category", "Iptc.Application2.Category", 3},
+    {"IPTC:SupplementalCategories", "Iptc.Application2.SuppCategory", 32},
+    {"IPTC:OriginalTransmissionReference", "Iptc.Application2.TransmissionReference", 32},
+    {"IPTC:By-line", "Iptc.Application2.Byline", 32},
+    {"IPTC:By-lineTitle", "Iptc.Application2.BylineTitle", 32},
+    {"IPTC:City", "Iptc.Application2.City", 32},
+    {"IPTC:Sub-location", "Iptc.Application2.SubLocation", 32},
+    {"IPTC:Province-State", "Iptc.Application2.ProvinceState", 32},
+    {"IPTC:Credit", "Iptc.Application2.Credit", 32},
+    {"IPTC:Source", "Iptc.Application2.Source", 32},
+    {"IPTC:Writer-Editor", "Iptc.Application2.Writer", 32},
+    {"IPTC:Keywords", "Iptc.Application2.Keywords", 64},
+    {"IPTC:ObjectName", "Iptc.Application2.ObjectName", 64},
+    {"IPTC:Country-PrimaryLocationName", "Iptc.Application2.CountryName", 64},
+    {"IPTC:CopyrightNotice", "Iptc.Application2.Copyright", 128},
+    {"IPTC:Headline", "Iptc.Application2.Headline", 256},
+    {"IPTC:SpecialInstructions", "Iptc.Application2.SpecialInstructions", 256},
+    {"IPTC:Caption-Abstract", "Iptc.Application2.Caption", 2000},
+};
+// A value of the photo's XMP longer than its IIM dataset allows, in a new block cut to
+// that length (at a character's end): the whole text stays in the new file's XMP.
+bool CutFromXMP(const std::string& key, const std::string& value, const Dump& source) {
+  const IIMLimit* limit = nullptr;
+  for (const IIMLimit& l : kIIMLimits)
+    if (key == l.exiftool || key == l.exiv2) limit = &l;
+  const std::string bare = ValueOf(key, value);
+  // (A UTF-8 character is at most 4 bytes: the cut ends within the last 3 before the limit.)
+  if (!limit || bare.empty() || bare.size() > limit->max || bare.size() + 3 < limit->max) return false;
+  for (const auto& [k, v] : source.values) {
+    if (k.rfind("XMP-", 0) != 0 && k.rfind("Xmp.", 0) != 0) continue;
+    const std::string items = ValueOf(k, v);
+    for (size_t at = 0; at < items.size();) {
+      size_t end = std::min(items.find(", ", at), items.size());
+      if (end - at > limit->max && items.compare(at, bare.size(), bare) == 0) return true;
+      at = end + 2;
+    }
+  }
+  return false;
+}
+
 // A date copied from a date the photo states (the IIM's date created from the EXIF
 // capture date): never the time of the save.
 bool CopiedDate(const std::string& key, const std::string& value, const Dump& source) {
@@ -280,6 +328,9 @@ struct Facts {
   // exiftool's reading of the photo, for either peer: the dates, texts, tags in IFD0
   // and XMP it states (exiv2 misses some)
   const Dump* exiftoolSource = nullptr;
+  // Every warning exiftool gives on the photo (its JSON shows one), where the new
+  // file's is not the photo's shown one; null until then.
+  const std::set<std::string>* sourceWarnings = nullptr;
 };
 
 // exiv2 reads no JPEG's extended XMP and no packet it cannot decode (exiftool reads
@@ -421,7 +472,8 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   }
   if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source) ||
                 (f.exiftoolSource && (CopiedText(key, value, *f.exiftoolSource) || CopiedDate(key, value, *f.exiftoolSource))) ||
-                MappedFromXMP(key, value, *f.source)))
+                MappedFromXMP(key, value, *f.source) || CutFromXMP(key, value, *f.source) ||
+                (f.exiftoolSource && CutFromXMP(key, value, *f.exiftoolSource))))
     return true;
   if (!lost && RelocatedMakerNote(key, value, f)) return true;
   if (MovedOutOfIFD0(key, value, lost, f)) return true;
@@ -485,6 +537,7 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   const std::string noMethod = "-ExifTool:Warning=Missing required TIFF GPS tag 0x001b GPSProcessingMethod";
   for (const std::string& w : f.output->warnings)
     if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
+        !(f.sourceWarnings && f.sourceWarnings->count(w)) &&
         !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod"))) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
     }
@@ -601,6 +654,15 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   const Dump after = skfidelity::ExiftoolJSONDump(output);
   Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
   f.exiftoolSource = &s.exiftool;
+  // exiftool's JSON shows one warning of a file: a warning of the new file that is not
+  // the photo's shown one is looked for among all of the photo's.
+  std::set<std::string> sourceWarnings;
+  if (std::any_of(after.warnings.begin(), after.warnings.end(), [&](const std::string& w) {
+        return w.rfind("-ExifTool:Validate=", 0) != 0 && !s.exiftool.warnings.count(w);
+      })) {
+    sourceWarnings = skfidelity::ExiftoolAllWarnings(s.copy);
+    f.sourceWarnings = &sourceWarnings;
+  }
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";

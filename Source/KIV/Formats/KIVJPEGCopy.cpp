@@ -427,21 +427,29 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
       }
     }
 
-    // The photo's own IIM block with the record's changes in it (carried whether or
-    // not new files get one).
+    // The photo's own IIM blocks with the record's changes in them (carried whether or
+    // not new files get one), each in a Photoshop segment of its own as the photo
+    // held them; the record's with the resolution and the copyright flag.
     std::string photoshop;
-    bool photosOwn = false;
-    if (const std::string iim = KIVNewFileIIM(&P, source, iptc, P.standardAddEmbeddedXMP, &photosOwn);
-        !iim.empty() && (P.standardAddIPTC || photosOwn)) {
-      void* out = nullptr;
-      uint32_t size = 0;
-      if (PSDCreateResourcesWithFlag(iim.data(), uint32_t(iim.size()), KIVNewFileCopyrightFlag(source, iptc),
-                                     P.resolutionUnit, P.saveAsResolution, nullptr, 0, nullptr, 0,
-                                     kPSDCreateAPP13Segment, &out, &size) == 0 &&
-          out)
-        photoshop.assign(static_cast<char*>(out), size);
-      std::free(out);
-    }
+    const KIVNewFileIIMBlocks iim = KIVNewFileIIMAll(&P, source, iptc, P.standardAddEmbeddedXMP);
+    if (!iim.blocks.empty() && (P.standardAddIPTC || iim.photosOwn))
+      for (size_t i = 0; i < iim.blocks.size(); ++i) {
+        const std::string& block = iim.blocks[i];
+        if (i != iim.record) {
+          const std::string segment = KIVNewFileIIMSegment(block);
+          if (segment.empty()) SKLog("KIVJPEGSaveBitmapAsFile(): an IIM block of %zu bytes does not fit a segment", block.size());
+          photoshop += segment;
+          continue;
+        }
+        void* out = nullptr;
+        uint32_t size = 0;
+        if (PSDCreateResourcesWithFlag(block.data(), uint32_t(block.size()), KIVNewFileCopyrightFlag(source, iptc),
+                                       P.resolutionUnit, P.saveAsResolution, nullptr, 0, nullptr, 0,
+                                       kPSDCreateAPP13Segment, &out, &size) == 0 &&
+            out)
+          photoshop.append(static_cast<char*>(out), size);
+        std::free(out);
+      }
 
     std::string xmp;
     if (P.standardAddEmbeddedXMP && iptc) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
@@ -19,6 +21,7 @@
 #include "Foundation/SKLog.h"
 #include "KIV/Formats/KIVJPEG.h"
 #include "KIV/Formats/KIVJPEGCopy.h"
+#include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/Formats/KIVPNG.h"
 #include "KIV/Formats/KIVPSD.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
@@ -140,24 +143,73 @@ int KIVSourceIIMBlock(KIVImageInfoRec* source, std::string& out) {
   return kKIVOK;
 }
 
-std::string KIVNewFileIIM(KIVPrefs* prefs, KIVImageInfoRec* source, IPTCRec* iptc, bool withXMP, bool* photosOwn) {
-  if (photosOwn) *photosOwn = false;
-  if (!source || !iptc) return std::string();
+int KIVSourceIIMBlocks(KIVPrefs* prefs, KIVImageInfoRec* source, std::vector<std::string>& blocks, size_t* record) {
+  blocks.clear();
+  *record = 0;
+  const KIVPluginInfo* info = nullptr;
+  const KIVPluginProcs* procs = nullptr;
+  if (!source || !kiv_internal::FindModule(source->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
+  std::string own;
+  if (int status = KIVSourceIIMBlock(source, own)) return status;
+  if (own.empty()) return kKIVOK;
+  if (procs->LoadIPTCBlock == KIVJPEGLoadIPTCBlock) {
+    int at = -1;
+    if (KIVJPEGIIMBlocks(source, prefs && prefs->readFirstIPTCRecordIfMultiple, blocks, &at) == kKIVOK && at >= 0 &&
+        blocks[size_t(at)] == own) {
+      *record = size_t(at);
+      return kKIVOK;
+    }
+  } else if (procs->LoadIPTCBlock == KIVPSDLoadIPTCBlock) {
+    int at = -1;
+    if (KIVPSDIIMBlocks(source, blocks, &at, nullptr) == kKIVOK && at >= 0 && blocks[size_t(at)] == own) {
+      *record = size_t(at);
+      return kKIVOK;
+    }
+  } else if (procs->LoadIPTCBlock == KIVPluginTIFFLoadIPTCBlock) {
+    // The record's entry first, then the Photoshop entry's blocks (but the record's
+    // own where it was read from there).
+    std::vector<std::string> others;
+    KIVBasicTIFFPhotoshopIIMBlocks(source, others, nullptr);
+    const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(source);
+    blocks.assign(1, own);
+    bool skipped = !L || L->hasIPTCEntry;
+    for (std::string& b : others) {
+      if (!skipped && b == own) {
+        skipped = true;
+        continue;
+      }
+      blocks.push_back(std::move(b));
+    }
+    return kKIVOK;
+  }
+  blocks.assign(1, own);
+  return kKIVOK;
+}
+
+KIVNewFileIIMBlocks KIVNewFileIIMAll(KIVPrefs* prefs, KIVImageInfoRec* source, IPTCRec* iptc, bool withXMP) {
+  KIVNewFileIIMBlocks out;
+  if (!source || !iptc) return out;
   try {
     KIVPrefs defaults;
     KIVPrefs& P = prefs ? *prefs : defaults;
     IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
     coding.boundToIIMLengths = withXMP;
-    std::string old;
-    if (KIVSourceIIMBlock(source, old) != kKIVOK) {
+    std::vector<std::string> blocks;
+    size_t record = 0;
+    if (KIVSourceIIMBlocks(&P, source, blocks, &record) != kKIVOK) {
       SKLog("KIVNewFileIIM(): the IIM block of '%s' could not be read; the record is written instead",
             source->GetFullPath().c_str());
-      old.clear();
+      blocks.clear();
+      record = 0;
     }
-    if (photosOwn) *photosOwn = !old.empty();
     std::string now;
-    if (!PackIIM(coding, iptc, now)) return std::string();
-    if (old.empty()) return now;
+    if (!PackIIM(coding, iptc, now)) return out;
+    out.photosOwn = !blocks.empty();
+    if (blocks.empty()) {
+      if (!now.empty()) out.blocks.push_back(now);
+      return out;
+    }
+    const std::string& old = blocks[record];
     // The record as read from the photo: what Save As was asked to change is
     // measured against it.
     // (A packet that does not parse leaves the values that stand in for it; with no
@@ -177,12 +229,49 @@ std::string KIVNewFileIIM(KIVPrefs* prefs, KIVImageInfoRec* source, IPTCRec* ipt
     IPTCRec copy(*before);
     // The image number the loader puts in from the image record is no edit.
     if (iptc->imageNumber == source->imageNumber) copy.imageNumber = iptc->imageNumber;
-    std::string was, merged;
-    if (!PackIIM(coding, &copy, was)) return now;
-    // Nothing to change keeps every byte, its encoding too.
-    if (was == now) return old;
-    return IIMMergeChanges(old, was, now, merged, coding) ? merged : now;
+    std::string was;
+    if (!PackIIM(coding, &copy, was)) {
+      out.blocks.assign(1, now);
+      return out;
+    }
+    // Each block takes the changes; nothing to change keeps every byte, its encoding too.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      std::string merged;
+      if (was == now)
+        merged = blocks[i];
+      else if (!IIMMergeChanges(blocks[i], was, now, merged, coding))
+        merged = i == record ? now : blocks[i];
+      out.blocks.push_back(std::move(merged));
+    }
+    out.record = record;
+    return out;
   } catch (const std::bad_alloc&) {
-    return std::string();
+    return KIVNewFileIIMBlocks();
   }
+}
+
+std::string KIVNewFileIIM(KIVPrefs* prefs, KIVImageInfoRec* source, IPTCRec* iptc, bool withXMP, bool* photosOwn) {
+  const KIVNewFileIIMBlocks all = KIVNewFileIIMAll(prefs, source, iptc, withXMP);
+  if (photosOwn) *photosOwn = all.photosOwn;
+  return all.blocks.empty() ? std::string() : all.blocks[all.record];
+}
+
+std::string KIVNewFileIIMResource(const std::string& iim) {
+  std::string r("8BIM\x04\x04\0\0", 8);
+  const uint32_t n = uint32_t(iim.size());
+  for (int shift = 24; shift >= 0; shift -= 8) r += char((n >> shift) & 0xFF);
+  r += iim;
+  if (n & 1) r += '\0';
+  return r;
+}
+
+std::string KIVNewFileIIMSegment(const std::string& iim) {
+  const std::string resource = KIVNewFileIIMResource(iim);
+  const size_t length = 2 + 14 + resource.size();
+  if (length > 0xFFFF) return std::string();
+  std::string s("\xFF\xED", 2);
+  s += char(length >> 8);
+  s += char(length & 0xFF);
+  s.append("Photoshop 3.0\0", 14);
+  return s + resource;
 }

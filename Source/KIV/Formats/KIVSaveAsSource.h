@@ -4,7 +4,9 @@
 // records are the caller's for the call.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 class KIVPrefs;
 class KIVImageInfoRec;
@@ -35,3 +37,23 @@ int KIVSourceIIMBlock(KIVImageInfoRec* source, std::string& out);
 // photo had a block.
 std::string KIVNewFileIIM(KIVPrefs* prefs, KIVImageInfoRec* source, IPTCRec* iptc, bool withXMP,
                           bool* photosOwn = nullptr);
+
+// Every IIM block of the photo, in its file's order (a JPEG's several Photoshop
+// segments may each hold one; a TIFF's Photoshop entry a copy beside its IPTC entry),
+// and in *record the index of the one the record was read from. 0 or a read's code.
+int KIVSourceIIMBlocks(KIVPrefs* prefs, KIVImageInfoRec* source, std::vector<std::string>& blocks, size_t* record);
+
+// The new file's IIM blocks: each of the photo's, with the record's changes merged
+// into it as KIVNewFileIIM merges them (`record` is the index of that one), or the
+// record's block alone for a photo without one.
+struct KIVNewFileIIMBlocks {
+  std::vector<std::string> blocks;
+  size_t record = 0;
+  bool photosOwn = false;
+};
+KIVNewFileIIMBlocks KIVNewFileIIMAll(KIVPrefs* prefs, KIVImageInfoRec* source, IPTCRec* iptc, bool withXMP);
+
+// A Photoshop resource (1028) of the IIM block, with its padding.
+std::string KIVNewFileIIMResource(const std::string& iim);
+// A JPEG Photoshop segment that holds the block alone; empty when it does not fit one.
+std::string KIVNewFileIIMSegment(const std::string& iim);

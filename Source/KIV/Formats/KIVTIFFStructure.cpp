@@ -168,6 +168,48 @@ int KIVBasicTIFFLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
   return status;
 }
 
+int KIVBasicTIFFPhotoshopIIMBlocks(KIVImageInfoRec* rec, std::vector<std::string>& blocks, VTFILE* given) {
+  blocks.clear();
+  if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
+  KIVModuleFileUse use(given, rec, "rb", true);
+  VTFILE* file = use.get();
+  if (!file) return kKIVFileError;
+  const int64_t size = EXIFGetFileSize(file, rec);
+  uint8_t head[8];
+  if (size < 8 || EXIFReadAt(file, 0, head, 8)) return kKIVOK;
+  if (!((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M'))) return kKIVOK;
+  const bool be = head[0] == 'M';
+  const uint32_t ifd = EXIFGetULong(head + 4, be);
+  uint16_t count = 0;
+  if (ifd < 8 || EXIFReadUShortAt(file, ifd, be, &count) || count == 0 || count > kEXIFMaxIFDEntries ||
+      int64_t(ifd) + 2 + 12 * int64_t(count) > size)
+    return kKIVOK;
+  std::vector<uint8_t> table(12u * count);
+  if (EXIFReadAt(file, ifd + 2, table.data(), uint32_t(table.size()))) return kKIVOK;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = &table[12 * i];
+    const uint16_t type = EXIFGetUShort(e + 2, be);
+    const uint32_t n = EXIFGetULong(e + 4, be), at = EXIFGetULong(e + 8, be);
+    if (EXIFGetUShort(e, be) != 34377 || (type != kEXIFTypeByte && type != kEXIFTypeUndefined) || n <= 4 ||
+        int64_t(at) + n > size)
+      continue;
+    std::string stream(n, '\0');
+    if (EXIFReadAt(file, at, reinterpret_cast<uint8_t*>(stream.data()), n)) return kKIVFileError;
+    // Its resources up to the first that is not whole.
+    for (size_t pos = 0; pos + 12 <= stream.size() && stream.compare(pos, 4, "8BIM") == 0;) {
+      const uint16_t id = EXIFGetUShort(reinterpret_cast<const uint8_t*>(stream.data() + pos + 4), true);
+      const size_t name = (size_t(uint8_t(stream[pos + 6])) + 2) & ~size_t(1);
+      if (pos + 10 + name > stream.size()) break;
+      const uint32_t length = EXIFGetULong(reinterpret_cast<const uint8_t*>(stream.data() + pos + 6 + name), true);
+      if (pos + 10 + name + length > stream.size()) break;
+      if (id == 1028 && length) blocks.push_back(stream.substr(pos + 10 + name, length));
+      pos += 10 + name + length + (length & 1);
+    }
+    break;
+  }
+  return kKIVOK;
+}
+
 int KIVBasicTIFFHasXMP(KIVImageInfoRec* rec, bool* has) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !has) return kKIVBadArgument;

@@ -329,13 +329,19 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   EXIFCarriedRemove(tree.interop, 0x0001);
   Header h(carried ? tree.bigEndian : true);
   std::vector<uint8_t> iim, thumbRGB, jpeg;
+  // The photo's further IIM blocks (a copy in its Photoshop entry, another segment's).
+  std::string otherIIM;
   std::vector<uint8_t> row;
   try {
     // The photo's own IIM block with the record's changes in it; without a record or
     // when packing fails there is none.
     if (iptc) {
-      const std::string block = KIVNewFileIIM(&P, rec, iptc, true);
-      iim.assign(block.begin(), block.end());
+      const KIVNewFileIIMBlocks blocks = KIVNewFileIIMAll(&P, rec, iptc, true);
+      for (size_t i = 0; i < blocks.blocks.size(); ++i)
+        if (i == blocks.record)
+          iim.assign(blocks.blocks[i].begin(), blocks.blocks[i].end());
+        else
+          otherIIM += KIVNewFileIIMResource(blocks.blocks[i]);
     }
     if (thumbnail) {
       uint8_t* block = nullptr;
@@ -478,8 +484,12 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
     std::memcpy(h.at(kIPTC), iim.data(), iim.size());
     h.Entry(33723, kEXIFTypeLong, uint32_t((iim.size() + 3) / 4), kIPTC);
   }
-  // (No Photoshop block: a TIFF's IIM stands in its own entry, and a second copy in
-  // the block is one readers call non-standard.)
+  // The record's IIM stands in its own entry; a Photoshop entry holds only the
+  // further blocks the photo had.
+  if (!otherIIM.empty() && otherIIM.size() <= kPhotoshopArea) {
+    std::memcpy(h.at(kPhotoshop), otherIIM.data(), otherIIM.size());
+    h.Entry(34377, kEXIFTypeUndefined, uint32_t(otherIIM.size()), kPhotoshop);
+  }
   // (Without a value of the record's there is no Exif directory: a version alone says nothing.)
   const bool recordExif = !carried && P.preserveExif && RecordHasExif(rec, dateText);
   if (carried) {

@@ -6,6 +6,7 @@
 // whole text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -59,18 +60,33 @@ int Open(const std::string& path, uint32_t type, Opened& o) {
   return KIVGetImageInfo(&prefs, o.rec, 1);
 }
 
-// The new file's block as its reader finds it, without a TIFF entry's padding to whole longs.
+// A TIFF entry's block without its padding to whole longs.
+std::string Unpadded(std::string block) {
+  std::vector<IIMDataSetBytes> sets;
+  while (!block.empty() && block.back() == '\0' && IIMSplitDataSets(block.substr(0, block.size() - 1), sets))
+    block.pop_back();
+  return block;
+}
+
+// The new file's block as its reader finds it.
 std::string BlockOf(const std::string& path, uint32_t type) {
   Opened o;
   if (Open(path, type, o) != 0) return "unreadable";
   std::string block;
   if (KIVSourceIIMBlock(o.rec, block) != 0) return "unreadable block";
-  while (!block.empty() && block.back() == '\0' && block.size() % 4 == 0) {
-    std::vector<IIMDataSetBytes> sets;
-    if (IIMSplitDataSets(block.substr(0, block.size() - 1), sets)) block.pop_back();
-    else break;
-  }
-  return block;
+  return Unpadded(block);
+}
+
+// Every block of the new file, in its order.
+std::vector<std::string> BlocksOf(const std::string& path, uint32_t type) {
+  Opened o;
+  if (Open(path, type, o) != 0) return {"unreadable"};
+  KIVPrefs prefs;
+  std::vector<std::string> blocks;
+  size_t record = 0;
+  if (KIVSourceIIMBlocks(&prefs, o.rec, blocks, &record) != 0) return {"unreadable blocks"};
+  for (std::string& b : blocks) b = Unpadded(b);
+  return blocks;
 }
 
 struct Output {
@@ -81,6 +97,14 @@ struct Output {
 const Output kOutputs[] = {
     {"JPEG", kKIVJPEGType, ".jpg"}, {"TIFF", kKIVTIFFType, ".tif"}, {"Photoshop", kKIVPSDType, ".psd"}};
 
+const Output& OutputNamed(const std::string& name) {
+  for (const Output& o : kOutputs)
+    if (name == o.name) return o;
+  return kOutputs[0];
+}
+std::string ExtensionOf(const std::string& name) { return OutputNamed(name).extension; }
+uint32_t TypeOf(const std::string& name) { return OutputNamed(name).type; }
+
 class SaveAsIIM : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(KIVInit(), 0); }
@@ -88,9 +112,9 @@ class SaveAsIIM : public ::testing::Test {
 
   // Saves the photo (its bytes at `photo`) as each output type with the record
   // `edit` makes of the one read from it; the new files' blocks by type name.
-  std::vector<std::pair<std::string, std::string>> SaveEach(const std::string& photo,
-                                                            void (*edit)(IPTCRec&)) {
-    const std::string dir = sktest::MakeTempDir("saveasiim");
+  std::vector<std::pair<std::string, std::string>> SaveEach(const std::string& photo, void (*edit)(IPTCRec&),
+                                                            std::string dir = std::string()) {
+    if (dir.empty()) dir = sktest::MakeTempDir("saveasiim");
     const std::string source = dir + "/photo.jpg";
     sktest::WriteFile(source, photo);
     Opened o;
@@ -155,6 +179,43 @@ TEST_F(SaveAsIIM, AChangeIsMergedIntoThePhotosBlock) {
       for (const IIMDataSetBytes& d : sets) read.emplace_back(d.record * 256 + d.number, d.bytes.substr(5));
       EXPECT_EQ(read, e.expected) << type << ", " << e.what;
     }
+}
+
+// A photo with a block in each of two Photoshop segments (the record read from the
+// last): each block is carried, the record's where the reader finds it again, and a
+// change goes into both.
+TEST_F(SaveAsIIM, EveryBlockOfThePhotoIsCarried) {
+  const std::string version = DataSet(2, 0, std::string("\x00\x04", 2));
+  const std::string credit1 = DataSet(2, 110, "This is credit number one");
+  const std::string credit2 = DataSet(2, 110, "This is credit number two");
+  const std::string first = version + credit1, second = version + credit2;
+  const std::string photo = jpegtest::WithSegments(jpegtest::EncodeGradient(64, 48),
+                                                   PhotoshopSegment(first) + PhotoshopSegment(second));
+  const std::string mark = DataSet(1, 90, "\x1B%G");
+  const std::string headline = DataSet(2, 105, "New headline");
+  struct Expected {
+    const char* what;
+    void (*edit)(IPTCRec&);
+    std::vector<std::string> blocks;  // the record's where the reader finds it, then the others
+  };
+  const Expected cases[] = {
+      {"nothing changed", nullptr, {second, first}},
+      {"a headline added",
+       [](IPTCRec& r) { r.headline = "New headline"; },
+       {mark + version + headline + credit2, mark + version + headline + credit1}},
+  };
+  for (const Expected& c : cases) {
+    // (The headline goes in at its number's place, before the credit.)
+    const std::string dir = sktest::MakeTempDir("saveasiimblocks");
+    for (const auto& [type, got] : SaveEach(photo, c.edit, dir)) {
+      EXPECT_EQ(got, c.blocks.front()) << type << ", " << c.what << ": the record's block";
+      std::vector<std::string> all = BlocksOf(dir + "/new" + ExtensionOf(type), TypeOf(type));
+      std::sort(all.begin(), all.end());
+      std::vector<std::string> expected = c.blocks;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(all, expected) << type << ", " << c.what;
+    }
+  }
 }
 
 // A photo without a block: the record's fields are packed anew, each within the
