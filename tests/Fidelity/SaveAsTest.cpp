@@ -109,6 +109,14 @@ const std::vector<std::string> kOnlyAJPEGHolds = {
 // Only their loss is allowed, and only that namespace's (not its saved settings').
 const std::vector<std::string> kDroppedOnPurpose = {"XMP-crs:*", "Xmp.crs.*"};
 
+// Photo Mechanic's crops and rotation of the photo's pixels, in the block it keeps at
+// the file's end: they describe the old pixels where the new image has another size
+// or the photo's turn was put into it. Only their loss is allowed, and only then.
+const std::vector<std::string> kOldPixelGeometry = {
+    "PhotoMechanic:RawCrop*", "PhotoMechanic:ConstrainedCrop*", "PhotoMechanic:Rotation",
+    "PhotoMechanic:Crop*", "PhotoMechanic:PreviewCrop*",
+};
+
 // The header of a new Photoshop file describes its one flattened layer of 8-bit RGB.
 const std::vector<std::string> kPhotoshopHeader = {
     "Photoshop:NumChannels", "Photoshop:BitDepth", "Photoshop:ColorMode", "Photoshop:Compression",
@@ -321,6 +329,7 @@ struct Facts {
   std::string stated;         // the photo's resolution as exiftool reads it (exiv2 misses some)
   int width = 0, height = 0;  // of the new file
   bool turned = false;        // the photo's turn was put into the pixels
+  bool samePixels = false;    // the new image is the photo's at its own size, not turned
   bool exiv2 = false;
   bool jpeg = false;          // the new file is a JPEG: its JFIF header is its own
   bool tiff = false;          // the new file is a TIFF: IFD0 is its image's own directory
@@ -393,6 +402,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     for (const std::vector<std::string>* list : {&kNoOutputHolds, &kDroppedOnPurpose, &kOldPixelCoding})
       for (const std::string& p : *list)
         if (Matches(p, key)) return true;
+  if (lost && !f.samePixels)
+    for (const std::string& p : kOldPixelGeometry)
+      if (Matches(p, key)) return true;
   if (lost && (f.tiff || f.psd))
     for (const std::string& p : kOnlyAJPEGHolds)
       if (Matches(p, key)) return true;
@@ -535,8 +547,16 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   // (exiftool asks a TIFF's GPS directory for a processing method, which the Exif
   // standard leaves optional: one the photo did not state is not made up.)
   const std::string noMethod = "-ExifTool:Warning=Missing required TIFF GPS tag 0x001b GPSProcessingMethod";
+  // (exiftool calls every IIM record but a file's first non-standard: the photo's own
+  // further record, carried, is one wherever the new file holds it.)
+  const std::string nonStandardIPTC = "-ExifTool:Warning=[minor] Non-standard IPTC at ";
+  const bool photoHasFurtherIPTC =
+      f.sourceWarnings && std::any_of(f.sourceWarnings->begin(), f.sourceWarnings->end(), [&](const std::string& w) {
+        return w.rfind(nonStandardIPTC, 0) == 0;
+      });
   for (const std::string& w : f.output->warnings)
     if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
+        !(photoHasFurtherIPTC && w.rfind(nonStandardIPTC, 0) == 0) &&
         !(f.sourceWarnings && f.sourceWarnings->count(w)) &&
         !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod"))) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
@@ -673,6 +693,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   const int turn = OrientationOf(s.exiftool);
   f.turned = turn >= 2;
   if (SizeOf(s.exiftool, &w, &h)) {
+    f.samePixels = !f.turned && w == f.width && h == f.height;
     if (turn >= 5 && turn <= 8) std::swap(w, h);
     // Fitted into the asked box, the longer side becomes the box.
     auto fit = [&](int* a, int* b) {

@@ -515,6 +515,10 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
                                             markers))
       return status;
     if (!SetJFIFDensity(work.path(), P.resolutionUnit, P.saveAsResolution)) return kKIVFileError;
+    // Another program's block at the photo's end goes at the new file's end.
+    if (!KIVAppendNewFileTrailer(
+            work.path(), KIVNewFileTrailer(source, KIVNewFileHasSamePixels(source, bitmap->width, bitmap->height))))
+      return kKIVFileError;
     if (!work.CommitTo(destination)) return kKIVFileError;
     if (jpegSource) KIVBasicJPEGUpdateWrittenFile(&P, path, source, thumbnail, false, false);
     return kKIVOK;

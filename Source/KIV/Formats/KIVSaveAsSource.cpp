@@ -14,6 +14,7 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 #include "Foundation/VTFileIO.h"
+#include "Metadata/EXIFByteOrder.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
@@ -274,4 +275,56 @@ std::string KIVNewFileIIMSegment(const std::string& iim) {
   s += char(length & 0xFF);
   s.append("Photoshop 3.0\0", 14);
   return s + resource;
+}
+
+namespace {
+
+// The datasets of such a block that describe the pixels' geometry: raw crop,
+// aspect ratio, rotation, pixel crop and draft crop.
+bool DescribesGeometry(uint8_t number) {
+  return (number >= 209 && number <= 214) || (number >= 216 && number <= 220) || (number >= 236 && number <= 239);
+}
+
+}  // namespace
+
+std::string KIVNewFileTrailer(KIVImageInfoRec* source, bool samePixels) {
+  if (!source) return std::string();
+  const std::string path = source->GetFullPath();
+  int64_t size = 0;
+  if (!VTFileGetSize(path.c_str(), &size) || size < 12) return std::string();
+  VTFILE* f = vtfopen(path.c_str(), "rb", false, true);
+  if (!f) return std::string();
+  std::string block;
+  uint8_t link[12];
+  if (size >= 12 && EXIFReadAt(f, uint64_t(size - 12), link, 12) == 0 && std::memcmp(link + 4, "cbipcbbl", 8) == 0) {
+    const uint32_t n = EXIFGetULong(link, true);
+    if (n > 0 && n <= 65536 && int64_t(n) + 12 <= size) {
+      block.assign(n, '\0');
+      if (EXIFReadAt(f, uint64_t(size - 12 - n), reinterpret_cast<uint8_t*>(block.data()), n)) block.clear();
+    }
+  }
+  vtfclose(f);
+  std::vector<IIMDataSetBytes> sets;
+  if (block.empty() || !IIMSplitDataSets(block, sets)) return std::string();
+  std::string kept;
+  for (const IIMDataSetBytes& d : sets)
+    if (samePixels || !DescribesGeometry(d.number)) kept += d.bytes;
+  if (kept.empty()) return std::string();
+  const uint32_t n = uint32_t(kept.size());
+  for (int shift = 24; shift >= 0; shift -= 8) kept += char((n >> shift) & 0xFF);
+  return kept + "cbipcbbl";
+}
+
+bool KIVNewFileHasSamePixels(KIVImageInfoRec* source, int32_t width, int32_t height) {
+  return source && source->rotation == 0 && !source->mirrored && source->imageWidth == width &&
+         source->imageHeight == height;
+}
+
+bool KIVAppendNewFileTrailer(const std::string& path, const std::string& trailer) {
+  if (trailer.empty()) return true;
+  VTFILE* f = vtfopen(path.c_str(), "ab", false, false);
+  if (!f) return false;
+  const bool ok = vtfwrite(f, trailer.data(), uint32_t(trailer.size())) && vtfflush(f);
+  vtfclose(f);
+  return ok;
 }

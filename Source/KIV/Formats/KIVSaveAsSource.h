@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,3 +58,14 @@ KIVNewFileIIMBlocks KIVNewFileIIMAll(KIVPrefs* prefs, KIVImageInfoRec* source, I
 std::string KIVNewFileIIMResource(const std::string& iim);
 // A JPEG Photoshop segment that holds the block alone; empty when it does not fit one.
 std::string KIVNewFileIIMSegment(const std::string& iim);
+
+// Another program's per-image block at the end of the photo (Photo Mechanic's: IIM
+// datasets of its tag, colour class, rating, rotation and crops, closed by its length
+// and "cbipcbbl"), as the new file's trailer; empty where the photo has none.
+// Without `samePixels` (the new image has another size, or the photo's turn was put
+// into it) the datasets that describe the old pixels' geometry are left out.
+std::string KIVNewFileTrailer(KIVImageInfoRec* source, bool samePixels);
+// Whether the new image is the photo's own pixels: its size, not turned or mirrored.
+bool KIVNewFileHasSamePixels(KIVImageInfoRec* source, int32_t width, int32_t height);
+// Appends the trailer to the written file at `path`. True also for an empty trailer.
+bool KIVAppendNewFileTrailer(const std::string& path, const std::string& trailer);

@@ -488,7 +488,7 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   // further blocks the photo had.
   if (!otherIIM.empty() && otherIIM.size() <= kPhotoshopArea) {
     std::memcpy(h.at(kPhotoshop), otherIIM.data(), otherIIM.size());
-    h.Entry(34377, kEXIFTypeUndefined, uint32_t(otherIIM.size()), kPhotoshop);
+    h.Entry(34377, kEXIFTypeByte, uint32_t(otherIIM.size()), kPhotoshop);
   }
   // (Without a value of the record's there is no Exif directory: a version alone says nothing.)
   const bool recordExif = !carried && P.preserveExif && RecordHasExif(rec, dateText);
@@ -566,6 +566,11 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
     if ((!pad.empty() && !vtfwrite(f, pad.data(), uint32_t(pad.size()))) ||
         !vtfwrite(f, tail.data(), uint32_t(tail.size())))
       status = kKIVFileError;
+  }
+  // Another program's block at the photo's end goes at the new file's end.
+  if (status == kKIVOK) {
+    const std::string trailer = KIVNewFileTrailer(rec, KIVNewFileHasSamePixels(rec, bitmap->width, bitmap->height));
+    if (!trailer.empty() && !vtfwrite(f, trailer.data(), uint32_t(trailer.size()))) status = kKIVFileError;
   }
   if (status == kKIVOK && !vtfflush(f)) status = kKIVFileError;
   vtfclose(f);

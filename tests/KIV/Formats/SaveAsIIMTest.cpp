@@ -1,9 +1,9 @@
-// The IIM block of a new file made of a photo's pixels, in every output type: the
-// photo's own block as it holds it (every dataset, its order, its bytes, values
+// The IIM blocks of a new file made of a photo's pixels, in every output type: the
+// photo's own blocks as it holds them (every dataset, its order, its bytes, values
 // longer than the IIM allows, datasets the record does not model, text in an
 // unmarked encoding), with only the datasets the record changes merged in; a photo
 // without a block gets the record's, cut to the IIM's lengths where XMP holds the
-// whole text.
+// whole text; another program's IIM block at the photo's end goes at the file's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,6 +216,44 @@ TEST_F(SaveAsIIM, EveryBlockOfThePhotoIsCarried) {
       EXPECT_EQ(all, expected) << type << ", " << c.what;
     }
   }
+}
+
+// Photo Mechanic's block at the end of the photo goes at the end of the new file: whole
+// where the new image is the photo's own pixels, without the rotation and crops of
+// the old pixels where it has another size.
+TEST_F(SaveAsIIM, AnotherProgramsBlockAtThePhotosEndIsCarried) {
+  auto value = [](uint32_t v) { return BE32(v); };
+  const std::string geometry = DataSet(2, 216, value(2)) + DataSet(2, 217, value(4)) + DataSet(2, 218, value(6)) +
+                               DataSet(2, 219, value(40)) + DataSet(2, 220, value(30));
+  const std::string marks = DataSet(2, 221, value(1)) + DataSet(2, 222, value(6));
+  auto trailer = [](const std::string& sets) { return sets + BE32(uint32_t(sets.size())) + "cbipcbbl"; };
+  const std::string photo = jpegtest::EncodeGradient(64, 48) + trailer(geometry + marks);
+  struct Size {
+    int32_t width, height;
+    std::string expected;
+  };
+  const Size sizes[] = {{64, 48, trailer(geometry + marks)}, {32, 24, trailer(marks)}};
+  const std::string dir = sktest::MakeTempDir("saveastrailer");
+  const std::string source = dir + "/photo.jpg";
+  sktest::WriteFile(source, photo);
+  Opened o;
+  ASSERT_EQ(Open(source, kKIVJPEGType, o), 0);
+  KIVPrefs prefs;
+  IPTCRec iptc;
+  ASSERT_EQ(KIVLoadIPTC(&prefs, o.rec, &iptc, false, nullptr), 0);
+  for (const Size& size : sizes) {
+    KIVMacBitmap bitmap = jpegtest::MakeGradient(size.width, size.height);
+    KIVSaveBitmapArgs args;
+    args.iptc = &iptc;
+    for (const Output& out : kOutputs) {
+      const std::string path = dir + "/new" + std::to_string(size.width) + out.extension;
+      ASSERT_EQ(KIVSaveBitmapAsFile(&prefs, o.rec, &bitmap, nullptr, path.c_str(), out.type, args), 0) << out.name;
+      const std::string written = sktest::ReadFile(path);
+      EXPECT_EQ(written.substr(written.size() - std::min(written.size(), size.expected.size())), size.expected)
+          << out.name << " at " << size.width << "x" << size.height;
+    }
+  }
+  EXPECT_EQ(sktest::ReadFile(source), photo) << "the photo itself changed";
 }
 
 // A photo without a block: the record's fields are packed anew, each within the
