@@ -480,16 +480,27 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   if (iptc && !iptc->byline.empty() && !stated(315, iptc->byline)) text(315, iptc->byline, kArtist, kShortTextSize);
   if (xmpAt) h.Entry(700, kEXIFTypeByte, uint32_t(xmp.size()), xmpAt);
   if (iptc && !iptc->copyrightNotice.empty() && !stated(33432, iptc->copyrightNotice)) text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
-  if (!iim.empty() && iim.size() <= kIPTCArea) {
-    std::memcpy(h.at(kIPTC), iim.data(), iim.size());
-    h.Entry(33723, kEXIFTypeLong, uint32_t((iim.size() + 3) / 4), kIPTC);
-  }
+  // A block the header's area cannot hold goes behind the pixels, padded to whole longs.
+  auto place = [&](const std::string& bytes, uint32_t area, uint32_t areaSize) -> uint32_t {
+    if (bytes.size() <= areaSize) {
+      std::memcpy(h.at(area), bytes.data(), bytes.size());
+      return area;
+    }
+    if (tail.size() & 1) tail += '\0';
+    if (tailStart + tail.size() + bytes.size() + 4 > UINT32_MAX) return 0;
+    const uint32_t at = uint32_t(tailStart + tail.size());
+    tail += bytes;
+    tail.append((4 - bytes.size() % 4) % 4, '\0');
+    return at;
+  };
+  if (!iim.empty())
+    if (const uint32_t at = place(std::string(iim.begin(), iim.end()), kIPTC, kIPTCArea))
+      h.Entry(33723, kEXIFTypeLong, uint32_t((iim.size() + 3) / 4), at);
   // The record's IIM stands in its own entry; a Photoshop entry holds only the
   // further blocks the photo had.
-  if (!otherIIM.empty() && otherIIM.size() <= kPhotoshopArea) {
-    std::memcpy(h.at(kPhotoshop), otherIIM.data(), otherIIM.size());
-    h.Entry(34377, kEXIFTypeByte, uint32_t(otherIIM.size()), kPhotoshop);
-  }
+  if (!otherIIM.empty())
+    if (const uint32_t at = place(otherIIM, kPhotoshop, kPhotoshopArea))
+      h.Entry(34377, kEXIFTypeByte, uint32_t(otherIIM.size()), at);
   // (Without a value of the record's there is no Exif directory: a version alone says nothing.)
   const bool recordExif = !carried && P.preserveExif && RecordHasExif(rec, dateText);
   if (carried) {

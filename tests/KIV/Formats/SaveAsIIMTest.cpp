@@ -138,12 +138,15 @@ class SaveAsIIM : public ::testing::Test {
 };
 
 // Saved unchanged, the block is the photo's byte for byte: a Latin-1 city without a
-// mark is not recoded, the long By-line not cut, nothing reordered or dropped.
+// mark is not recoded, the long By-line not cut, nothing reordered or dropped, and a
+// block larger than a new TIFF's header keeps for it is not left out.
 TEST_F(SaveAsIIM, AnUnchangedRecordKeepsThePhotosBlockByteForByte) {
-  for (const std::string& city : {std::string("Z\xFCrich"), std::string("Zurich")}) {
-    const std::string block = PhotosBlock(city);
+  const std::string blocks[] = {PhotosBlock("Z\xFCrich"), PhotosBlock("Zurich"),
+                                PhotosBlock("Zurich") + DataSet(2, 120, std::string(6000, 'c'))};
+  for (const std::string& block : blocks) {
     const std::string photo = jpegtest::WithSegments(jpegtest::EncodeGradient(64, 48), PhotoshopSegment(block));
-    for (const auto& [type, got] : SaveEach(photo, nullptr)) EXPECT_EQ(got, block) << type << ", city " << city;
+    for (const auto& [type, got] : SaveEach(photo, nullptr))
+      EXPECT_EQ(got, block) << type << ", a block of " << block.size() << " bytes";
   }
 }
 
