@@ -437,7 +437,8 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
         const std::string& block = iim.blocks[i];
         if (i != iim.record) {
           const std::string segment = KIVNewFileIIMSegment(block);
-          if (segment.empty()) SKLog("KIVJPEGSaveBitmapAsFile(): an IIM block of %zu bytes does not fit a segment", block.size());
+          if (segment.empty())
+            SKLog("KIVJPEGSaveBitmapAsFile(): an IIM block of %zu bytes does not fit a segment", block.size());
           photoshop += segment;
           continue;
         }

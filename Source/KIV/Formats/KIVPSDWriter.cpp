@@ -278,9 +278,8 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
     const std::string work = KIVHiddenWorkPathBeside(path);
     int status = WriteFile(work.c_str(), head, bitmap, wideSource, bits);
     // Another program's block at the photo's end goes at the new file's end.
-    if (status == kKIVOK &&
-        !KIVAppendNewFileTrailer(work, KIVNewFileTrailer(rec, KIVNewFileHasSamePixels(rec, bitmap->width, bitmap->height))))
-      status = kKIVFileError;
+    const bool samePixels = KIVNewFileHasSamePixels(rec, bitmap->width, bitmap->height);
+    if (status == kKIVOK && !KIVAppendNewFileTrailer(work, KIVNewFileTrailer(rec, samePixels))) status = kKIVFileError;
     if (status == kKIVOK && !DiskUtils::Rename(work, path)) status = kKIVFileError;
     if (status != kKIVOK) DiskUtils::DeleteFile(work);
     return status;

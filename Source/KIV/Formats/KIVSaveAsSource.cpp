@@ -167,8 +167,8 @@ int KIVSourceIIMBlocks(KIVPrefs* prefs, KIVImageInfoRec* source, std::vector<std
       return kKIVOK;
     }
   } else if (procs->LoadIPTCBlock == KIVPluginTIFFLoadIPTCBlock) {
-    // The record's entry first, then the Photoshop entry's blocks (but the record's
-    // own where it was read from there).
+    // The record's entry first, then the Photoshop entry's blocks; where the file has
+    // no IPTC entry the record is the first of those, not taken twice.
     std::vector<std::string> others;
     KIVBasicTIFFPhotoshopIIMBlocks(source, others, nullptr);
     const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(source);
