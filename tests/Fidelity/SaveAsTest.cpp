@@ -134,6 +134,14 @@ bool HasC2PAManifest(const Dump& d) {
 // Only their loss is allowed, and only that namespace's (not its saved settings').
 const std::vector<std::string> kDroppedOnPurpose = {"XMP-crs:*", "Xmp.crs.*"};
 
+// Photo Mechanic's crops and rotation of the photo's pixels, in the block it keeps at
+// the file's end: they describe the old pixels where the new image has another size
+// or the photo's turn was put into it. Only their loss is allowed, and only then.
+const std::vector<std::string> kOldPixelGeometry = {
+    "PhotoMechanic:RawCrop*", "PhotoMechanic:ConstrainedCrop*", "PhotoMechanic:Rotation",
+    "PhotoMechanic:Crop*", "PhotoMechanic:PreviewCrop*",
+};
+
 // The header of a new Photoshop file describes its one flattened layer of 8-bit RGB.
 const std::vector<std::string> kPhotoshopHeader = {
     "Photoshop:NumChannels", "Photoshop:BitDepth", "Photoshop:ColorMode", "Photoshop:Compression",
@@ -243,6 +251,54 @@ bool MappedFromXMP(const std::string& key, const std::string& value, const Dump&
   return false;
 }
 
+// The IIM standard's longest data of the datasets a new file's block may take from the
+// photo's XMP, as exiftool and exiv2 name them.
+struct IIMLimit {
+  const char* exiftool;
+  const char* exiv2;
+  size_t max;
+};
+const IIMLimit kIIMLimits[] = {
+    {"IPTC:Category", "Iptc.Application2.Category", 3},
+    {"IPTC:SupplementalCategories", "Iptc.Application2.SuppCategory", 32},
+    {"IPTC:OriginalTransmissionReference", "Iptc.Application2.TransmissionReference", 32},
+    {"IPTC:By-line", "Iptc.Application2.Byline", 32},
+    {"IPTC:By-lineTitle", "Iptc.Application2.BylineTitle", 32},
+    {"IPTC:City", "Iptc.Application2.City", 32},
+    {"IPTC:Sub-location", "Iptc.Application2.SubLocation", 32},
+    {"IPTC:Province-State", "Iptc.Application2.ProvinceState", 32},
+    {"IPTC:Credit", "Iptc.Application2.Credit", 32},
+    {"IPTC:Source", "Iptc.Application2.Source", 32},
+    {"IPTC:Writer-Editor", "Iptc.Application2.Writer", 32},
+    {"IPTC:Keywords", "Iptc.Application2.Keywords", 64},
+    {"IPTC:ObjectName", "Iptc.Application2.ObjectName", 64},
+    {"IPTC:Country-PrimaryLocationName", "Iptc.Application2.CountryName", 64},
+    {"IPTC:CopyrightNotice", "Iptc.Application2.Copyright", 128},
+    {"IPTC:Headline", "Iptc.Application2.Headline", 256},
+    {"IPTC:SpecialInstructions", "Iptc.Application2.SpecialInstructions", 256},
+    {"IPTC:Caption-Abstract", "Iptc.Application2.Caption", 2000},
+};
+// A value of the photo's XMP longer than its IIM dataset allows, in a new block cut to
+// that length (at a character's end): the whole text stays in the new file's XMP.
+bool CutFromXMP(const std::string& key, const std::string& value, const Dump& source) {
+  const IIMLimit* limit = nullptr;
+  for (const IIMLimit& l : kIIMLimits)
+    if (key == l.exiftool || key == l.exiv2) limit = &l;
+  const std::string bare = ValueOf(key, value);
+  // (A UTF-8 character is at most 4 bytes: the cut ends within the last 3 before the limit.)
+  if (!limit || bare.empty() || bare.size() > limit->max || bare.size() + 3 < limit->max) return false;
+  for (const auto& [k, v] : source.values) {
+    if (k.rfind("XMP-", 0) != 0 && k.rfind("Xmp.", 0) != 0) continue;
+    const std::string items = ValueOf(k, v);
+    for (size_t at = 0; at < items.size();) {
+      size_t end = std::min(items.find(", ", at), items.size());
+      if (end - at > limit->max && items.compare(at, bare.size(), bare) == 0) return true;
+      at = end + 2;
+    }
+  }
+  return false;
+}
+
 // A date copied from a date the photo states (the IIM's date created from the EXIF
 // capture date): never the time of the save.
 bool CopiedDate(const std::string& key, const std::string& value, const Dump& source) {
@@ -298,6 +354,7 @@ struct Facts {
   std::string stated;         // the photo's resolution as exiftool reads it (exiv2 misses some)
   int width = 0, height = 0;  // of the new file
   bool turned = false;        // the photo's turn was put into the pixels
+  bool samePixels = false;    // the new image is the photo's at its own size, not turned
   bool exiv2 = false;
   bool jpeg = false;          // the new file is a JPEG: its JFIF header is its own
   bool tiff = false;          // the new file is a TIFF: IFD0 is its image's own directory
@@ -414,6 +471,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     for (const std::vector<std::string>* list : {&kNoOutputHolds, &kDroppedOnPurpose, &kOldPixelCoding})
       for (const std::string& p : *list)
         if (Matches(p, key)) return true;
+  if (lost && !f.samePixels)
+    for (const std::string& p : kOldPixelGeometry)
+      if (Matches(p, key)) return true;
   if (lost && (f.tiff || f.psd))
     for (const std::string& p : kOnlyAJPEGHolds)
       if (Matches(p, key)) return true;
@@ -502,7 +562,8 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   }
   if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source) ||
                 (f.exiftoolSource && (CopiedText(key, value, *f.exiftoolSource) || CopiedDate(key, value, *f.exiftoolSource))) ||
-                MappedFromXMP(key, value, *f.source)))
+                MappedFromXMP(key, value, *f.source) || CutFromXMP(key, value, *f.source) ||
+                (f.exiftoolSource && CutFromXMP(key, value, *f.exiftoolSource))))
     return true;
   if (!lost && RelocatedMakerNote(key, value, f)) return true;
   if (!lost && MovieGPS(key, value, f)) return true;
@@ -588,6 +649,12 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   const std::string fileType = f.source->Value("File:FileType");
   const bool ownVersion = fileType != "JPEG" && fileType != "TIFF" && f.source->Has("ExifIFD:ExifVersion") &&
                           f.source->Value("ExifIFD:ExifVersion") == f.output->Value("ExifIFD:ExifVersion");
+  // (exiftool calls every IIM record but a file's first non-standard: the photo's own
+  // further record, carried, is one wherever the new file holds it.)
+  const std::string nonStandardIPTC = "-ExifTool:Warning=[minor] Non-standard IPTC at ";
+  const bool photoHasFurtherIPTC =
+      std::any_of(f.source->warnings.begin(), f.source->warnings.end(),
+                  [&](const std::string& w) { return w.rfind(nonStandardIPTC, 0) == 0; });
   for (const std::string& w : f.output->warnings)
     if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
         !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) &&
@@ -596,7 +663,7 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
         // raw one: the photo's own, carried.)
         !(w == "-ExifTool:Warning=[minor] Non-standard IFD0 tag 0x9216 TIFF-EPStandardID" &&
           f.source->Has("IFD0:TIFF-EPStandardID")) &&
-        !(!f.exiv2 && photoHas(w))) {
+        !(photoHasFurtherIPTC && w.rfind(nonStandardIPTC, 0) == 0) && !(!f.exiv2 && photoHas(w))) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
     }
 }
@@ -723,6 +790,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   const int turn = OrientationOf(s.exiftool);
   f.turned = turn >= 2;
   if (SizeOf(s.exiftool, &w, &h)) {
+    f.samePixels = !f.turned && w == f.width && h == f.height;
     if (turn >= 5 && turn <= 8) std::swap(w, h);
     // Fitted into the asked box, the longer side becomes the box.
     auto fit = [&](int* a, int* b) {

@@ -596,21 +596,33 @@ int KIVJPEGLoadICCProfile(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint3
   return kKIVOK;
 }
 
-int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* given) {
+int KIVJPEGReadIIMBytes(KIVImageInfoRec* rec, std::string& out, VTFILE* given) {
+  out.clear();
   KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
-  if (!R || !iptc) return kKIVBadArgument;
+  if (!R) return kKIVBadArgument;
   if (R->iptcUnreadable || !R->iptcDataOffset || !R->iptcDataLength) return kKIVOK;
   KIVModuleFileUse use(given, rec);
   if (!use.get()) return kKIVFileError;
   uint8_t* data = nullptr;
-  int status = ReadIIMAcrossSegments(use.get(), R, &data);
+  const int status = ReadIIMAcrossSegments(use.get(), R, &data);
+  if (status == kKIVOK) out.assign(reinterpret_cast<const char*>(data), R->iptcDataLength);
+  std::free(data);
+  return status;
+}
+
+int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* given) {
+  KIVLocalImageInfoRec* R = KIVGetLocalImageInfo(rec);
+  if (!R || !iptc) return kKIVBadArgument;
+  if (R->iptcUnreadable || !R->iptcDataOffset || !R->iptcDataLength) return kKIVOK;
+  std::string data;
+  int status = KIVJPEGReadIIMBytes(rec, data, given);
   if (status == kKIVOK) {
     const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
-    status = IPTCUnpackPhotoRecFromBinary(&coding, data, R->iptcDataLength, *iptc ? *iptc : made.get());
+    status = IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()),
+                                          *iptc ? *iptc : made.get());
     if (status == kKIVOK && made) *iptc = made.release();
-    std::free(data);
   }
   if (status != kKIVOK) R->iptcUnreadable = true;
   return status;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class KIVPrefs;
 class KIVImageInfoRec;
@@ -27,6 +28,9 @@ int KIVJPEGGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file);
 int KIVJPEGLoadICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* file);
 // The IIM data unpacked into *iptc (made when null). 0 also when there is none.
 int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* file);
+// The same block's bytes as the file holds them (across continuing segments); empty
+// when there is none. 0 or the read's code.
+int KIVJPEGReadIIMBytes(KIVImageInfoRec* rec, std::string& out, VTFILE* file);
 // The XMP packet in a malloc'ed buffer; 0 with the outputs untouched when absent.
 int KIVJPEGLoadXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* file);
 // The embedded thumbnail; a card saying so for a file without a picture.

@@ -508,16 +508,30 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
       }
     }
 
+    // The photo's own IIM blocks with the record's changes in them (carried whether or
+    // not new files get one), each in a Photoshop segment of its own as the photo
+    // held them; the record's with the resolution and the copyright flag.
     std::string photoshop;
-    if (P.standardAddIPTC && iptc) {
-      void* out = nullptr;
-      uint32_t size = 0;
-      if (PSDCreateResources(&P, nullptr, iptc, nullptr, 0, nullptr, 0, kPSDCreateAPP13Segment, &out, &size,
-                             KIVNewFileCopyrightFlag(source, iptc)) == 0 &&
-          out)
-        photoshop.assign(static_cast<char*>(out), size);
-      std::free(out);
-    }
+    const KIVNewFileIIMBlocks iim = KIVNewFileIIMAll(&P, source, iptc, P.standardAddEmbeddedXMP);
+    if (!iim.blocks.empty() && (P.standardAddIPTC || iim.photosOwn))
+      for (size_t i = 0; i < iim.blocks.size(); ++i) {
+        const std::string& block = iim.blocks[i];
+        if (i != iim.record) {
+          const std::string segment = KIVNewFileIIMSegment(block);
+          if (segment.empty())
+            SKLog("KIVJPEGSaveBitmapAsFile(): an IIM block of %zu bytes does not fit a segment", block.size());
+          photoshop += segment;
+          continue;
+        }
+        void* out = nullptr;
+        uint32_t size = 0;
+        if (PSDCreateResourcesWithFlag(block.data(), uint32_t(block.size()), KIVNewFileCopyrightFlag(source, iptc),
+                                       P.resolutionUnit, P.saveAsResolution, nullptr, 0, nullptr, 0,
+                                       kPSDCreateAPP13Segment, &out, &size) == 0 &&
+            out)
+          photoshop.append(static_cast<char*>(out), size);
+        std::free(out);
+      }
 
     std::string xmp;
     if (P.standardAddEmbeddedXMP && iptc) {
@@ -593,6 +607,10 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
                                             markers))
       return status;
     if (!SetJFIFDensity(work.path(), P.resolutionUnit, P.saveAsResolution)) return kKIVFileError;
+    // Another program's block at the photo's end goes at the new file's end.
+    if (!KIVAppendNewFileTrailer(
+            work.path(), KIVNewFileTrailer(source, KIVNewFileHasSamePixels(source, bitmap->width, bitmap->height))))
+      return kKIVFileError;
     if (!work.CommitTo(destination)) return kKIVFileError;
     if (jpegSource) KIVBasicJPEGUpdateWrittenFile(&P, path, source, thumbnail, false, false);
     return kKIVOK;

@@ -894,6 +894,35 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
   }
 }
 
+int KIVJPEGIIMBlocks(KIVImageInfoRec* rec, bool readFirst, std::vector<std::string>& blocks, int* record) {
+  blocks.clear();
+  *record = -1;
+  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (!L->photoshopSegmentSize) return kKIVOK;
+  try {
+    std::vector<uint8_t> header;
+    if (int err = ReadHeader(rec->GetFullPath(), L, header)) return err;
+    for (const PSGroup& g : PhotoshopGroups(header, L->soiOffset)) {
+      std::string rest;
+      std::vector<size_t> starts;
+      const std::vector<PSResource> resources = ParseResources(g.stream, rest, &starts);
+      const bool holdsRecord = L->photoshopSegmentOffset >= g.begin && L->photoshopSegmentOffset < g.end;
+      const int at = holdsRecord ? RecordResource(g, starts, resources, L->photoshopSegmentOffset, readFirst) : -1;
+      for (size_t i = 0; i < resources.size(); ++i) {
+        if (resources[i].id != kPSResIPTC) continue;
+        if (int(i) == at) *record = int(blocks.size());
+        blocks.push_back(resources[i].data);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    blocks.clear();
+    *record = -1;
+    return kKIVOutOfMemory;
+  }
+  return kKIVOK;
+}
+
 int KIVJPEGReplaceExifSegment(KIVImageInfoRec* rec, const std::string& segment) {
   if (KIVHasNoImageData(rec)) return kKIVNoImageData;
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);

@@ -99,6 +99,12 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* rec, c
 // new one is shorter or above 64 KiB; 5; 6; 7; FILEReplaceDataInFile codes.
 int KIVJPEGReplaceExifSegment(KIVImageInfoRec* rec, const std::string& segment);
 
+// Every IIM block of the file's Photoshop segments in file order (some files hold a
+// whole resource stream, each with its own block, in each of several segments), and
+// in *record the index of the one the reader takes as the record (-1 when none is).
+// 0 or ReadHeader's code.
+int KIVJPEGIIMBlocks(KIVImageInfoRec* rec, bool readFirst, std::vector<std::string>& blocks, int* record);
+
 // The APP2 segments of a profile: one below 65,520 bytes, else chunks of 65,000.
 std::string KIVJPEGBuildICCSegments(const uint8_t* data, uint32_t length);
 // Every ResolutionInfo of the header's Photoshop resources, the consecutive APP13

@@ -319,7 +319,7 @@ RawKind RawProfileKind(const std::string& data) {
   return RawKind::kNone;
 }
 
-int ReadIPTCChunk(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, IPTCRec* target) {
+int ReadIIMOfChunk(KIVLocalImageInfoRec* L, VTFILE* file, std::string& iim) {
   uint64_t size = 0;
   if (!KIVPNGFileSize(file, &size)) return kKIVFileError;
   KIVPNGChunk chunk;
@@ -328,8 +328,12 @@ int ReadIPTCChunk(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, IPTCRe
   if (!KIVPNGReadChunkData(file, chunk, data)) return kKIVFileError;
   KIVPNGRawProfile profile;
   if (int status = KIVPNGDecodeRawProfile(chunk, data, profile)) return status;
+  return KIVPNGRawProfileIIM(profile, iim) ? kKIVOK : kKIVFileError;
+}
+
+int ReadIPTCChunk(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, IPTCRec* target) {
   std::string iim;
-  if (!KIVPNGRawProfileIIM(profile, iim)) return kKIVFileError;
+  if (int status = ReadIIMOfChunk(L, file, iim)) return status;
   const IPTCCodingPrefs coding = CodingFrom(prefs);
   return IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(iim.data()), uint32_t(iim.size()),
                                       target);
@@ -952,6 +956,20 @@ int KIVPNGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, V
     L->iptcDataOffset = L->iptcDataLength = 0;
   }
   return status;
+}
+
+int KIVPNGReadIIMBytes(KIVImageInfoRec* rec, std::string& out, VTFILE* given) {
+  out.clear();
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (L->iptcUnreadable || !L->iptcDataOffset || !L->iptcDataLength) return kKIVOK;
+  try {
+    KIVModuleFileUse use(given, rec, "rb", true);
+    return use.get() ? ReadIIMOfChunk(L, use.get(), out) : kKIVFileError;
+  } catch (...) {
+    out.clear();
+    return kKIVFileError;
+  }
 }
 
 int KIVPNGLoadXMPPacket(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* given) {

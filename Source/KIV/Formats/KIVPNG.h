@@ -127,6 +127,8 @@ int KIVPNGLoadICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, 
 // argument; 5 no IPTC chunk, or a profile that cannot be decoded; the codes of
 // KIVPNGDecodeRawProfile and of the IIM unpacking. A failure marks the block unusable.
 int KIVPNGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* file);
+// The IIM bytes that chunk's profile holds; empty when there is none. 0 or a code as above.
+int KIVPNGReadIIMBytes(KIVImageInfoRec* rec, std::string& out, VTFILE* file);
 // The XMP packet, malloc'ed (the caller frees it); outputs untouched unless 0 with
 // data. 0, also when an earlier read failed; 1; 5; 7; 10 as KIVPNGExtractITXtText.
 // A failure marks the block unusable.

@@ -165,20 +165,61 @@ int KIVPSDLoadThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bi
   return KIVPluginGenericLoadJpegThumbnail(prefs, rec, bitmap, targetSize);
 }
 
+int KIVPSDReadIIMBytes(KIVImageInfoRec* rec, std::string& out, VTFILE* given) {
+  out.clear();
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (L->iptcUnreadable || !L->iptcDataOffset || !L->iptcDataLength) return kKIVOK;
+  KIVModuleFileUse use(given, rec);
+  uint8_t* data = nullptr;
+  const int status = use.get() ? ReadBlock(use.get(), L->iptcDataOffset, L->iptcDataLength, &data) : kKIVFileError;
+  if (status == kKIVOK) out.assign(reinterpret_cast<const char*>(data), L->iptcDataLength);
+  std::free(data);
+  return status;
+}
+
+int KIVPSDIIMBlocks(KIVImageInfoRec* rec, std::vector<std::string>& blocks, int* record, VTFILE* given) {
+  blocks.clear();
+  *record = -1;
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (!L->psdResourceLengthPos || L->psdResourceSectionSize <= 4) return kKIVOK;
+  KIVModuleFileUse use(given, rec);
+  if (!use.get()) return kKIVFileError;
+  const uint64_t start = uint64_t(L->psdResourceLengthPos) + 4;
+  std::string section(L->psdResourceSectionSize - 4, '\0');
+  if (int err = EXIFReadAt(use.get(), start, reinterpret_cast<uint8_t*>(section.data()), uint32_t(section.size())))
+    return err;
+  for (size_t pos = 0; pos + 12 <= section.size() && section.compare(pos, 4, "8BIM") == 0;) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(section.data());
+    const uint16_t id = EXIFGetUShort(b + pos + 4, true);
+    const size_t name = (size_t(b[pos + 6]) + 2) & ~size_t(1);
+    if (pos + 10 + name > section.size()) break;
+    const uint32_t length = EXIFGetULong(b + pos + 6 + name, true);
+    const size_t data = pos + 10 + name;
+    if (data + length > section.size()) break;
+    if (id == kPSResIPTC && length) {
+      if (start + data == L->iptcDataOffset) *record = int(blocks.size());
+      blocks.push_back(section.substr(data, length));
+    }
+    pos = data + length + (length & 1);
+  }
+  return kKIVOK;
+}
+
 int KIVPSDLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* given) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !iptc) return kKIVBadArgument;
   if (L->iptcUnreadable || !L->iptcDataOffset || !L->iptcDataLength) return kKIVOK;
-  KIVModuleFileUse use(given, rec);
-  uint8_t* data = nullptr;
-  int status = use.get() ? ReadBlock(use.get(), L->iptcDataOffset, L->iptcDataLength, &data) : kKIVFileError;
+  std::string data;
+  int status = KIVPSDReadIIMBytes(rec, data, given);
   if (status == kKIVOK) {
     const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
-    status = IPTCUnpackPhotoRecFromBinary(&coding, data, L->iptcDataLength, *iptc ? *iptc : made.get());
+    status = IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()),
+                                          *iptc ? *iptc : made.get());
     if (status == kKIVOK && made) *iptc = made.release();
-    std::free(data);
   }
   if (status != kKIVOK) L->iptcUnreadable = true;
   return status;

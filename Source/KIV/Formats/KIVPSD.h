@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "KIV/Records/KIVPlugin.h"
 
@@ -57,6 +59,11 @@ int KIVPSDLoadThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bi
 // after an earlier failure; 1 null arguments; 5, 7 or a read code, remembered so the
 // file is not read again for this record.
 int KIVPSDLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* file);
+// The bytes of the file's IIM resource; empty when there is none. 0 or the read's code.
+int KIVPSDReadIIMBytes(KIVImageInfoRec* rec, std::string& out, VTFILE* file);
+// Every IIM resource of the file in its order, and in *record the index of the one
+// the reader takes (-1 when none). 0 or the read's code.
+int KIVPSDIIMBlocks(KIVImageInfoRec* rec, std::vector<std::string>& blocks, int* record, VTFILE* file);
 
 // A malloc'd copy of the XMP packet; outputs untouched without one. Codes as the IPTC
 // block.

@@ -220,10 +220,21 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
 
     void* resources = nullptr;
     uint32_t resourcesLength = 0;
-    if (PSDCreateResources(&P, nullptr, iptc, profile, profileLength, exif.empty() ? nullptr : exif.data(),
-                           uint32_t(exif.size()), kPSDCreateWithICCAndEXIF, &resources, &resourcesLength,
-                           KIVNewFileCopyrightFlag(rec, iptc)) != 0 ||
-        !resources) {
+    // The photo's own IIM blocks with the record's changes in them, in the photo's order.
+    const KIVNewFileIIMBlocks blocks = KIVNewFileIIMAll(&P, rec, iptc, true);
+    const std::string iim = blocks.blocks.empty() ? std::string() : blocks.blocks[blocks.record];
+    std::string before, after;
+    for (size_t i = 0; i < blocks.blocks.size(); ++i)
+      if (i != blocks.record) (i < blocks.record ? before : after) += KIVNewFileIIMResource(blocks.blocks[i]);
+    const int created =
+        iptc ? PSDCreateResourcesWithFlag(iim.data(), uint32_t(iim.size()), KIVNewFileCopyrightFlag(rec, iptc),
+                                          P.resolutionUnit, P.saveAsResolution, profile, profileLength,
+                                          exif.empty() ? nullptr : exif.data(), uint32_t(exif.size()),
+                                          kPSDCreateWithICCAndEXIF, &resources, &resourcesLength)
+             : PSDCreateResources(&P, nullptr, nullptr, profile, profileLength, exif.empty() ? nullptr : exif.data(),
+                                  uint32_t(exif.size()), kPSDCreateWithICCAndEXIF, &resources, &resourcesLength,
+                                  kPSDFlagNone);
+    if (created != 0 || !resources) {
       std::free(resources);
       resources = nullptr;
       resourcesLength = 0;
@@ -250,8 +261,14 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
     Put16(head, bits);
     Put16(head, 3);
     Put32(head, 0);  // colour-mode data
-    Put32(head, resourcesLength + uint32_t(xmpResource.size()));
+    if (!resourcesLength) {
+      before.clear();
+      after.clear();
+    }
+    Put32(head, uint32_t(before.size()) + resourcesLength + uint32_t(after.size()) + uint32_t(xmpResource.size()));
+    head += before;
     if (resourcesLength) head.append(static_cast<const char*>(resources), resourcesLength);
+    head += after;
     head += xmpResource;
     Put32(head, 8);  // layer and mask section: no layers, no global mask
     Put32(head, 0);
@@ -260,6 +277,9 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
 
     const std::string work = KIVHiddenWorkPathBeside(path);
     int status = WriteFile(work.c_str(), head, bitmap, wideSource, bits);
+    // Another program's block at the photo's end goes at the new file's end.
+    const bool samePixels = KIVNewFileHasSamePixels(rec, bitmap->width, bitmap->height);
+    if (status == kKIVOK && !KIVAppendNewFileTrailer(work, KIVNewFileTrailer(rec, samePixels))) status = kKIVFileError;
     if (status == kKIVOK && !DiskUtils::Rename(work, path)) status = kKIVFileError;
     if (status != kKIVOK) DiskUtils::DeleteFile(work);
     return status;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
@@ -125,38 +127,87 @@ int KIVBasicTIFFLoadThumbnail(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bi
   return kKIVOK;
 }
 
+int KIVBasicTIFFReadIIMBytes(KIVImageInfoRec* rec, std::string& out, VTFILE* given) {
+  out.clear();
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  if (L->iptcUnreadable || !L->iptcOffset || !L->iptcLength) return kKIVOK;
+  KIVModuleFileUse use(given, rec, "rb", true);
+  if (!use.get()) return kKIVFileError;
+  std::string data(L->iptcLength, '\0');
+  uint32_t got = 0;
+  if (!vtfseek(use.get(), L->iptcOffset, SEEK_SET)) return kEXIFErrSeek;
+  vtfread(use.get(), data.data(), L->iptcLength, &got);
+  // A LONG entry rounds the length up to whole longs: up to 3 bytes may lack.
+  if (uint64_t(got) + 3 < L->iptcLength) return kEXIFErrShortRead;
+  data.resize(got);
+  out = std::move(data);
+  return kKIVOK;
+}
+
 int KIVBasicTIFFLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* given) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L || !iptc) return kKIVBadArgument;
   if (L->iptcUnreadable || !L->iptcOffset || !L->iptcLength) return kKIVOK;
+  std::string data;
   int status = kKIVOK;
-  {
-    KIVModuleFileUse use(given, rec, "rb", true);
-    if (!use.get()) {
-      status = kKIVFileError;
-    } else {
-      MallocBuffer data(static_cast<uint8_t*>(std::malloc(L->iptcLength)));
-      uint32_t got = 0;
-      if (!data) {
-        status = kKIVOutOfMemory;
-      } else if (!vtfseek(use.get(), L->iptcOffset, SEEK_SET)) {
-        status = kEXIFErrSeek;
-      } else {
-        vtfread(use.get(), data.get(), L->iptcLength, &got);
-        // A LONG entry rounds the length up to whole longs: up to 3 bytes may lack.
-        if (uint64_t(got) + 3 < L->iptcLength) status = kEXIFErrShortRead;
-      }
-      if (status == kKIVOK) {
-        const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
-        std::unique_ptr<IPTCRec> made;
-        if (!*iptc) made = std::make_unique<IPTCRec>();
-        status = IPTCUnpackPhotoRecFromBinary(&coding, data.get(), got, *iptc ? *iptc : made.get());
-        if (status == kKIVOK && made) *iptc = made.release();
-      }
-    }
+  try {
+    status = KIVBasicTIFFReadIIMBytes(rec, data, given);
+  } catch (const std::bad_alloc&) {
+    status = kKIVOutOfMemory;
+  }
+  if (status == kKIVOK) {
+    const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
+    std::unique_ptr<IPTCRec> made;
+    if (!*iptc) made = std::make_unique<IPTCRec>();
+    status = IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()),
+                                          *iptc ? *iptc : made.get());
+    if (status == kKIVOK && made) *iptc = made.release();
   }
   if (status != kKIVOK) L->iptcUnreadable = true;
   return status;
+}
+
+int KIVBasicTIFFPhotoshopIIMBlocks(KIVImageInfoRec* rec, std::vector<std::string>& blocks, VTFILE* given) {
+  blocks.clear();
+  if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
+  KIVModuleFileUse use(given, rec, "rb", true);
+  VTFILE* file = use.get();
+  if (!file) return kKIVFileError;
+  const int64_t size = EXIFGetFileSize(file, rec);
+  uint8_t head[8];
+  if (size < 8 || EXIFReadAt(file, 0, head, 8)) return kKIVOK;
+  if (!((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M'))) return kKIVOK;
+  const bool be = head[0] == 'M';
+  const uint32_t ifd = EXIFGetULong(head + 4, be);
+  uint16_t count = 0;
+  if (ifd < 8 || EXIFReadUShortAt(file, ifd, be, &count) || count == 0 || count > kEXIFMaxIFDEntries ||
+      int64_t(ifd) + 2 + 12 * int64_t(count) > size)
+    return kKIVOK;
+  std::vector<uint8_t> table(12u * count);
+  if (EXIFReadAt(file, ifd + 2, table.data(), uint32_t(table.size()))) return kKIVOK;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = &table[12 * i];
+    const uint16_t type = EXIFGetUShort(e + 2, be);
+    const uint32_t n = EXIFGetULong(e + 4, be), at = EXIFGetULong(e + 8, be);
+    if (EXIFGetUShort(e, be) != 34377 || (type != kEXIFTypeByte && type != kEXIFTypeUndefined) || n <= 4 ||
+        int64_t(at) + n > size)
+      continue;
+    std::string stream(n, '\0');
+    if (EXIFReadAt(file, at, reinterpret_cast<uint8_t*>(stream.data()), n)) return kKIVFileError;
+    // Its resources up to the first that is not whole.
+    for (size_t pos = 0; pos + 12 <= stream.size() && stream.compare(pos, 4, "8BIM") == 0;) {
+      const uint16_t id = EXIFGetUShort(reinterpret_cast<const uint8_t*>(stream.data() + pos + 4), true);
+      const size_t name = (size_t(uint8_t(stream[pos + 6])) + 2) & ~size_t(1);
+      if (pos + 10 + name > stream.size()) break;
+      const uint32_t length = EXIFGetULong(reinterpret_cast<const uint8_t*>(stream.data() + pos + 6 + name), true);
+      if (pos + 10 + name + length > stream.size()) break;
+      if (id == 1028 && length) blocks.push_back(stream.substr(pos + 10 + name, length));
+      pos += 10 + name + length + (length & 1);
+    }
+    break;
+  }
+  return kKIVOK;
 }
 
 int KIVBasicTIFFHasXMP(KIVImageInfoRec* rec, bool* has) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "KIV/Records/KIVPlugin.h"
@@ -134,6 +135,12 @@ int KIVBasicTIFFRecordMaskedEntries(VTFILE* file, uint64_t ifdPos, bool bigEndia
 int KIVPluginTIFFLoadICCProfile(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length,
                                 VTFILE* file);
 int KIVPluginTIFFLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, VTFILE* file);
+// The bytes of the IPTC entry's block as the file holds them (a LONG entry's padding
+// too); empty when there is none. 0 or the read's code.
+int KIVBasicTIFFReadIIMBytes(KIVImageInfoRec* rec, std::string& out, VTFILE* file);
+// The IIM blocks the Photoshop entry of IFD0 holds besides (a second copy of the
+// record, or another), in their order. 0 or a read's code.
+int KIVBasicTIFFPhotoshopIIMBlocks(KIVImageInfoRec* rec, std::vector<std::string>& blocks, VTFILE* file);
 int KIVPluginTIFFLoadXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length,
                                VTFILE* file);
 int KIVPluginTIFFCanMaskUnmask(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iptc, bool xmp, bool icc, bool* can);

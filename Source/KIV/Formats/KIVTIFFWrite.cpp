@@ -329,15 +329,19 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   EXIFCarriedRemove(tree.interop, 0x0001);
   Header h(carried ? tree.bigEndian : true);
   std::vector<uint8_t> iim, thumbRGB, jpeg;
+  // The photo's further IIM blocks (a copy in its Photoshop entry, another segment's).
+  std::string otherIIM;
   std::vector<uint8_t> row;
   try {
-    // The IIM block; without a record or when packing fails there is none.
+    // The photo's own IIM block with the record's changes in it; without a record or
+    // when packing fails there is none.
     if (iptc) {
-      const IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
-      uint8_t* block = nullptr;
-      uint32_t length = 0;
-      if (IPTCPackRecToBinary(&coding, iptc, &block, &length, false) == 0 && block) iim.assign(block, block + length);
-      std::free(block);
+      const KIVNewFileIIMBlocks blocks = KIVNewFileIIMAll(&P, rec, iptc, true);
+      for (size_t i = 0; i < blocks.blocks.size(); ++i)
+        if (i == blocks.record)
+          iim.assign(blocks.blocks[i].begin(), blocks.blocks[i].end());
+        else
+          otherIIM += KIVNewFileIIMResource(blocks.blocks[i]);
     }
     if (thumbnail) {
       uint8_t* block = nullptr;
@@ -476,12 +480,27 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   if (iptc && !iptc->byline.empty() && !stated(315, iptc->byline)) text(315, iptc->byline, kArtist, kShortTextSize);
   if (xmpAt) h.Entry(700, kEXIFTypeByte, uint32_t(xmp.size()), xmpAt);
   if (iptc && !iptc->copyrightNotice.empty() && !stated(33432, iptc->copyrightNotice)) text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
-  if (!iim.empty() && iim.size() <= kIPTCArea) {
-    std::memcpy(h.at(kIPTC), iim.data(), iim.size());
-    h.Entry(33723, kEXIFTypeLong, uint32_t((iim.size() + 3) / 4), kIPTC);
-  }
-  // (No Photoshop block: a TIFF's IIM stands in its own entry, and a second copy in
-  // the block is one readers call non-standard.)
+  // A block the header's area cannot hold goes behind the pixels, padded to whole longs.
+  auto place = [&](const std::string& bytes, uint32_t area, uint32_t areaSize) -> uint32_t {
+    if (bytes.size() <= areaSize) {
+      std::memcpy(h.at(area), bytes.data(), bytes.size());
+      return area;
+    }
+    if (tail.size() & 1) tail += '\0';
+    if (tailStart + tail.size() + bytes.size() + 4 > UINT32_MAX) return 0;
+    const uint32_t at = uint32_t(tailStart + tail.size());
+    tail += bytes;
+    tail.append((4 - bytes.size() % 4) % 4, '\0');
+    return at;
+  };
+  if (!iim.empty())
+    if (const uint32_t at = place(std::string(iim.begin(), iim.end()), kIPTC, kIPTCArea))
+      h.Entry(33723, kEXIFTypeLong, uint32_t((iim.size() + 3) / 4), at);
+  // The record's IIM stands in its own entry; a Photoshop entry holds only the
+  // further blocks the photo had.
+  if (!otherIIM.empty())
+    if (const uint32_t at = place(otherIIM, kPhotoshop, kPhotoshopArea))
+      h.Entry(34377, kEXIFTypeByte, uint32_t(otherIIM.size()), at);
   // (Without a value of the record's there is no Exif directory: a version alone says nothing.)
   const bool recordExif = !carried && P.preserveExif && RecordHasExif(rec, dateText);
   if (carried) {
@@ -558,6 +577,11 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
     if ((!pad.empty() && !vtfwrite(f, pad.data(), uint32_t(pad.size()))) ||
         !vtfwrite(f, tail.data(), uint32_t(tail.size())))
       status = kKIVFileError;
+  }
+  // Another program's block at the photo's end goes at the new file's end.
+  if (status == kKIVOK) {
+    const std::string trailer = KIVNewFileTrailer(rec, KIVNewFileHasSamePixels(rec, bitmap->width, bitmap->height));
+    if (!trailer.empty() && !vtfwrite(f, trailer.data(), uint32_t(trailer.size()))) status = kKIVFileError;
   }
   if (status == kKIVOK && !vtfflush(f)) status = kKIVFileError;
   vtfclose(f);
