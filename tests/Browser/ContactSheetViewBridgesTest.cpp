@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-
 #include "Browser/ContactSheetGridModel.h"
 #include "SheetGrids.h"
 
@@ -29,27 +27,37 @@ struct Redraws : ContactSheetGridListener {
   int count = 0;
 };
 
-TEST(ContactSheetViewBridgesTest, ANullSheetAnswersNothing) {
-  ContactSheetViewRef view = nullptr;
+TEST(ContactSheetViewBridgesTest, ASheetWithoutADocumentAnswersNothing) {
+  Redraws redraws;
+  ContactSheetGridModel grid;
+  grid.SetListener(&redraws);
+  ContactSheetViewRef view = &grid;
   std::vector<unsigned long> cells{5, 6};
-  ContactSheetView_SelectNone(view);
-  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 0u);
-  EXPECT_EQ(ContactSheetView_GetNumItems(view), 0u);
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 2), static_cast<unsigned long>(-1));
-  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
+  view->SelectNone();
+  EXPECT_EQ(view->CalcNumItemsSelected(), 0u);
+  EXPECT_EQ(view->Count(), 0u);
+  EXPECT_EQ(view->VisibleCellToDocumentCell(2), kGridNoCell);
+  view->SelectedCellsInSortedOrder(&cells);
   EXPECT_TRUE(cells.empty());
   cells = {5};
-  ContactSheetView_AllCellsInSortedOrder(view, &cells);
+  view->AllCellsInSortedOrder(&cells);
   EXPECT_TRUE(cells.empty());
-  EXPECT_EQ(ContactSheetView_Document(view), nullptr);
-  ContactSheetView_UpdateAll(view);
-  ContactSheetView_SetTopLeftCellAndUpdate(view, 4);
-  ContactSheetView_FinishSelectionWithCount(view, 2, true);
-  EXPECT_EQ(ContactSheetView_WillCloseSignal(view), nullptr);
-  EXPECT_EQ(ContactSheetView_DidSortSignal(view), nullptr);
-  EXPECT_EQ(ContactSheetView_SelectionDidChangeSignal(view), nullptr);
-  EXPECT_EQ(ContactSheetView_DocumentCellDidChangeSignal(view), nullptr);
-  EXPECT_EQ(ContactSheetView_SingleSelectionDidChangeSignal(view), nullptr);
+  EXPECT_EQ(view->Document(), nullptr);
+  view->UpdateAll();
+  view->SetTopLeftCellAndUpdate(4);
+  EXPECT_EQ(redraws.count, 2);
+  view->FinishSelectionWithCount(2);
+  view->SelectionChanged();
+  // Once the sheet freed its signals they are gone and announcing does nothing.
+  EXPECT_NE(view->WillCloseSignal(), nullptr);
+  grid.FreeSignals();
+  EXPECT_EQ(view->WillCloseSignal(), nullptr);
+  EXPECT_EQ(view->DidSortSignal(), nullptr);
+  EXPECT_EQ(view->SelectionDidChangeSignal(), nullptr);
+  EXPECT_EQ(view->DocumentCellDidChangeSignal(), nullptr);
+  EXPECT_EQ(view->SingleSelectionDidChangeSignal(), nullptr);
+  view->SelectionChanged();
+  grid.SetListener(nullptr);
 }
 
 TEST(ContactSheetViewBridgesTest, TheWidgetsWorkReachesTheModelsOwner) {
@@ -59,11 +67,11 @@ TEST(ContactSheetViewBridgesTest, TheWidgetsWorkReachesTheModelsOwner) {
   sheet.grid.SetListener(&redraws);
   sheet.grid.SetOwner(&owner);
   ContactSheetViewRef view = sheet.Ref();
-  ContactSheetView_UpdateAll(view);
+  view->UpdateAll();
   EXPECT_EQ(owner.updates, 1);
-  ContactSheetView_SetTopLeftCellAndUpdate(view, 3);
+  view->SetTopLeftCellAndUpdate(3);
   EXPECT_EQ(owner.topLeft, 3u);
-  ContactSheetView_SetTopLeftCellAndUpdate(view, ULONG_MAX);
+  view->SetTopLeftCellAndUpdate(kGridNoCell);
   EXPECT_EQ(owner.topLeft, kGridNoCell);
   EXPECT_FALSE(view->IsBusy());
   owner.busy = true;
@@ -100,38 +108,37 @@ TEST(ContactSheetViewBridgesTest, CallsAnswerFromTheModelBehindTheHandle) {
   sheet.SelectInOrder({3, 1});
   ContactSheetViewRef view = sheet.Ref();
   EXPECT_EQ(view, &sheet.grid);
-  EXPECT_EQ(ContactSheetView_Document(view), &sheet.document);
-  EXPECT_EQ(ContactSheetView_GetNumItems(view), 4u);
-  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 2u);
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 0), 3u);
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 4), static_cast<unsigned long>(-1));
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, ULONG_MAX), static_cast<unsigned long>(-1));
+  EXPECT_EQ(view->Document(), &sheet.document);
+  EXPECT_EQ(view->Count(), 4u);
+  EXPECT_EQ(view->CalcNumItemsSelected(), 2u);
+  EXPECT_EQ(view->VisibleCellToDocumentCell(0), 3u);
+  EXPECT_EQ(view->VisibleCellToDocumentCell(4), kGridNoCell);
+  EXPECT_EQ(view->VisibleCellToDocumentCell(kGridNoCell), kGridNoCell);
   std::vector<unsigned long> cells{42};
-  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
+  view->SelectedCellsInSortedOrder(&cells);
   EXPECT_EQ(cells, (std::vector<unsigned long>{3, 1}));
-  ContactSheetView_AllCellsInSortedOrder(view, &cells);
+  view->AllCellsInSortedOrder(&cells);
   EXPECT_EQ(cells, (std::vector<unsigned long>{3, 1, 0, 2}));
   // Without a widget the order stays and the listener draws again.
-  ContactSheetView_UpdateAll(view);
-  ContactSheetView_SetTopLeftCellAndUpdate(view, 2);
+  view->UpdateAll();
+  view->SetTopLeftCellAndUpdate(2);
   EXPECT_EQ(redraws.count, 2);
-  ContactSheetView_AllCellsInSortedOrder(view, &cells);
+  view->AllCellsInSortedOrder(&cells);
   EXPECT_EQ(cells, (std::vector<unsigned long>{3, 1, 0, 2}));
 
   int announced = 0;
-  boost::signals2::scoped_connection connection =
-      ContactSheetView_SelectionDidChangeSignal(view)->connect([&] { ++announced; });
-  ContactSheetView_FinishSelectionWithCount(view, 2, false);
+  boost::signals2::scoped_connection connection = view->SelectionDidChangeSignal()->connect([&] { ++announced; });
+  view->FinishSelectionWithCount(2);
   EXPECT_EQ(announced, 0);
-  ContactSheetView_FinishSelectionWithCount(view, 2, true);
+  view->SelectionChanged();
   EXPECT_EQ(announced, 1);
-  ContactSheetView_SelectNone(view);
-  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 0u);
+  view->SelectNone();
+  EXPECT_EQ(view->CalcNumItemsSelected(), 0u);
   EXPECT_EQ(announced, 2);
-  EXPECT_EQ(ContactSheetView_WillCloseSignal(view), sheet.grid.WillCloseSignal());
-  EXPECT_EQ(ContactSheetView_DidSortSignal(view), sheet.grid.DidSortSignal());
-  EXPECT_EQ(ContactSheetView_DocumentCellDidChangeSignal(view), sheet.grid.DocumentCellDidChangeSignal());
-  EXPECT_EQ(ContactSheetView_SingleSelectionDidChangeSignal(view), sheet.grid.SingleSelectionDidChangeSignal());
+  EXPECT_EQ(view->WillCloseSignal(), sheet.grid.WillCloseSignal());
+  EXPECT_EQ(view->DidSortSignal(), sheet.grid.DidSortSignal());
+  EXPECT_EQ(view->DocumentCellDidChangeSignal(), sheet.grid.DocumentCellDidChangeSignal());
+  EXPECT_EQ(view->SingleSelectionDidChangeSignal(), sheet.grid.SingleSelectionDidChangeSignal());
   sheet.grid.SetListener(nullptr);
 }
 
