@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Browser/ContactSheetGridModel.h"
+#include "Cache/CCachedImage.h"
+#include "Document/CSKDoc.h"
 #include "SheetGrids.h"
 
 namespace {
@@ -140,6 +146,58 @@ TEST(ContactSheetViewBridgesTest, CallsAnswerFromTheModelBehindTheHandle) {
   EXPECT_EQ(view->DocumentCellDidChangeSignal(), sheet.grid.DocumentCellDidChangeSignal());
   EXPECT_EQ(view->SingleSelectionDidChangeSignal(), sheet.grid.SingleSelectionDidChangeSignal());
   sheet.grid.SetListener(nullptr);
+}
+
+// A sheet whose items sit in local folders or behind an alias ("am://"), shown in
+// a given order with some selected.
+struct LocalityCase {
+  std::vector<bool> remote;           // per document cell
+  std::vector<uint32_t> shown;        // display order
+  std::vector<uint32_t> selected;     // document cells
+  uint32_t local, remoteCount;
+  std::vector<uint32_t> localCells;   // in display order
+};
+
+TEST(ContactSheetViewBridgesTest, LocalItemsAreTheSelectedOnesOutsideAliasFolders) {
+  const std::vector<LocalityCase> cases = {
+      // Nothing selected: no local items, whatever the folders.
+      {{false, true, false}, {0, 1, 2}, {}, 0, 0, {}},
+      // Local ones in display order, not in cell order; remote ones only counted.
+      {{false, true, false, false}, {3, 1, 0, 2}, {0, 1, 3}, 2, 1, {3, 0}},
+      // Only remote items selected: counted, yet none is local.
+      {{true, true, false}, {0, 1, 2}, {0, 1}, 0, 2, {}},
+      // A selected cell the filter hides is not asked about.
+      {{false, false, false}, {2, 0}, {0, 1, 2}, 2, 0, {2, 0}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const LocalityCase& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i));
+    CSKDoc document;
+    for (uint32_t cell = 0; cell < c.remote.size(); ++cell)
+      document.AddCachedImage(new CCachedImage("photo" + std::to_string(cell) + ".jpg",
+                                               c.remote[cell] ? "am://server/share/" : "/sheet/", 0, cell));
+    document.BuildDocumentItemIDs();
+    ContactSheetGridModel grid;
+    grid.SetDocument(&document);
+    grid.ShowItems(c.shown);
+    for (uint32_t cell = 0; cell < c.remote.size(); ++cell)
+      document.SetItemSelection(
+          cell, std::find(c.selected.begin(), c.selected.end(), cell) != c.selected.end() ? uint8_t{1} : uint8_t{0});
+
+    uint32_t local = 99, remote = 99;
+    grid.CountSelectedLocalItems(&local, &remote);
+    EXPECT_EQ(local, c.local);
+    EXPECT_EQ(remote, c.remoteCount);
+    grid.CountSelectedLocalItems(&local, nullptr);
+    EXPECT_EQ(local, c.local);
+    EXPECT_EQ(grid.HasSelectedLocalItems(), c.local > 0);
+    std::vector<uint32_t> cells{77};
+    grid.GetSelectedLocalCells(&cells);
+    EXPECT_EQ(cells, c.localCells);
+    for (uint32_t cell = 0; cell < c.remote.size(); ++cell) EXPECT_EQ(grid.IsLocalCell(cell), !c.remote[cell]);
+    EXPECT_FALSE(grid.IsLocalCell(static_cast<uint32_t>(c.remote.size())));
+    grid.SetDocument(nullptr);
+  }
 }
 
 DocumentAccessor* gReleased = nullptr;
