@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
@@ -85,12 +86,12 @@ void AdjustCaptureTimesThread::Body() {
     ProgressDialogSetFinished(m_dialog, false);
     ProgressDialogSetTitle(m_dialog, "Adjusting Capture Times...");
     try {
-      CSKDoc* document = ContactSheetView_Document(m_view);
+      CSKDoc* document = m_view ? m_view->Document() : nullptr;
       KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
-      const unsigned long n = document ? ContactSheetView_CalcNumItemsSelected(m_view) : 0;
+      const unsigned long n = document ? m_view->CalcNumItemsSelected() : 0;
       if (n > 0) {
         std::vector<uint32_t> cells;
-        ContactSheetView_GetSelectedLocalCells(m_view, &cells);
+        m_view->GetSelectedLocalCells(&cells);
         bool failed = false;
         size_t reached = 0;
         for (uint32_t cell : cells) {
@@ -187,7 +188,7 @@ int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSett
     AppUtils::MessageBox(text.c_str(), MB_OK, 0);
   }
   if (!notAdjusted.empty()) {
-    const std::string text = notAdjusted.Text(ContactSheetView_CalcNumItemsSelected(view), "not adjusted");
+    const std::string text = notAdjusted.Text(view->CalcNumItemsSelected(), "not adjusted");
     AppUtils::MessageBox(text.c_str(), MB_OK, 0);
   }
   if (report) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/SKCacheWorkersPause.h"
 #include "Document/CSKDoc.h"
@@ -25,21 +26,21 @@
 
 BatchSelection CaptureLocalSelection(ContactSheetViewRef view) {
   BatchSelection selection;
-  selection.document = ContactSheetView_Document(view);
+  selection.document = view ? view->Document() : nullptr;
   if (!selection.document) return selection;
-  selection.selectedCount = ContactSheetView_CalcNumItemsSelected(view);
-  ContactSheetView_GetSelectedLocalCells(view, &selection.cells);
+  selection.selectedCount = view->CalcNumItemsSelected();
+  view->GetSelectedLocalCells(&selection.cells);
   return selection;
 }
 
 BatchSelection CaptureAllSelected(ContactSheetViewRef view) {
   BatchSelection selection;
-  selection.document = ContactSheetView_Document(view);
+  selection.document = view ? view->Document() : nullptr;
   if (!selection.document) return selection;
   std::vector<unsigned long> cells;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
+  view->SelectedCellsInSortedOrder(&cells);
   selection.cells.assign(cells.begin(), cells.end());
-  selection.selectedCount = ContactSheetView_CalcNumItemsSelected(view);
+  selection.selectedCount = view->CalcNumItemsSelected();
   return selection;
 }
 
@@ -200,7 +201,7 @@ BatchFilesState BatchFilesState::Of(CSKDoc* document, uint32_t cell) {
   return state;
 }
 
-bool BatchHasSelectedLocalItems(ContactSheetViewRef view) { return ContactSheetView_HasSelectedLocalItems(view); }
+bool BatchHasSelectedLocalItems(ContactSheetViewRef view) { return view && view->HasSelectedLocalItems(); }
 
 // ---- BatchToolThread ----
 

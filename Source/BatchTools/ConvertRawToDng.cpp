@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/MessageBoxQueue.h"
@@ -162,10 +163,10 @@ bool ConvertRawToDngWorker::DoWork() {
 
 std::string RunConvertRawToDng(ContactSheetViewRef view, const ConvertRawToDngOptions& options,
                                const std::string& folder) {
-  CSKDoc* document = ContactSheetView_Document(view);
-  if (!document || ContactSheetView_CalcNumItemsSelected(view) == 0) return "";
+  CSKDoc* document = view ? view->Document() : nullptr;
+  if (!document || view->CalcNumItemsSelected() == 0) return "";
   std::vector<uint32_t> cells;
-  ContactSheetView_GetSelectedLocalCells(view, &cells);
+  view->GetSelectedLocalCells(&cells);
   std::string text;
   {
     ConvertRawToDngWorker worker(document, cells, options,

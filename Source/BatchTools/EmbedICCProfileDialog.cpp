@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
@@ -68,7 +69,7 @@ size_t CountJPEGCells(CSKDoc* document, const std::vector<uint32_t>& cells) {
 }
 
 bool EmbedICCCanRun(ContactSheetViewRef view, BatchToolHost& host) {
-  if (!ContactSheetView_HasSelectedLocalItems(view)) return false;
+  if (!view || !view->HasSelectedLocalItems()) return false;
   return EmbedICCSelectionHasJPEGs(CaptureLocalSelection(view), host);
 }
 

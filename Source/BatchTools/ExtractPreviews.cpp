@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BatchTools/BatchToolFrame.h"
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/CCachedImageServices.h"
 #include "Document/SKDocAccess.h"
@@ -53,10 +54,10 @@ int ExtractPreviewsThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
 
 bool ExtractPreviewsHasCandidates(ContactSheetViewRef view) {
   EnsureExtractionServices();
-  CSKDoc* document = ContactSheetView_Document(view);
+  CSKDoc* document = view ? view->Document() : nullptr;
   if (!document) return false;
   std::vector<uint32_t> cells;
-  ContactSheetView_GetSelectedLocalCells(view, &cells);
+  view->GetSelectedLocalCells(&cells);
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   for (uint32_t cell : cells) {
     SKDocImageInfoPtr info;
@@ -78,7 +79,7 @@ void EnsureExtractionServices() {
 }
 
 int RunExtractPreviews(ContactSheetViewRef view, const std::string& destination, const ExtractPreviewsOptions& o) {
-  CSKDoc* document = ContactSheetView_Document(view);
+  CSKDoc* document = view ? view->Document() : nullptr;
   if (!document || destination.empty()) return 0;
   EnsureExtractionServices();
   int failures = 0;

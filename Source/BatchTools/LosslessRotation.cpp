@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BatchTools/BatchToolFrame.h"
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
@@ -88,11 +89,11 @@ LosslessRotationReport LosslessJPEGRotationThread::Report() const {
 }
 
 void CLosslessJPEGRotation::Run(LosslessRotationReport* report) {
-  if (!ContactSheetView_HasSelectedLocalItems(m_view)) return;
-  CSKDoc* document = ContactSheetView_Document(m_view);
-  if (!document || ContactSheetView_CalcNumItemsSelected(m_view) == 0) return;
+  if (!m_view || !m_view->HasSelectedLocalItems()) return;
+  CSKDoc* document = m_view->Document();
+  if (!document || m_view->CalcNumItemsSelected() == 0) return;
   std::vector<uint32_t> cells;
-  ContactSheetView_GetSelectedLocalCells(m_view, &cells);
+  m_view->GetSelectedLocalCells(&cells);
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   size_t jpegs = 0;
   for (uint32_t cell : cells) {
@@ -122,5 +123,5 @@ void CLosslessJPEGRotation::Run(LosslessRotationReport* report) {
     if (!text.empty()) AppUtils::MessageBox(text.c_str(), MB_OK, 0);
   }
   SKDoc_ResumeSpotlightSearchQuery(document);
-  ContactSheetView_UpdateAll(m_view);
+  m_view->UpdateAll();
 }

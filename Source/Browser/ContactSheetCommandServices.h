@@ -3,9 +3,8 @@
 // and IPTC Info. The services call the runners they were made with, which the
 // executable's start-up gathers from the subsystems in one place; a command whose
 // runner is missing logs the request and does nothing, so a command of a missing
-// subsystem is a harmless no-op. The view is passed as its opaque handle; the
-// runners reach the selection back through the ContactSheetView_ bridges. Main
-// thread only.
+// subsystem is a harmless no-op. The view is passed as its handle, the grid's
+// model, through which the runners reach the selection. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -187,6 +187,39 @@ void ContactSheetGridModel::AllCellsInSortedOrder(std::vector<unsigned long>* ce
   for (uint32_t v = 0; v < count; ++v) cells->push_back(m_viewItems[v]);
 }
 
+void ContactSheetGridModel::CountSelectedLocalItems(uint32_t* localCount, uint32_t* remoteCount) const {
+  if (localCount) *localCount = 0;
+  if (remoteCount) *remoteCount = 0;
+  if (!m_document) return;
+  std::vector<unsigned long> cells;
+  SelectedCellsInSortedOrder(&cells);
+  for (unsigned long cell : cells) {
+    uint32_t* counter = SKDoc_ItemIsLocalFile(m_document, static_cast<uint32_t>(cell)) ? localCount : remoteCount;
+    if (counter) ++*counter;
+  }
+}
+
+bool ContactSheetGridModel::HasSelectedLocalItems() const {
+  uint32_t local = 0;
+  uint32_t remote = 0;
+  CountSelectedLocalItems(&local, &remote);
+  return local > 0;
+}
+
+void ContactSheetGridModel::GetSelectedLocalCells(std::vector<uint32_t>* cells) const {
+  if (!cells) return;
+  cells->clear();
+  if (!m_document) return;
+  std::vector<unsigned long> selected;
+  SelectedCellsInSortedOrder(&selected);
+  for (unsigned long cell : selected)
+    if (SKDoc_ItemIsLocalFile(m_document, static_cast<uint32_t>(cell))) cells->push_back(static_cast<uint32_t>(cell));
+}
+
+bool ContactSheetGridModel::IsLocalCell(uint32_t documentCell) const {
+  return SKDoc_ItemIsLocalFile(m_document, documentCell);
+}
+
 void ContactSheetGridModel::ClearSelectedItemsMarkingChanges(bool markChanges) {
   const uint32_t count = VisibleCellCount();
   for (uint32_t v = 0; v < count; ++v)

@@ -145,6 +145,17 @@ class ContactSheetGridModel {
   // Empties the vector, then the cells in display order.
   void SelectedCellsInSortedOrder(std::vector<unsigned long>* cells) const;
   void AllCellsInSortedOrder(std::vector<unsigned long>* cells) const;
+
+  // ---- Which selected items are local files (a batch tool's worker thread may ask
+  // while the main thread sits in a modal progress window) ----
+  // Both counts start at 0; without a document they stay there.
+  void CountSelectedLocalItems(uint32_t* localCount, uint32_t* remoteCount) const;
+  bool HasSelectedLocalItems() const;
+  // Empties the vector, then the selected local items' document cells in display order.
+  void GetSelectedLocalCells(std::vector<uint32_t>* cells) const;
+  // False without a document.
+  bool IsLocalCell(uint32_t documentCell) const;
+
   void ClearSelectedItemsMarkingChanges(bool markChanges);
   void ClearVisibleCell(uint32_t visibleCell);
   // Nothing when either end is kGridNoCell.

@@ -1,8 +1,7 @@
 // How the portable core reaches a contact sheet: the sheet travels as its grid's
-// model, and the ContactSheetView_ functions are null-safe calls on it. Also the
-// interface through which dialogs read the focused sheet's document and selection,
-// and the dispatch of document notifications to the views observing them.
-// Main thread only.
+// model, whose members the core calls. Also the interface through which dialogs read
+// the focused sheet's document and selection, and the dispatch of document
+// notifications to the views observing them. Main thread only.
 #pragma once
 
 #include <boost/signals2/signal.hpp>
@@ -47,29 +46,6 @@ inline constexpr char VT_ContactSheetWillClose[] = "VT_ContactSheetWillClose";
 // (Browser/ContactSheetGridModel.h), whose owner does the widget's part.
 class ContactSheetGridModel;
 using ContactSheetViewRef = ContactSheetGridModel*;
-
-// Null-safe calls on a sheet: a null view gives 0, -1 for a cell, an empty vector,
-// a null document or nothing.
-void ContactSheetView_SelectNone(ContactSheetViewRef view);
-unsigned long ContactSheetView_CalcNumItemsSelected(ContactSheetViewRef view);
-unsigned long ContactSheetView_GetNumItems(ContactSheetViewRef view);
-// The document cell, or -1 when the visible cell is beyond the grid.
-unsigned long ContactSheetView_VisibleCellToDocumentCell(ContactSheetViewRef view, unsigned long visibleCell);
-// Ends a selection command with that count; `notify` announces the selection.
-void ContactSheetView_FinishSelectionWithCount(ContactSheetViewRef view, unsigned long count, bool notify);
-void ContactSheetView_SelectedCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells);
-void ContactSheetView_AllCellsInSortedOrder(ContactSheetViewRef view, std::vector<unsigned long>* cells);
-CSKDoc* ContactSheetView_Document(ContactSheetViewRef view);
-// The sheet's owner rebuilds (and scrolls); without one its listener draws again.
-void ContactSheetView_UpdateAll(ContactSheetViewRef view);
-void ContactSheetView_SetTopLeftCellAndUpdate(ContactSheetViewRef view, unsigned long documentCell);
-// The sheet's own signals (it keeps them); null for a null view.
-// The receiver must disconnect, or be destroyed, before the sheet frees its resources.
-sigslot::signal0* ContactSheetView_WillCloseSignal(ContactSheetViewRef view);
-sigslot::signal0* ContactSheetView_DidSortSignal(ContactSheetViewRef view);
-sigslot::signal0* ContactSheetView_SelectionDidChangeSignal(ContactSheetViewRef view);
-sigslot::signal1<unsigned long>* ContactSheetView_DocumentCellDidChangeSignal(ContactSheetViewRef view);
-sigslot::signal1<unsigned long>* ContactSheetView_SingleSelectionDidChangeSignal(ContactSheetViewRef view);
 
 // The focused document view's document and selection, for dialogs. The focus
 // registry itself is the window framework's (Get/Set/ClearFocusedDocumentAccessor).

@@ -23,8 +23,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-uint32_t ToCell(unsigned long cell) { return cell > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<uint32_t>(cell); }
-
 }  // namespace
 
 void ContactSheetSetTransferStateFn(ContactSheetTransferStateFn fn) { gTransferState.store(fn); }
@@ -33,43 +31,6 @@ int ContactSheetItemTransferState(uint32_t uniqueID) {
   ContactSheetTransferStateFn fn = gTransferState.load();
   return fn ? fn(uniqueID) : 0;
 }
-
-void ContactSheetView_CountSelectedLocalItems(ContactSheetViewRef view, uint32_t* localCount, uint32_t* remoteCount) {
-  if (localCount) *localCount = 0;
-  if (remoteCount) *remoteCount = 0;
-  CSKDoc* doc = ContactSheetView_Document(view);
-  if (!doc) return;
-  std::vector<unsigned long> cells;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
-  for (unsigned long cell : cells) {
-    uint32_t* counter = SKDoc_ItemIsLocalFile(doc, ToCell(cell)) ? localCount : remoteCount;
-    if (counter) ++*counter;
-  }
-}
-
-bool ContactSheetView_HasSelectedLocalItems(ContactSheetViewRef view) {
-  uint32_t local = 0;
-  uint32_t remote = 0;
-  ContactSheetView_CountSelectedLocalItems(view, &local, &remote);
-  return local > 0;
-}
-
-void ContactSheetView_GetSelectedLocalCells(ContactSheetViewRef view, std::vector<uint32_t>* cells) {
-  if (!cells) return;
-  cells->clear();
-  CSKDoc* doc = ContactSheetView_Document(view);
-  if (!doc) return;
-  std::vector<unsigned long> selected;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
-  for (unsigned long cell : selected)
-    if (SKDoc_ItemIsLocalFile(doc, ToCell(cell))) cells->push_back(ToCell(cell));
-}
-
-bool ContactSheetView_IsLocalCell(ContactSheetViewRef view, uint32_t documentCell) {
-  return SKDoc_ItemIsLocalFile(ContactSheetView_Document(view), documentCell);
-}
-
-bool ContactSheetView_ShouldDisableFileCommands(ContactSheetViewRef, int, bool) { return false; }
 
 SelectsNameSets BuildSelectsNameSets(const std::vector<std::string>& names) {
   SelectsNameSets sets;
@@ -100,10 +61,6 @@ std::string SelectsMatchReport(size_t nameCount, size_t matchCount) {
         static_cast<long>(matchCount));
   return StringPrintf("There were %lu items in the selects file(s), %lu matches were found.",
                                    static_cast<unsigned long>(nameCount), static_cast<unsigned long>(matchCount));
-}
-
-void ContactSheetView_SelectFromSelectsFile(ContactSheetViewRef view, const std::vector<std::string>& names) {
-  SelectFromSelectsFile(view, names);
 }
 
 void SelectFromSelectsFile(ContactSheetGridModel* grid, const std::vector<std::string>& names) {

@@ -1,8 +1,6 @@
-// The portable half of the contact sheet's selection: which selected items are local
-// files, and selecting the photos a selects file names. Reaches the view only
-// through the ContactSheetView_ bridges. The local-item bridges may be called from
-// a batch tool's worker thread while the main thread sits in a modal progress
-// window; the selects matching runs on the main thread.
+// The portable half of the contact sheet's selection: the items' upload state and
+// selecting the photos a selects file names, on the grid's model. The selects
+// matching runs on the main thread.
 #pragma once
 
 #include <cstddef>
@@ -24,20 +22,9 @@ using ContactSheetTransferStateFn = int (*)(uint32_t uniqueID);
 void ContactSheetSetTransferStateFn(ContactSheetTransferStateFn fn);
 int ContactSheetItemTransferState(uint32_t uniqueID);
 
-// Both counts start at 0; a view without a document leaves them there.
-void ContactSheetView_CountSelectedLocalItems(ContactSheetViewRef view, uint32_t* localCount, uint32_t* remoteCount);
-// True when at least one selected item is a local file.
-bool ContactSheetView_HasSelectedLocalItems(ContactSheetViewRef view);
-// The selected local items' document cells in display order; empty without a document.
-void ContactSheetView_GetSelectedLocalCells(ContactSheetViewRef view, std::vector<uint32_t>* cells);
-bool ContactSheetView_IsLocalCell(ContactSheetViewRef view, uint32_t documentCell);
-// Never disables: the file commands of a context menu stay enabled for every item.
-bool ContactSheetView_ShouldDisableFileCommands(ContactSheetViewRef view, int unused, bool notLocal);
 // Deselects everything, selects each visible photo whose name (or its companion's)
 // matches a listed name, reports the count unless Option is down, and finishes the
-// selection with it.
-void ContactSheetView_SelectFromSelectsFile(ContactSheetViewRef view, const std::vector<std::string>& names);
-// The same on the model (null: nothing matches, the count is still shown).
+// selection with it (null: nothing matches, the count is still shown).
 void SelectFromSelectsFile(ContactSheetGridModel* grid, const std::vector<std::string>& names);
 
 // The five look-up sets of a selects list, built once per matching.

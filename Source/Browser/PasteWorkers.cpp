@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/SKLog.h"
@@ -50,7 +51,7 @@ ApplyStationeryToCellFn gApplyToCell = nullptr;
 void ApplyOnMainThread(KIVPrefs*, void*, ContactSheetViewRef view, IPTCRec* stationery) {
   if (!view || !stationery || !gApplyToCell) return;
   std::vector<unsigned long> cells;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
+  view->SelectedCellsInSortedOrder(&cells);
   for (unsigned long cell : cells) gApplyToCell(view, stationery, static_cast<uint32_t>(cell));
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Cache/SKCache.h"
 #include "Cache/SKCacheWorkersPause.h"
 #include "Document/SKDocAccess.h"
@@ -199,15 +200,15 @@ void CSelectDateRangeDialog::ComputePeriod(int64_t now, int64_t& start, int64_t&
 }
 
 int CSelectDateRangeDialog::RunSelection(ContactSheetViewRef view, int64_t start, int64_t end, int kinds) {
-  CSKDoc* document = ContactSheetView_Document(view);
+  CSKDoc* document = view ? view->Document() : nullptr;
   std::vector<unsigned long> cells;
-  ContactSheetView_AllCellsInSortedOrder(view, &cells);
+  if (view) view->AllCellsInSortedOrder(&cells);
   SelectDateRangeWorker worker(document, &cells, start, end, kinds);
   int result;
   {
     SKCacheWorkersPause pause;
     result = RunThreadedWorker(nullptr, document, &worker, 0.0f);
   }
-  ContactSheetView_UpdateAll(view);
+  if (view) view->UpdateAll();
   return result;
 }

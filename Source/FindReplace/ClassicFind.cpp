@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Document/SKDocAccess.h"
 #include "FindReplace/FindMatching.h"
 #include "FindReplace/FindPanelSettings.h"
@@ -331,7 +332,7 @@ ClassicFindOutcome RunClassicFind(ContactSheetViewRef view, const ClassicFindPan
     outcome = ClassicFindInItems(items, scope.cells, state, military, progress);
     FindRunSupport::Select(view, scope, outcome.matches);
   }
-  ContactSheetView_SetTopLeftCellAndUpdate(view, static_cast<unsigned long>(static_cast<long>(outcome.firstMatch)));
+  view->SetTopLeftCellAndUpdate(outcome.firstMatch < 0 ? kGridNoCell : static_cast<uint32_t>(outcome.firstMatch));
   return outcome;
 }
 
@@ -349,7 +350,7 @@ ClassicReplaceOutcome RunClassicFindReplace(ContactSheetViewRef view, const Clas
   }
   outcome.report = FindReplaceReport(outcome.occurrences, outcome.photosChanged);
   FindRunSupport::Show(sink, outcome.report);
-  ContactSheetView_UpdateAll(view);
+  view->UpdateAll();
   return outcome;
 }
 

@@ -1,5 +1,6 @@
 #include "FindReplace/FindRunSupport.h"
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Cache/SKCache.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
@@ -24,9 +25,9 @@ CacheSuspension::~CacheSuspension() {
 }
 
 bool TakeScope(ContactSheetViewRef view, int32_t findInWhat, const FindMessageSink& sink, Scope& scope) {
-  scope.document = ContactSheetView_Document(view);
+  scope.document = view ? view->Document() : nullptr;
   if (!scope.document) return false;
-  ContactSheetView_AllCellsInSortedOrder(view, &scope.all);
+  view->AllCellsInSortedOrder(&scope.all);
   if (findInWhat == 1) {
     if (scope.all.empty()) {
       AppUtils::PlayAlertSound();
@@ -35,12 +36,12 @@ bool TakeScope(ContactSheetViewRef view, int32_t findInWhat, const FindMessageSi
     scope.cells.assign(scope.all.begin(), scope.all.end());
     return true;
   }
-  if (ContactSheetView_CalcNumItemsSelected(view) == 0) {
+  if (view->CalcNumItemsSelected() == 0) {
     Show(sink, kFindSelectionMessage);
     return false;
   }
   std::vector<unsigned long> selected;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
+  view->SelectedCellsInSortedOrder(&selected);
   scope.cells.assign(selected.begin(), selected.end());
   return true;
 }
@@ -54,7 +55,8 @@ void Select(ContactSheetViewRef view, const Scope& scope, const std::vector<uint
   unsigned long count = 0;
   for (unsigned long cell : scope.all)
     if (SKDoc_IsItemSelected(scope.document, static_cast<uint32_t>(cell))) ++count;
-  ContactSheetView_FinishSelectionWithCount(view, count, true);
+  view->FinishSelectionWithCount(static_cast<uint32_t>(count));
+  view->SelectionChanged();
 }
 
 }  // namespace FindRunSupport

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Document/SKDocAccess.h"
 #include "FindReplace/FindRunSupport.h"
 #include "FindReplace/FindWorkers.h"
@@ -71,7 +72,7 @@ CustomFindResult RunCustomFind(ContactSheetViewRef view, const CustomFindRequest
     SKLog("Unexpected exception in CCustomFindDialog::OnBnClickedFind(): %s", e.what());
     result.firstMatch = -1;
   }
-  ContactSheetView_SetTopLeftCellAndUpdate(view, static_cast<unsigned long>(static_cast<long>(result.firstMatch)));
+  view->SetTopLeftCellAndUpdate(result.firstMatch < 0 ? kGridNoCell : static_cast<uint32_t>(result.firstMatch));
   return result;
 }
 
@@ -142,7 +143,7 @@ CustomReplaceResult RunCustomFindReplace(ContactSheetViewRef view, const CustomR
   if (!unchanged.empty()) report += "\n\n" + unchanged;
   result.report = result.report.empty() ? report : result.report + "\n\n" + report;
   Show(sink, result.report);
-  ContactSheetView_UpdateAll(view);
+  view->UpdateAll();
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "Browser/ContactSheetGridModel.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/AsyncOpenALSoundPlayer.h"
@@ -101,9 +102,9 @@ bool CIPTCInfo::BeginRun(CSKDoc* document, ContactSheetViewRef view, CItemViewer
   m_currentItem = startItem;
 
   std::vector<unsigned long> cells;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
-  if (cells.size() < 2 || std::find(cells.begin(), cells.end(), startItem) == cells.end())
-    ContactSheetView_AllCellsInSortedOrder(view, &cells);
+  if (view) view->SelectedCellsInSortedOrder(&cells);
+  if (view && (cells.size() < 2 || std::find(cells.begin(), cells.end(), startItem) == cells.end()))
+    view->AllCellsInSortedOrder(&cells);
   m_items.clear();
   KIVPrefs& global = KIVPrefs::GetGlobalKIVPrefs();
   for (unsigned long cell : cells)

@@ -2,6 +2,7 @@
 // that the held keys give them.
 #include <cstdio>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Cache/SKCache.h"
 #include "Cache/SKCacheWorkersPause.h"
 #include "Document/SKDocAccess.h"
@@ -37,7 +38,7 @@ void CIPTCInfo::UpdateModifierTitles() {
     case 3:
       m_saveUploadAndAdvanceButton.title = "Upload Options";
       m_clearButtonTitle = "Options";
-      m_copyFromStationeryButton.title = state == 3 && ContactSheetView_CalcNumItemsSelected(m_contactSheetView)
+      m_copyFromStationeryButton.title = state == 3 && m_contactSheetView && m_contactSheetView->CalcNumItemsSelected()
                                              ? "Apply to Selected"
                                              : "Copy to Stationery";
       m_okButton.title = "Eval";
@@ -49,8 +50,8 @@ void CIPTCInfo::UpdateModifierTitles() {
 void CIPTCInfo::OnBnClickedCopyFromStationery() {
   const bool option = AppUtils::IsOptionKeyDown();
   const bool command = AppUtils::IsCommandKeyDown() && !option;
-  if (option && AppUtils::IsControlKeyDown() && !command &&
-      ContactSheetView_CalcNumItemsSelected(m_contactSheetView) != 0)
+  if (option && AppUtils::IsControlKeyDown() && !command && m_contactSheetView &&
+      m_contactSheetView->CalcNumItemsSelected() != 0)
     ApplyToSelected();
   else if (!option || command)
     ApplyStationeryPadToFields();
@@ -99,7 +100,7 @@ void CIPTCInfo::ApplyToSelected() {
     AddIPTCSnapshot(&fields);
     SKCacheWorkersPause pause;
     std::vector<unsigned long> cells;
-    ContactSheetView_SelectedCellsInSortedOrder(m_contactSheetView, &cells);
+    if (m_contactSheetView) m_contactSheetView->SelectedCellsInSortedOrder(&cells);
     CSequence::SetTotal(nullptr, static_cast<uint32_t>(cells.size()));
     unsigned long unreadable = 0;
     uint32_t index = 0;

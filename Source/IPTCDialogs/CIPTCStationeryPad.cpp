@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ColorClasses.h"
 #include "Foundation/MessageBoxQueue.h"
@@ -217,7 +218,7 @@ bool CIPTCStationeryPad::OnInitDialog() {
     if (CIPTCCheckField* box = ApplyBox("Urgency")) box->shown = false;
   }
   m_applyToSelectedButton.enabled =
-      m_contactSheetView && ContactSheetView_CalcNumItemsSelected(m_contactSheetView) > 0;
+      m_contactSheetView && m_contactSheetView->CalcNumItemsSelected() > 0;
   if (m_externalRecord) {
     m_currentRecord = m_externalRecord;
   } else {

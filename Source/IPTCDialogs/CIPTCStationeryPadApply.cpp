@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Cache/SKCache.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
@@ -206,9 +207,9 @@ void ApplyStationeryToSelectedPhotos(KIVPrefs* prefs, void* /*parent*/, ContactS
 
 bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCRec* record) {
   if (!record) return false;
-  CSKDoc* document = ContactSheetView_Document(view);
+  CSKDoc* document = view ? view->Document() : nullptr;
   std::vector<unsigned long> selected;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
+  if (view) view->SelectedCellsInSortedOrder(&selected);
   // The photos left, each named with why: those it cannot caption, then the run's.
   std::vector<std::string> left;
   if (!selected.empty()) {
@@ -272,7 +273,7 @@ bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCR
     std::snprintf(text, sizeof text, kIPTCUnreadableSelected, unreadable);
     AppUtils::MessageBox(text, kIPTCBoxOK, 0);
   }
-  ContactSheetView_UpdateAll(view);
+  if (view) view->UpdateAll();
   // Success only when every selected photo took the stationery.
   return result < 2 && left.empty() && !userStopped;
 }

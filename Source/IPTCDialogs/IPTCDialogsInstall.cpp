@@ -1,5 +1,6 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/PasteWorkers.h"
 #include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
@@ -9,7 +10,7 @@
 #include "Variables/Autocomplete.h"
 
 void RunIPTCInfoFromSheet(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer) {
-  RunIPTCInfoDialog(ContactSheetView_Document(view), view, viewer, documentCell);
+  RunIPTCInfoDialog(view ? view->Document() : nullptr, view, viewer, documentCell);
 }
 
 void IPTCDialogsInstall() {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewBridges.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
@@ -24,12 +25,12 @@ constexpr char kSomeFailed[] = "Some of the selected items failed to remove thei
 class DocumentTarget : public BatchRemoveCropTarget {
  public:
   explicit DocumentTarget(ContactSheetViewRef view)
-      : m_view(view), m_document(ContactSheetView_Document(view)), m_prefs(KIVPrefs::GetGlobalKIVPrefs()) {}
+      : m_view(view), m_document(view ? view->Document() : nullptr), m_prefs(KIVPrefs::GetGlobalKIVPrefs()) {}
   bool HaveDocument() override { return m_document != nullptr; }
-  size_t SelectedCount() override { return ContactSheetView_CalcNumItemsSelected(m_view); }
+  size_t SelectedCount() override { return m_view ? m_view->CalcNumItemsSelected() : 0; }
   std::vector<uint32_t> SelectedLocalCells() override {
     std::vector<unsigned long> cells;
-    ContactSheetView_SelectedCellsInSortedOrder(m_view, &cells);
+    if (m_view) m_view->SelectedCellsInSortedOrder(&cells);
     std::vector<uint32_t> local;
     for (unsigned long c : cells)
       if (m_document && m_document->ContainsDocumentCell(uint32_t(c)) && !m_document->ItemPathToFile(uint32_t(c)).empty())
@@ -159,8 +160,10 @@ int BatchRemoveCrop::Run() {
   std::unique_ptr<BatchRemoveCropTarget> target = MakeBatchRemoveCropTarget(m_view);
   const int failures = RunWith(*target);
   // The grid and everything that shows the photos draw the crops again.
-  ContactSheetView_UpdateAll(m_view);
-  if (CSKDoc* document = ContactSheetView_Document(m_view)) document->MessageUpdateItem(kAllDocumentCells, 0);
+  if (m_view) {
+    m_view->UpdateAll();
+    if (CSKDoc* document = m_view->Document()) document->MessageUpdateItem(kAllDocumentCells, 0);
+  }
   return failures;
 }
 

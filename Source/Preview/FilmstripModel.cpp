@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Document/CSKDoc.h"
 #include "Preview/PreviewWindowModel.h"
 #include "Settings/CPreferences.h"
@@ -42,10 +43,10 @@ void PreviewFilmstrip::SetViewSize(int32_t width, int32_t height) {
 
 void PreviewFilmstrip::UpdateItemIndices() {
   std::vector<unsigned long> cells;
-  if (m_viewType == 1)
-    ContactSheetView_SelectedCellsInSortedOrder(m_sheet, &cells);
-  else
-    ContactSheetView_AllCellsInSortedOrder(m_sheet, &cells);
+  if (m_sheet && m_viewType == 1)
+    m_sheet->SelectedCellsInSortedOrder(&cells);
+  else if (m_sheet)
+    m_sheet->AllCellsInSortedOrder(&cells);
   m_cells.clear();
   for (unsigned long c : cells)
     if (c < kFilmstripNone) m_cells.push_back(static_cast<uint32_t>(c));

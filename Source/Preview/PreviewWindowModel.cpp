@@ -4,6 +4,7 @@
 #include <cassert>
 #include <climits>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Settings/CPreferences.h"
 
 uint32_t PreviewCellFromSignal(unsigned long cell) {
@@ -39,12 +40,12 @@ void PreviewSignalHandler::ConnectToContactSheet(ContactSheetViewRef sheet) {
   DisconnectFromContactSheet();
   m_sheet = sheet;
   if (!sheet) return;
-  connect(ContactSheetView_WillCloseSignal(sheet), [this] { ContactSheetWillClose(); });
-  connect(ContactSheetView_DidSortSignal(sheet), [this] { ContactSheetDidSort(); });
-  connect(ContactSheetView_SelectionDidChangeSignal(sheet), [this] { ContactSheetSelectionDidChange(); });
-  connect(ContactSheetView_DocumentCellDidChangeSignal(sheet),
+  connect(sheet->WillCloseSignal(), [this] { ContactSheetWillClose(); });
+  connect(sheet->DidSortSignal(), [this] { ContactSheetDidSort(); });
+  connect(sheet->SelectionDidChangeSignal(), [this] { ContactSheetSelectionDidChange(); });
+  connect(sheet->DocumentCellDidChangeSignal(),
           [this](unsigned long cell) { ContactSheetDocumentCellDidChange(cell); });
-  connect(ContactSheetView_SingleSelectionDidChangeSignal(sheet),
+  connect(sheet->SingleSelectionDidChangeSignal(),
           [this](unsigned long cell) { ContactSheetSingleSelectionDidChange(cell); });
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BatchTools/AdjustCaptureTimes.h"
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Document/SKDocSearchPause.h"
@@ -45,7 +46,7 @@ Gtk::Window* gRunning = nullptr;
 class AdjustWindow : public Gtk::Window {
  public:
   AdjustWindow(ContactSheetViewRef view, std::vector<uint32_t> cells)
-      : m_view(view), m_document(ContactSheetView_Document(view)), m_cells(std::move(cells)),
+      : m_view(view), m_document(view->Document()), m_cells(std::move(cells)),
         m_prefs(KIVPrefs::GetGlobalKIVPrefs()) {
     set_title("Adjust Capture Times");
     set_modal(true);
@@ -247,10 +248,10 @@ class AdjustWindow : public Gtk::Window {
 }  // namespace
 
 void RunAdjustCaptureTimesWindow(ContactSheetViewRef view) {
-  if (!ContactSheetView_HasSelectedLocalItems(view)) return;
-  CSKDoc* document = ContactSheetView_Document(view);
+  if (!view || !view->HasSelectedLocalItems()) return;
+  CSKDoc* document = view->Document();
   std::vector<uint32_t> cells;
-  ContactSheetView_GetSelectedLocalCells(view, &cells);
+  view->GetSelectedLocalCells(&cells);
   if (!document || cells.empty()) return;
   SKDocSearchPause pause(document);
   bool ok = false;
@@ -266,7 +267,7 @@ void RunAdjustCaptureTimesWindow(ContactSheetViewRef view) {
     settings = window.Settings();
   }
   if (ok) RunAdjustCaptureTimes(view, settings);
-  ContactSheetView_UpdateAll(view);
+  view->UpdateAll();
 }
 
 Gtk::Window* GetRunningAdjustCaptureTimesWindow() { return gRunning; }

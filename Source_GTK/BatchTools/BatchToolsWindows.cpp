@@ -10,6 +10,7 @@
 #include "BatchTools/RevertRawFiles.h"
 #include "BatchTools/SetDPIDialog.h"
 #include "BatchTools/UpdateIptcXmpDialog.h"
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewBridges.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
@@ -31,7 +32,7 @@ void RunWindow(ContactSheetViewRef view, const char* uiName, const std::vector<B
 void RunEmbedICCProfileTool(ContactSheetViewRef view) {
   BatchToolHost host;
   if (!EmbedICCCanRun(view, host)) return;
-  SKDocSearchPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(view->Document());
   auto dialog = std::make_unique<CEmbedICCProfileDialog>();
   CEmbedICCProfileDialog* d = dialog.get();
   RunWindow(view, "EmbedICCDialog",
@@ -47,7 +48,7 @@ void RunEmbedICCProfileTool(ContactSheetViewRef view) {
 
 void RunSetDPITool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
-  SKDocSearchPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(view->Document());
   auto dialog = std::make_unique<CSetDPIDialog>();
   CSetDPIDialog* d = dialog.get();
   RunWindow(view, "SetDPIDialog",
@@ -56,8 +57,8 @@ void RunSetDPITool(ContactSheetViewRef view) {
 }
 
 void RunRevertRawFilesTool(ContactSheetViewRef view) {
-  if (!BatchHasSelectedLocalItems(view) || ContactSheetView_CalcNumItemsSelected(view) == 0) return;
-  SKDocSearchPause pause(ContactSheetView_Document(view));
+  if (!BatchHasSelectedLocalItems(view) || view->CalcNumItemsSelected() == 0) return;
+  SKDocSearchPause pause(view->Document());
   auto dialog = std::make_unique<CRevertRawFilesDialog>();
   CRevertRawFilesDialog* d = dialog.get();
   RunWindow(view, "RevertRawFilesDialog", {{"tag_1598", &d->m_backupToXMP}}, {}, {}, std::move(dialog));
@@ -65,7 +66,7 @@ void RunRevertRawFilesTool(ContactSheetViewRef view) {
 
 void RunUpdateIPTCXMPTool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
-  SKDocSearchPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(view->Document());
   auto dialog = std::make_unique<CUpdateIptcXmpDialog>();
   CUpdateIptcXmpDialog* d = dialog.get();
   RunWindow(view, "UpdateIPTCXMPDialog", {},
@@ -75,7 +76,7 @@ void RunUpdateIPTCXMPTool(ContactSheetViewRef view) {
 
 void RunMaskUnmaskTool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
-  SKDocSearchPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(view->Document());
   auto dialog = std::make_unique<CMaskUnmaskDialog>();
   CMaskUnmaskDialog* d = dialog.get();
   std::vector<BatchToolAction> actions{{"m_helpButton", [d] { d->OnBnClickedHelpButton(); }}};
@@ -106,7 +107,7 @@ void RunRemapRatingTool(ContactSheetViewRef view) {
   bindings.push_back({"m_remapSetRatingCombo", &d->m_setCombo});
   RunWindow(view, "RemapRatingDialog", bindings, {},
             {{"m_remapSetRatingCheck", [d] { d->OnBnClickedRemapSetRatingCheck(); }}}, std::move(dialog));
-  ContactSheetView_UpdateAll(view);
+  if (view) view->UpdateAll();
 }
 
 void RunRemapColorClassTool(ContactSheetViewRef view) {
@@ -125,7 +126,7 @@ void RunRemapColorClassTool(ContactSheetViewRef view) {
   bindings.push_back({"m_remapSetCCCombo", &d->m_setCombo});
   RunWindow(view, "RemapColorClassDialog", bindings, {},
             {{"m_remapSetCCCheck", [d] { d->OnBnClickedRemapSetColorClassCheck(); }}}, std::move(dialog));
-  ContactSheetView_UpdateAll(view);
+  if (view) view->UpdateAll();
 }
 
 void RunDeleteMetadataTool(ContactSheetViewRef view) {
@@ -142,7 +143,7 @@ void RunDeleteMetadataTool(ContactSheetViewRef view) {
     actions.push_back({kIds[i], [d] { d->OnBnClickedOnADeleteCheck(); }});
   }
   RunWindow(view, "DeleteMetadataDialog", bindings, {}, actions, std::move(dialog));
-  ContactSheetView_UpdateAll(view);
+  view->UpdateAll();
 }
 
 void InstallBatchTools() {

@@ -7,6 +7,7 @@
 
 #include "BatchTools/ConvertRawToDng.h"
 #include "BatchTools/ExtractPreviews.h"
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Document/SKDocSearchPause.h"
@@ -99,8 +100,8 @@ class ExtractPreviewsWindow : public ToolWindow {
  private:
   // Nothing acceptable (no previews, no folder) keeps the dialog open.
   void OnOK() override {
-    CSKDoc* document = ContactSheetView_Document(m_view);
-    if (!document || ContactSheetView_CalcNumItemsSelected(m_view) == 0) return;
+    CSKDoc* document = m_view->Document();
+    if (!document || m_view->CalcNumItemsSelected() == 0) return;
     if (!ExtractPreviewsHasCandidates(m_view)) {
       AppUtils::MessageBox(kNoExtractablePreviews, MB_OK, 0);
       return;
@@ -192,8 +193,8 @@ class ConvertDngWindow : public ToolWindow {
 }  // namespace
 
 void RunExtractPreviewsDialog(ContactSheetViewRef view) {
-  if (!ContactSheetView_HasSelectedLocalItems(view)) return;
-  CSKDoc* document = ContactSheetView_Document(view);
+  if (!view || !view->HasSelectedLocalItems()) return;
+  CSKDoc* document = view->Document();
   if (!document) return;
   SKDocSearchPause pause(document);
   ExtractPreviewsWindow window(view);
@@ -201,9 +202,9 @@ void RunExtractPreviewsDialog(ContactSheetViewRef view) {
 }
 
 void RunConvertRawToDngDialog(ContactSheetViewRef view) {
-  if (!ContactSheetView_HasSelectedLocalItems(view)) return;
+  if (!view || !view->HasSelectedLocalItems()) return;
   ConvertDngWindow window;
-  if (!window.Run() || ContactSheetView_CalcNumItemsSelected(view) == 0) return;
+  if (!window.Run() || view->CalcNumItemsSelected() == 0) return;
   const ConvertRawToDngOptions& options = window.Options();
   std::string folder;
   if (!options.toSourceFolder &&

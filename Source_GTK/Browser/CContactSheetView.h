@@ -4,7 +4,7 @@
 // document's items, the selection anchors, the select commands and the five
 // signals; the widget listens to it to repaint. It also keeps the tab's copies of
 // the two filters and the pieces through which the rest of the program reaches it
-// (the ContactSheetView_ bridges, the item viewer and the document accessor).
+// (the model as its handle, the item viewer and the document accessor).
 // Visible cell v shows document cell m_viewItems[v]. Main thread only.
 #pragma once
 

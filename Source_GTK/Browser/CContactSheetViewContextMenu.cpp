@@ -373,7 +373,7 @@ std::unique_ptr<Gtk::Menu> CContactSheetView::MenuForEvent(double x, double y) {
   const bool haveItem = m_pDocument && cell != kNoCell;
   const uint32_t selectedCount = NumItemsSelected();
   const bool itemSelected = haveItem && (m_pDocument->ItemSelection(cell) & 1) != 0;
-  const bool local = haveItem && ContactSheetView_IsLocalCell(Handle(), cell);
+  const bool local = haveItem && m_grid.IsLocalCell(cell);
   const uint32_t caps = haveItem ? SKDoc_ItemCapabilities(m_pDocument, cell) : 0;
   SKImageInfoPtr info;
   if (haveItem) m_pDocument->ItemImageInfoPtr(cell, info, Prefs());

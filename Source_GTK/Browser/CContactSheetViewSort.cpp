@@ -49,6 +49,11 @@ void CContactSheetView::SetSortType(int32_t sortType) {
   WindowHooks().AdjustSortPopup(m_contactSheetWindow);
 }
 
+void CContactSheetView::SetTopLeftCellAndUpdate(uint32_t documentCell) {
+  m_topLeftDocumentCell = documentCell;
+  UpdateAll();
+}
+
 void CContactSheetView::UpdateAll() {
   StopSortTimer();
   if (m_resourcesDeallocated || (m_modalOperationInProgress & kContactSheetBusyZoomedCell) || m_ignoreUpdates) return;

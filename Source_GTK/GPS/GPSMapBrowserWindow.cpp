@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
 #include "GPS/GPSMapBridge.h"
@@ -105,8 +106,10 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
     m_initialCell = initialCell;
     m_currentIndex = kNone;
     m_currentCell = initialCell;
-    connect(ContactSheetView_WillCloseSignal(view), [this] { Close(); });
-    connect(ContactSheetView_DidSortSignal(view), [this] { SortComplete(); });
+    if (view) {
+      connect(view->WillCloseSignal(), [this] { Close(); });
+      connect(view->DidSortSignal(), [this] { SortComplete(); });
+    }
     SortComplete();
   }
 
@@ -118,11 +121,11 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
   void SortComplete() {
     m_currentIndex = kNone;
     std::vector<unsigned long> cells;
-    ContactSheetView_SelectedCellsInSortedOrder(m_view, &cells);
+    if (m_view) m_view->SelectedCellsInSortedOrder(&cells);
     auto found = std::find(cells.begin(), cells.end(), m_currentCell);
     if (found == cells.end()) {
       cells.clear();
-      ContactSheetView_AllCellsInSortedOrder(m_view, &cells);
+      if (m_view) m_view->AllCellsInSortedOrder(&cells);
       found = std::find(cells.begin(), cells.end(), m_currentCell);
     }
     m_cells.assign(cells.begin(), cells.end());
@@ -133,7 +136,7 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
   void AdjustControls() {
     const uint32_t cell = m_cells.empty() ? m_initialCell : m_cells[std::min(m_currentIndex, m_cells.size() - 1)];
     m_currentCell = cell;
-    CSKDoc* document = ContactSheetView_Document(m_view);
+    CSKDoc* document = m_view ? m_view->Document() : nullptr;
     SKDocImageInfoPtr info;
     SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), document, cell, info);
     m_pThumbnailControl.SetItem(document, cell);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/DiskUtils.h"
@@ -56,7 +57,7 @@ const Pref kSpins[5] = {{"ImportGPSCoordinatesDaysDelta", -30, 30, 0},
 class ImportWindow : public Gtk::Window, public sigslot::has_slots {
  public:
   ImportWindow(ContactSheetViewRef view, std::vector<uint32_t> cells)
-      : m_view(view), m_document(ContactSheetView_Document(view)),
+      : m_view(view), m_document(view->Document()),
         m_dialog(
             m_document, std::move(cells), [this](const std::string& s) { m_map.Run(s); },
             [this] { return Settings(); }),
@@ -202,7 +203,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
           return true;
         },
         100);
-    connect(ContactSheetView_DidSortSignal(view), [this] { SheetSorted(); });
+    connect(view->DidSortSignal(), [this] { SheetSorted(); });
     m_place.Restore();
     SKTheme::skinWindow(*this);
     show_all();
@@ -238,7 +239,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
   }
   void SheetSorted() {
     std::vector<uint32_t> cells;
-    ContactSheetView_GetSelectedLocalCells(m_view, &cells);
+    m_view->GetSelectedLocalCells(&cells);
     // No photo left: the next tick closes the window, as Cancel does.
     if (!m_dialog.SetPhotoList(std::move(cells))) m_closeRequested = true;
     Refresh();
@@ -334,7 +335,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
     prefs->SetBool("ImportGPSCoordinatesOverwriteExisting", m_overwrite.get_active());
     prefs->SetBool("ImportGPSCoordinatesAllowGapMatches", m_gaps.get_active());
     m_dialog.Import(m_overwrite.get_active(), true);
-    ContactSheetView_UpdateAll(m_view);
+    m_view->UpdateAll();
     m_accepted = true;
     Close();
   }
@@ -365,10 +366,10 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
 }  // namespace
 
 void RunImportGPSCoordinatesDialog(ContactSheetViewRef view) {
-  if (!ContactSheetView_HasSelectedLocalItems(view)) return;
+  if (!view || !view->HasSelectedLocalItems()) return;
   std::vector<uint32_t> cells;
-  ContactSheetView_GetSelectedLocalCells(view, &cells);
-  if (cells.empty() || !ContactSheetView_Document(view)) return;
+  view->GetSelectedLocalCells(&cells);
+  if (cells.empty() || !view->Document()) return;
   ImportWindow window(view, cells);
   gRunning = &window;
   gMap = &window.Map();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/ThreadedWorker.h"
@@ -39,7 +40,7 @@ std::string Fill(const char* templ, const std::string& value) {
 class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
  public:
   SetGPSCoordinatesWindow(ContactSheetViewRef view, std::vector<uint32_t> cells)
-      : m_view(view), m_document(ContactSheetView_Document(view)), m_cells(std::move(cells)),
+      : m_view(view), m_document(view->Document()), m_cells(std::move(cells)),
         m_fields(CPreferences::GetPreferences()->GetInt("SetGPSCoordinatesFormatCombo", 1)),
         m_place(*this, "SetGPSCoordinatesDialog", "SetGPSCoordinates", false),
         m_snapshots(*this, m_fields, m_place.Wnd(), [this](double, double) {
@@ -123,8 +124,8 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
           return true;
         },
         100);
-    connect(ContactSheetView_WillCloseSignal(view), [] {});
-    connect(ContactSheetView_DidSortSignal(view), [this] { ShowCurrentPhoto(false); });
+    connect(view->WillCloseSignal(), [] {});
+    connect(view->DidSortSignal(), [this] { ShowCurrentPhoto(false); });
     m_place.Restore();
     SKTheme::skinWindow(*this);
     show_all();
@@ -193,7 +194,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
     KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
     if (SKDoc_ItemIsAProxy(&prefs, m_document, cell)) return;
     ApplyGPSPosition(m_document, cell, lat, lon);
-    ContactSheetView_UpdateAll(m_view);
+    m_view->UpdateAll();
     ShowCurrentPhoto(true);
   }
 
@@ -203,7 +204,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
     ApplyGPSCoordinatesWorker worker(m_document, std::vector<uint32_t>(m_cells.begin() + long(start), m_cells.end()),
                                      lat, lon);
     RunThreadedWorker(nullptr, m_document, &worker, 0);
-    ContactSheetView_UpdateAll(m_view);
+    m_view->UpdateAll();
     ShowCurrentPhoto(true);
   }
 
@@ -240,7 +241,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
 };
 
 void Run(ContactSheetViewRef view, std::vector<uint32_t> cells) {
-  if (cells.empty() || !ContactSheetView_Document(view)) return;
+  if (cells.empty() || !view || !view->Document()) return;
   SetGPSCoordinatesWindow window(view, std::move(cells));
   gRunning = &window;
   gMap = &window.Map();
@@ -254,14 +255,14 @@ void Run(ContactSheetViewRef view, std::vector<uint32_t> cells) {
 }  // namespace
 
 void RunSetGPSCoordinatesDialog(ContactSheetViewRef view) {
-  if (!ContactSheetView_HasSelectedLocalItems(view)) return;
+  if (!view || !view->HasSelectedLocalItems()) return;
   std::vector<uint32_t> cells;
-  ContactSheetView_GetSelectedLocalCells(view, &cells);
+  view->GetSelectedLocalCells(&cells);
   Run(view, std::move(cells));
 }
 
 void RunSetGPSCoordinatesDialogForItem(ContactSheetViewRef view, uint32_t documentCell) {
-  if (!ContactSheetView_IsLocalCell(view, documentCell)) return;
+  if (!view || !view->IsLocalCell(documentCell)) return;
   Run(view, {documentCell});
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Document/SKDocAccess.h"
 #include "KIV/KIVGPS.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -63,7 +64,7 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
     float homeLat = 0, homeLon = 0;
     GetGPSHomeLocation(&homeLat, &homeLon);
     double lat = homeLat, lon = homeLon;
-    const bool photo = ContactSheetView_CalcNumItemsSelected(view) == 1 && SelectedPhotoPosition(&lat, &lon);
+    const bool photo = view && view->CalcNumItemsSelected() == 1 && SelectedPhotoPosition(&lat, &lon);
     m_homeFromSelectedRadio.set_sensitive(photo);
     m_homeFromEditedRadio.set_active(true);
     m_fields.SetCoordinateFields(lat, lon);
@@ -83,8 +84,10 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
       Cancel();
       return true;
     });
-    connect(ContactSheetView_WillCloseSignal(view), [] {});
-    connect(ContactSheetView_DidSortSignal(view), [this] { m_fields.ShowFormatFields(); });
+    if (view) {
+      connect(view->WillCloseSignal(), [] {});
+      connect(view->DidSortSignal(), [this] { m_fields.ShowFormatFields(); });
+    }
     m_place.Restore();
     SKTheme::skinWindow(*this);
     show_all();
@@ -106,10 +109,10 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
   // The one selected photo's position, when it has one.
   bool SelectedPhotoPosition(double* lat, double* lon) {
     std::vector<unsigned long> cells;
-    ContactSheetView_SelectedCellsInSortedOrder(m_view, &cells);
+    m_view->SelectedCellsInSortedOrder(&cells);
     if (cells.size() != 1) return false;
     SKDocImageInfoPtr info;
-    SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), ContactSheetView_Document(m_view), uint32_t(cells[0]), info);
+    SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), m_view->Document(), uint32_t(cells[0]), info);
     if (!info || !KIVHasGPSInfo(info.get())) return false;
     *lat = info->GetGPSInfo()->latitude;
     *lon = info->GetGPSInfo()->longitude;

@@ -2,12 +2,13 @@
 
 #include <memory>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "IPTCDialogs/IPTCEncodingConversion.h"
 #include "Source_GTK/BatchTools/BatchToolWindow.h"
 
 void RunConvertIPTCEncodings(ContactSheetViewRef view) {
-  if (!ContactSheetView_HasSelectedLocalItems(view)) return;
+  if (!view || !view->HasSelectedLocalItems()) return;
   auto dialog = std::make_unique<CConvertIPTCEncodingsDialog>();
   CConvertIPTCEncodingsDialog* d = dialog.get();
   d->m_view = view;
@@ -18,5 +19,5 @@ void RunConvertIPTCEncodings(ContactSheetViewRef view) {
       {{"m_inputEncodingCombo", [d] { d->OnSelChangeEncodingCombo(); }},
        {"m_outputEncodingCombo", [d] { d->OnSelChangeEncodingCombo(); }}});
   RunBatchToolWindow(controller);
-  ContactSheetView_UpdateAll(view);
+  view->UpdateAll();
 }

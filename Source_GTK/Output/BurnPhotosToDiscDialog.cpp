@@ -56,7 +56,7 @@ void BurnPhotosToDiscDialog::runBurnPhotosDialog(CContactSheetView& sheet) {
   CSKDoc* document = sheet.Document();
   if (!document) return;
   std::vector<unsigned long> cells;
-  ContactSheetView_SelectedCellsInSortedOrder(sheet.Handle(), &cells);
+  sheet.Grid().SelectedCellsInSortedOrder(&cells);
   if (cells.empty()) return;
   SKDoc_PauseSpotlightSearchQuery(document);
   AppUtils::SetBusy(true);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
@@ -122,15 +123,15 @@ CopyOptionsDialogController::CopyOptionsDialogController(CSKDoc* document, const
 }
 
 void RunCopyOptionsDialog(ContactSheetViewRef view, uint32_t documentCell) {
-  CSKDoc* document = ContactSheetView_Document(view);
+  CSKDoc* document = view ? view->Document() : nullptr;
   if (!document) return;
   std::vector<uint32_t> items;
   long singleCell = -1;
   if (documentCell == kNoCell) {
-    if (!ContactSheetView_HasSelectedLocalItems(view)) return;
-    ContactSheetView_GetSelectedLocalCells(view, &items);
+    if (!view->HasSelectedLocalItems()) return;
+    view->GetSelectedLocalCells(&items);
   } else {
-    if (!ContactSheetView_IsLocalCell(view, documentCell)) {
+    if (!view->IsLocalCell(documentCell)) {
       AppUtils::MessageBox("The photo you're trying to copy is not locally\navailable and cannot be copied.", MB_OK, 0);
       return;
     }

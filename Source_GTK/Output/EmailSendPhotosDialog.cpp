@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewBridges.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
@@ -453,13 +454,13 @@ bool SendPhotosDialog::Run() {
 }
 
 void RunSendPhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
-  CSKDoc* document = ContactSheetView_Document(view);
+  CSKDoc* document = view ? view->Document() : nullptr;
   if (!document) return;
   std::vector<unsigned long> cells;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
+  view->SelectedCellsInSortedOrder(&cells);
   const std::vector<uint32_t> selection(cells.begin(), cells.end());
   const long single = documentCell == 0xFFFFFFFFu ? -1 : static_cast<long>(documentCell);
-  if (single >= 0 && !ContactSheetView_IsLocalCell(view, documentCell)) {
+  if (single >= 0 && !view->IsLocalCell(documentCell)) {
     AppUtils::MessageBox("The photo you're trying to send is not locally\navailable and cannot be sent.", MB_OK, 0);
     return;
   }

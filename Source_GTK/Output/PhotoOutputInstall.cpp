@@ -31,7 +31,7 @@ class DropCopySeam : public NavigatorCopySelectionSeam {
  public:
   std::vector<uint32_t> SelectedCellsInSortedOrder(CContactSheetView* view) override {
     std::vector<uint32_t> cells;
-    if (view) ContactSheetView_GetSelectedLocalCells(view->Handle(), &cells);
+    if (view) view->Grid().GetSelectedLocalCells(&cells);
     return cells;
   }
   // A drop keeps the names: no renaming, stationery or overwrite, both files of a pair.

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
@@ -85,17 +86,17 @@ RenamePhotosDialogController::RenamePhotosDialogController(CSKDoc* document, con
 }
 
 void RunRenamePhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
-  CSKDoc* document = ContactSheetView_Document(view);
+  CSKDoc* document = view ? view->Document() : nullptr;
   if (!document) return;
   std::vector<unsigned long> cells;
   long singleCell = -1;
   if (documentCell == kNoCell) {
-    if (!ContactSheetView_HasSelectedLocalItems(view)) return;
+    if (!view->HasSelectedLocalItems()) return;
     std::vector<uint32_t> selected;
-    ContactSheetView_GetSelectedLocalCells(view, &selected);
+    view->GetSelectedLocalCells(&selected);
     cells.assign(selected.begin(), selected.end());
   } else {
-    if (!ContactSheetView_IsLocalCell(view, documentCell)) {
+    if (!view->IsLocalCell(documentCell)) {
       AppUtils::MessageBox("The photo you're trying to rename is not locally\navailable and cannot be renamed.", MB_OK,
                            0);
       return;

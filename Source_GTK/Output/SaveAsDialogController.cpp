@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
@@ -513,17 +514,17 @@ void SaveAsDialogController::End(int code) {
 }
 
 void RunSaveAsCommand(ContactSheetViewRef view, uint32_t documentCell) {
-  CSKDoc* document = ContactSheetView_Document(view);
+  CSKDoc* document = view ? view->Document() : nullptr;
   std::vector<uint32_t> cells;
   const bool single = documentCell != 0xFFFFFFFFu;
   if (single) {
-    if (!ContactSheetView_IsLocalCell(view, documentCell)) {
+    if (!view || !view->IsLocalCell(documentCell)) {
       AppUtils::MessageBox("The photo you're trying to save is not locally\navailable and cannot be saved.", MB_OK, 0);
       return;
     }
   } else {
-    if (!ContactSheetView_HasSelectedLocalItems(view)) return;
-    ContactSheetView_GetSelectedLocalCells(view, &cells);
+    if (!view || !view->HasSelectedLocalItems()) return;
+    view->GetSelectedLocalCells(&cells);
   }
   const long cell = single ? static_cast<long>(documentCell) : -1;
   if (AppUtils::IsOptionKeyDown()) {

@@ -95,7 +95,7 @@ PrintSettingsDialogController::PrintSettingsDialogController(CContactSheetView& 
   m_builder->get_widget("window", window);
   m_window.reset(window);
   m_parent = dynamic_cast<Gtk::Window*>(sheet.get_toplevel());
-  m_doc = ContactSheetView_Document(sheet.Handle());
+  m_doc = sheet.Grid().Document();
   std::vector<unsigned long> cells;
   sheet.Grid().SelectedCellsInSortedOrder(&cells);
   m_cells.assign(cells.begin(), cells.end());

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocSearchPause.h"
 #include "Foundation/AppUtils.h"
@@ -20,10 +21,10 @@ constexpr uint32_t kNoCell = 0xFFFFFFFFu;
 
 std::vector<uint32_t> CollectCells(ContactSheetViewRef view, uint32_t cell) {
   std::vector<uint32_t> cells;
-  if (cell == kNoCell)
-    ContactSheetView_GetSelectedLocalCells(view, &cells);
-  else
+  if (cell != kNoCell)
     cells.push_back(cell);
+  else if (view)
+    view->GetSelectedLocalCells(&cells);
   return cells;
 }
 
@@ -55,7 +56,7 @@ bool RunWithLastSettings(ContactSheetViewRef view, uint32_t cell, const std::str
   std::shared_ptr<const TemplateUploadSpec> last = LastUploadSettings::ForTemplate(templateName);
   if (!last) return false;
   try {
-    TemplateFileUploadDialog::kickoff_upload(last->settings, last->isFTP, nullptr, ContactSheetView_Document(view),
+    TemplateFileUploadDialog::kickoff_upload(last->settings, last->isFTP, nullptr, view ? view->Document() : nullptr,
                                              CollectCells(view, cell));
   } catch (const RubyException& e) {
     AppUtils::MessageBox(e.what(), MB_OK, 0);
@@ -68,16 +69,16 @@ void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSettin
   if (!view) return;
   if (cell != kNoCell) {
     uint32_t local = 0, remote = 0;
-    ContactSheetView_CountSelectedLocalItems(view, &local, &remote);
-    if (local + remote != 0 && !ContactSheetView_HasSelectedLocalItems(view)) return;
+    view->CountSelectedLocalItems(&local, &remote);
+    if (local + remote != 0 && !view->HasSelectedLocalItems()) return;
   }
   const bool tryShortcut = useLastSettings || (AppUtils::IsOptionKeyDown() && !configureOnly);
   if (tryShortcut && RunWithLastSettings(view, cell, templateName)) return;
   LastUploadSettings::Clear();
   // The sheet stays as the dialog found it until it closes.
-  SKDocSearchPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(view->Document());
   AppUtils::BusyScope busy;
-  TemplateFileUploadDialog owner(ContactSheetView_Document(view), CollectCells(view, cell), templateName,
+  TemplateFileUploadDialog owner(view->Document(), CollectCells(view, cell), templateName,
                                  configureOnly);
   RunOwnedDialog("FileUploadDialog", owner);
 }
@@ -85,12 +86,12 @@ void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSettin
 void RunExportDialog(ContactSheetViewRef view) {
   if (!view) return;
   std::vector<unsigned long> selected;
-  ContactSheetView_SelectedCellsInSortedOrder(view, &selected);
+  view->SelectedCellsInSortedOrder(&selected);
   // Non-local items are part of a gallery, unlike an upload.
   std::vector<uint32_t> cells(selected.begin(), selected.end());
-  SKDocSearchPause pause(ContactSheetView_Document(view));
+  SKDocSearchPause pause(view->Document());
   AppUtils::BusyScope busy;
-  TemplateHTMLExportDialog owner(ContactSheetView_Document(view), std::move(cells));
+  TemplateHTMLExportDialog owner(view->Document(), std::move(cells));
   RunOwnedDialog("HTMLExportDialog", owner);
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "Browser/ContactSheetGridModel.h"
+#include "Cache/CCachedImage.h"
+#include "Document/CSKDoc.h"
 #include "SheetGrids.h"
 
 namespace {
@@ -29,27 +33,37 @@ struct Redraws : ContactSheetGridListener {
   int count = 0;
 };
 
-TEST(ContactSheetViewBridgesTest, ANullSheetAnswersNothing) {
-  ContactSheetViewRef view = nullptr;
+TEST(ContactSheetViewBridgesTest, ASheetWithoutADocumentAnswersNothing) {
+  Redraws redraws;
+  ContactSheetGridModel grid;
+  grid.SetListener(&redraws);
+  ContactSheetViewRef view = &grid;
   std::vector<unsigned long> cells{5, 6};
-  ContactSheetView_SelectNone(view);
-  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 0u);
-  EXPECT_EQ(ContactSheetView_GetNumItems(view), 0u);
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 2), static_cast<unsigned long>(-1));
-  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
+  view->SelectNone();
+  EXPECT_EQ(view->CalcNumItemsSelected(), 0u);
+  EXPECT_EQ(view->Count(), 0u);
+  EXPECT_EQ(view->VisibleCellToDocumentCell(2), kGridNoCell);
+  view->SelectedCellsInSortedOrder(&cells);
   EXPECT_TRUE(cells.empty());
   cells = {5};
-  ContactSheetView_AllCellsInSortedOrder(view, &cells);
+  view->AllCellsInSortedOrder(&cells);
   EXPECT_TRUE(cells.empty());
-  EXPECT_EQ(ContactSheetView_Document(view), nullptr);
-  ContactSheetView_UpdateAll(view);
-  ContactSheetView_SetTopLeftCellAndUpdate(view, 4);
-  ContactSheetView_FinishSelectionWithCount(view, 2, true);
-  EXPECT_EQ(ContactSheetView_WillCloseSignal(view), nullptr);
-  EXPECT_EQ(ContactSheetView_DidSortSignal(view), nullptr);
-  EXPECT_EQ(ContactSheetView_SelectionDidChangeSignal(view), nullptr);
-  EXPECT_EQ(ContactSheetView_DocumentCellDidChangeSignal(view), nullptr);
-  EXPECT_EQ(ContactSheetView_SingleSelectionDidChangeSignal(view), nullptr);
+  EXPECT_EQ(view->Document(), nullptr);
+  view->UpdateAll();
+  view->SetTopLeftCellAndUpdate(4);
+  EXPECT_EQ(redraws.count, 2);
+  view->FinishSelectionWithCount(2);
+  view->SelectionChanged();
+  // Once the sheet freed its signals they are gone and announcing does nothing.
+  EXPECT_NE(view->WillCloseSignal(), nullptr);
+  grid.FreeSignals();
+  EXPECT_EQ(view->WillCloseSignal(), nullptr);
+  EXPECT_EQ(view->DidSortSignal(), nullptr);
+  EXPECT_EQ(view->SelectionDidChangeSignal(), nullptr);
+  EXPECT_EQ(view->DocumentCellDidChangeSignal(), nullptr);
+  EXPECT_EQ(view->SingleSelectionDidChangeSignal(), nullptr);
+  view->SelectionChanged();
+  grid.SetListener(nullptr);
 }
 
 TEST(ContactSheetViewBridgesTest, TheWidgetsWorkReachesTheModelsOwner) {
@@ -59,11 +73,11 @@ TEST(ContactSheetViewBridgesTest, TheWidgetsWorkReachesTheModelsOwner) {
   sheet.grid.SetListener(&redraws);
   sheet.grid.SetOwner(&owner);
   ContactSheetViewRef view = sheet.Ref();
-  ContactSheetView_UpdateAll(view);
+  view->UpdateAll();
   EXPECT_EQ(owner.updates, 1);
-  ContactSheetView_SetTopLeftCellAndUpdate(view, 3);
+  view->SetTopLeftCellAndUpdate(3);
   EXPECT_EQ(owner.topLeft, 3u);
-  ContactSheetView_SetTopLeftCellAndUpdate(view, ULONG_MAX);
+  view->SetTopLeftCellAndUpdate(kGridNoCell);
   EXPECT_EQ(owner.topLeft, kGridNoCell);
   EXPECT_FALSE(view->IsBusy());
   owner.busy = true;
@@ -100,39 +114,90 @@ TEST(ContactSheetViewBridgesTest, CallsAnswerFromTheModelBehindTheHandle) {
   sheet.SelectInOrder({3, 1});
   ContactSheetViewRef view = sheet.Ref();
   EXPECT_EQ(view, &sheet.grid);
-  EXPECT_EQ(ContactSheetView_Document(view), &sheet.document);
-  EXPECT_EQ(ContactSheetView_GetNumItems(view), 4u);
-  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 2u);
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 0), 3u);
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, 4), static_cast<unsigned long>(-1));
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(view, ULONG_MAX), static_cast<unsigned long>(-1));
+  EXPECT_EQ(view->Document(), &sheet.document);
+  EXPECT_EQ(view->Count(), 4u);
+  EXPECT_EQ(view->CalcNumItemsSelected(), 2u);
+  EXPECT_EQ(view->VisibleCellToDocumentCell(0), 3u);
+  EXPECT_EQ(view->VisibleCellToDocumentCell(4), kGridNoCell);
+  EXPECT_EQ(view->VisibleCellToDocumentCell(kGridNoCell), kGridNoCell);
   std::vector<unsigned long> cells{42};
-  ContactSheetView_SelectedCellsInSortedOrder(view, &cells);
+  view->SelectedCellsInSortedOrder(&cells);
   EXPECT_EQ(cells, (std::vector<unsigned long>{3, 1}));
-  ContactSheetView_AllCellsInSortedOrder(view, &cells);
+  view->AllCellsInSortedOrder(&cells);
   EXPECT_EQ(cells, (std::vector<unsigned long>{3, 1, 0, 2}));
   // Without a widget the order stays and the listener draws again.
-  ContactSheetView_UpdateAll(view);
-  ContactSheetView_SetTopLeftCellAndUpdate(view, 2);
+  view->UpdateAll();
+  view->SetTopLeftCellAndUpdate(2);
   EXPECT_EQ(redraws.count, 2);
-  ContactSheetView_AllCellsInSortedOrder(view, &cells);
+  view->AllCellsInSortedOrder(&cells);
   EXPECT_EQ(cells, (std::vector<unsigned long>{3, 1, 0, 2}));
 
   int announced = 0;
-  boost::signals2::scoped_connection connection =
-      ContactSheetView_SelectionDidChangeSignal(view)->connect([&] { ++announced; });
-  ContactSheetView_FinishSelectionWithCount(view, 2, false);
+  boost::signals2::scoped_connection connection = view->SelectionDidChangeSignal()->connect([&] { ++announced; });
+  view->FinishSelectionWithCount(2);
   EXPECT_EQ(announced, 0);
-  ContactSheetView_FinishSelectionWithCount(view, 2, true);
+  view->SelectionChanged();
   EXPECT_EQ(announced, 1);
-  ContactSheetView_SelectNone(view);
-  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(view), 0u);
+  view->SelectNone();
+  EXPECT_EQ(view->CalcNumItemsSelected(), 0u);
   EXPECT_EQ(announced, 2);
-  EXPECT_EQ(ContactSheetView_WillCloseSignal(view), sheet.grid.WillCloseSignal());
-  EXPECT_EQ(ContactSheetView_DidSortSignal(view), sheet.grid.DidSortSignal());
-  EXPECT_EQ(ContactSheetView_DocumentCellDidChangeSignal(view), sheet.grid.DocumentCellDidChangeSignal());
-  EXPECT_EQ(ContactSheetView_SingleSelectionDidChangeSignal(view), sheet.grid.SingleSelectionDidChangeSignal());
+  EXPECT_EQ(view->WillCloseSignal(), sheet.grid.WillCloseSignal());
+  EXPECT_EQ(view->DidSortSignal(), sheet.grid.DidSortSignal());
+  EXPECT_EQ(view->DocumentCellDidChangeSignal(), sheet.grid.DocumentCellDidChangeSignal());
+  EXPECT_EQ(view->SingleSelectionDidChangeSignal(), sheet.grid.SingleSelectionDidChangeSignal());
   sheet.grid.SetListener(nullptr);
+}
+
+// A sheet whose items sit in local folders or behind an alias ("am://"), shown in
+// a given order with some selected.
+struct LocalityCase {
+  std::vector<bool> remote;           // per document cell
+  std::vector<uint32_t> shown;        // display order
+  std::vector<uint32_t> selected;     // document cells
+  uint32_t local, remoteCount;
+  std::vector<uint32_t> localCells;   // in display order
+};
+
+TEST(ContactSheetViewBridgesTest, LocalItemsAreTheSelectedOnesOutsideAliasFolders) {
+  const std::vector<LocalityCase> cases = {
+      // Nothing selected: no local items, whatever the folders.
+      {{false, true, false}, {0, 1, 2}, {}, 0, 0, {}},
+      // Local ones in display order, not in cell order; remote ones only counted.
+      {{false, true, false, false}, {3, 1, 0, 2}, {0, 1, 3}, 2, 1, {3, 0}},
+      // Only remote items selected: counted, yet none is local.
+      {{true, true, false}, {0, 1, 2}, {0, 1}, 0, 2, {}},
+      // A selected cell the filter hides is not asked about.
+      {{false, false, false}, {2, 0}, {0, 1, 2}, 2, 0, {2, 0}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const LocalityCase& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i));
+    CSKDoc document;
+    for (uint32_t cell = 0; cell < c.remote.size(); ++cell)
+      document.AddCachedImage(new CCachedImage("photo" + std::to_string(cell) + ".jpg",
+                                               c.remote[cell] ? "am://server/share/" : "/sheet/", 0, cell));
+    document.BuildDocumentItemIDs();
+    ContactSheetGridModel grid;
+    grid.SetDocument(&document);
+    grid.ShowItems(c.shown);
+    for (uint32_t cell = 0; cell < c.remote.size(); ++cell)
+      document.SetItemSelection(
+          cell, std::find(c.selected.begin(), c.selected.end(), cell) != c.selected.end() ? uint8_t{1} : uint8_t{0});
+
+    uint32_t local = 99, remote = 99;
+    grid.CountSelectedLocalItems(&local, &remote);
+    EXPECT_EQ(local, c.local);
+    EXPECT_EQ(remote, c.remoteCount);
+    grid.CountSelectedLocalItems(&local, nullptr);
+    EXPECT_EQ(local, c.local);
+    EXPECT_EQ(grid.HasSelectedLocalItems(), c.local > 0);
+    std::vector<uint32_t> cells{77};
+    grid.GetSelectedLocalCells(&cells);
+    EXPECT_EQ(cells, c.localCells);
+    for (uint32_t cell = 0; cell < c.remote.size(); ++cell) EXPECT_EQ(grid.IsLocalCell(cell), !c.remote[cell]);
+    EXPECT_FALSE(grid.IsLocalCell(static_cast<uint32_t>(c.remote.size())));
+    grid.SetDocument(nullptr);
+  }
 }
 
 DocumentAccessor* gReleased = nullptr;

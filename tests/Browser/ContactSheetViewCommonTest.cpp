@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/ContactSheetGridModel.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "tests/support/RecordingAlerts.h"
 
@@ -64,22 +65,21 @@ TEST(ContactSheetViewCommonTest, ReportSaysAllMatchedOnlyWhenTheCountsAgree) {
 using sktest::RecordingAlerts;
 
 TEST(ContactSheetViewCommonTest, ViewWithoutDocumentGivesNothingAndReportsNoMatches) {
+  ContactSheetGridModel grid;
   uint32_t local = 7;
   uint32_t remote = 9;
-  ContactSheetView_CountSelectedLocalItems(nullptr, &local, &remote);
+  grid.CountSelectedLocalItems(&local, &remote);
   EXPECT_EQ(local, 0u);
   EXPECT_EQ(remote, 0u);
-  EXPECT_FALSE(ContactSheetView_HasSelectedLocalItems(nullptr));
+  EXPECT_FALSE(grid.HasSelectedLocalItems());
   std::vector<uint32_t> cells{1, 2};
-  ContactSheetView_GetSelectedLocalCells(nullptr, &cells);
+  grid.GetSelectedLocalCells(&cells);
   EXPECT_TRUE(cells.empty());
-  EXPECT_FALSE(ContactSheetView_IsLocalCell(nullptr, 0));
-  EXPECT_FALSE(ContactSheetView_ShouldDisableFileCommands(nullptr, 0, true));
-  EXPECT_FALSE(ContactSheetView_ShouldDisableFileCommands(nullptr, 0, false));
+  EXPECT_FALSE(grid.IsLocalCell(0));
 
   RecordingAlerts alerts;
   SetAfxMessageBoxSeam(&alerts);
-  ContactSheetView_SelectFromSelectsFile(nullptr, {"a.jpg", "b.jpg", "a.jpg"});
+  SelectFromSelectsFile(nullptr, {"a.jpg", "b.jpg", "a.jpg"});
   SetAfxMessageBoxSeam(nullptr);
   ASSERT_EQ(alerts.texts.size(), 1u);
   EXPECT_EQ(alerts.texts[0], "There were 3 items in the selects file(s), 0 matches were found.");

@@ -215,31 +215,31 @@ TEST_F(ContactSheetSelectionTest, LocalItemBridgesAndSelectsFileMatching) {
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
   Bind();
   ContactSheetViewRef view = sheet->Handle();
-  EXPECT_FALSE(ContactSheetView_HasSelectedLocalItems(view));
+  EXPECT_FALSE(view->HasSelectedLocalItems());
   SetBytes({0, 1, 0, 1, 0});
   uint32_t local = 0;
   uint32_t remote = 0;
-  ContactSheetView_CountSelectedLocalItems(view, &local, &remote);
+  view->CountSelectedLocalItems(&local, &remote);
   EXPECT_EQ(local, 2u);
   EXPECT_EQ(remote, 0u);
-  EXPECT_TRUE(ContactSheetView_HasSelectedLocalItems(view));
+  EXPECT_TRUE(view->HasSelectedLocalItems());
   std::vector<uint32_t> cells;
-  ContactSheetView_GetSelectedLocalCells(view, &cells);
+  view->GetSelectedLocalCells(&cells);
   EXPECT_EQ(cells, (std::vector<uint32_t>{Cell(1), Cell(3)}));
-  EXPECT_TRUE(ContactSheetView_IsLocalCell(view, Cell(0)));
-  EXPECT_FALSE(ContactSheetView_IsLocalCell(view, 9999));
+  EXPECT_TRUE(view->IsLocalCell(Cell(0)));
+  EXPECT_FALSE(view->IsLocalCell(9999));
 
   AfxMessageBoxSeam* previous = &GetAfxMessageBoxSeam();
   RecordingAlerts alerts;
   SetAfxMessageBoxSeam(&alerts);
   selectionSignals = 0;
   // Lower-case name, bare base name, and a name nothing has.
-  ContactSheetView_SelectFromSelectsFile(view, {"img_0001.jpg", "IMG_0002", "nothing.tif"});
+  SelectFromSelectsFile(view, {"img_0001.jpg", "IMG_0002", "nothing.tif"});
   EXPECT_EQ(Bytes(), (Flags{1, 1, 0, 0, 0}));
   EXPECT_EQ(sheet->NumItemsSelected(), 2u);
   EXPECT_GE(selectionSignals, 1);
   // One base name that matches two photos of different extensions.
-  ContactSheetView_SelectFromSelectsFile(view, {"OTHER.tif", "zeta.JPG"});
+  SelectFromSelectsFile(view, {"OTHER.tif", "zeta.JPG"});
   EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 1, 1}));
   SetAfxMessageBoxSeam(previous == &alerts ? nullptr : previous);
   ASSERT_EQ(alerts.texts.size(), 2u);

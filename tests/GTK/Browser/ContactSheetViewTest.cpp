@@ -139,28 +139,29 @@ TEST_F(ContactSheetViewTest, BridgesSignalsAndAccessorReachTheView) {
   if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
   Bind();
   ContactSheetViewRef handle = sheet->Handle();
-  EXPECT_EQ(ContactSheetView_Document(handle), doc.get());
-  EXPECT_EQ(ContactSheetView_GetNumItems(handle), 3u);
+  EXPECT_EQ(handle->Document(), doc.get());
+  EXPECT_EQ(handle->Count(), 3u);
   const std::vector<uint32_t> ids = doc->GetDocumentIDs();
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(handle, 1), ids[1]);
-  EXPECT_EQ(ContactSheetView_VisibleCellToDocumentCell(handle, 7), static_cast<unsigned long>(-1));
+  EXPECT_EQ(handle->VisibleCellToDocumentCell(1), ids[1]);
+  EXPECT_EQ(handle->VisibleCellToDocumentCell(7), kGridNoCell);
 
   doc->SetItemSelection(ids[2], 1);
   doc->SetItemSelection(ids[0], 1);
-  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(handle), 2u);
+  EXPECT_EQ(handle->CalcNumItemsSelected(), 2u);
   std::vector<unsigned long> cells;
-  ContactSheetView_SelectedCellsInSortedOrder(handle, &cells);
+  handle->SelectedCellsInSortedOrder(&cells);
   EXPECT_EQ(cells, (std::vector<unsigned long>{ids[0], ids[2]}));
-  ContactSheetView_AllCellsInSortedOrder(handle, &cells);
+  handle->AllCellsInSortedOrder(&cells);
   EXPECT_EQ(cells.size(), 3u);
 
   int selectionChanges = 0;
   unsigned long changedCell = 0;
   boost::signals2::scoped_connection a =
-      ContactSheetView_SelectionDidChangeSignal(handle)->connect([&] { ++selectionChanges; });
+      handle->SelectionDidChangeSignal()->connect([&] { ++selectionChanges; });
   boost::signals2::scoped_connection b =
-      ContactSheetView_DocumentCellDidChangeSignal(handle)->connect([&](unsigned long c) { changedCell = c; });
-  ContactSheetView_FinishSelectionWithCount(handle, 2, true);
+      handle->DocumentCellDidChangeSignal()->connect([&](unsigned long c) { changedCell = c; });
+  handle->FinishSelectionWithCount(2);
+  handle->SelectionChanged();
   EXPECT_EQ(selectionChanges, 1);
   sheet->DocumentCellDidChange(ids[1]);
   EXPECT_EQ(changedCell, ids[1]);
@@ -172,11 +173,11 @@ TEST_F(ContactSheetViewTest, BridgesSignalsAndAccessorReachTheView) {
   EXPECT_EQ(accessor->GetDocument(), doc.get());
   accessor->GetSelectedCells(&cells);
   EXPECT_EQ(cells, (std::vector<unsigned long>{ids[0], ids[2]}));
-  ContactSheetView_SelectNone(handle);
-  EXPECT_EQ(ContactSheetView_CalcNumItemsSelected(handle), 0u);
+  handle->SelectNone();
+  EXPECT_EQ(handle->CalcNumItemsSelected(), 0u);
 
   int closes = 0;
-  boost::signals2::connection c = ContactSheetView_WillCloseSignal(handle)->connect([&] { ++closes; });
+  boost::signals2::connection c = handle->WillCloseSignal()->connect([&] { ++closes; });
   sheet->TabWillClose();
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(sheet->IsClosing());
