@@ -1,6 +1,7 @@
 // Fuzz target of the EXIF carried into a new file: the TIFF structure read from the
 // input (as a TIFF, from the Exif segment where the input is a JPEG that has one,
-// and from the embedded JPEG of a raw file), its maker note with the bytes behind it, and the tree laid out again far
+// and from the embedded JPEG of a raw file), its maker note with the bytes behind it
+// (or a DNG's copy of it in its private data), and the tree laid out again far
 // from its old place, where the maker note's offsets are moved. The reader works on
 // files, so each input goes to one scratch file per process.
 #include <cstdint>

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kMaxEntries = 1000;
 constexpr uint64_t kMaxValue = 16u << 20;  // no EXIF value is near this; junk counts are
-constexpr uint16_t kJpgFromRaw = 0x002E, kPrintIM = 0xC4A5;
+constexpr uint16_t kJpgFromRaw = 0x002E, kPrintIM = 0xC4A5, kDNGPrivateData = 0xC634;
 constexpr uint16_t kExifPointer = 34665, kGPSPointer = 34853, kInteropPointer = 40965, kMakerNote = 37500;
 
 struct FileCloser {
@@ -102,7 +102,9 @@ bool StructureTag(uint16_t tag) {
   // The blocks the writers make anew from the record: XMP, IIM, Photoshop, profile.
   if (tag == 700 || tag == 33723 || tag == 34377 || tag == 34675 || tag == kExifPointer || tag == kGPSPointer) return true;
   // Raw and DNG data, sensor and private camera directories.
-  if (tag >= 0xC000) return tag != 0xC4A5;  // (PrintIM describes the print, not the pixels)
+  // (PrintIM describes the print, not the pixels; a DNG's camera model, serial number,
+  // lens and original file name are the photo's.)
+  if (tag >= 0xC000) return tag != 0xC4A5 && tag != 0xC614 && tag != 0xC615 && tag != 0xC62F && tag != 0xC630 && tag != 0xC68B;
   if (tag >= 0x828D && tag <= 0x828F) return true;  // the sensor's colour filter pattern
   return false;
 }
@@ -347,6 +349,7 @@ std::string LayOut(std::vector<EXIFCarriedEntry> entries, uint32_t at, bool be, 
       continue;
     }
     if (out.size() & 1) out += '\0';
+    const bool noteBE = tree && tree->makerNoteOwnOrder ? tree->makerNoteBigEndian : be;
     // A maker note keeps its place where the layout has not passed it: its bytes then stay as they were.
     if (tree && x.tag == kMakerNote && tree->makerNoteSource > at + out.size() &&
         tree->makerNoteSource - (at + out.size()) < 65536)
@@ -355,7 +358,7 @@ std::string LayOut(std::vector<EXIFCarriedEntry> entries, uint32_t at, bool be, 
     Put32(out, e + 8, place, be);
     if (tree && x.tag == kMakerNote && tree->makerNoteSource && tree->makerNoteRelative)
       out += MovedNote(x.value, x.value.size() + tree->makerNoteTail.size(), tree->makerNoteDirectory,
-                       tree->makerNoteSource, place, be) +
+                       tree->makerNoteSource, place, noteBE) +
              tree->makerNoteTail;
     else
       out += x.value + (tree && x.tag == kMakerNote ? tree->makerNoteTail : std::string());
@@ -391,6 +394,32 @@ bool PNGExifChunk(const std::string& path, uint64_t* base, uint64_t* end) {
     at += 12 + uint64_t(length);
   }
   return false;
+}
+
+// The camera's maker note a DNG converter kept in the DNG's private data ("Adobe",
+// "MakN", its length, the note's byte order and its place in the camera's file, the
+// note): carried in the Exif directory, where readers look for it, its values moved
+// from that place as any relative note's are.
+void DNGMakerNote(const std::string& data, const std::string& make, EXIFCarriedTree& out) {
+  constexpr size_t kHead = 6 + 4 + 4 + 2 + 4;
+  if (data.size() <= kHead || data.compare(0, 10, std::string("Adobe\0MakN", 10)) != 0) return;
+  const uint64_t length = EXIFGetULong(data.data() + 10, true);
+  if (length < 6 + 2 || 14 + length > data.size() || (data.compare(14, 2, "II") != 0 && data.compare(14, 2, "MM") != 0))
+    return;
+  const bool noteBE = data[14] == 'M';
+  const uint32_t source = EXIFGetULong(data.data() + 16, true);
+  std::string note = data.substr(kHead, size_t(length - 6));
+  uint32_t directory = 0;
+  const bool relative = RelativeNoteDirectory(note, make, &directory);
+  // (Without knowing where its values count from, a note of another byte order would misread.)
+  if (!relative && noteBE != out.bigEndian) return;
+  out.makerNoteSource = source;
+  out.makerNoteRelative = relative && source != 0;
+  out.makerNoteDirectory = directory;
+  out.makerNoteTail.clear();
+  out.makerNoteOwnOrder = noteBE != out.bigEndian;
+  out.makerNoteBigEndian = noteBE;
+  out.exif.push_back({kMakerNote, 7, uint32_t(note.size()), std::move(note)});
 }
 
 }  // namespace
@@ -452,6 +481,8 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
     }
   }
   if (gps) ReadDirectory(r, gps, be, out.gps);
+  if (!Find(out.exif, kMakerNote))
+    if (const EXIFCarriedEntry* p = Find(ifd0, kDNGPrivateData)) DNGMakerNote(p->value, make, out);
   MoveMisplaced(out);
   return true;
 }

@@ -29,6 +29,8 @@ struct EXIFCarriedTree {
   bool makerNoteRelative = false;
   // The bytes behind the note that its values still reach into: laid out behind it.
   std::string makerNoteTail;
+  // A note kept in a byte order other than the tree's (a DNG's copy of the camera's).
+  bool makerNoteOwnOrder = false, makerNoteBigEndian = false;
   bool Empty() const { return ifd0.empty() && exif.empty() && gps.empty(); }
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -72,6 +73,13 @@ const std::vector<std::string> kNoOutputHolds = {
     "*:PreviewImage*", "*:JpgFromRaw*", "*:OtherImage*", "*:ThumbnailTIFF", "Exif.*.PreviewImage*",
     "CanonRaw:*", "SubIFD*", "IFD2:*", "IFD3:*", "Exif.SubImage*", "Exif.Image2.*", "Exif.Image3.*",
     "PanasonicRaw:*", "FujiIFD:*", "RAF:*", "MinoltaRaw:*", "SigmaRaw:*", "X3F:*", "PhaseOne:*",
+    // exiv2's names of a Panasonic raw file's own IFD0 (its camera facts reappear under Exif.Image)
+    "Exif.PanasonicRaw.*",
+    // Fuji's second raw header: the sensor's layout, crop and white-balance levels of its raw data
+    "RAF2:*",
+    // Sony's SR2 private directories (partly encrypted): black and white levels and the
+    // white-balance levels of the raw data; the IFD0 entry that points at them
+    "SR2:*", "SR2SubIFD:*", "SR2DataIFD*", "Exif.Image.DNGPrivateData",
     "Photoshop:*", "PSD:*", "Exif.Photoshop.*",
     // The Adobe segment tells how the photo's own JPEG stream was colour-coded; a new file is coded anew.
     "Adobe:*",
@@ -96,12 +104,35 @@ const std::vector<std::string> kOldPixelCoding = {
     "IFD0:JPEGTables", "Exif.Image.JPEGTables",
 };
 
+// What tells a raw converter how to render a raw file's sensor data (a DNG's colour
+// calibration, a Panasonic raw file's levels and borders): the new file's pixels are
+// rendered already. Only their loss is allowed; the camera's facts (model, serial
+// number, lens, original file name) are carried.
+const std::vector<std::string> kRawRendering = {
+    "IFD0:AnalogBalance", "IFD0:AsShotNeutral", "IFD0:BaselineExposure", "IFD0:BaselineNoise", "IFD0:BaselineSharpness",
+    "IFD0:CalibrationIlluminant1", "IFD0:CalibrationIlluminant2", "IFD0:CameraCalibration1", "IFD0:CameraCalibration2",
+    "IFD0:ColorMatrix1", "IFD0:ColorMatrix2", "IFD0:LinearResponseLimit", "IFD0:ShadowScale", "IFD0:DNGVersion",
+    "IFD0:DNGBackwardVersion", "IFD0:RawDataUniqueID",
+    "Exif.Image.AnalogBalance", "Exif.Image.AsShotNeutral", "Exif.Image.BaselineExposure", "Exif.Image.BaselineNoise",
+    "Exif.Image.BaselineSharpness", "Exif.Image.CalibrationIlluminant1", "Exif.Image.CalibrationIlluminant2",
+    "Exif.Image.CameraCalibration1", "Exif.Image.CameraCalibration2", "Exif.Image.ColorMatrix1",
+    "Exif.Image.ColorMatrix2", "Exif.Image.LinearResponseLimit", "Exif.Image.ShadowScale", "Exif.Image.DNGVersion",
+    "Exif.Image.DNGBackwardVersion", "Exif.Image.RawDataUniqueID",
+};
+// A Panasonic raw file's IFD0 (it states PanasonicRawVersion) describes its sensor data.
+const std::vector<std::string> kPanasonicRawIFD0 = {
+    "IFD0:BlackLevel*", "IFD0:CFAPattern", "IFD0:HighISOMultiplier*", "IFD0:LinearityLimit*",
+    "IFD0:NoiseReductionParams", "IFD0:PanasonicRawVersion", "IFD0:RawFormat", "IFD0:Sensor*", "IFD0:WB*Level",
+};
+
 // A JPEG's APP segments that a TIFF or a Photoshop file has no place for (a new JPEG
 // carries them): only their loss is allowed, and only in those outputs.
 const std::vector<std::string> kOnlyAJPEGHolds = {
     "Ducky:*",     // Photoshop's save-for-web segment (APP12 "Ducky")
     "AdobeCM:*",   // Adobe's colour-management segment (APP13 "Adobe_CM")
     "FlashPix:*",  // the FlashPix extension's streams (APP2 "FPXR")
+    // Kodak's APP3 "Meta" segment: a TIFF structure of its own that only a JPEG reader looks for
+    "MetaIFD:*", "KodakEffectsIFD:*", "KodakBordersIFD:*",
 };
 
 // The camera raw settings are dropped on purpose: the new pixels already hold their
@@ -308,6 +339,34 @@ bool RelocatedMakerNote(const std::string& key, const std::string& value, const 
   return typeAndCount(f.source->Value(key)) == typeAndCount(value);
 }
 
+// A Panasonic raw file's own directories are a digest of the EXIF of the JPEG it
+// embeds, which the new file carries: exiv2 reads only the digest, exiftool both. A
+// tag exiv2 finds only in the new file is one exiftool reads in the photo, in the
+// same directory (its value is checked by exiftool's comparison).
+bool Exiv2MissesEmbeddedExif(const std::string& key, const Facts& f) {
+  if (!f.exiv2 || !f.exiftoolSource || !f.exiftoolSource->Has("IFD0:PanasonicRawVersion") || f.source->Has(key))
+    return false;
+  static const std::pair<const char*, const char*> kGroups[] = {
+      {"Exif.Photo.", "ExifIFD:"}, {"Exif.Panasonic.", "Panasonic:"}, {"Exif.Image.", "IFD0:"}, {"Exif.GPSInfo.", "GPS:"}};
+  for (const auto& [exiv2, exiftool] : kGroups)
+    if (key.rfind(exiv2, 0) == 0) return f.exiftoolSource->Has(exiftool + key.substr(std::strlen(exiv2)));
+  return false;
+}
+
+// The camera's maker note a DNG keeps in its private data ("Adobe", "MakN", its length,
+// byte order and old place: 20 bytes before the note) is carried in the Exif directory,
+// where readers decode it; exiv2 shows it there whole (exiftool's reading of its values
+// is compared as any other).
+bool NoteFromDNGPrivateData(const std::string& key, const std::string& value, const Facts& f) {
+  const std::string data = "Exif.Image.DNGPrivateData";
+  if (!f.exiv2 || key != "Exif.Photo.MakerNote" || f.source->Has(key) || !f.source->Has(data)) return false;
+  const std::string was = f.source->Value(data);
+  const std::string head = "Byte ", magic = " 65 100 111 98 101 0 77 97 107 78 ";
+  if (was.rfind(head, 0) != 0 || was.find(magic) == std::string::npos) return false;
+  const long length = std::atol(was.c_str() + head.size());
+  return value.rfind("Undefined " + std::to_string(length - 20) + " ", 0) == 0;
+}
+
 // An Exif tag the photo states in IFD0 (where readers call it misplaced) is stated in
 // the Exif or Interoperability directory, where the standard puts it, with the same
 // value; a copy of one that directory already states is left out. (exiv2 does not
@@ -342,6 +401,12 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     for (const std::vector<std::string>* list : {&kNoOutputHolds, &kDroppedOnPurpose, &kOldPixelCoding})
       for (const std::string& p : *list)
         if (Matches(p, key)) return true;
+  if (lost && (f.source->Has("IFD0:DNGVersion") || f.source->Has("Exif.Image.DNGVersion")))
+    for (const std::string& p : kRawRendering)
+      if (Matches(p, key)) return true;
+  if (lost && f.source->Has("IFD0:PanasonicRawVersion"))
+    for (const std::string& p : kPanasonicRawIFD0)
+      if (Matches(p, key)) return true;
   if (lost && (f.tiff || f.psd))
     for (const std::string& p : kOnlyAJPEGHolds)
       if (Matches(p, key)) return true;
@@ -423,7 +488,9 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
                 (f.exiftoolSource && (CopiedText(key, value, *f.exiftoolSource) || CopiedDate(key, value, *f.exiftoolSource))) ||
                 MappedFromXMP(key, value, *f.source)))
     return true;
-  if (!lost && RelocatedMakerNote(key, value, f)) return true;
+  if (!lost && (RelocatedMakerNote(key, value, f) || NoteFromDNGPrivateData(key, value, f) ||
+                Exiv2MissesEmbeddedExif(key, f)))
+    return true;
   if (MovedOutOfIFD0(key, value, lost, f)) return true;
   // Print Image Matching the photo holds in a JPEG segment of its own, which exiv2 does
   // not read: the new file's IFD0 holds the same block.

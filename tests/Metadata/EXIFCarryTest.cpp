@@ -165,6 +165,62 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
   }
 }
 
+// A DNG keeps the camera's maker note in its private data, in the note's own byte
+// order (here Intel's in a Motorola file) with the place it had in the camera's file:
+// carried in the Exif directory, it reads the same laid out anywhere. The DNG's
+// camera facts are carried with it; what renders its raw data stays behind. Private
+// data that is no note, or whose stated length overruns it, carries none.
+TEST(EXIFCarry, ADNGsCopyOfTheMakerNoteIsCarriedInTheExifDirectory) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string path = sktest::TestDataPath("raw/dng/Canon_EOS_350D_converted_stub.dng");
+  if (path.empty()) SK_MISSING("raw/dng/Canon_EOS_350D_converted_stub.dng");
+  const std::string dir = sktest::MakeTempDir("carrydng");
+  EXIFCarriedTree tree;
+  ASSERT_TRUE(EXIFReadCarriedTree(path, 0, 0, tree));
+  EXPECT_TRUE(tree.bigEndian);
+  EXPECT_TRUE(tree.makerNoteOwnOrder && !tree.makerNoteBigEndian);
+  EXPECT_TRUE(tree.makerNoteRelative);
+  const std::set<std::string> groups = {"Canon", "CanonCustom", "IFD0"};
+  std::map<std::string, std::string> want = Tags(path, groups);
+  ASSERT_GT(want.count("Canon:SerialNumber") + want.count("CanonCustom:MirrorLockup"), 1u);
+  // (Only IFD0's camera facts: its image structure and raw rendering are the DNG's own.)
+  for (auto it = want.begin(); it != want.end();)
+    it = it->first.rfind("IFD0:", 0) == 0 && it->first != "IFD0:UniqueCameraModel" &&
+                 it->first != "IFD0:LocalizedCameraModel" && it->first != "IFD0:CameraSerialNumber" &&
+                 it->first != "IFD0:DNGLensInfo" && it->first != "IFD0:OriginalRawFileName"
+             ? want.erase(it)
+             : std::next(it);
+  ASSERT_EQ(want.count("IFD0:CameraSerialNumber") + want.count("IFD0:UniqueCameraModel"), 2u);
+  const std::string block = dir + "/block.tif", far = dir + "/far.tif";
+  sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
+  sktest::WriteFile(far, FileAt(tree, 300000));
+  for (const std::string& out : {block, far}) {
+    SCOPED_TRACE(out);
+    std::string warnings;
+    std::map<std::string, std::string> got = Tags(out, groups, &warnings);
+    for (auto it = got.begin(); it != got.end();)
+      it = it->first.rfind("IFD0:", 0) == 0 && !want.count(it->first) ? got.erase(it) : std::next(it);
+    EXPECT_EQ(WithoutPlaces(got), WithoutPlaces(want));
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(Tags(out, {"IFD0"}).count("IFD0:ColorMatrix1"), 0u);
+  }
+
+  // Private data of other makes, and a note's length past the data's end.
+  const std::string dng = sktest::ReadFile(path);
+  const size_t at = dng.find(std::string("Adobe\0MakN", 10));
+  ASSERT_NE(at, std::string::npos);
+  for (const std::string& bad : {std::string("Adobe\0SR2\0", 10), std::string("Adobe\0MakN\x7f\xff\xff\xff", 14)}) {
+    std::string copy = dng;
+    copy.replace(at, bad.size(), bad);
+    const std::string changed = dir + "/changed.dng";
+    sktest::WriteFile(changed, copy);
+    EXIFCarriedTree other;
+    ASSERT_TRUE(EXIFReadCarriedTree(changed, 0, 0, other));
+    EXPECT_EQ(other.makerNoteSource, 0u);
+    for (const EXIFCarriedEntry& e : other.exif) EXPECT_NE(e.tag, 37500);
+  }
+}
+
 // Exif tags a camera wrote in IFD0 are carried in the Exif (or Interoperability)
 // directory, where the standard puts them: a copy the Exif directory already holds
 // is left out, and one it holds with another value stays where it was.

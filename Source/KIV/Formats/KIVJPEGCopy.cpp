@@ -301,7 +301,8 @@ std::string KIVJPEGCarriedAPPSegments(const uint8_t* h, size_t size) {
     uint8_t code;
     const char* id;
     size_t length;
-  } kCarried[] = {{0xE2, "FPXR\0", 5}, {0xE6, "EPPIM\0", 6}, {0xEC, "Ducky", 5}, {0xED, "Adobe_CM\0", 9}};
+  } kCarried[] = {{0xE2, "FPXR\0", 5},  {0xE3, "Meta\0", 5},     {0xE6, "EPPIM\0", 6},
+                  {0xEC, "Ducky", 5},   {0xED, "Adobe_CM\0", 9}};
   std::string out;
   if (!h || size < 4 || h[0] != 0xFF || h[1] != 0xD8) return out;
   size_t at = 2;

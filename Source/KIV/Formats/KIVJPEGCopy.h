@@ -42,7 +42,8 @@ bool KIVJPEGExtendedXMP(KIVImageInfoRec* source, const std::string& guid, std::s
 
 // The APP segments of a JPEG's header (`header`: its bytes up to the image data) that
 // a new file of its pixels carries as they are: they describe neither the old
-// encoding nor a block the new file builds anew (the FlashPix extension, Print Image
+// encoding nor a block the new file builds anew (the FlashPix extension, Kodak's
+// "Meta" segment, whose directories count from its own TIFF header, Print Image
 // Matching, Photoshop's "Ducky" save-for-web and "Adobe_CM" segments). Whole segments,
 // in the order they stand; empty when there are none or the header is no JPEG's.
 std::string KIVJPEGCarriedAPPSegments(const uint8_t* header, size_t size);

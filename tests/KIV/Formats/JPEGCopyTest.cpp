@@ -192,8 +192,9 @@ TEST_F(JPEGCopy, SaveFailureKeepsAnExistingDestination) {
 }
 
 // A JPEG saved from a JPEG carries the photo's segments that say nothing of its old
-// encoding (the FlashPix extension, Print Image Matching, Photoshop's Ducky and
-// Adobe_CM segments): exiftool reads the same values in both.
+// encoding (the FlashPix extension, Kodak's Meta segment and the directories it
+// points to, Print Image Matching, Photoshop's Ducky and Adobe_CM segments):
+// exiftool reads the same values in both.
 TEST_F(JPEGCopy, SavedBitmapCarriesTheSourcesOtherAPPSegments) {
   const struct {
     const char* file;
@@ -204,6 +205,9 @@ TEST_F(JPEGCopy, SavedBitmapCarriesTheSourcesOtherAPPSegments) {
       {"jpeg/makernote-stubs/ExifTool.jpg",
        {"PrintIM:PrintIMVersion", "Ducky:Copyright", "AdobeCM:AdobeCMType", "FlashPix:CodePage"}},
       {"jpeg/makernote-stubs/Kodak.jpg", {"FlashPix:CreatingApplication", "FlashPix:ExtensionName"}},
+      {"jpeg/exif/Kodak_DC240_exif-org.jpg",
+       {"MetaIFD:CameraOwner", "MetaIFD:MetadataNumber", "KodakEffectsIFD:DigitalEffectsName",
+        "KodakBordersIFD:BorderName", "KodakBordersIFD:WatermarkType"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
