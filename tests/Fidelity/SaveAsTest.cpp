@@ -793,6 +793,9 @@ TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
   for (size_t i = 0, r = 0; i < sources.size(); ++i) {
     if (IsRaw(sources[i].relative)) sources[i].jpegPreview = previews[r++];
     sources[i].exiftool = dumps[i];
+    // (exiftool's JSON holds only the first of a photo's warnings: a new file's warning
+    // the photo had all along, behind another, is no new one.)
+    for (const std::string& w : skfidelity::ExiftoolAllWarnings(sources[i].copy)) sources[i].exiftool.warnings.insert(w);
     sources[i].exiv2 = skfidelity::Exiv2Dump(sources[i].copy, &sources[i].exiv2Reads);
   }
 
