@@ -249,6 +249,13 @@ uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_
   return fit;
 }
 
+// Whether the out-of-line values of a note's directory at `at` fit the note counting
+// from its own start rather than from `source`, its place counted from the TIFF
+// header: some makers' notes of one header do either, model by model.
+bool CountsFromItself(const std::string& note, uint32_t at, bool be, uint32_t source) {
+  return NoteValuesInside(note, at, be, 0, note.size()) > NoteValuesInside(note, at, be, source, note.size());
+}
+
 // Canon's footer: its byte order and the place it names.
 bool NoteFooter(const std::string& note, bool* be, uint32_t* stated) {
   const size_t n = note.size();
@@ -458,6 +465,10 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
         out.makerNoteSource = places[i];
         out.makerNoteRelative = RelativeNoteDirectory(out.exif[i].value, make, &out.makerNoteDirectory);
         const std::string& note = out.exif[i].value;
+        // (Leica's, of one header, count from the note itself in some models: copied whole.)
+        if (out.makerNoteRelative && Starts(note, "LEICA", 5) &&
+            CountsFromItself(note, out.makerNoteDirectory, be, places[i]))
+          out.makerNoteRelative = false;
         if (out.makerNoteRelative) {
           out.makerNoteTail = NoteTail(r, note, out.makerNoteDirectory, places[i],
                                        NoteOrigin(note, out.makerNoteDirectory, places[i], be), be);

@@ -123,9 +123,9 @@ TEST(EXIFCarry, ATIFFsMetadataIsCarriedAndItsStructureStaysBehind) {
 }
 
 // Maker notes whose values count from the TIFF header (Canon's bare directory) and
-// ones with a header of their own, ones with values behind their stated end and one
-// an editor moved without mending its values: laid out far from their old place,
-// they read the same.
+// ones with a header of their own, ones with values behind their stated end, one
+// an editor moved without mending its values and one that counts from itself: laid
+// out far from their old place, they read the same.
 TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string dir = sktest::MakeTempDir("carrynote");
@@ -140,7 +140,9 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                // Two of its values lie behind the note's stated end.
                {"jpeg/progressive/Canon_EOS_6D_progressive.jpg", "Canon"},
                // A note of its own TIFF header whose preview directory lies behind its end.
-               {"jpeg/exif/Nikon_E5700.jpg", "PreviewIFD"}};
+               {"jpeg/exif/Nikon_E5700.jpg", "PreviewIFD"},
+               // A Leica note whose values count from its own start, though others of its header do not.
+               {"jpeg/exif/Leica_T_Typ701.jpg", "Leica"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = sktest::TestDataPath(c.file);
