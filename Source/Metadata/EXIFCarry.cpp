@@ -226,12 +226,34 @@ uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_
   const uint32_t count = EXIFGetUShort(note.data() + at, be);
   if (count == 0 || count > kMaxEntries || uint64_t(at) + 2 + 12ull * count > note.size()) return 0;
   uint32_t fit = 0;
+  // Olympus keeps its sub-directories as blocks of bytes inside the note, their values
+  // counted as the note's, and its preview (a start and a length) inside the note too.
+  const bool olympus = Starts(note, "OLYMP\0", 6);
+  auto entryValue = [&](uint16_t tag, uint32_t* v) {
+    for (uint32_t k = 0; k < count; ++k) {
+      const char* x = note.data() + at + 2 + 12 * k;
+      if (EXIFGetUShort(x, be) == tag && EXIFGetUShort(x + 2, be) == 4 && EXIFGetULong(x + 4, be) == 1) {
+        *v = EXIFGetULong(x + 8, be);
+        return true;
+      }
+    }
+    return false;
+  };
   for (uint32_t i = 0; i < count; ++i) {
     const size_t e = at + 2 + 12 * i;
+    const uint16_t tag = EXIFGetUShort(note.data() + e, be);
     const uint16_t type = EXIFGetUShort(note.data() + e + 2, be);
     const uint32_t n = EXIFGetULong(note.data() + e + 4, be);
     const uint64_t size = TypeSize(type) * n;
     const uint32_t value = EXIFGetULong(note.data() + e + 8, be);
+    uint32_t length = 0;
+    if (olympus && type == 4 && n == 1 && ((depth == 0 && tag == 0x0088) || (depth > 0 && tag == 0x0101)) &&
+        entryValue(uint16_t(tag + 1), &length) && length > 0 && value >= origin &&
+        uint64_t(value) + length <= uint64_t(origin) + span) {
+      ++fit;
+      if (out) Put32(*out, e + 8, uint32_t(int64_t(value) - int64_t(origin) + int64_t(place)), be);
+      continue;
+    }
     if (size <= 4) {
       // (Of a LONG only one that points at a directory of entries: a number is no place.)
       const bool pointer = (type == 13 || type == 4) && n == 1 && value >= origin && value - origin != at &&
@@ -245,6 +267,10 @@ uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_
     if (value < origin || uint64_t(value) + size > uint64_t(origin) + span) continue;
     ++fit;
     if (out) Put32(*out, e + 8, uint32_t(int64_t(value) - int64_t(origin) + int64_t(place)), be);
+    if (olympus && type == 7 && uint64_t(value) - origin + 2 <= note.size() &&
+        2 + 12ull * EXIFGetUShort(note.data() + (value - origin), be) <= size &&
+        NoteDirectoryAt(note, uint64_t(value) - origin, be, false))
+      fit += NoteValuesInside(note, value - origin, be, origin, span, place, out, depth + 1);
   }
   return fit;
 }

@@ -367,6 +367,23 @@ bool NoteFromDNGPrivateData(const std::string& key, const std::string& value, co
   return value.rfind("Undefined " + std::to_string(length - 20) + " ", 0) == 0;
 }
 
+// A sub-directory a maker note keeps as a block of its bytes (Olympus's), whose
+// values' offsets moved with the note: exiv2 shows the block's bytes, changed where
+// the offsets are, at the same type and count (exiftool decodes its values, which
+// are compared on their own).
+bool RelocatedNoteBlock(const std::string& key, const std::string& value, const Facts& f) {
+  const std::string note = "Exif.Photo.MakerNote";
+  if (!f.exiv2 || key.rfind("Exif.", 0) != 0 || !f.source->Has(key) || !f.output->Has(note) ||
+      !RelocatedMakerNote(note, f.output->Value(note), f))
+    return false;
+  const std::string group = key.substr(5, key.find('.', 5) - 5);
+  for (const char* standard : {"Image", "Photo", "Iop", "GPSInfo", "Thumbnail", "MakerNote"})
+    if (group == standard) return false;
+  const std::string was = f.source->Value(key);
+  const size_t a = was.find(' '), b = a == std::string::npos ? a : was.find(' ', a + 1);
+  return was.rfind("Undefined ", 0) == 0 && b != std::string::npos && value.compare(0, b + 1, was, 0, b + 1) == 0;
+}
+
 // An Exif tag the photo states in IFD0 (where readers call it misplaced) is stated in
 // the Exif or Interoperability directory, where the standard puts it, with the same
 // value; a copy of one that directory already states is left out. (exiv2 does not
@@ -488,7 +505,7 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
                 (f.exiftoolSource && (CopiedText(key, value, *f.exiftoolSource) || CopiedDate(key, value, *f.exiftoolSource))) ||
                 MappedFromXMP(key, value, *f.source)))
     return true;
-  if (!lost && (RelocatedMakerNote(key, value, f) || NoteFromDNGPrivateData(key, value, f) ||
+  if (!lost && (RelocatedMakerNote(key, value, f) || RelocatedNoteBlock(key, value, f) || NoteFromDNGPrivateData(key, value, f) ||
                 Exiv2MissesEmbeddedExif(key, f)))
     return true;
   if (MovedOutOfIFD0(key, value, lost, f)) return true;

@@ -141,6 +141,8 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                {"jpeg/progressive/Canon_EOS_6D_progressive.jpg", "Canon"},
                // A note of its own TIFF header whose preview directory lies behind its end.
                {"jpeg/exif/Nikon_E5700.jpg", "PreviewIFD"},
+               // Olympus's sub-directories kept as blocks inside the note, and its preview there.
+               {"jpeg/makernote-stubs/OlympusE1.jpg", "Olympus"},
                // A Leica note whose values count from its own start, though others of its header do not.
                {"jpeg/exif/Leica_T_Typ701.jpg", "Leica"}};
   for (const auto& c : cases) {
