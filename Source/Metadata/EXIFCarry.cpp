@@ -495,9 +495,21 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
         if (out.makerNoteRelative && Starts(note, "LEICA", 5) &&
             CountsFromItself(note, out.makerNoteDirectory, be, places[i]))
           out.makerNoteRelative = false;
+        // Pentax's note of its own byte order, whose values count from the TIFF header in
+        // the cameras that write it so (and from the note in others: copied whole).
+        if (Starts(note, "AOC\0", 4) && note.size() > 8 && (note.compare(4, 2, "MM") == 0 || note.compare(4, 2, "II") == 0)) {
+          const bool order = note[4] == 'M';
+          if (NoteValuesInside(note, 6, order, places[i], note.size()) > 0 && !CountsFromItself(note, 6, order, places[i])) {
+            out.makerNoteRelative = true;
+            out.makerNoteDirectory = 6;
+            out.makerNoteOwnOrder = order != be;
+            out.makerNoteBigEndian = order;
+          }
+        }
+        const bool noteBE = out.makerNoteOwnOrder ? out.makerNoteBigEndian : be;
         if (out.makerNoteRelative) {
           out.makerNoteTail = NoteTail(r, note, out.makerNoteDirectory, places[i],
-                                       NoteOrigin(note, out.makerNoteDirectory, places[i], be), be);
+                                       NoteOrigin(note, out.makerNoteDirectory, places[i], noteBE), noteBE);
         } else if (Starts(note, "Nikon\0\2", 7) && note.size() > 18 &&
                    (note.compare(10, 4, "II*\0", 4) == 0 || note.compare(10, 4, "MM\0*", 4) == 0)) {
           // Nikon's note of its own TIFF header: its values count from that header.

@@ -367,10 +367,21 @@ bool NoteFromDNGPrivateData(const std::string& key, const std::string& value, co
   return value.rfind("Undefined " + std::to_string(length - 20) + " ", 0) == 0;
 }
 
+// The bytes of exiv2's "Undefined N b0 b1 ..."; empty when it is no such value.
+std::vector<int> BlockBytes(const std::string& v) {
+  std::istringstream in(v);
+  std::string type;
+  size_t n = 0;
+  std::vector<int> bytes;
+  if (!(in >> type >> n) || type != "Undefined") return bytes;
+  for (int b = 0; bytes.size() <= n && in >> b;) bytes.push_back(b);
+  return bytes.size() == n ? bytes : std::vector<int>();
+}
+
 // A sub-directory a maker note keeps as a block of its bytes (Olympus's), whose
-// values' offsets moved with the note: exiv2 shows the block's bytes, changed where
-// the offsets are, at the same type and count (exiftool decodes its values, which
-// are compared on their own).
+// values' offsets moved with the note: exiv2 shows the block's bytes, which differ
+// only in the value fields of the directory's entries (exiftool decodes the values,
+// which are compared on their own). A block misread elsewhere differs in more.
 bool RelocatedNoteBlock(const std::string& key, const std::string& value, const Facts& f) {
   const std::string note = "Exif.Photo.MakerNote";
   if (!f.exiv2 || key.rfind("Exif.", 0) != 0 || !f.source->Has(key) || !f.output->Has(note) ||
@@ -379,9 +390,19 @@ bool RelocatedNoteBlock(const std::string& key, const std::string& value, const 
   const std::string group = key.substr(5, key.find('.', 5) - 5);
   for (const char* standard : {"Image", "Photo", "Iop", "GPSInfo", "Thumbnail", "MakerNote"})
     if (group == standard) return false;
-  const std::string was = f.source->Value(key);
-  const size_t a = was.find(' '), b = a == std::string::npos ? a : was.find(' ', a + 1);
-  return was.rfind("Undefined ", 0) == 0 && b != std::string::npos && value.compare(0, b + 1, was, 0, b + 1) == 0;
+  const std::vector<int> was = BlockBytes(f.source->Value(key)), now = BlockBytes(value);
+  if (was.size() < 14 || was.size() != now.size()) return false;
+  for (const bool be : {false, true}) {
+    const size_t count = be ? size_t(was[0]) << 8 | size_t(was[1]) : size_t(was[1]) << 8 | size_t(was[0]);
+    if (count == 0 || 2 + 12 * count > was.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < was.size() && same; ++k) {
+      const bool valueField = k >= 2 && k < 2 + 12 * count && (k - 2) % 12 >= 8;
+      same = valueField || was[k] == now[k];
+    }
+    if (same) return true;
+  }
+  return false;
 }
 
 // An Exif tag the photo states in IFD0 (where readers call it misplaced) is stated in

@@ -169,6 +169,38 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
   }
 }
 
+// exiv2's lines of one group ("Exif.Pentax."), in the order it gives them.
+std::string Exiv2Group(const std::string& path, const std::string& group) {
+  std::istringstream in(sktest::Run({"exiv2", "-q", "-pa", path}).out);
+  std::string lines;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(group, 0) == 0) lines += line + "\n";
+  return lines;
+}
+
+// Pentax's notes of their own byte order count from the TIFF header: exiv2, which
+// takes them so, reads the same values of a note laid out far from its old place.
+TEST(EXIFCarry, PentaxNotesReadTheSameToExiv2) {
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  const std::string dir = sktest::MakeTempDir("carrypentax");
+  for (const char* file : {"jpeg/makernote-stubs/Pentax.jpg", "jpeg/exif/Pentax_istD.jpg"}) {
+    SCOPED_TRACE(file);
+    const std::string path = sktest::TestDataPath(file);
+    if (path.empty()) SK_MISSING(file);
+    const std::string jpeg = sktest::ReadFile(path);
+    uint64_t base = 0, end = 0;
+    ASSERT_TRUE(ExifSegment(jpeg, &base, &end));
+    EXIFCarriedTree tree;
+    ASSERT_TRUE(EXIFReadCarriedTree(path, base, end, tree));
+    EXPECT_TRUE(tree.makerNoteRelative);
+    const std::string want = Exiv2Group(path, "Exif.Pentax.");
+    ASSERT_NE(want.find("Exif.Pentax.ShotInfo"), std::string::npos) << want;
+    const std::string far = dir + "/far.tif";
+    sktest::WriteFile(far, FileAt(tree, 300000));
+    EXPECT_EQ(Exiv2Group(far, "Exif.Pentax."), want);
+  }
+}
+
 // A DNG keeps the camera's maker note in its private data, in the note's own byte
 // order (here Intel's in a Motorola file) with the place it had in the camera's file:
 // carried in the Exif directory, it reads the same laid out anywhere. The DNG's
