@@ -37,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = (size_t(data[at + 2]) << 8) | data[at + 3];
     if (data[at + 1] == 0xE1 && std::memcmp(data + at + 4, "Exif\0\0", 6) == 0) {
       Carry(at + 10, at + 2 + length);
+      // The segment copied as it is into a file where it stands elsewhere.
+      if (at + 2 + length <= size) {
+        std::string block(reinterpret_cast<const char*>(data) + at + 10, length > 8 ? length - 8 : 0);
+        EXIFShiftNoteFilePlaces(block, at + 10, 30);
+      }
       break;
     }
     if (length < 2) break;

@@ -221,7 +221,8 @@ bool NoteDirectoryAt(const std::string& note, uint64_t at, bool be, bool mayBeEm
 // offset moved to count from `place` when `out` is given. A pointer to a directory of
 // the note's own (a preview's, say) moves too, and that directory's values with it.
 uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_t origin, uint64_t span,
-                          uint32_t place = 0, std::string* out = nullptr, int depth = 0) {
+                          uint32_t place = 0, std::string* out = nullptr, int depth = 0, uint16_t placeTag = 0,
+                          uint64_t sourceBase = 0, uint64_t placeBase = 0) {
   if (uint64_t(at) + 2 > note.size() || depth > 3) return 0;
   const uint32_t count = EXIFGetUShort(note.data() + at, be);
   if (count == 0 || count > kMaxEntries || uint64_t(at) + 2 + 12ull * count > note.size()) return 0;
@@ -246,6 +247,15 @@ uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_
     const uint32_t n = EXIFGetULong(note.data() + e + 4, be);
     const uint64_t size = TypeSize(type) * n;
     const uint32_t value = EXIFGetULong(note.data() + e + 8, be);
+    // (A maker's entry of the main directory that holds a place inside the note,
+    // counted from the start of the file, whose TIFF header stood at `sourceBase` and
+    // will stand at `placeBase`.)
+    if (placeTag && depth == 0 && tag == placeTag && (type == 4 || type == 13) && n == 1 && value >= sourceBase &&
+        value - sourceBase >= origin && value - sourceBase < uint64_t(origin) + span) {
+      ++fit;
+      if (out) Put32(*out, e + 8, uint32_t(value - sourceBase - origin + place + placeBase), be);
+      continue;
+    }
     uint32_t length = 0;
     if (olympus && type == 4 && n == 1 && ((depth == 0 && tag == 0x0088) || (depth > 0 && tag == 0x0101)) &&
         entryValue(uint16_t(tag + 1), &length) && length > 0 && value >= origin &&
@@ -349,12 +359,13 @@ std::string NoteTail(const Reader& r, const std::string& note, uint32_t at, uint
 // offsets of its directory's values moved by as much as the note moved from `source`
 // to `place`. Values that count from the place Canon's footer names keep counting
 // from it, moved as far, and the footer with them: the note reads as it did.
-std::string MovedNote(const std::string& note, uint64_t span, uint32_t at, uint32_t source, uint32_t place, bool be) {
-  if (place == source) return note;
+std::string MovedNote(const std::string& note, uint64_t span, uint32_t at, uint32_t source, uint32_t place, bool be,
+                      uint16_t placeTag, uint64_t sourceBase, uint64_t placeBase) {
+  if (place == source && (!placeTag || sourceBase == placeBase)) return note;
   const uint32_t origin = NoteOrigin(note, at, source, be);
   const uint32_t shifted = uint32_t(int64_t(origin) + int64_t(place) - int64_t(source));
   std::string out = note;
-  NoteValuesInside(note, at, be, origin, span, shifted, &out);
+  NoteValuesInside(note, at, be, origin, span, shifted, &out, 0, placeTag, sourceBase, placeBase);
   bool footerBE = false;
   uint32_t stated = 0;
   if (NoteFooter(note, &footerBE, &stated) && stated == origin) Put32(out, note.size() - 4, shifted, footerBE);
@@ -391,7 +402,8 @@ std::string LayOut(std::vector<EXIFCarriedEntry> entries, uint32_t at, bool be, 
     Put32(out, e + 8, place, be);
     if (tree && x.tag == kMakerNote && tree->makerNoteSource && tree->makerNoteRelative)
       out += MovedNote(x.value, x.value.size() + tree->makerNoteTail.size(), tree->makerNoteDirectory,
-                       tree->makerNoteSource, place, noteBE) +
+                       tree->makerNoteSource, place, noteBE, tree->makerNotePlaceTag, tree->fileBase,
+                       tree->layoutFileBase) +
              tree->makerNoteTail;
     else
       out += x.value + (tree && x.tag == kMakerNote ? tree->makerNoteTail : std::string());
@@ -452,6 +464,7 @@ void DNGMakerNote(const std::string& data, const std::string& make, EXIFCarriedT
   out.makerNoteTail.clear();
   out.makerNoteOwnOrder = noteBE != out.bigEndian;
   out.makerNoteBigEndian = noteBE;
+  if (out.makerNoteRelative && MakeIs(make, "Canon") && directory == 0) out.makerNotePlaceTag = 0x0083;
   out.exif.push_back({kMakerNote, 7, uint32_t(note.size()), std::move(note)});
 }
 
@@ -476,6 +489,7 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
   else
     return false;
   out.bigEndian = be;
+  out.fileBase = base;
   std::vector<EXIFCarriedEntry> ifd0;
   if (!ReadDirectory(r, EXIFGetULong(head.data() + 4, be), be, ifd0)) return false;
   const uint32_t exif = PointerOf(ifd0, kExifPointer, be), gps = PointerOf(ifd0, kGPSPointer, be);
@@ -507,6 +521,8 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
           }
         }
         const bool noteBE = out.makerNoteOwnOrder ? out.makerNoteBigEndian : be;
+        // Canon's original decision data, whose place its main directory states.
+        if (out.makerNoteRelative && MakeIs(make, "Canon") && out.makerNoteDirectory == 0) out.makerNotePlaceTag = 0x0083;
         if (out.makerNoteRelative) {
           out.makerNoteTail = NoteTail(r, note, out.makerNoteDirectory, places[i],
                                        NoteOrigin(note, out.makerNoteDirectory, places[i], noteBE), noteBE);
@@ -709,6 +725,52 @@ std::string EXIFLayOutTree(const EXIFCarriedTree& tree, const std::vector<EXIFCa
   if (exifAt) Put32(out, FieldOf(fields0, kExifPointer), exifAt, be);
   if (gpsAt) Put32(out, FieldOf(fields0, kGPSPointer), gpsAt, be);
   return out;
+}
+
+bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newBase) {
+  if (oldBase == newBase || block.size() < 8 || (block.compare(0, 2, "II") != 0 && block.compare(0, 2, "MM") != 0)) return false;
+  const bool be = block[0] == 'M';
+  // The entries of the directory at `at`, each entry's place; empty when it does not fit.
+  auto entries = [&](uint64_t at, std::vector<size_t>& out) {
+    out.clear();
+    if (at + 2 > block.size()) return;
+    const uint32_t n = EXIFGetUShort(block.data() + at, be);
+    if (n == 0 || n > kMaxEntries || at + 2 + 12ull * n > block.size()) return;
+    for (uint32_t i = 0; i < n; ++i) out.push_back(size_t(at + 2 + 12 * i));
+  };
+  auto value = [&](size_t e) { return EXIFGetULong(block.data() + e + 8, be); };
+  std::vector<size_t> ifd0, exif, note;
+  entries(EXIFGetULong(block.data() + 4, be), ifd0);
+  bool canon = false;
+  uint32_t exifAt = 0;
+  for (size_t e : ifd0) {
+    const uint16_t tag = EXIFGetUShort(block.data() + e, be);
+    const uint32_t count = EXIFGetULong(block.data() + e + 4, be);
+    if (tag == kExifPointer) exifAt = value(e);
+    if (tag == 271 && count >= 5) {
+      const uint64_t at = count <= 4 ? e + 8 : value(e);
+      canon = at + 5 <= block.size() && block.compare(size_t(at), 5, "Canon") == 0;
+    }
+  }
+  if (!canon || !exifAt) return false;
+  entries(exifAt, exif);
+  for (size_t e : exif) {
+    if (EXIFGetUShort(block.data() + e, be) != kMakerNote || EXIFGetUShort(block.data() + e + 2, be) != 7) continue;
+    const uint64_t at = value(e), size = EXIFGetULong(block.data() + e + 4, be);
+    if (size < 14 || at + size > block.size()) return false;
+    entries(at, note);
+    for (size_t x : note)
+      if (EXIFGetUShort(block.data() + x, be) == 0x0083 && EXIFGetUShort(block.data() + x + 2, be) == 4 &&
+          EXIFGetULong(block.data() + x + 4, be) == 1 && x + 12 <= at + size) {
+        // (Only a place inside the note.)
+        const uint64_t was = value(x);
+        if (was < oldBase || was - oldBase < at || was - oldBase >= at + size || was - oldBase + newBase > 0xFFFFFFFFull)
+          return false;
+        Put32(block, x + 8, uint32_t(was - oldBase + newBase), be);
+        return true;
+      }
+  }
+  return false;
 }
 
 void EXIFCarriedUpright(EXIFCarriedTree& tree) {

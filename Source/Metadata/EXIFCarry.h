@@ -31,6 +31,11 @@ struct EXIFCarriedTree {
   std::string makerNoteTail;
   // A note kept in a byte order other than the tree's (a DNG's copy of the camera's).
   bool makerNoteOwnOrder = false, makerNoteBigEndian = false;
+  // An entry of the note's directory (a LONG) that holds a place inside the note,
+  // counted from the file's start (Canon's original decision data): it moves too. The
+  // source's TIFF header stands at `fileBase` of its file; the new file's, at `layoutFileBase`.
+  uint16_t makerNotePlaceTag = 0;
+  uint64_t fileBase = 0, layoutFileBase = 0;
   bool Empty() const { return ifd0.empty() && exif.empty() && gps.empty(); }
 };
 
@@ -69,6 +74,12 @@ std::string EXIFLayOutTree(const EXIFCarriedTree& tree, const std::vector<EXIFCa
 // The Exif (with its Interoperability directory) and GPS directories alone, laid out
 // at `origin`; where each begins (0: the tree has none) for IFD0's pointers.
 std::string EXIFLayOutSubDirectories(const EXIFCarriedTree& tree, uint32_t origin, uint32_t* exifAt, uint32_t* gpsAt);
+
+// In a TIFF block copied as it is (a JPEG's Exif segment's data) from a file where its
+// header stood at `oldBase` into one where it stands at `newBase`: the place a Canon
+// maker note states counted from the file's start (its original decision data) moved
+// with it. False when there was none to move.
+bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newBase);
 
 // The orientation, where the tree states one, made upright: the new file's pixels hold the turn.
 void EXIFCarriedUpright(EXIFCarriedTree& tree);

@@ -35,6 +35,14 @@ std::map<std::string, std::string> Tags(const std::string& path, const std::set<
   return out;
 }
 
+// exiftool's warnings with its checks of the file's structure.
+std::set<std::string> ValidationWarnings(const std::string& path) {
+  std::istringstream in(sktest::Run({"exiftool", "-a", "-s", "-s", "-s", "-validate", "-warning", path}).out);
+  std::set<std::string> out;
+  for (std::string line; std::getline(in, line);) out.insert(line);
+  return out;
+}
+
 // A file of the tree laid out at `origin`, zeros before it: offsets far from the source's.
 std::string FileAt(const EXIFCarriedTree& tree, uint32_t origin) {
   std::string file(tree.bigEndian ? "MM" : "II", 2);
@@ -137,6 +145,8 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                {"jpeg/exif/Apple_iPhone_6.jpg", "Apple"},
                // Its values count from the place its footer names, not from the note's own.
                {"jpeg/exif/Canon_PowerShot_A85.jpg", "Canon"},
+               // Its original decision data lies inside the note, at a place its directory states.
+               {"jpeg/makernote-stubs/Canon1DmkIII.jpg", "Canon"},
                // Two of its values lie behind the note's stated end.
                {"jpeg/progressive/Canon_EOS_6D_progressive.jpg", "Canon"},
                // A note of its own TIFF header whose preview directory lies behind its end.
@@ -157,6 +167,7 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
     ASSERT_NE(tree.makerNoteSource, 0u);
     const std::map<std::string, std::string> want = Tags(path, {c.group});
     ASSERT_GT(want.size(), 5u);
+    const std::set<std::string> had = ValidationWarnings(path);
     const std::string block = dir + "/block.tif", far = dir + "/far.tif";
     sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
     sktest::WriteFile(far, FileAt(tree, 300000));
@@ -165,6 +176,11 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
       std::string warnings;
       EXPECT_EQ(WithoutPlaces(Tags(out, {c.group}, &warnings)), WithoutPlaces(want));
       EXPECT_EQ(warnings.find("maker notes"), std::string::npos) << warnings;
+      // (exiftool's checks of the note's own data blocks, such as Canon's original
+      // decision data: none the photo had not.)
+      for (const std::string& w : ValidationWarnings(out))
+        EXPECT_TRUE(had.count(w) || (w.find("MakerNotes") == std::string::npos && w.find("decision data") == std::string::npos))
+            << w;
     }
   }
 }

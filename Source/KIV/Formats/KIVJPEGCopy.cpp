@@ -217,12 +217,17 @@ bool RecordHasExif(KIVImageInfoRec* rec) {
          !rec->software.empty() || KIVCaptureTimeIsStated(rec) || KIVHasGPSInfo(rec);
 }
 
+// The encoder writes the start of image and its JFIF header, then the Exif segment:
+// its TIFF header stands past the segment's marker, length and "Exif\0\0".
+constexpr uint64_t kNewExifTIFFHeader = 2 + 18 + 4 + 6;
+
 // The photo's own EXIF as an APP1 segment, as a JPEG source's segment is carried;
 // empty when it has none the reader knows or it does not fit a segment.
 std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32_t width, int32_t height) {
   EXIFCarriedTree tree;
   if (!EXIFReadSourceTree(source, tree) || tree.Empty()) return std::string();
   EXIFCarriedUpright(tree);
+  tree.layoutFileBase = kNewExifTIFFHeader;
   // A JPEG's IFD0 must state a resolution and where its chroma samples sit: where the
   // photo's (a TIFF's, say) gives neither, the new file's own resolution and centred
   // samples, as the encoder writes them.
@@ -400,8 +405,15 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
             std::string bytes(L->exifSegmentSize, '\0');
             uint32_t got = 0;
             if (vtfseek(f, L->exifSegmentOffset, SEEK_SET) && vtfread(f, bytes.data(), L->exifSegmentSize, &got) &&
-                got == L->exifSegmentSize && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xE1)
+                got == L->exifSegmentSize && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xE1) {
               exif = bytes;
+              // (A place its maker note counts from the file's start moves with the segment.)
+              if (exif.size() > 10) {
+                std::string block = exif.substr(10);
+                if (EXIFShiftNoteFilePlaces(block, uint64_t(L->exifSegmentOffset) + 10, kNewExifTIFFHeader))
+                  exif = exif.substr(0, 10) + block;
+              }
+            }
             vtfclose(f);
           }
       } else if (const std::string carried = CarriedExifSegment(P, source, bitmap->width, bitmap->height);

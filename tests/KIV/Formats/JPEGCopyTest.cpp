@@ -191,6 +191,31 @@ TEST_F(JPEGCopy, SaveFailureKeepsAnExistingDestination) {
   EXPECT_EQ(sktest::Run({"ls", "-A", out}).out, "keep.jpg\n");
 }
 
+// A JPEG saved from a JPEG carries its Exif segment as it was, which now stands at
+// another place of the file: the place Canon's maker note states counted from the
+// file's start (its original decision data) still finds that data, as exiftool's
+// checks read it, and the photo's other values stay as they were.
+TEST_F(JPEGCopy, SavedBitmapKeepsTheMakerNotesPlacesCountedFromTheFileStart) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string dir = sktest::MakeTempDir("src"), out = sktest::MakeTempDir("out");
+  const std::string path = Copy("jpeg/makernote-stubs/Canon1DmkIII.jpg", dir);
+  SK_SKIP_WITHOUT_TESTDATA(path);
+  auto checks = [](const std::string& file) {
+    return sktest::Run({"exiftool", "-a", "-s", "-s", "-s", "-validate", "-warning", file}).out;
+  };
+  ASSERT_EQ(checks(path).find("decision data"), std::string::npos) << checks(path);
+  Opened o;
+  ASSERT_EQ(Open(path, o), 0);
+  KIVPrefs prefs;
+  KIVMacBitmap bitmap = jpegtest::MakeGradient(64, 48);
+  KIVSaveBitmapArgs args;
+  const std::string dest = out + "/saved.jpg";
+  ASSERT_EQ(KIVSaveBitmapAsFile(&prefs, o.rec, &bitmap, nullptr, dest.c_str(), kKIVJPEGType, args), 0);
+  EXPECT_EQ(checks(dest).find("decision data"), std::string::npos) << checks(dest);
+  const std::vector<std::string> tags = {"Canon:SerialNumber", "Canon:CanonModelID", "Canon:FileNumber"};
+  EXPECT_EQ(Exiftool(dest, tags), Exiftool(path, tags));
+}
+
 // A JPEG saved from a JPEG carries the photo's segments that say nothing of its old
 // encoding (the FlashPix extension, Kodak's Meta segment and the directories it
 // points to, Print Image Matching, Photoshop's Ducky and Adobe_CM segments):
