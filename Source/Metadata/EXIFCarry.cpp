@@ -773,6 +773,58 @@ bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newB
   return false;
 }
 
+bool EXIFDropNotePreview(EXIFCarriedTree& tree) {
+  EXIFCarriedEntry* entry = nullptr;
+  for (EXIFCarriedEntry& e : tree.exif)
+    if (e.tag == kMakerNote) entry = &e;
+  if (!entry || !Starts(entry->value, "Nikon\0\2", 7) || entry->value.size() < 18 ||
+      (entry->value.compare(10, 4, "II*\0", 4) != 0 && entry->value.compare(10, 4, "MM\0*", 4) != 0))
+    return false;
+  // The note's own TIFF structure: offsets count from its header, 10 bytes in.
+  std::string inner = entry->value.substr(10);
+  const bool be = inner[0] == 'M';
+  const uint32_t main = EXIFGetULong(inner.data() + 4, be);
+  // The ends of a directory's out-of-line values, and the place of the entry of `tag`.
+  auto scan = [&](uint32_t at, uint64_t* reach, uint16_t tag, size_t* found) {
+    if (uint64_t(at) + 2 > inner.size()) return false;
+    const uint32_t n = EXIFGetUShort(inner.data() + at, be);
+    if (n == 0 || n > kMaxEntries || uint64_t(at) + 2 + 12ull * n + 4 > inner.size()) return false;
+    *reach = std::max<uint64_t>(*reach, uint64_t(at) + 2 + 12ull * n + 4);
+    for (uint32_t i = 0; i < n; ++i) {
+      const size_t e = at + 2 + 12 * i;
+      const uint64_t size = TypeSize(EXIFGetUShort(inner.data() + e + 2, be)) * EXIFGetULong(inner.data() + e + 4, be);
+      if (size > 4) *reach = std::max<uint64_t>(*reach, uint64_t(EXIFGetULong(inner.data() + e + 8, be)) + size);
+      if (EXIFGetUShort(inner.data() + e, be) == tag) *found = e;
+    }
+    return true;
+  };
+  uint64_t reach = 0;
+  size_t pointer = 0, start = 0, length = 0;
+  if (!scan(main, &reach, 0x0011, &pointer) || !pointer) return false;
+  const uint32_t preview = EXIFGetULong(inner.data() + pointer + 8, be);
+  if (!scan(preview, &reach, 0x0201, &start) || !scan(preview, &reach, 0x0202, &length) || !start || !length)
+    return false;
+  const uint64_t from = EXIFGetULong(inner.data() + start + 8, be), size = EXIFGetULong(inner.data() + length + 8, be);
+  // Only a preview behind every other value of the note, reaching (nearly) its end.
+  if (from < reach || from + size > inner.size() || inner.size() - (from + size) > 256) return false;
+  // The two entries out of the preview directory (the ones behind them, and its link, move up).
+  const uint32_t n = EXIFGetUShort(inner.data() + preview, be);
+  std::string kept;
+  for (uint32_t i = 0; i < n; ++i) {
+    const size_t e = preview + 2 + 12 * i;
+    if (e != start && e != length) kept.append(inner, e, 12);
+  }
+  kept.append(inner, preview + 2 + 12 * n, 4);
+  kept.append(24, '\0');
+  Put16(inner, preview, n - 2, be);
+  inner.replace(preview + 2, kept.size(), kept);
+  inner.resize(size_t(from));
+  entry->value = entry->value.substr(0, 10) + inner;
+  entry->count = uint32_t(entry->value.size());
+  tree.makerNoteTail.clear();
+  return true;
+}
+
 void EXIFCarriedUpright(EXIFCarriedTree& tree) {
   for (EXIFCarriedEntry& e : tree.ifd0)
     if (e.tag == 274 && e.type == kEXIFTypeShort && e.value.size() == 2) Put16(e.value, 0, 1, tree.bigEndian);

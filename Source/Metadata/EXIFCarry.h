@@ -81,6 +81,12 @@ std::string EXIFLayOutSubDirectories(const EXIFCarriedTree& tree, uint32_t origi
 // with it. False when there was none to move.
 bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newBase);
 
+// The preview a Nikon maker note of its own TIFF header embeds at its end (an image of
+// the old pixels) cut from the note, and the preview's place and length from the
+// note's preview directory: for a file whose Exif segment cannot hold the note whole.
+// False (the tree unchanged) where the note has none so placed.
+bool EXIFDropNotePreview(EXIFCarriedTree& tree);
+
 // The orientation, where the tree states one, made upright: the new file's pixels hold the turn.
 void EXIFCarriedUpright(EXIFCarriedTree& tree);
 

@@ -279,7 +279,9 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32
     EXIFCarriedSet(tree.exif, 0xA002, kEXIFTypeLong, 1, w);
     EXIFCarriedSet(tree.exif, 0xA003, kEXIFTypeLong, 1, h);
   }
-  const std::string block = EXIFBuildCarriedBlock(tree);
+  std::string block = EXIFBuildCarriedBlock(tree);
+  // (A maker note's embedded preview of the old pixels goes where the segment cannot hold the note whole.)
+  if (block.size() + 8 > 65535 && EXIFDropNotePreview(tree)) block = EXIFBuildCarriedBlock(tree);
   const size_t length = block.size() + 8;
   if (length > 65535) return std::string();
   std::string segment = "\xFF\xE1";
