@@ -217,6 +217,39 @@ TEST(EXIFCarry, PentaxNotesReadTheSameToExiv2) {
   }
 }
 
+// A Nikon note that embeds its preview (an image of the old pixels) at its end is too
+// large for a JPEG's Exif segment: cut from the note, the preview and its place go,
+// and every other value of the note reads the same. A note of no such preview stays.
+TEST(EXIFCarry, ANikonNotesEmbeddedPreviewIsCutForASegment) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string path = sktest::TestDataPath("raw/nikon/Nikon_D7100_truncated.nef");
+  if (path.empty()) SK_MISSING("raw/nikon/Nikon_D7100_truncated.nef");
+  EXIFCarriedTree tree;
+  ASSERT_TRUE(EXIFReadCarriedTree(path, 0, 0, tree));
+  ASSERT_GT(EXIFBuildCarriedBlock(tree).size(), 65535u);
+  ASSERT_TRUE(EXIFDropNotePreview(tree));
+  const std::string block = EXIFBuildCarriedBlock(tree);
+  EXPECT_LT(block.size() + 8, 65535u);
+  const std::string out = sktest::MakeTempDir("carrypreview") + "/block.tif";
+  sktest::WriteFile(out, block);
+  std::map<std::string, std::string> want = Tags(path, {"Nikon", "PreviewIFD"});
+  ASSERT_EQ(want.erase("PreviewIFD:PreviewImageStart") + want.erase("PreviewIFD:PreviewImageLength"), 2u);
+  ASSERT_GT(want.size(), 50u);
+  std::string warnings;
+  EXPECT_EQ(Tags(out, {"Nikon", "PreviewIFD"}, &warnings), want);
+  EXPECT_EQ(warnings, "");
+
+  const std::string canon = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  if (canon.empty()) SK_MISSING("jpeg/exif/Canon_EOS_350D.jpg");
+  uint64_t base = 0, end = 0;
+  ASSERT_TRUE(ExifSegment(sktest::ReadFile(canon), &base, &end));
+  EXIFCarriedTree other;
+  ASSERT_TRUE(EXIFReadCarriedTree(canon, base, end, other));
+  const std::string before = EXIFBuildCarriedBlock(other);
+  EXPECT_FALSE(EXIFDropNotePreview(other));
+  EXPECT_EQ(EXIFBuildCarriedBlock(other), before);
+}
+
 // A DNG keeps the camera's maker note in its private data, in the note's own byte
 // order (here Intel's in a Motorola file) with the place it had in the camera's file:
 // carried in the Exif directory, it reads the same laid out anywhere. The DNG's
