@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint32_t kMaxEntries = 1000;
+constexpr uint32_t kNowhere = 0xFFFFFFFF;  // a place past the end of any file a reader reads
 constexpr uint64_t kMaxValue = 16u << 20;  // no EXIF value is near this; junk counts are
 constexpr uint16_t kJpgFromRaw = 0x002E, kPrintIM = 0xC4A5, kDNGPrivateData = 0xC634;
 constexpr uint16_t kExifPointer = 34665, kGPSPointer = 34853, kInteropPointer = 40965, kMakerNote = 37500;
@@ -274,7 +275,12 @@ uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_
       fit += NoteValuesInside(note, value - origin, be, origin, span, place, out, depth + 1);
       continue;
     }
-    if (value < origin || uint64_t(value) + size > uint64_t(origin) + span) continue;
+    if (value < origin || uint64_t(value) + size > uint64_t(origin) + span) {
+      // A value outside the note and the bytes carried behind it points at nothing of
+      // the photo's in the new file: at no place there, rather than at other bytes.
+      if (out) Put32(*out, e + 8, kNowhere, be);
+      continue;
+    }
     ++fit;
     if (out) Put32(*out, e + 8, uint32_t(int64_t(value) - int64_t(origin) + int64_t(place)), be);
     if (olympus && type == 7 && uint64_t(value) - origin + 2 <= note.size() &&

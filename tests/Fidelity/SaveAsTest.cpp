@@ -324,12 +324,45 @@ bool Exiv2MissesPhotosXMP(const Facts& f) {
   return exiftoolReads && !HasGroup(*f.source, "Xmp.");
 }
 
+// The bytes of exiv2's "Undefined N b0 b1 ..."; empty when it is no such value.
+std::vector<int> BlockBytes(const std::string& v) {
+  std::istringstream in(v);
+  std::string type;
+  size_t n = 0;
+  std::vector<int> bytes;
+  if (!(in >> type >> n) || type != "Undefined") return bytes;
+  for (int b = 0; bytes.size() <= n && in >> b;) bytes.push_back(b);
+  return bytes.size() == n ? bytes : std::vector<int>();
+}
+
+// Whether two blocks of exiv2's bytes of one size differ only in the value fields of
+// the entries of a directory that starts at most `header` bytes in (in either order).
+bool OnlyValueFieldsDiffer(const std::string& before, const std::string& after, size_t header) {
+  const std::vector<int> was = BlockBytes(before), now = BlockBytes(after);
+  if (was.size() < 14 || was.size() != now.size()) return false;
+  for (size_t d = 0; d <= header && d + 14 <= was.size(); ++d)
+    for (const bool be : {false, true}) {
+      const size_t count = be ? size_t(was[d]) << 8 | size_t(was[d + 1]) : size_t(was[d + 1]) << 8 | size_t(was[d]);
+      if (count == 0 || count > 512 || d + 2 + 12 * count > was.size()) continue;
+      bool same = true;
+      for (size_t k = 0; k < was.size() && same; ++k) {
+        const bool valueField = k >= d + 2 && k < d + 2 + 12 * count && (k - d - 2) % 12 >= 8;
+        same = valueField || was[k] == now[k];
+      }
+      if (same) return true;
+    }
+  return false;
+}
+
 // A maker note moved to a new place holds its values' offsets counted from the new
 // place: its raw bytes change where exiv2 decodes it in both files, in the same byte
 // order and at the same length (each decoded value is then compared on its own).
 bool RelocatedMakerNote(const std::string& key, const std::string& value, const Facts& f) {
   if (!f.exiv2 || key != "Exif.Photo.MakerNote" || !f.source->Has(key)) return false;
   const std::string order = "Exif.MakerNote.ByteOrder";
+  // (A note exiv2 does not decode is told by its bytes: they differ only in the value
+  // fields of its directory, after a header of the maker's, where offsets stand.)
+  if (!f.source->Has(order) && !f.output->Has(order)) return OnlyValueFieldsDiffer(f.source->Value(key), value, 24);
   if (!f.source->Has(order) || f.source->Value(order) != f.output->Value(order)) return false;
   // "Undefined N bytes…": the type and the count stay.
   auto typeAndCount = [](const std::string& v) {
@@ -353,6 +386,20 @@ bool Exiv2MissesEmbeddedExif(const std::string& key, const Facts& f) {
   return false;
 }
 
+// A maker note too large for a JPEG's one Exif segment (a Nikon note that embeds its
+// preview of the old pixels) is carried without that preview: exiv2 shows the note
+// shorter, of the same header, and its preview's place gone (exiftool decodes the
+// note's other values, which are compared on their own).
+bool NoteCutOfItsPreview(const std::string& key, const std::string& value, const Facts& f) {
+  const std::string start = "Exif.NikonPreview.JPEGInterchangeFormat";
+  if (!f.exiv2 || !f.jpeg || key != "Exif.Photo.MakerNote" || !f.source->Has(key) || !f.source->Has(start) ||
+      f.output->Has(start))
+    return false;
+  const std::vector<int> was = BlockBytes(f.source->Value(key)), now = BlockBytes(value);
+  return was.size() > 65535 && !now.empty() && now.size() < 65535 && now.size() > 18 &&
+         std::equal(now.begin(), now.begin() + 18, was.begin());
+}
+
 // The camera's maker note a DNG keeps in its private data ("Adobe", "MakN", its length,
 // byte order and old place: 20 bytes before the note) is carried in the Exif directory,
 // where readers decode it; exiv2 shows it there whole (exiftool's reading of its values
@@ -367,17 +414,6 @@ bool NoteFromDNGPrivateData(const std::string& key, const std::string& value, co
   return value.rfind("Undefined " + std::to_string(length - 20) + " ", 0) == 0;
 }
 
-// The bytes of exiv2's "Undefined N b0 b1 ..."; empty when it is no such value.
-std::vector<int> BlockBytes(const std::string& v) {
-  std::istringstream in(v);
-  std::string type;
-  size_t n = 0;
-  std::vector<int> bytes;
-  if (!(in >> type >> n) || type != "Undefined") return bytes;
-  for (int b = 0; bytes.size() <= n && in >> b;) bytes.push_back(b);
-  return bytes.size() == n ? bytes : std::vector<int>();
-}
-
 // A sub-directory a maker note keeps as a block of its bytes (Olympus's), whose
 // values' offsets moved with the note: exiv2 shows the block's bytes, which differ
 // only in the value fields of the directory's entries (exiftool decodes the values,
@@ -390,19 +426,7 @@ bool RelocatedNoteBlock(const std::string& key, const std::string& value, const 
   const std::string group = key.substr(5, key.find('.', 5) - 5);
   for (const char* standard : {"Image", "Photo", "Iop", "GPSInfo", "Thumbnail", "MakerNote"})
     if (group == standard) return false;
-  const std::vector<int> was = BlockBytes(f.source->Value(key)), now = BlockBytes(value);
-  if (was.size() < 14 || was.size() != now.size()) return false;
-  for (const bool be : {false, true}) {
-    const size_t count = be ? size_t(was[0]) << 8 | size_t(was[1]) : size_t(was[1]) << 8 | size_t(was[0]);
-    if (count == 0 || 2 + 12 * count > was.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < was.size() && same; ++k) {
-      const bool valueField = k >= 2 && k < 2 + 12 * count && (k - 2) % 12 >= 8;
-      same = valueField || was[k] == now[k];
-    }
-    if (same) return true;
-  }
-  return false;
+  return OnlyValueFieldsDiffer(f.source->Value(key), value, 0);
 }
 
 // An Exif tag the photo states in IFD0 (where readers call it misplaced) is stated in
@@ -526,7 +550,8 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
                 (f.exiftoolSource && (CopiedText(key, value, *f.exiftoolSource) || CopiedDate(key, value, *f.exiftoolSource))) ||
                 MappedFromXMP(key, value, *f.source)))
     return true;
-  if (!lost && (RelocatedMakerNote(key, value, f) || RelocatedNoteBlock(key, value, f) || NoteFromDNGPrivateData(key, value, f) ||
+  if (!lost && (RelocatedMakerNote(key, value, f) || RelocatedNoteBlock(key, value, f) ||
+                NoteFromDNGPrivateData(key, value, f) || NoteCutOfItsPreview(key, value, f) ||
                 Exiv2MissesEmbeddedExif(key, f)))
     return true;
   if (MovedOutOfIFD0(key, value, lost, f)) return true;
@@ -588,9 +613,15 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   // (exiftool asks a TIFF's GPS directory for a processing method, which the Exif
   // standard leaves optional: one the photo did not state is not made up.)
   const std::string noMethod = "-ExifTool:Warning=Missing required TIFF GPS tag 0x001b GPSProcessingMethod";
+  // (A maker note's value the photo's reader found at no place stays at none: exiftool
+  // words it so where it reads the note from a TIFF file rather than from a segment.)
+  const bool unfound = std::any_of(f.source->warnings.begin(), f.source->warnings.end(), [](const std::string& w) {
+    return w.rfind("-ExifTool:Warning=[minor] Bad offset for MakerNotes ", 0) == 0;
+  });
   for (const std::string& w : f.output->warnings)
     if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
-        !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod"))) {
+        !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) &&
+        !(f.tiff && unfound && w.rfind("-ExifTool:Warning=[minor] Error reading value for MakerNotes entry ", 0) == 0)) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
     }
 }
