@@ -4,6 +4,7 @@
 // old image's structure stays behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -154,7 +155,9 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                // Olympus's sub-directories kept as blocks inside the note, and its preview there.
                {"jpeg/makernote-stubs/OlympusE1.jpg", "Olympus"},
                // A Leica note whose values count from its own start, though others of its header do not.
-               {"jpeg/exif/Leica_T_Typ701.jpg", "Leica"}};
+               {"jpeg/exif/Leica_T_Typ701.jpg", "Leica"},
+               // A value at a place outside the note, which no reader finds: none is found there either.
+               {"jpeg/exif/Sanyo_S1.jpg", "Sanyo"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = sktest::TestDataPath(c.file);
@@ -178,8 +181,13 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
       EXPECT_EQ(warnings.find("maker notes"), std::string::npos) << warnings;
       // (exiftool's checks of the note's own data blocks, such as Canon's original
       // decision data: none the photo had not.)
+      // (exiftool words a value at no place so where it reads the note from a TIFF file.)
+      const bool unfound = std::any_of(had.begin(), had.end(), [](const std::string& h) {
+        return h.rfind("[minor] Bad offset for MakerNotes ", 0) == 0;
+      });
       for (const std::string& w : ValidationWarnings(out))
-        EXPECT_TRUE(had.count(w) || (w.find("MakerNotes") == std::string::npos && w.find("decision data") == std::string::npos))
+        EXPECT_TRUE(had.count(w) || (unfound && w.rfind("[minor] Error reading value for MakerNotes entry ", 0) == 0) ||
+                    (w.find("MakerNotes") == std::string::npos && w.find("decision data") == std::string::npos))
             << w;
     }
   }
