@@ -105,7 +105,8 @@ bool StructureTag(uint16_t tag) {
   // Raw and DNG data, sensor and private camera directories.
   // (PrintIM describes the print, not the pixels; a DNG's camera model, serial number,
   // lens and original file name are the photo's.)
-  if (tag >= 0xC000) return tag != 0xC4A5 && tag != 0xC614 && tag != 0xC615 && tag != 0xC62F && tag != 0xC630 && tag != 0xC68B;
+  if (tag >= 0xC000)
+    return tag != 0xC4A5 && tag != 0xC614 && tag != 0xC615 && tag != 0xC62F && tag != 0xC630 && tag != 0xC68B;
   if (tag >= 0x828D && tag <= 0x828F) return true;  // the sensor's colour filter pattern
   return false;
 }
@@ -401,7 +402,7 @@ std::string LayOut(std::vector<EXIFCarriedEntry> entries, uint32_t at, bool be, 
     if (out.size() & 1) out += '\0';
     const bool noteBE = tree && tree->makerNoteOwnOrder ? tree->makerNoteBigEndian : be;
     // A maker note keeps its place where the layout has not passed it: its bytes then stay as they were.
-    if (tree && x.tag == kMakerNote && tree->makerNoteSource > at + out.size() &&
+    if (tree && x.tag == kMakerNote && tree->makerNoteKeepsPlace && tree->makerNoteSource > at + out.size() &&
         tree->makerNoteSource - (at + out.size()) < 65536)
       out.append(tree->makerNoteSource - (at + out.size()), '\0');
     const uint32_t place = at + uint32_t(out.size());
@@ -468,6 +469,7 @@ void DNGMakerNote(const std::string& data, const std::string& make, EXIFCarriedT
   out.makerNoteRelative = relative && source != 0;
   out.makerNoteDirectory = directory;
   out.makerNoteTail.clear();
+  out.makerNoteKeepsPlace = false;
   out.makerNoteOwnOrder = noteBE != out.bigEndian;
   out.makerNoteBigEndian = noteBE;
   if (out.makerNoteRelative && MakeIs(make, "Canon") && directory == 0) out.makerNotePlaceTag = 0x0083;
@@ -517,9 +519,11 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
           out.makerNoteRelative = false;
         // Pentax's note of its own byte order, whose values count from the TIFF header in
         // the cameras that write it so (and from the note in others: copied whole).
-        if (Starts(note, "AOC\0", 4) && note.size() > 8 && (note.compare(4, 2, "MM") == 0 || note.compare(4, 2, "II") == 0)) {
+        if (Starts(note, "AOC\0", 4) && note.size() > 8 &&
+            (note.compare(4, 2, "MM") == 0 || note.compare(4, 2, "II") == 0)) {
           const bool order = note[4] == 'M';
-          if (NoteValuesInside(note, 6, order, places[i], note.size()) > 0 && !CountsFromItself(note, 6, order, places[i])) {
+          if (NoteValuesInside(note, 6, order, places[i], note.size()) > 0 &&
+              !CountsFromItself(note, 6, order, places[i])) {
             out.makerNoteRelative = true;
             out.makerNoteDirectory = 6;
             out.makerNoteOwnOrder = order != be;
@@ -528,7 +532,8 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
         }
         const bool noteBE = out.makerNoteOwnOrder ? out.makerNoteBigEndian : be;
         // Canon's original decision data, whose place its main directory states.
-        if (out.makerNoteRelative && MakeIs(make, "Canon") && out.makerNoteDirectory == 0) out.makerNotePlaceTag = 0x0083;
+        if (out.makerNoteRelative && MakeIs(make, "Canon") && out.makerNoteDirectory == 0)
+          out.makerNotePlaceTag = 0x0083;
         if (out.makerNoteRelative) {
           out.makerNoteTail = NoteTail(r, note, out.makerNoteDirectory, places[i],
                                        NoteOrigin(note, out.makerNoteDirectory, places[i], noteBE), noteBE);
@@ -734,7 +739,8 @@ std::string EXIFLayOutTree(const EXIFCarriedTree& tree, const std::vector<EXIFCa
 }
 
 bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newBase) {
-  if (oldBase == newBase || block.size() < 8 || (block.compare(0, 2, "II") != 0 && block.compare(0, 2, "MM") != 0)) return false;
+  if (oldBase == newBase || block.size() < 8 || (block.compare(0, 2, "II") != 0 && block.compare(0, 2, "MM") != 0))
+    return false;
   const bool be = block[0] == 'M';
   // The entries of the directory at `at`, each entry's place; empty when it does not fit.
   auto entries = [&](uint64_t at, std::vector<size_t>& out) {
@@ -754,7 +760,7 @@ bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newB
     const uint32_t count = EXIFGetULong(block.data() + e + 4, be);
     if (tag == kExifPointer) exifAt = value(e);
     if (tag == 271 && count >= 5) {
-      const uint64_t at = count <= 4 ? e + 8 : value(e);
+      const uint64_t at = value(e);
       canon = at + 5 <= block.size() && block.compare(size_t(at), 5, "Canon") == 0;
     }
   }
@@ -770,7 +776,8 @@ bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newB
           EXIFGetULong(block.data() + x + 4, be) == 1 && x + 12 <= at + size) {
         // (Only a place inside the note.)
         const uint64_t was = value(x);
-        if (was < oldBase || was - oldBase < at || was - oldBase >= at + size || was - oldBase + newBase > 0xFFFFFFFFull)
+        if (was < oldBase || was - oldBase < at || was - oldBase >= at + size ||
+            was - oldBase + newBase > 0xFFFFFFFFull)
           return false;
         Put32(block, x + 8, uint32_t(was - oldBase + newBase), be);
         return true;

@@ -31,6 +31,9 @@ struct EXIFCarriedTree {
   std::string makerNoteTail;
   // A note kept in a byte order other than the tree's (a DNG's copy of the camera's).
   bool makerNoteOwnOrder = false, makerNoteBigEndian = false;
+  // Whether the note's source place is one of this file's, which a layout may keep
+  // (a DNG's copy states its place in the camera's file).
+  bool makerNoteKeepsPlace = true;
   // An entry of the note's directory (a LONG) that holds a place inside the note,
   // counted from the file's start (Canon's original decision data): it moves too. The
   // source's TIFF header stands at `fileBase` of its file; the new file's, at `layoutFileBase`.

@@ -380,7 +380,8 @@ bool Exiv2MissesEmbeddedExif(const std::string& key, const Facts& f) {
   if (!f.exiv2 || !f.exiftoolSource || !f.exiftoolSource->Has("IFD0:PanasonicRawVersion") || f.source->Has(key))
     return false;
   static const std::pair<const char*, const char*> kGroups[] = {
-      {"Exif.Photo.", "ExifIFD:"}, {"Exif.Panasonic.", "Panasonic:"}, {"Exif.Image.", "IFD0:"}, {"Exif.GPSInfo.", "GPS:"}};
+      {"Exif.Photo.", "ExifIFD:"}, {"Exif.Panasonic.", "Panasonic:"}, {"Exif.Image.", "IFD0:"},
+      {"Exif.GPSInfo.", "GPS:"}};
   for (const auto& [exiv2, exiftool] : kGroups)
     if (key.rfind(exiv2, 0) == 0) return f.exiftoolSource->Has(exiftool + key.substr(std::strlen(exiv2)));
   return false;
@@ -621,7 +622,8 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   for (const std::string& w : f.output->warnings)
     if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
         !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) &&
-        !(f.tiff && unfound && w.rfind("-ExifTool:Warning=[minor] Error reading value for MakerNotes entry ", 0) == 0)) {
+        !(f.tiff && unfound &&
+          w.rfind("-ExifTool:Warning=[minor] Error reading value for MakerNotes entry ", 0) == 0)) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
     }
 }
@@ -864,7 +866,8 @@ TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
     sources[i].exiftool = dumps[i];
     // (exiftool's JSON holds only the first of a photo's warnings: a new file's warning
     // the photo had all along, behind another, is no new one.)
-    for (const std::string& w : skfidelity::ExiftoolAllWarnings(sources[i].copy)) sources[i].exiftool.warnings.insert(w);
+    for (const std::string& w : skfidelity::ExiftoolAllWarnings(sources[i].copy))
+      sources[i].exiftool.warnings.insert(w);
     sources[i].exiv2 = skfidelity::Exiv2Dump(sources[i].copy, &sources[i].exiv2Reads);
   }
 

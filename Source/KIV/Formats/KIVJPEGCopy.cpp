@@ -268,12 +268,11 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32
     auto hasExif = [&](uint16_t tag) {
       return std::any_of(tree.exif.begin(), tree.exif.end(), [&](const EXIFCarriedEntry& e) { return e.tag == tag; });
     };
-    if (!hasExif(0x9000))
-      EXIFCarriedSet(tree.exif, 0x9000, kEXIFTypeUndefined, 4,
-                     EXIFVersionText(0, std::any_of(tree.exif.begin(), tree.exif.end(), [](const EXIFCarriedEntry& e) {
-                                       // (the sensitivity, camera-owner and lens tags came with 2.30)
-                                       return (e.tag >= 0x8830 && e.tag <= 0x8835) || (e.tag >= 0xA430 && e.tag <= 0xA435);
-                                     })));
+    // (The sensitivity, camera-owner and lens tags came with 2.30.)
+    const bool needs230 = std::any_of(tree.exif.begin(), tree.exif.end(), [](const EXIFCarriedEntry& e) {
+      return (e.tag >= 0x8830 && e.tag <= 0x8835) || (e.tag >= 0xA430 && e.tag <= 0xA435);
+    });
+    if (!hasExif(0x9000)) EXIFCarriedSet(tree.exif, 0x9000, kEXIFTypeUndefined, 4, EXIFVersionText(0, needs230));
     if (!hasExif(0x9101)) EXIFCarriedSet(tree.exif, 0x9101, kEXIFTypeUndefined, 4, std::string("\x01\x02\x03\x00", 4));
     if (!hasExif(0xA000)) EXIFCarriedSet(tree.exif, 0xA000, kEXIFTypeUndefined, 4, "0100");
     if (!hasExif(0xA001)) EXIFCarriedSet(tree.exif, 0xA001, kEXIFTypeShort, 1, std::string("\xFF\xFF", 2));
