@@ -232,6 +232,10 @@ uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_
   // Olympus keeps its sub-directories as blocks of bytes inside the note, their values
   // counted as the note's, and its preview (a start and a length) inside the note too.
   const bool olympus = Starts(note, "OLYMP\0", 6);
+  // (Minolta's bare directory, which states its preview inside the note the same way,
+  // begins with its version, "MLT0" or "MLY0".)
+  const bool minolta = depth == 0 && uint64_t(at) + 14 <= note.size() && EXIFGetUShort(note.data() + at + 2, be) == 0 &&
+                       (note.compare(at + 10, 3, "MLT") == 0 || note.compare(at + 10, 3, "MLY") == 0);
   auto entryValue = [&](uint16_t tag, uint32_t* v) {
     for (uint32_t k = 0; k < count; ++k) {
       const char* x = note.data() + at + 2 + 12 * k;
@@ -259,7 +263,7 @@ uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_
       continue;
     }
     uint32_t length = 0;
-    if (olympus && type == 4 && n == 1 && ((depth == 0 && tag == 0x0088) || (depth > 0 && tag == 0x0101)) &&
+    if ((olympus || minolta) && type == 4 && n == 1 && ((depth == 0 && tag == 0x0088) || (depth > 0 && tag == 0x0101)) &&
         entryValue(uint16_t(tag + 1), &length) && length > 0 && value >= origin &&
         uint64_t(value) + length <= uint64_t(origin) + span) {
       ++fit;
@@ -360,6 +364,39 @@ std::string NoteTail(const Reader& r, const std::string& note, uint32_t at, uint
   std::string tail;
   if (reach == end || !r.Read(end, reach - end, tail)) return std::string();
   return tail;
+}
+
+// The entries of a preview's place and length (`startTag` and the next, LONGs) taken
+// out of the note's directory at `at` where the preview lies outside [from, to): no
+// new file holds it there. The bytes before the directory's end are rebuilt 24 bytes
+// later, so that the note's values still follow its directory as readers check: the
+// note starts 24 bytes later (its values' offsets stay). False, the note unchanged,
+// where there is no such preview.
+bool DropOuterPreview(std::string& note, size_t at, bool be, uint64_t from, uint64_t to, uint16_t startTag) {
+  if (at + 2 > note.size()) return false;
+  const uint32_t n = EXIFGetUShort(note.data() + at, be);
+  const size_t end = at + 2 + 12 * size_t(n) + 4;
+  if (n < 2 || n > kMaxEntries || end > note.size()) return false;
+  size_t start = 0, length = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const size_t e = at + 2 + 12 * i;
+    const uint16_t tag = EXIFGetUShort(note.data() + e, be);
+    const bool oneLong = EXIFGetUShort(note.data() + e + 2, be) == 4 && EXIFGetULong(note.data() + e + 4, be) == 1;
+    if (oneLong && tag == startTag) start = e;
+    if (oneLong && tag == startTag + 1) length = e;
+  }
+  if (!start || !length) return false;
+  const uint64_t place = EXIFGetULong(note.data() + start + 8, be), size = EXIFGetULong(note.data() + length + 8, be);
+  if (size == 0 || (place >= from && place + size <= to)) return false;
+  std::string head = note.substr(0, at) + std::string(2, '\0');
+  Put16(head, at, n - 2, be);
+  for (uint32_t i = 0; i < n; ++i) {
+    const size_t e = at + 2 + 12 * i;
+    if (e != start && e != length) head.append(note, e, 12);
+  }
+  head.append(note, end - 4, 4);
+  note = head + note.substr(end);
+  return true;
 }
 
 // The maker note's bytes (and `span` bytes from its start with its tail) with the
@@ -537,6 +574,13 @@ bool EXIFReadCarriedTree(const std::string& path, uint64_t base, uint64_t end, E
         if (out.makerNoteRelative) {
           out.makerNoteTail = NoteTail(r, note, out.makerNoteDirectory, places[i],
                                        NoteOrigin(note, out.makerNoteDirectory, places[i], noteBE), noteBE);
+          // (Minolta's and Olympus's preview stored outside the note, behind the image data.)
+          if ((Starts(note, "OLYMP\0", 6) || MakeIs(make, "Minolta") || MakeIs(make, "Konica Minolta")) &&
+              DropOuterPreview(out.exif[i].value, out.makerNoteDirectory, noteBE, places[i],
+                               uint64_t(places[i]) + note.size() + out.makerNoteTail.size(), 0x0088)) {
+            out.exif[i].count = uint32_t(out.exif[i].value.size());
+            out.makerNoteSource += 24;
+          }
         } else if (Starts(note, "Nikon\0\2", 7) && note.size() > 18 &&
                    (note.compare(10, 4, "II*\0", 4) == 0 || note.compare(10, 4, "MM\0*", 4) == 0)) {
           // Nikon's note of its own TIFF header: its values count from that header.
@@ -736,6 +780,49 @@ std::string EXIFLayOutTree(const EXIFCarriedTree& tree, const std::vector<EXIFCa
   if (exifAt) Put32(out, FieldOf(fields0, kExifPointer), exifAt, be);
   if (gpsAt) Put32(out, FieldOf(fields0, kGPSPointer), gpsAt, be);
   return out;
+}
+
+bool EXIFDropOuterNotePreview(std::string& block) {
+  if (block.size() < 8 || (block.compare(0, 2, "II") != 0 && block.compare(0, 2, "MM") != 0)) return false;
+  const bool be = block[0] == 'M';
+  auto u16 = [&](uint64_t at) { return at + 2 <= block.size() ? EXIFGetUShort(block.data() + at, be) : 0; };
+  auto u32 = [&](uint64_t at) { return at + 4 <= block.size() ? EXIFGetULong(block.data() + at, be) : 0; };
+  // The value field of `tag` in the directory at `at`, and its count.
+  auto field = [&](uint64_t at, uint16_t tag, uint32_t* count) -> uint64_t {
+    const uint32_t n = u16(at);
+    if (n > kMaxEntries || at + 2 + 12ull * n > block.size()) return 0;
+    for (uint32_t i = 0; i < n; ++i)
+      if (u16(at + 2 + 12 * i) == tag) {
+        *count = u32(at + 2 + 12 * i + 4);
+        return at + 2 + 12 * i + 8;
+      }
+    return 0;
+  };
+  const uint64_t ifd0 = u32(4);
+  uint32_t count = 0;
+  const uint64_t make = field(ifd0, 271, &count), exifField = field(ifd0, kExifPointer, &count);
+  if (!make || !exifField || block.size() < 8) return false;
+  uint32_t makeCount = 0;
+  field(ifd0, 271, &makeCount);
+  const uint64_t makeAt = makeCount <= 4 ? make : u32(make);
+  if (makeAt + makeCount > block.size()) return false;
+  const std::string maker = block.substr(size_t(makeAt), makeCount);
+  uint32_t size = 0;
+  const uint64_t noteField = field(u32(exifField), kMakerNote, &size);
+  if (!noteField) return false;
+  const uint64_t at = u32(noteField);
+  if (size < 14 || at + size > block.size()) return false;
+  std::string note = block.substr(size_t(at), size);
+  uint32_t directory = 0;
+  if (!(Starts(note, "OLYMP\0", 6) || MakeIs(maker, "Minolta") || MakeIs(maker, "Konica Minolta")) ||
+      !RelativeNoteDirectory(note, maker, &directory))
+    return false;
+  // (The preview inside the block, which is carried whole, stays.)
+  if (!DropOuterPreview(note, directory, be, 0, block.size(), 0x0088)) return false;
+  block.replace(size_t(at), size, std::string(24, '\0') + note);
+  Put32(block, size_t(noteField), uint32_t(at + 24), be);
+  Put32(block, size_t(noteField - 4), uint32_t(note.size()), be);
+  return true;
 }
 
 bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newBase) {

@@ -84,6 +84,12 @@ std::string EXIFLayOutSubDirectories(const EXIFCarriedTree& tree, uint32_t origi
 // with it. False when there was none to move.
 bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newBase);
 
+// In a TIFF block copied as it is (a JPEG's Exif segment's data): the place and length
+// of a preview Minolta's or Olympus's maker note states outside the block (behind the
+// photo's image data, which no new file holds) taken out of the note. False when
+// there was none.
+bool EXIFDropOuterNotePreview(std::string& block);
+
 // The preview a Nikon maker note of its own TIFF header embeds at its end (an image of
 // the old pixels) cut from the note, and the preview's place and length from the
 // note's preview directory: for a file whose Exif segment cannot hold the note whole.

@@ -156,6 +156,8 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                {"jpeg/makernote-stubs/OlympusE1.jpg", "Olympus"},
                // A Leica note whose values count from its own start, though others of its header do not.
                {"jpeg/exif/Leica_T_Typ701.jpg", "Leica"},
+               // Minolta's preview inside its note moves with it; one behind the photo's image data goes.
+               {"jpeg/makernote-stubs/Minolta.jpg", "Minolta"},
                // A value at a place outside the note, which no reader finds: none is found there either.
                {"jpeg/exif/Sanyo_S1.jpg", "Sanyo"}};
   for (const auto& c : cases) {

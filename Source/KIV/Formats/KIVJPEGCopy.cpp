@@ -413,10 +413,11 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
                 got == L->exifSegmentSize && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xE1) {
               exif = bytes;
               // (A place its maker note counts from the file's start moves with the segment.)
+              // (And a preview it places behind the image data, which the new file does not hold, goes.)
               if (exif.size() > 10) {
                 std::string block = exif.substr(10);
-                if (EXIFShiftNoteFilePlaces(block, uint64_t(L->exifSegmentOffset) + 10, kNewExifTIFFHeader))
-                  exif = exif.substr(0, 10) + block;
+                const bool shifted = EXIFShiftNoteFilePlaces(block, uint64_t(L->exifSegmentOffset) + 10, kNewExifTIFFHeader);
+                if (EXIFDropOuterNotePreview(block) || shifted) exif = exif.substr(0, 10) + block;
               }
             }
             vtfclose(f);
