@@ -71,6 +71,8 @@ const std::vector<std::string> kNoOutputHolds = {
     "PNG*", "QuickTime:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "BMP:*",
     "AVI*", "Matroska:*", "MPEG:*", "H264:*", "Sony:*Video*",
     "*:PreviewImage*", "*:JpgFromRaw*", "*:OtherImage*", "*:ThumbnailTIFF", "Exif.*.PreviewImage*",
+    // (exiv2's name of the length of the preview a Minolta maker note states)
+    "Exif.Minolta.ThumbnailLength",
     "CanonRaw:*", "SubIFD*", "IFD2:*", "IFD3:*", "Exif.SubImage*", "Exif.Image2.*", "Exif.Image3.*",
     "PanasonicRaw:*", "FujiIFD:*", "RAF:*", "MinoltaRaw:*", "SigmaRaw:*", "X3F:*", "PhaseOne:*",
     // exiv2's names of a Panasonic raw file's own IFD0 (its camera facts reappear under Exif.Image)
@@ -401,6 +403,27 @@ bool NoteCutOfItsPreview(const std::string& key, const std::string& value, const
          std::equal(now.begin(), now.begin() + 18, was.begin());
 }
 
+// A maker note whose preview lay behind the photo's image data, which no new file
+// holds, is carried without the two entries that placed it: exiv2 shows the note 24
+// bytes shorter, its directory two entries fewer and its bytes behind the directory
+// as they were (exiftool decodes its other values, which are compared on their own).
+bool NoteWithoutItsOuterPreview(const std::string& key, const std::string& value, const Facts& f) {
+  const std::string length = "Exif.Minolta.ThumbnailLength";
+  if (!f.exiv2 || key != "Exif.Photo.MakerNote" || !f.source->Has(key) || !f.source->Has(length) ||
+      f.output->Has(length))
+    return false;
+  const std::vector<int> was = BlockBytes(f.source->Value(key)), now = BlockBytes(value);
+  if (was.size() < 40 || now.size() + 24 != was.size()) return false;
+  for (const bool be : {false, true}) {
+    auto count = [&](const std::vector<int>& b) { return be ? b[0] << 8 | b[1] : b[1] << 8 | b[0]; };
+    const size_t end = 2 + 12 * size_t(count(was)) + 4;
+    if (count(now) + 2 == count(was) && end <= was.size() &&
+        std::equal(was.begin() + end, was.end(), now.begin() + (end - 24)))
+      return true;
+  }
+  return false;
+}
+
 // The camera's maker note a DNG keeps in its private data ("Adobe", "MakN", its length,
 // byte order and old place: 20 bytes before the note) is carried in the Exif directory,
 // where readers decode it; exiv2 shows it there whole (exiftool's reading of its values
@@ -553,6 +576,7 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     return true;
   if (!lost && (RelocatedMakerNote(key, value, f) || RelocatedNoteBlock(key, value, f) ||
                 NoteFromDNGPrivateData(key, value, f) || NoteCutOfItsPreview(key, value, f) ||
+                NoteWithoutItsOuterPreview(key, value, f) ||
                 Exiv2MissesEmbeddedExif(key, f)))
     return true;
   if (MovedOutOfIFD0(key, value, lost, f)) return true;
