@@ -2,8 +2,8 @@
 // input (as a TIFF, from memory, from the Exif segment where the input is a JPEG that
 // has one, from the embedded JPEG of a raw file, from a Photoshop file's EXIF
 // resource and from the first JPEG inside the input), its maker note with the bytes
-// behind it, and the tree laid out again far from its old place, where the maker
-// note's offsets are moved. The reader works on
+// behind it (or a DNG's copy of it in its private data), and the tree laid out again
+// far from its old place, where the maker note's offsets are moved. The reader works on
 // files, so each input goes to one scratch file per process.
 #include <cstdint>
 #include <cstring>
@@ -58,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = (size_t(data[at + 2]) << 8) | data[at + 3];
     if (data[at + 1] == 0xE1 && std::memcmp(data + at + 4, "Exif\0\0", 6) == 0) {
       Carry(at + 10, at + 2 + length);
+      // The segment copied as it is into a file where it stands elsewhere.
+      if (at + 2 + length <= size) {
+        std::string block(reinterpret_cast<const char*>(data) + at + 10, length > 8 ? length - 8 : 0);
+        EXIFShiftNoteFilePlaces(block, at + 10, 30);
+      }
       break;
     }
     if (length < 2) break;

@@ -14,8 +14,9 @@
 namespace {
 
 constexpr uint32_t kMaxEntries = 1000;
+constexpr uint32_t kNowhere = 0xFFFFFFFF;  // a place past the end of any file a reader reads
 constexpr uint64_t kMaxValue = 16u << 20;  // no EXIF value is near this; junk counts are
-constexpr uint16_t kJpgFromRaw = 0x002E, kPrintIM = 0xC4A5;
+constexpr uint16_t kJpgFromRaw = 0x002E, kPrintIM = 0xC4A5, kDNGPrivateData = 0xC634;
 constexpr uint16_t kExifPointer = 34665, kGPSPointer = 34853, kInteropPointer = 40965, kMakerNote = 37500;
 
 struct FileCloser {
@@ -110,7 +111,10 @@ bool StructureTag(uint16_t tag) {
   // The blocks the writers make anew from the record: XMP, IIM, Photoshop, profile.
   if (tag == 700 || tag == 33723 || tag == 34377 || tag == 34675 || tag == kExifPointer || tag == kGPSPointer) return true;
   // Raw and DNG data, sensor and private camera directories.
-  if (tag >= 0xC000) return tag != 0xC4A5;  // (PrintIM describes the print, not the pixels)
+  // (PrintIM describes the print, not the pixels; a DNG's camera model, serial number,
+  // lens and original file name are the photo's.)
+  if (tag >= 0xC000)
+    return tag != 0xC4A5 && tag != 0xC614 && tag != 0xC615 && tag != 0xC62F && tag != 0xC630 && tag != 0xC68B;
   if (tag >= 0x828D && tag <= 0x828F) return true;  // the sensor's colour filter pattern
   return false;
 }
@@ -227,17 +231,53 @@ bool NoteDirectoryAt(const std::string& note, uint64_t at, bool be, bool mayBeEm
 // offset moved to count from `place` when `out` is given. A pointer to a directory of
 // the note's own (a preview's, say) moves too, and that directory's values with it.
 uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_t origin, uint64_t span,
-                          uint32_t place = 0, std::string* out = nullptr, int depth = 0) {
+                          uint32_t place = 0, std::string* out = nullptr, int depth = 0, uint16_t placeTag = 0,
+                          uint64_t sourceBase = 0, uint64_t placeBase = 0) {
   if (uint64_t(at) + 2 > note.size() || depth > 3) return 0;
   const uint32_t count = EXIFGetUShort(note.data() + at, be);
   if (count == 0 || count > kMaxEntries || uint64_t(at) + 2 + 12ull * count > note.size()) return 0;
   uint32_t fit = 0;
+  // Olympus keeps its sub-directories as blocks of bytes inside the note, their values
+  // counted as the note's, and its preview (a start and a length) inside the note too.
+  const bool olympus = Starts(note, "OLYMP\0", 6);
+  // (Minolta's bare directory, which states its preview inside the note the same way,
+  // begins with its version, "MLT0" or "MLY0".)
+  const bool minolta = depth == 0 && uint64_t(at) + 14 <= note.size() && EXIFGetUShort(note.data() + at + 2, be) == 0 &&
+                       (note.compare(at + 10, 3, "MLT") == 0 || note.compare(at + 10, 3, "MLY") == 0);
+  auto entryValue = [&](uint16_t tag, uint32_t* v) {
+    for (uint32_t k = 0; k < count; ++k) {
+      const char* x = note.data() + at + 2 + 12 * k;
+      if (EXIFGetUShort(x, be) == tag && EXIFGetUShort(x + 2, be) == 4 && EXIFGetULong(x + 4, be) == 1) {
+        *v = EXIFGetULong(x + 8, be);
+        return true;
+      }
+    }
+    return false;
+  };
   for (uint32_t i = 0; i < count; ++i) {
     const size_t e = at + 2 + 12 * i;
+    const uint16_t tag = EXIFGetUShort(note.data() + e, be);
     const uint16_t type = EXIFGetUShort(note.data() + e + 2, be);
     const uint32_t n = EXIFGetULong(note.data() + e + 4, be);
     const uint64_t size = TypeSize(type) * n;
     const uint32_t value = EXIFGetULong(note.data() + e + 8, be);
+    // (A maker's entry of the main directory that holds a place inside the note,
+    // counted from the start of the file, whose TIFF header stood at `sourceBase` and
+    // will stand at `placeBase`.)
+    if (placeTag && depth == 0 && tag == placeTag && (type == 4 || type == 13) && n == 1 && value >= sourceBase &&
+        value - sourceBase >= origin && value - sourceBase < uint64_t(origin) + span) {
+      ++fit;
+      if (out) Put32(*out, e + 8, uint32_t(value - sourceBase - origin + place + placeBase), be);
+      continue;
+    }
+    uint32_t length = 0;
+    if ((olympus || minolta) && type == 4 && n == 1 && ((depth == 0 && tag == 0x0088) || (depth > 0 && tag == 0x0101)) &&
+        entryValue(uint16_t(tag + 1), &length) && length > 0 && value >= origin &&
+        uint64_t(value) + length <= uint64_t(origin) + span) {
+      ++fit;
+      if (out) Put32(*out, e + 8, uint32_t(int64_t(value) - int64_t(origin) + int64_t(place)), be);
+      continue;
+    }
     if (size <= 4) {
       // (Of a LONG only one that points at a directory of entries: a number is no place.)
       const bool pointer = (type == 13 || type == 4) && n == 1 && value >= origin && value - origin != at &&
@@ -248,11 +288,27 @@ uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_
       fit += NoteValuesInside(note, value - origin, be, origin, span, place, out, depth + 1);
       continue;
     }
-    if (value < origin || uint64_t(value) + size > uint64_t(origin) + span) continue;
+    if (value < origin || uint64_t(value) + size > uint64_t(origin) + span) {
+      // A value outside the note and the bytes carried behind it points at nothing of
+      // the photo's in the new file: at no place there, rather than at other bytes.
+      if (out) Put32(*out, e + 8, kNowhere, be);
+      continue;
+    }
     ++fit;
     if (out) Put32(*out, e + 8, uint32_t(int64_t(value) - int64_t(origin) + int64_t(place)), be);
+    if (olympus && type == 7 && uint64_t(value) - origin + 2 <= note.size() &&
+        2 + 12ull * EXIFGetUShort(note.data() + (value - origin), be) <= size &&
+        NoteDirectoryAt(note, uint64_t(value) - origin, be, false))
+      fit += NoteValuesInside(note, value - origin, be, origin, span, place, out, depth + 1);
   }
   return fit;
+}
+
+// Whether the out-of-line values of a note's directory at `at` fit the note counting
+// from its own start rather than from `source`, its place counted from the TIFF
+// header: some makers' notes of one header do either, model by model.
+bool CountsFromItself(const std::string& note, uint32_t at, bool be, uint32_t source) {
+  return NoteValuesInside(note, at, be, 0, note.size()) > NoteValuesInside(note, at, be, source, note.size());
 }
 
 // Canon's footer: its byte order and the place it names.
@@ -318,16 +374,50 @@ std::string NoteTail(const Reader& r, const std::string& note, uint32_t at, uint
   return tail;
 }
 
+// The entries of a preview's place and length (`startTag` and the next, LONGs) taken
+// out of the note's directory at `at` where the preview lies outside [from, to): no
+// new file holds it there. The bytes before the directory's end are rebuilt 24 bytes
+// later, so that the note's values still follow its directory as readers check: the
+// note starts 24 bytes later (its values' offsets stay). False, the note unchanged,
+// where there is no such preview.
+bool DropOuterPreview(std::string& note, size_t at, bool be, uint64_t from, uint64_t to, uint16_t startTag) {
+  if (at + 2 > note.size()) return false;
+  const uint32_t n = EXIFGetUShort(note.data() + at, be);
+  const size_t end = at + 2 + 12 * size_t(n) + 4;
+  if (n < 2 || n > kMaxEntries || end > note.size()) return false;
+  size_t start = 0, length = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const size_t e = at + 2 + 12 * i;
+    const uint16_t tag = EXIFGetUShort(note.data() + e, be);
+    const bool oneLong = EXIFGetUShort(note.data() + e + 2, be) == 4 && EXIFGetULong(note.data() + e + 4, be) == 1;
+    if (oneLong && tag == startTag) start = e;
+    if (oneLong && tag == startTag + 1) length = e;
+  }
+  if (!start || !length) return false;
+  const uint64_t place = EXIFGetULong(note.data() + start + 8, be), size = EXIFGetULong(note.data() + length + 8, be);
+  if (size == 0 || (place >= from && place + size <= to)) return false;
+  std::string head = note.substr(0, at) + std::string(2, '\0');
+  Put16(head, at, n - 2, be);
+  for (uint32_t i = 0; i < n; ++i) {
+    const size_t e = at + 2 + 12 * i;
+    if (e != start && e != length) head.append(note, e, 12);
+  }
+  head.append(note, end - 4, 4);
+  note = head + note.substr(end);
+  return true;
+}
+
 // The maker note's bytes (and `span` bytes from its start with its tail) with the
 // offsets of its directory's values moved by as much as the note moved from `source`
 // to `place`. Values that count from the place Canon's footer names keep counting
 // from it, moved as far, and the footer with them: the note reads as it did.
-std::string MovedNote(const std::string& note, uint64_t span, uint32_t at, uint32_t source, uint32_t place, bool be) {
-  if (place == source) return note;
+std::string MovedNote(const std::string& note, uint64_t span, uint32_t at, uint32_t source, uint32_t place, bool be,
+                      uint16_t placeTag, uint64_t sourceBase, uint64_t placeBase) {
+  if (place == source && (!placeTag || sourceBase == placeBase)) return note;
   const uint32_t origin = NoteOrigin(note, at, source, be);
   const uint32_t shifted = uint32_t(int64_t(origin) + int64_t(place) - int64_t(source));
   std::string out = note;
-  NoteValuesInside(note, at, be, origin, span, shifted, &out);
+  NoteValuesInside(note, at, be, origin, span, shifted, &out, 0, placeTag, sourceBase, placeBase);
   bool footerBE = false;
   uint32_t stated = 0;
   if (NoteFooter(note, &footerBE, &stated) && stated == origin) Put32(out, note.size() - 4, shifted, footerBE);
@@ -355,15 +445,17 @@ std::string LayOut(std::vector<EXIFCarriedEntry> entries, uint32_t at, bool be, 
       continue;
     }
     if (out.size() & 1) out += '\0';
+    const bool noteBE = tree && tree->makerNoteOwnOrder ? tree->makerNoteBigEndian : be;
     // A maker note keeps its place where the layout has not passed it: its bytes then stay as they were.
-    if (tree && x.tag == kMakerNote && tree->makerNoteSource > at + out.size() &&
+    if (tree && x.tag == kMakerNote && tree->makerNoteKeepsPlace && tree->makerNoteSource > at + out.size() &&
         tree->makerNoteSource - (at + out.size()) < 65536)
       out.append(tree->makerNoteSource - (at + out.size()), '\0');
     const uint32_t place = at + uint32_t(out.size());
     Put32(out, e + 8, place, be);
     if (tree && x.tag == kMakerNote && tree->makerNoteSource && tree->makerNoteRelative)
       out += MovedNote(x.value, x.value.size() + tree->makerNoteTail.size(), tree->makerNoteDirectory,
-                       tree->makerNoteSource, place, be) +
+                       tree->makerNoteSource, place, noteBE, tree->makerNotePlaceTag, tree->fileBase,
+                       tree->layoutFileBase) +
              tree->makerNoteTail;
     else
       out += x.value + (tree && x.tag == kMakerNote ? tree->makerNoteTail : std::string());
@@ -401,6 +493,34 @@ bool PNGExifChunk(const std::string& path, uint64_t* base, uint64_t* end) {
   return false;
 }
 
+// The camera's maker note a DNG converter kept in the DNG's private data ("Adobe",
+// "MakN", its length, the note's byte order and its place in the camera's file, the
+// note): carried in the Exif directory, where readers look for it, its values moved
+// from that place as any relative note's are.
+void DNGMakerNote(const std::string& data, const std::string& make, EXIFCarriedTree& out) {
+  constexpr size_t kHead = 6 + 4 + 4 + 2 + 4;
+  if (data.size() <= kHead || data.compare(0, 10, std::string("Adobe\0MakN", 10)) != 0) return;
+  const uint64_t length = EXIFGetULong(data.data() + 10, true);
+  if (length < 6 + 2 || 14 + length > data.size() || (data.compare(14, 2, "II") != 0 && data.compare(14, 2, "MM") != 0))
+    return;
+  const bool noteBE = data[14] == 'M';
+  const uint32_t source = EXIFGetULong(data.data() + 16, true);
+  std::string note = data.substr(kHead, size_t(length - 6));
+  uint32_t directory = 0;
+  const bool relative = RelativeNoteDirectory(note, make, &directory);
+  // (Without knowing where its values count from, a note of another byte order would misread.)
+  if (!relative && noteBE != out.bigEndian) return;
+  out.makerNoteSource = source;
+  out.makerNoteRelative = relative && source != 0;
+  out.makerNoteDirectory = directory;
+  out.makerNoteTail.clear();
+  out.makerNoteKeepsPlace = false;
+  out.makerNoteOwnOrder = noteBE != out.bigEndian;
+  out.makerNoteBigEndian = noteBE;
+  if (out.makerNoteRelative && MakeIs(make, "Canon") && directory == 0) out.makerNotePlaceTag = 0x0083;
+  out.exif.push_back({kMakerNote, 7, uint32_t(note.size()), std::move(note)});
+}
+
 }  // namespace
 
 namespace {
@@ -417,6 +537,7 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
   else
     return false;
   out.bigEndian = be;
+  out.fileBase = base;
   std::vector<EXIFCarriedEntry> ifd0;
   if (!ReadDirectory(r, EXIFGetULong(head.data() + 4, be), be, ifd0)) return false;
   const uint32_t exif = PointerOf(ifd0, kExifPointer, be), gps = PointerOf(ifd0, kGPSPointer, be);
@@ -432,9 +553,37 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
         out.makerNoteSource = places[i];
         out.makerNoteRelative = RelativeNoteDirectory(out.exif[i].value, make, &out.makerNoteDirectory);
         const std::string& note = out.exif[i].value;
+        // (Leica's, of one header, count from the note itself in some models: copied whole.)
+        if (out.makerNoteRelative && Starts(note, "LEICA", 5) &&
+            CountsFromItself(note, out.makerNoteDirectory, be, places[i]))
+          out.makerNoteRelative = false;
+        // Pentax's note of its own byte order, whose values count from the TIFF header in
+        // the cameras that write it so (and from the note in others: copied whole).
+        if (Starts(note, "AOC\0", 4) && note.size() > 8 &&
+            (note.compare(4, 2, "MM") == 0 || note.compare(4, 2, "II") == 0)) {
+          const bool order = note[4] == 'M';
+          if (NoteValuesInside(note, 6, order, places[i], note.size()) > 0 &&
+              !CountsFromItself(note, 6, order, places[i])) {
+            out.makerNoteRelative = true;
+            out.makerNoteDirectory = 6;
+            out.makerNoteOwnOrder = order != be;
+            out.makerNoteBigEndian = order;
+          }
+        }
+        const bool noteBE = out.makerNoteOwnOrder ? out.makerNoteBigEndian : be;
+        // Canon's original decision data, whose place its main directory states.
+        if (out.makerNoteRelative && MakeIs(make, "Canon") && out.makerNoteDirectory == 0)
+          out.makerNotePlaceTag = 0x0083;
         if (out.makerNoteRelative) {
           out.makerNoteTail = NoteTail(r, note, out.makerNoteDirectory, places[i],
-                                       NoteOrigin(note, out.makerNoteDirectory, places[i], be), be);
+                                       NoteOrigin(note, out.makerNoteDirectory, places[i], noteBE), noteBE);
+          // (Minolta's and Olympus's preview stored outside the note, behind the image data.)
+          if ((Starts(note, "OLYMP\0", 6) || MakeIs(make, "Minolta") || MakeIs(make, "Konica Minolta")) &&
+              DropOuterPreview(out.exif[i].value, out.makerNoteDirectory, noteBE, places[i],
+                               uint64_t(places[i]) + note.size() + out.makerNoteTail.size(), 0x0088)) {
+            out.exif[i].count = uint32_t(out.exif[i].value.size());
+            out.makerNoteSource += 24;
+          }
         } else if (Starts(note, "Nikon\0\2", 7) && note.size() > 18 &&
                    (note.compare(10, 4, "II*\0", 4) == 0 || note.compare(10, 4, "MM\0*", 4) == 0)) {
           // Nikon's note of its own TIFF header: its values count from that header.
@@ -455,6 +604,8 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
     }
   }
   if (gps) ReadDirectory(r, gps, be, out.gps);
+  if (!Find(out.exif, kMakerNote))
+    if (const EXIFCarriedEntry* p = Find(ifd0, kDNGPrivateData)) DNGMakerNote(p->value, make, out);
   MoveMisplaced(out);
   return true;
 }
@@ -725,6 +876,149 @@ std::string EXIFLayOutTree(const EXIFCarriedTree& tree, const std::vector<EXIFCa
   if (exifAt) Put32(out, FieldOf(fields0, kExifPointer), exifAt, be);
   if (gpsAt) Put32(out, FieldOf(fields0, kGPSPointer), gpsAt, be);
   return out;
+}
+
+bool EXIFDropOuterNotePreview(std::string& block) {
+  if (block.size() < 8 || (block.compare(0, 2, "II") != 0 && block.compare(0, 2, "MM") != 0)) return false;
+  const bool be = block[0] == 'M';
+  auto u16 = [&](uint64_t at) { return at + 2 <= block.size() ? EXIFGetUShort(block.data() + at, be) : 0; };
+  auto u32 = [&](uint64_t at) { return at + 4 <= block.size() ? EXIFGetULong(block.data() + at, be) : 0; };
+  // The value field of `tag` in the directory at `at`, and its count.
+  auto field = [&](uint64_t at, uint16_t tag, uint32_t* count) -> uint64_t {
+    const uint32_t n = u16(at);
+    if (n > kMaxEntries || at + 2 + 12ull * n > block.size()) return 0;
+    for (uint32_t i = 0; i < n; ++i)
+      if (u16(at + 2 + 12 * i) == tag) {
+        *count = u32(at + 2 + 12 * i + 4);
+        return at + 2 + 12 * i + 8;
+      }
+    return 0;
+  };
+  const uint64_t ifd0 = u32(4);
+  uint32_t count = 0;
+  const uint64_t make = field(ifd0, 271, &count), exifField = field(ifd0, kExifPointer, &count);
+  if (!make || !exifField || block.size() < 8) return false;
+  uint32_t makeCount = 0;
+  field(ifd0, 271, &makeCount);
+  const uint64_t makeAt = makeCount <= 4 ? make : u32(make);
+  if (makeAt + makeCount > block.size()) return false;
+  const std::string maker = block.substr(size_t(makeAt), makeCount);
+  uint32_t size = 0;
+  const uint64_t noteField = field(u32(exifField), kMakerNote, &size);
+  if (!noteField) return false;
+  const uint64_t at = u32(noteField);
+  if (size < 14 || at + size > block.size()) return false;
+  std::string note = block.substr(size_t(at), size);
+  uint32_t directory = 0;
+  if (!(Starts(note, "OLYMP\0", 6) || MakeIs(maker, "Minolta") || MakeIs(maker, "Konica Minolta")) ||
+      !RelativeNoteDirectory(note, maker, &directory))
+    return false;
+  // (The preview inside the block, which is carried whole, stays.)
+  if (!DropOuterPreview(note, directory, be, 0, block.size(), 0x0088)) return false;
+  block.replace(size_t(at), size, std::string(24, '\0') + note);
+  Put32(block, size_t(noteField), uint32_t(at + 24), be);
+  Put32(block, size_t(noteField - 4), uint32_t(note.size()), be);
+  return true;
+}
+
+bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newBase) {
+  if (oldBase == newBase || block.size() < 8 || (block.compare(0, 2, "II") != 0 && block.compare(0, 2, "MM") != 0))
+    return false;
+  const bool be = block[0] == 'M';
+  // The entries of the directory at `at`, each entry's place; empty when it does not fit.
+  auto entries = [&](uint64_t at, std::vector<size_t>& out) {
+    out.clear();
+    if (at + 2 > block.size()) return;
+    const uint32_t n = EXIFGetUShort(block.data() + at, be);
+    if (n == 0 || n > kMaxEntries || at + 2 + 12ull * n > block.size()) return;
+    for (uint32_t i = 0; i < n; ++i) out.push_back(size_t(at + 2 + 12 * i));
+  };
+  auto value = [&](size_t e) { return EXIFGetULong(block.data() + e + 8, be); };
+  std::vector<size_t> ifd0, exif, note;
+  entries(EXIFGetULong(block.data() + 4, be), ifd0);
+  bool canon = false;
+  uint32_t exifAt = 0;
+  for (size_t e : ifd0) {
+    const uint16_t tag = EXIFGetUShort(block.data() + e, be);
+    const uint32_t count = EXIFGetULong(block.data() + e + 4, be);
+    if (tag == kExifPointer) exifAt = value(e);
+    if (tag == 271 && count >= 5) {
+      const uint64_t at = value(e);
+      canon = at + 5 <= block.size() && block.compare(size_t(at), 5, "Canon") == 0;
+    }
+  }
+  if (!canon || !exifAt) return false;
+  entries(exifAt, exif);
+  for (size_t e : exif) {
+    if (EXIFGetUShort(block.data() + e, be) != kMakerNote || EXIFGetUShort(block.data() + e + 2, be) != 7) continue;
+    const uint64_t at = value(e), size = EXIFGetULong(block.data() + e + 4, be);
+    if (size < 14 || at + size > block.size()) return false;
+    entries(at, note);
+    for (size_t x : note)
+      if (EXIFGetUShort(block.data() + x, be) == 0x0083 && EXIFGetUShort(block.data() + x + 2, be) == 4 &&
+          EXIFGetULong(block.data() + x + 4, be) == 1 && x + 12 <= at + size) {
+        // (Only a place inside the note.)
+        const uint64_t was = value(x);
+        if (was < oldBase || was - oldBase < at || was - oldBase >= at + size ||
+            was - oldBase + newBase > 0xFFFFFFFFull)
+          return false;
+        Put32(block, x + 8, uint32_t(was - oldBase + newBase), be);
+        return true;
+      }
+  }
+  return false;
+}
+
+bool EXIFDropNotePreview(EXIFCarriedTree& tree) {
+  EXIFCarriedEntry* entry = nullptr;
+  for (EXIFCarriedEntry& e : tree.exif)
+    if (e.tag == kMakerNote) entry = &e;
+  if (!entry || !Starts(entry->value, "Nikon\0\2", 7) || entry->value.size() < 18 ||
+      (entry->value.compare(10, 4, "II*\0", 4) != 0 && entry->value.compare(10, 4, "MM\0*", 4) != 0))
+    return false;
+  // The note's own TIFF structure: offsets count from its header, 10 bytes in.
+  std::string inner = entry->value.substr(10);
+  const bool be = inner[0] == 'M';
+  const uint32_t main = EXIFGetULong(inner.data() + 4, be);
+  // The ends of a directory's out-of-line values, and the place of the entry of `tag`.
+  auto scan = [&](uint32_t at, uint64_t* reach, uint16_t tag, size_t* found) {
+    if (uint64_t(at) + 2 > inner.size()) return false;
+    const uint32_t n = EXIFGetUShort(inner.data() + at, be);
+    if (n == 0 || n > kMaxEntries || uint64_t(at) + 2 + 12ull * n + 4 > inner.size()) return false;
+    *reach = std::max<uint64_t>(*reach, uint64_t(at) + 2 + 12ull * n + 4);
+    for (uint32_t i = 0; i < n; ++i) {
+      const size_t e = at + 2 + 12 * i;
+      const uint64_t size = TypeSize(EXIFGetUShort(inner.data() + e + 2, be)) * EXIFGetULong(inner.data() + e + 4, be);
+      if (size > 4) *reach = std::max<uint64_t>(*reach, uint64_t(EXIFGetULong(inner.data() + e + 8, be)) + size);
+      if (EXIFGetUShort(inner.data() + e, be) == tag) *found = e;
+    }
+    return true;
+  };
+  uint64_t reach = 0;
+  size_t pointer = 0, start = 0, length = 0;
+  if (!scan(main, &reach, 0x0011, &pointer) || !pointer) return false;
+  const uint32_t preview = EXIFGetULong(inner.data() + pointer + 8, be);
+  if (!scan(preview, &reach, 0x0201, &start) || !scan(preview, &reach, 0x0202, &length) || !start || !length)
+    return false;
+  const uint64_t from = EXIFGetULong(inner.data() + start + 8, be), size = EXIFGetULong(inner.data() + length + 8, be);
+  // Only a preview behind every other value of the note, reaching (nearly) its end.
+  if (from < reach || from + size > inner.size() || inner.size() - (from + size) > 256) return false;
+  // The two entries out of the preview directory (the ones behind them, and its link, move up).
+  const uint32_t n = EXIFGetUShort(inner.data() + preview, be);
+  std::string kept;
+  for (uint32_t i = 0; i < n; ++i) {
+    const size_t e = preview + 2 + 12 * i;
+    if (e != start && e != length) kept.append(inner, e, 12);
+  }
+  kept.append(inner, preview + 2 + 12 * n, 4);
+  kept.append(24, '\0');
+  Put16(inner, preview, n - 2, be);
+  inner.replace(preview + 2, kept.size(), kept);
+  inner.resize(size_t(from));
+  entry->value = entry->value.substr(0, 10) + inner;
+  entry->count = uint32_t(entry->value.size());
+  tree.makerNoteTail.clear();
+  return true;
 }
 
 void EXIFCarriedUpright(EXIFCarriedTree& tree) {

@@ -29,6 +29,16 @@ struct EXIFCarriedTree {
   bool makerNoteRelative = false;
   // The bytes behind the note that its values still reach into: laid out behind it.
   std::string makerNoteTail;
+  // A note kept in a byte order other than the tree's (a DNG's copy of the camera's).
+  bool makerNoteOwnOrder = false, makerNoteBigEndian = false;
+  // Whether the note's source place is one of this file's, which a layout may keep
+  // (a DNG's copy states its place in the camera's file).
+  bool makerNoteKeepsPlace = true;
+  // An entry of the note's directory (a LONG) that holds a place inside the note,
+  // counted from the file's start (Canon's original decision data): it moves too. The
+  // source's TIFF header stands at `fileBase` of its file; the new file's, at `layoutFileBase`.
+  uint16_t makerNotePlaceTag = 0;
+  uint64_t fileBase = 0, layoutFileBase = 0;
   bool Empty() const { return ifd0.empty() && exif.empty() && gps.empty(); }
 };
 
@@ -91,6 +101,24 @@ std::string EXIFLayOutTree(const EXIFCarriedTree& tree, const std::vector<EXIFCa
 // The Exif (with its Interoperability directory) and GPS directories alone, laid out
 // at `origin`; where each begins (0: the tree has none) for IFD0's pointers.
 std::string EXIFLayOutSubDirectories(const EXIFCarriedTree& tree, uint32_t origin, uint32_t* exifAt, uint32_t* gpsAt);
+
+// In a TIFF block copied as it is (a JPEG's Exif segment's data) from a file where its
+// header stood at `oldBase` into one where it stands at `newBase`: the place a Canon
+// maker note states counted from the file's start (its original decision data) moved
+// with it. False when there was none to move.
+bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newBase);
+
+// In a TIFF block copied as it is (a JPEG's Exif segment's data): the place and length
+// of a preview Minolta's or Olympus's maker note states outside the block (behind the
+// photo's image data, which no new file holds) taken out of the note. False when
+// there was none.
+bool EXIFDropOuterNotePreview(std::string& block);
+
+// The preview a Nikon maker note of its own TIFF header embeds at its end (an image of
+// the old pixels) cut from the note, and the preview's place and length from the
+// note's preview directory: for a file whose Exif segment cannot hold the note whole.
+// False (the tree unchanged) where the note has none so placed.
+bool EXIFDropNotePreview(EXIFCarriedTree& tree);
 
 // The orientation, where the tree states one, made upright: the new file's pixels hold the turn.
 void EXIFCarriedUpright(EXIFCarriedTree& tree);

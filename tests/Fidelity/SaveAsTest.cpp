@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -71,8 +72,17 @@ const std::vector<std::string> kNoOutputHolds = {
     "PNG*", "QuickTime:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "BMP:*",
     "AVI*", "Matroska:*", "MPEG:*", "H264:*", "Sony:*Video*",
     "*:PreviewImage*", "*:JpgFromRaw*", "*:OtherImage*", "*:ThumbnailTIFF", "Exif.*.PreviewImage*",
+    // (exiv2's name of the length of the preview a Minolta maker note states)
+    "Exif.Minolta.ThumbnailLength",
     "CanonRaw:*", "SubIFD*", "IFD2:*", "IFD3:*", "Exif.SubImage*", "Exif.Image2.*", "Exif.Image3.*",
     "PanasonicRaw:*", "FujiIFD:*", "RAF:*", "MinoltaRaw:*", "SigmaRaw:*", "X3F:*", "PhaseOne:*",
+    // exiv2's names of a Panasonic raw file's own IFD0 (its camera facts reappear under Exif.Image)
+    "Exif.PanasonicRaw.*",
+    // Fuji's second raw header: the sensor's layout, crop and white-balance levels of its raw data
+    "RAF2:*",
+    // Sony's SR2 private directories (partly encrypted): black and white levels and the
+    // white-balance levels of the raw data; the IFD0 entry that points at them
+    "SR2:*", "SR2SubIFD:*", "SR2DataIFD*", "Exif.Image.DNGPrivateData",
     "Photoshop:*", "PSD:*", "Exif.Photoshop.*",
     // The Adobe segment tells how the photo's own JPEG stream was colour-coded; a new file is coded anew.
     "Adobe:*",
@@ -97,6 +107,27 @@ const std::vector<std::string> kOldPixelCoding = {
     "IFD0:JPEGTables", "Exif.Image.JPEGTables",
 };
 
+// What tells a raw converter how to render a raw file's sensor data (a DNG's colour
+// calibration, a Panasonic raw file's levels and borders): the new file's pixels are
+// rendered already. Only their loss is allowed; the camera's facts (model, serial
+// number, lens, original file name) are carried.
+const std::vector<std::string> kRawRendering = {
+    "IFD0:AnalogBalance", "IFD0:AsShotNeutral", "IFD0:BaselineExposure", "IFD0:BaselineNoise", "IFD0:BaselineSharpness",
+    "IFD0:CalibrationIlluminant1", "IFD0:CalibrationIlluminant2", "IFD0:CameraCalibration1", "IFD0:CameraCalibration2",
+    "IFD0:ColorMatrix1", "IFD0:ColorMatrix2", "IFD0:LinearResponseLimit", "IFD0:ShadowScale", "IFD0:DNGVersion",
+    "IFD0:DNGBackwardVersion", "IFD0:RawDataUniqueID",
+    "Exif.Image.AnalogBalance", "Exif.Image.AsShotNeutral", "Exif.Image.BaselineExposure", "Exif.Image.BaselineNoise",
+    "Exif.Image.BaselineSharpness", "Exif.Image.CalibrationIlluminant1", "Exif.Image.CalibrationIlluminant2",
+    "Exif.Image.CameraCalibration1", "Exif.Image.CameraCalibration2", "Exif.Image.ColorMatrix1",
+    "Exif.Image.ColorMatrix2", "Exif.Image.LinearResponseLimit", "Exif.Image.ShadowScale", "Exif.Image.DNGVersion",
+    "Exif.Image.DNGBackwardVersion", "Exif.Image.RawDataUniqueID",
+};
+// A Panasonic raw file's IFD0 (it states PanasonicRawVersion) describes its sensor data.
+const std::vector<std::string> kPanasonicRawIFD0 = {
+    "IFD0:BlackLevel*", "IFD0:CFAPattern", "IFD0:HighISOMultiplier*", "IFD0:LinearityLimit*",
+    "IFD0:NoiseReductionParams", "IFD0:PanasonicRawVersion", "IFD0:RawFormat", "IFD0:Sensor*", "IFD0:WB*Level",
+};
+
 // A JPEG's APP segments that a TIFF or a Photoshop file has no place for (a new JPEG
 // carries them): only their loss is allowed, and only in those outputs.
 const std::vector<std::string> kOnlyAJPEGHolds = {
@@ -110,6 +141,8 @@ const std::vector<std::string> kOnlyAJPEGHolds = {
     "PictureInfo:*",   // an Agfa or Olympus camera's picture info (APP12)
     "Scalado:*",       // Scalado's segment (APP4 "SCALADO")
     "GoPro:*",         // a GoPro camera's settings (APP6 "GoPro")
+    // Kodak's APP3 "Meta" segment: a TIFF structure of its own that only a JPEG reader looks for
+    "MetaIFD:*", "KodakEffectsIFD:*", "KodakBordersIFD:*",
 };
 
 // A JPEG's APP segments that tell of the photo's own pixels or JPEG stream, which a
@@ -376,12 +409,45 @@ bool Exiv2MissesPhotosXMP(const Facts& f) {
   return exiftoolReads && !HasGroup(*f.source, "Xmp.");
 }
 
+// The bytes of exiv2's "Undefined N b0 b1 ..."; empty when it is no such value.
+std::vector<int> BlockBytes(const std::string& v) {
+  std::istringstream in(v);
+  std::string type;
+  size_t n = 0;
+  std::vector<int> bytes;
+  if (!(in >> type >> n) || type != "Undefined") return bytes;
+  for (int b = 0; bytes.size() <= n && in >> b;) bytes.push_back(b);
+  return bytes.size() == n ? bytes : std::vector<int>();
+}
+
+// Whether two blocks of exiv2's bytes of one size differ only in the value fields of
+// the entries of a directory that starts at most `header` bytes in (in either order).
+bool OnlyValueFieldsDiffer(const std::string& before, const std::string& after, size_t header) {
+  const std::vector<int> was = BlockBytes(before), now = BlockBytes(after);
+  if (was.size() < 14 || was.size() != now.size()) return false;
+  for (size_t d = 0; d <= header && d + 14 <= was.size(); ++d)
+    for (const bool be : {false, true}) {
+      const size_t count = be ? size_t(was[d]) << 8 | size_t(was[d + 1]) : size_t(was[d + 1]) << 8 | size_t(was[d]);
+      if (count == 0 || count > 512 || d + 2 + 12 * count > was.size()) continue;
+      bool same = true;
+      for (size_t k = 0; k < was.size() && same; ++k) {
+        const bool valueField = k >= d + 2 && k < d + 2 + 12 * count && (k - d - 2) % 12 >= 8;
+        same = valueField || was[k] == now[k];
+      }
+      if (same) return true;
+    }
+  return false;
+}
+
 // A maker note moved to a new place holds its values' offsets counted from the new
 // place: its raw bytes change where exiv2 decodes it in both files, in the same byte
 // order and at the same length (each decoded value is then compared on its own).
 bool RelocatedMakerNote(const std::string& key, const std::string& value, const Facts& f) {
   if (!f.exiv2 || key != "Exif.Photo.MakerNote" || !f.source->Has(key)) return false;
   const std::string order = "Exif.MakerNote.ByteOrder";
+  // (A note exiv2 does not decode is told by its bytes: they differ only in the value
+  // fields of its directory, after a header of the maker's, where offsets stand.)
+  if (!f.source->Has(order) && !f.output->Has(order)) return OnlyValueFieldsDiffer(f.source->Value(key), value, 24);
   if (!f.source->Has(order) || f.source->Value(order) != f.output->Value(order)) return false;
   // "Undefined N bytes…": the type and the count stay.
   auto typeAndCount = [](const std::string& v) {
@@ -389,6 +455,85 @@ bool RelocatedMakerNote(const std::string& key, const std::string& value, const 
     return v.substr(0, b);
   };
   return typeAndCount(f.source->Value(key)) == typeAndCount(value);
+}
+
+// A Panasonic raw file's own directories are a digest of the EXIF of the JPEG it
+// embeds, which the new file carries: exiv2 reads only the digest, exiftool both. A
+// tag exiv2 finds only in the new file is one exiftool reads in the photo, in the
+// same directory (its value is checked by exiftool's comparison).
+bool Exiv2MissesEmbeddedExif(const std::string& key, const Facts& f) {
+  if (!f.exiv2 || !f.exiftoolSource || !f.exiftoolSource->Has("IFD0:PanasonicRawVersion") || f.source->Has(key))
+    return false;
+  static const std::pair<const char*, const char*> kGroups[] = {
+      {"Exif.Photo.", "ExifIFD:"}, {"Exif.Panasonic.", "Panasonic:"}, {"Exif.Image.", "IFD0:"},
+      {"Exif.GPSInfo.", "GPS:"}};
+  for (const auto& [exiv2, exiftool] : kGroups)
+    if (key.rfind(exiv2, 0) == 0) return f.exiftoolSource->Has(exiftool + key.substr(std::strlen(exiv2)));
+  return false;
+}
+
+// A maker note too large for a JPEG's one Exif segment (a Nikon note that embeds its
+// preview of the old pixels) is carried without that preview: exiv2 shows the note
+// shorter, of the same header, and its preview's place gone (exiftool decodes the
+// note's other values, which are compared on their own).
+bool NoteCutOfItsPreview(const std::string& key, const std::string& value, const Facts& f) {
+  const std::string start = "Exif.NikonPreview.JPEGInterchangeFormat";
+  if (!f.exiv2 || !f.jpeg || key != "Exif.Photo.MakerNote" || !f.source->Has(key) || !f.source->Has(start) ||
+      f.output->Has(start))
+    return false;
+  const std::vector<int> was = BlockBytes(f.source->Value(key)), now = BlockBytes(value);
+  return was.size() > 65535 && !now.empty() && now.size() < 65535 && now.size() > 18 &&
+         std::equal(now.begin(), now.begin() + 18, was.begin());
+}
+
+// A maker note whose preview lay behind the photo's image data, which no new file
+// holds, is carried without the two entries that placed it: exiv2 shows the note 24
+// bytes shorter, its directory two entries fewer and its bytes behind the directory
+// as they were (exiftool decodes its other values, which are compared on their own).
+bool NoteWithoutItsOuterPreview(const std::string& key, const std::string& value, const Facts& f) {
+  const std::string length = "Exif.Minolta.ThumbnailLength";
+  if (!f.exiv2 || key != "Exif.Photo.MakerNote" || !f.source->Has(key) || !f.source->Has(length) ||
+      f.output->Has(length))
+    return false;
+  const std::vector<int> was = BlockBytes(f.source->Value(key)), now = BlockBytes(value);
+  if (was.size() < 40 || now.size() + 24 != was.size()) return false;
+  for (const bool be : {false, true}) {
+    auto count = [&](const std::vector<int>& b) { return be ? b[0] << 8 | b[1] : b[1] << 8 | b[0]; };
+    const size_t end = 2 + 12 * size_t(count(was)) + 4;
+    if (count(now) + 2 == count(was) && end <= was.size() &&
+        std::equal(was.begin() + end, was.end(), now.begin() + (end - 24)))
+      return true;
+  }
+  return false;
+}
+
+// The camera's maker note a DNG keeps in its private data ("Adobe", "MakN", its length,
+// byte order and old place: 20 bytes before the note) is carried in the Exif directory,
+// where readers decode it; exiv2 shows it there whole (exiftool's reading of its values
+// is compared as any other).
+bool NoteFromDNGPrivateData(const std::string& key, const std::string& value, const Facts& f) {
+  const std::string data = "Exif.Image.DNGPrivateData";
+  if (!f.exiv2 || key != "Exif.Photo.MakerNote" || f.source->Has(key) || !f.source->Has(data)) return false;
+  const std::string was = f.source->Value(data);
+  const std::string head = "Byte ", magic = " 65 100 111 98 101 0 77 97 107 78 ";
+  if (was.rfind(head, 0) != 0 || was.find(magic) == std::string::npos) return false;
+  const long length = std::atol(was.c_str() + head.size());
+  return value.rfind("Undefined " + std::to_string(length - 20) + " ", 0) == 0;
+}
+
+// A sub-directory a maker note keeps as a block of its bytes (Olympus's), whose
+// values' offsets moved with the note: exiv2 shows the block's bytes, which differ
+// only in the value fields of the directory's entries (exiftool decodes the values,
+// which are compared on their own). A block misread elsewhere differs in more.
+bool RelocatedNoteBlock(const std::string& key, const std::string& value, const Facts& f) {
+  const std::string note = "Exif.Photo.MakerNote";
+  if (!f.exiv2 || key.rfind("Exif.", 0) != 0 || !f.source->Has(key) || !f.output->Has(note) ||
+      !RelocatedMakerNote(note, f.output->Value(note), f))
+    return false;
+  const std::string group = key.substr(5, key.find('.', 5) - 5);
+  for (const char* standard : {"Image", "Photo", "Iop", "GPSInfo", "Thumbnail", "MakerNote"})
+    if (group == standard) return false;
+  return OnlyValueFieldsDiffer(f.source->Value(key), value, 0);
 }
 
 // An Exif tag the photo states in IFD0 (where readers call it misplaced) is stated in
@@ -473,6 +618,12 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
         if (Matches(p, key)) return true;
   if (lost && !f.samePixels)
     for (const std::string& p : kOldPixelGeometry)
+      if (Matches(p, key)) return true;
+  if (lost && (f.source->Has("IFD0:DNGVersion") || f.source->Has("Exif.Image.DNGVersion")))
+    for (const std::string& p : kRawRendering)
+      if (Matches(p, key)) return true;
+  if (lost && f.source->Has("IFD0:PanasonicRawVersion"))
+    for (const std::string& p : kPanasonicRawIFD0)
       if (Matches(p, key)) return true;
   if (lost && (f.tiff || f.psd))
     for (const std::string& p : kOnlyAJPEGHolds)
@@ -565,7 +716,10 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
                 MappedFromXMP(key, value, *f.source) || CutFromXMP(key, value, *f.source) ||
                 (f.exiftoolSource && CutFromXMP(key, value, *f.exiftoolSource))))
     return true;
-  if (!lost && RelocatedMakerNote(key, value, f)) return true;
+  if (!lost && (RelocatedMakerNote(key, value, f) || RelocatedNoteBlock(key, value, f) ||
+                NoteFromDNGPrivateData(key, value, f) || NoteCutOfItsPreview(key, value, f) ||
+                NoteWithoutItsOuterPreview(key, value, f) || Exiv2MissesEmbeddedExif(key, f)))
+    return true;
   if (!lost && MovieGPS(key, value, f)) return true;
   if (MovedOutOfIFD0(key, value, lost, f)) return true;
   // Print Image Matching the photo holds in a JPEG segment of its own, which exiv2 does
@@ -655,6 +809,11 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   const bool photoHasFurtherIPTC =
       std::any_of(f.source->warnings.begin(), f.source->warnings.end(),
                   [&](const std::string& w) { return w.rfind(nonStandardIPTC, 0) == 0; });
+  // (A maker note's value the photo's reader found at no place stays at none: exiftool
+  // words it so where it reads the note from a TIFF file rather than from a segment.)
+  const bool unfound = std::any_of(f.source->warnings.begin(), f.source->warnings.end(), [](const std::string& w) {
+    return w.rfind("-ExifTool:Warning=[minor] Bad offset for MakerNotes ", 0) == 0;
+  });
   for (const std::string& w : f.output->warnings)
     if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
         !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) &&
@@ -663,6 +822,8 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
         // raw one: the photo's own, carried.)
         !(w == "-ExifTool:Warning=[minor] Non-standard IFD0 tag 0x9216 TIFF-EPStandardID" &&
           f.source->Has("IFD0:TIFF-EPStandardID")) &&
+        !(f.tiff && unfound &&
+          w.rfind("-ExifTool:Warning=[minor] Error reading value for MakerNotes entry ", 0) == 0) &&
         !(photoHasFurtherIPTC && w.rfind(nonStandardIPTC, 0) == 0) && !(!f.exiv2 && photoHas(w))) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
     }

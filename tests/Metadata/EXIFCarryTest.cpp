@@ -4,6 +4,7 @@
 // old image's structure stays behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -32,6 +33,14 @@ std::map<std::string, std::string> Tags(const std::string& path, const std::set<
     if (group == "ExifTool" && tag == "Warning" && warnings) *warnings += line.substr(colon + 3) + "\n";
     if (groups.count(group)) out[group + ":" + tag] = line.substr(colon + 3);
   }
+  return out;
+}
+
+// exiftool's warnings with its checks of the file's structure.
+std::set<std::string> ValidationWarnings(const std::string& path) {
+  std::istringstream in(sktest::Run({"exiftool", "-a", "-s", "-s", "-s", "-validate", "-warning", path}).out);
+  std::set<std::string> out;
+  for (std::string line; std::getline(in, line);) out.insert(line);
   return out;
 }
 
@@ -123,9 +132,9 @@ TEST(EXIFCarry, ATIFFsMetadataIsCarriedAndItsStructureStaysBehind) {
 }
 
 // Maker notes whose values count from the TIFF header (Canon's bare directory) and
-// ones with a header of their own, ones with values behind their stated end and one
-// an editor moved without mending its values: laid out far from their old place,
-// they read the same.
+// ones with a header of their own, ones with values behind their stated end, one
+// an editor moved without mending its values and one that counts from itself: laid
+// out far from their old place, they read the same.
 TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string dir = sktest::MakeTempDir("carrynote");
@@ -137,10 +146,20 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                {"jpeg/exif/Apple_iPhone_6.jpg", "Apple"},
                // Its values count from the place its footer names, not from the note's own.
                {"jpeg/exif/Canon_PowerShot_A85.jpg", "Canon"},
+               // Its original decision data lies inside the note, at a place its directory states.
+               {"jpeg/makernote-stubs/Canon1DmkIII.jpg", "Canon"},
                // Two of its values lie behind the note's stated end.
                {"jpeg/progressive/Canon_EOS_6D_progressive.jpg", "Canon"},
                // A note of its own TIFF header whose preview directory lies behind its end.
-               {"jpeg/exif/Nikon_E5700.jpg", "PreviewIFD"}};
+               {"jpeg/exif/Nikon_E5700.jpg", "PreviewIFD"},
+               // Olympus's sub-directories kept as blocks inside the note, and its preview there.
+               {"jpeg/makernote-stubs/OlympusE1.jpg", "Olympus"},
+               // A Leica note whose values count from its own start, though others of its header do not.
+               {"jpeg/exif/Leica_T_Typ701.jpg", "Leica"},
+               // Minolta's preview inside its note moves with it; one behind the photo's image data goes.
+               {"jpeg/makernote-stubs/Minolta.jpg", "Minolta"},
+               // A value at a place outside the note, which no reader finds: none is found there either.
+               {"jpeg/exif/Sanyo_S1.jpg", "Sanyo"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = sktest::TestDataPath(c.file);
@@ -153,6 +172,7 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
     ASSERT_NE(tree.makerNoteSource, 0u);
     const std::map<std::string, std::string> want = Tags(path, {c.group});
     ASSERT_GT(want.size(), 5u);
+    const std::set<std::string> had = ValidationWarnings(path);
     const std::string block = dir + "/block.tif", far = dir + "/far.tif";
     sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
     sktest::WriteFile(far, FileAt(tree, 300000));
@@ -161,7 +181,138 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
       std::string warnings;
       EXPECT_EQ(WithoutPlaces(Tags(out, {c.group}, &warnings)), WithoutPlaces(want));
       EXPECT_EQ(warnings.find("maker notes"), std::string::npos) << warnings;
+      // (exiftool's checks of the note's own data blocks, such as Canon's original
+      // decision data: none the photo had not.)
+      // (exiftool words a value at no place so where it reads the note from a TIFF file.)
+      const bool unfound = std::any_of(had.begin(), had.end(), [](const std::string& h) {
+        return h.rfind("[minor] Bad offset for MakerNotes ", 0) == 0;
+      });
+      for (const std::string& w : ValidationWarnings(out))
+        EXPECT_TRUE(had.count(w) || (unfound && w.rfind("[minor] Error reading value for MakerNotes entry ", 0) == 0) ||
+                    (w.find("MakerNotes") == std::string::npos && w.find("decision data") == std::string::npos))
+            << w;
     }
+  }
+}
+
+// exiv2's lines of one group ("Exif.Pentax."), in the order it gives them.
+std::string Exiv2Group(const std::string& path, const std::string& group) {
+  std::istringstream in(sktest::Run({"exiv2", "-q", "-pa", path}).out);
+  std::string lines;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(group, 0) == 0) lines += line + "\n";
+  return lines;
+}
+
+// Pentax's notes of their own byte order count from the TIFF header: exiv2, which
+// takes them so, reads the same values of a note laid out far from its old place.
+TEST(EXIFCarry, PentaxNotesReadTheSameToExiv2) {
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  const std::string dir = sktest::MakeTempDir("carrypentax");
+  for (const char* file : {"jpeg/makernote-stubs/Pentax.jpg", "jpeg/exif/Pentax_istD.jpg"}) {
+    SCOPED_TRACE(file);
+    const std::string path = sktest::TestDataPath(file);
+    if (path.empty()) SK_MISSING(file);
+    const std::string jpeg = sktest::ReadFile(path);
+    uint64_t base = 0, end = 0;
+    ASSERT_TRUE(ExifSegment(jpeg, &base, &end));
+    EXIFCarriedTree tree;
+    ASSERT_TRUE(EXIFReadCarriedTree(path, base, end, tree));
+    EXPECT_TRUE(tree.makerNoteRelative);
+    const std::string want = Exiv2Group(path, "Exif.Pentax.");
+    ASSERT_NE(want.find("Exif.Pentax.ShotInfo"), std::string::npos) << want;
+    const std::string far = dir + "/far.tif";
+    sktest::WriteFile(far, FileAt(tree, 300000));
+    EXPECT_EQ(Exiv2Group(far, "Exif.Pentax."), want);
+  }
+}
+
+// A Nikon note that embeds its preview (an image of the old pixels) at its end is too
+// large for a JPEG's Exif segment: cut from the note, the preview and its place go,
+// and every other value of the note reads the same. A note of no such preview stays.
+TEST(EXIFCarry, ANikonNotesEmbeddedPreviewIsCutForASegment) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string path = sktest::TestDataPath("raw/nikon/Nikon_D7100_truncated.nef");
+  if (path.empty()) SK_MISSING("raw/nikon/Nikon_D7100_truncated.nef");
+  EXIFCarriedTree tree;
+  ASSERT_TRUE(EXIFReadCarriedTree(path, 0, 0, tree));
+  ASSERT_GT(EXIFBuildCarriedBlock(tree).size(), 65535u);
+  ASSERT_TRUE(EXIFDropNotePreview(tree));
+  const std::string block = EXIFBuildCarriedBlock(tree);
+  EXPECT_LT(block.size() + 8, 65535u);
+  const std::string out = sktest::MakeTempDir("carrypreview") + "/block.tif";
+  sktest::WriteFile(out, block);
+  std::map<std::string, std::string> want = Tags(path, {"Nikon", "PreviewIFD"});
+  ASSERT_EQ(want.erase("PreviewIFD:PreviewImageStart") + want.erase("PreviewIFD:PreviewImageLength"), 2u);
+  ASSERT_GT(want.size(), 50u);
+  std::string warnings;
+  EXPECT_EQ(Tags(out, {"Nikon", "PreviewIFD"}, &warnings), want);
+  EXPECT_EQ(warnings, "");
+
+  const std::string canon = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  if (canon.empty()) SK_MISSING("jpeg/exif/Canon_EOS_350D.jpg");
+  uint64_t base = 0, end = 0;
+  ASSERT_TRUE(ExifSegment(sktest::ReadFile(canon), &base, &end));
+  EXIFCarriedTree other;
+  ASSERT_TRUE(EXIFReadCarriedTree(canon, base, end, other));
+  const std::string before = EXIFBuildCarriedBlock(other);
+  EXPECT_FALSE(EXIFDropNotePreview(other));
+  EXPECT_EQ(EXIFBuildCarriedBlock(other), before);
+}
+
+// A DNG keeps the camera's maker note in its private data, in the note's own byte
+// order (here Intel's in a Motorola file) with the place it had in the camera's file:
+// carried in the Exif directory, it reads the same laid out anywhere. The DNG's
+// camera facts are carried with it; what renders its raw data stays behind. Private
+// data that is no note, or whose stated length overruns it, carries none.
+TEST(EXIFCarry, ADNGsCopyOfTheMakerNoteIsCarriedInTheExifDirectory) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string path = sktest::TestDataPath("raw/dng/Canon_EOS_350D_converted_stub.dng");
+  if (path.empty()) SK_MISSING("raw/dng/Canon_EOS_350D_converted_stub.dng");
+  const std::string dir = sktest::MakeTempDir("carrydng");
+  EXIFCarriedTree tree;
+  ASSERT_TRUE(EXIFReadCarriedTree(path, 0, 0, tree));
+  EXPECT_TRUE(tree.bigEndian);
+  EXPECT_TRUE(tree.makerNoteOwnOrder && !tree.makerNoteBigEndian);
+  EXPECT_TRUE(tree.makerNoteRelative);
+  const std::set<std::string> groups = {"Canon", "CanonCustom", "IFD0"};
+  std::map<std::string, std::string> want = Tags(path, groups);
+  ASSERT_GT(want.count("Canon:SerialNumber") + want.count("CanonCustom:MirrorLockup"), 1u);
+  // (Only IFD0's camera facts: its image structure and raw rendering are the DNG's own.)
+  for (auto it = want.begin(); it != want.end();)
+    it = it->first.rfind("IFD0:", 0) == 0 && it->first != "IFD0:UniqueCameraModel" &&
+                 it->first != "IFD0:LocalizedCameraModel" && it->first != "IFD0:CameraSerialNumber" &&
+                 it->first != "IFD0:DNGLensInfo" && it->first != "IFD0:OriginalRawFileName"
+             ? want.erase(it)
+             : std::next(it);
+  ASSERT_EQ(want.count("IFD0:CameraSerialNumber") + want.count("IFD0:UniqueCameraModel"), 2u);
+  const std::string block = dir + "/block.tif", far = dir + "/far.tif";
+  sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
+  sktest::WriteFile(far, FileAt(tree, 300000));
+  for (const std::string& out : {block, far}) {
+    SCOPED_TRACE(out);
+    std::string warnings;
+    std::map<std::string, std::string> got = Tags(out, groups, &warnings);
+    for (auto it = got.begin(); it != got.end();)
+      it = it->first.rfind("IFD0:", 0) == 0 && !want.count(it->first) ? got.erase(it) : std::next(it);
+    EXPECT_EQ(WithoutPlaces(got), WithoutPlaces(want));
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(Tags(out, {"IFD0"}).count("IFD0:ColorMatrix1"), 0u);
+  }
+
+  // Private data of other makes, and a note's length past the data's end.
+  const std::string dng = sktest::ReadFile(path);
+  const size_t at = dng.find(std::string("Adobe\0MakN", 10));
+  ASSERT_NE(at, std::string::npos);
+  for (const std::string& bad : {std::string("Adobe\0SR2\0", 10), std::string("Adobe\0MakN\x7f\xff\xff\xff", 14)}) {
+    std::string copy = dng;
+    copy.replace(at, bad.size(), bad);
+    const std::string changed = dir + "/changed.dng";
+    sktest::WriteFile(changed, copy);
+    EXIFCarriedTree other;
+    ASSERT_TRUE(EXIFReadCarriedTree(changed, 0, 0, other));
+    EXPECT_EQ(other.makerNoteSource, 0u);
+    for (const EXIFCarriedEntry& e : other.exif) EXPECT_NE(e.tag, 37500);
   }
 }
 

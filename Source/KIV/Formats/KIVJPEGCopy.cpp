@@ -218,12 +218,17 @@ bool RecordHasExif(KIVImageInfoRec* rec) {
          !rec->software.empty() || KIVCaptureTimeIsStated(rec) || KIVHasGPSInfo(rec);
 }
 
+// The encoder writes the start of image and its JFIF header, then the Exif segment:
+// its TIFF header stands past the segment's marker, length and "Exif\0\0".
+constexpr uint64_t kNewExifTIFFHeader = 2 + 18 + 4 + 6;
+
 // The photo's own EXIF as an APP1 segment, as a JPEG source's segment is carried;
 // empty when it has none the reader knows or it does not fit a segment.
 std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32_t width, int32_t height) {
   EXIFCarriedTree tree;
   if (!EXIFReadSourceTree(source, tree) || tree.Empty()) return std::string();
   EXIFCarriedUpright(tree);
+  tree.layoutFileBase = kNewExifTIFFHeader;
   // A JPEG's IFD0 must state a resolution and where its chroma samples sit: where the
   // photo's (a TIFF's, say) gives neither, the new file's own resolution and centred
   // samples, as the encoder writes them.
@@ -280,9 +285,11 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32
   if (!tree.gps.empty() &&
       std::none_of(tree.gps.begin(), tree.gps.end(), [](const EXIFCarriedEntry& e) { return e.tag == 0; }))
     EXIFCarriedSet(tree.gps, 0, kEXIFTypeByte, 4, std::string("\x02\x02\x00\x00", 4));
-  // A segment holds 64 KB: where the tree is larger, the bytes behind the maker note
-  // (a preview it points to) go first, then the note; the rest of the EXIF still does.
+  // A segment holds 64 KB: where the tree is larger, a maker note's embedded preview of
+  // the old pixels goes first, then the bytes behind the note, then the note; the rest
+  // of the EXIF still does.
   std::string block = EXIFBuildCarriedBlock(tree);
+  if (block.size() + 8 > 65535 && EXIFDropNotePreview(tree)) block = EXIFBuildCarriedBlock(tree);
   if (block.size() + 8 > 65535 && !tree.makerNoteTail.empty()) {
     tree.makerNoteTail.clear();
     block = EXIFBuildCarriedBlock(tree);
@@ -480,8 +487,16 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
             std::string bytes(L->exifSegmentSize, '\0');
             uint32_t got = 0;
             if (vtfseek(f, L->exifSegmentOffset, SEEK_SET) && vtfread(f, bytes.data(), L->exifSegmentSize, &got) &&
-                got == L->exifSegmentSize && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xE1)
+                got == L->exifSegmentSize && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xE1) {
               exif = bytes;
+              // (A place its maker note counts from the file's start moves with the segment.)
+              // (And a preview it places behind the image data, which the new file does not hold, goes.)
+              if (exif.size() > 10) {
+                std::string block = exif.substr(10);
+                const bool shifted = EXIFShiftNoteFilePlaces(block, uint64_t(L->exifSegmentOffset) + 10, kNewExifTIFFHeader);
+                if (EXIFDropOuterNotePreview(block) || shifted) exif = exif.substr(0, 10) + block;
+              }
+            }
             vtfclose(f);
           }
       } else if (const std::string carried = CarriedExifSegment(P, source, bitmap->width, bitmap->height);

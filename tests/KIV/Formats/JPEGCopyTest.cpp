@@ -191,9 +191,54 @@ TEST_F(JPEGCopy, SaveFailureKeepsAnExistingDestination) {
   EXPECT_EQ(sktest::Run({"ls", "-A", out}).out, "keep.jpg\n");
 }
 
+// A JPEG saved from a JPEG carries its Exif segment as it was, which now stands at
+// another place of a file that holds other image data: the place Canon's maker note
+// states counted from the file's start (its original decision data) still finds that
+// data, and a preview Minolta's note places behind the photo's image data, which the
+// new file does not hold, is no longer pointed at; exiftool's checks find no fault,
+// and the notes' other values read as they did.
+TEST_F(JPEGCopy, SavedBitmapKeepsTheMakerNotesPlacesTrue) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const struct {
+    const char* file;
+    const char* fault;  // in words of exiftool's warning
+    std::vector<std::string> tags;
+  } cases[] = {
+      {"jpeg/makernote-stubs/Canon1DmkIII.jpg", "decision data",
+       {"Canon:SerialNumber", "Canon:CanonModelID", "Canon:FileNumber"}},
+      {"jpeg/exif/Minolta_DiMAGE_7Hi.jpg", "past end of file",
+       {"Minolta:MakerNoteVersion", "Minolta:MinoltaQuality", "Minolta:ExposureMode", "Minolta:PreviewImageStart"}},
+  };
+  auto checks = [](const std::string& file) {
+    return sktest::Run({"exiftool", "-a", "-s", "-s", "-s", "-validate", "-warning", file}).out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string dir = sktest::MakeTempDir("src"), out = sktest::MakeTempDir("out");
+    const std::string path = Copy(c.file, dir);
+    SK_SKIP_WITHOUT_TESTDATA(path);
+    ASSERT_EQ(checks(path).find(c.fault), std::string::npos) << checks(path);
+    Opened o;
+    ASSERT_EQ(Open(path, o), 0);
+    KIVPrefs prefs;
+    KIVMacBitmap bitmap = jpegtest::MakeGradient(64, 48);
+    KIVSaveBitmapArgs args;
+    const std::string dest = out + "/saved.jpg";
+    ASSERT_EQ(KIVSaveBitmapAsFile(&prefs, o.rec, &bitmap, nullptr, dest.c_str(), kKIVJPEGType, args), 0);
+    EXPECT_EQ(checks(dest).find(c.fault), std::string::npos) << checks(dest);
+    std::string want = Exiftool(path, c.tags);
+    // (The preview behind the image data is gone with its place.)
+    if (std::string(c.file).find("Minolta") != std::string::npos) {
+      ASSERT_NE(want.find("\n"), std::string::npos);
+      want = want.substr(0, want.rfind('\n', want.size() - 2) + 1) + "-\n";
+    }
+    EXPECT_EQ(Exiftool(dest, c.tags), want);
+  }
+}
+
 // A JPEG saved from a JPEG carries the photo's segments that hold its metadata (the
 // FlashPix extension, Print Image Matching, Photoshop's Ducky and Adobe_CM segments,
-// a Canon heap, Kodak's Meta IFD, the camera makers' own segments): exiftool reads the
+// a Canon heap, Kodak's Meta segment and the directories it points to, the camera makers' own segments): exiftool reads the
 // same values in both.
 TEST_F(JPEGCopy, SavedBitmapCarriesTheSourcesOtherAPPSegments) {
   const struct {
@@ -209,6 +254,9 @@ TEST_F(JPEGCopy, SavedBitmapCarriesTheSourcesOtherAPPSegments) {
       {"jpeg/makernote-stubs/Kodak.jpg", {"FlashPix:CreatingApplication", "FlashPix:ExtensionName"}},
       {"jpeg/makernote-stubs/GoPro.jpg", {"GoPro:CameraSerialNumber", "GoPro:ProTune"}},
       {"jpeg/exif/SonyEricsson_U10i.jpg", {"Scalado:PreviewQuality"}},
+      {"jpeg/exif/Kodak_DC240_exif-org.jpg",
+       {"MetaIFD:CameraOwner", "MetaIFD:MetadataNumber", "KodakEffectsIFD:DigitalEffectsName",
+        "KodakBordersIFD:BorderName", "KodakBordersIFD:WatermarkType"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
