@@ -28,6 +28,8 @@ class Reader {
  public:
   Reader(std::FILE* f, uint64_t base, uint64_t end) : mFile(f), mBase(base), mEnd(end) {}
   explicit Reader(const std::string& bytes) : mBytes(&bytes), mEnd(bytes.size()) {}
+  // Where the TIFF header stands in its file (0 for bytes in memory).
+  uint64_t Base() const { return mBase; }
   // `n` bytes at `offset` from the TIFF header; false past the end.
   bool Read(uint64_t offset, uint64_t n, std::string& out) const {
     if (n > kMaxValue || offset > mEnd || mBase + offset + n > mEnd) return false;
@@ -537,7 +539,7 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
   else
     return false;
   out.bigEndian = be;
-  out.fileBase = base;
+  out.fileBase = r.Base();
   std::vector<EXIFCarriedEntry> ifd0;
   if (!ReadDirectory(r, EXIFGetULong(head.data() + 4, be), be, ifd0)) return false;
   const uint32_t exif = PointerOf(ifd0, kExifPointer, be), gps = PointerOf(ifd0, kGPSPointer, be);
