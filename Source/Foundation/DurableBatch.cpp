@@ -23,6 +23,7 @@ std::atomic<uint64_t> gLimitBytes{DurableBatch::Limits().bytes};
 std::atomic<size_t> gInFlight{2};
 std::atomic<int> gFlush{static_cast<int>(DurableBatch::Flush::kLocalFileSystem)};
 constexpr size_t kFlushThreads = 4;
+constexpr size_t kWholeFileSystemFrom = 4;  // files of a batch
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -80,6 +81,9 @@ DurableBatch::Flush DurableBatch::FlushKind() { return static_cast<Flush>(gFlush
 void DurableBatch::SetFlushKind(Flush kind) { gFlush.store(static_cast<int>(kind)); }
 
 bool DurableBatch::DeferSync(int fd) {
+  // The disk starts on the file now, while the next ones are copied: the commit's
+  // flush then mostly waits for what is already written.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (kept < 0) return false;
   m_fds.push_back(kept);
@@ -216,7 +220,12 @@ class FlushPlan {
 // A file system flushed whole is asked through one folder of its work files, so
 // they need not be opened one by one; elsewhere each inode is flushed once.
 bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<int>& fds, std::string& why) {
-  FlushPlan plan(FlushKind());
+  size_t files = fds.size();
+  for (const Group& group : groups) files += group.renames.size();
+  // A small batch (the first ones, which the copy waits for) flushes its few files
+  // alone rather than whatever else the file system holds unwritten.
+  const Flush kind = FlushKind();
+  FlushPlan plan(kind == Flush::kLocalFileSystem && files < kWholeFileSystemFrom ? Flush::kFiles : kind);
   std::map<dev_t, int> devices;  // the whole ones: the descriptor their flush goes through
   std::vector<int> opened;       // closed at the end, with the kept ones
   auto closeAll = [&] {

@@ -43,7 +43,7 @@ class DurableBatch {
   // How a commit flushes the files: each file from a few threads, the whole file
   // system of each destination once, or (the default) the whole file system where
   // it is a local one and each file elsewhere (a network or user-space file system
-  // may not carry a flush of itself to its server).
+  // may not carry a flush of itself to its server) or in a batch of a few files.
   enum class Flush { kFiles, kFileSystem, kLocalFileSystem };
   // True when a commit of files in `folder` flushes its whole file system once.
   static bool FlushesWholeFileSystem(const std::string& folder);
