@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +21,9 @@ thread_local DurableBatch* tCurrent = nullptr;
 std::atomic<size_t> gLimitFiles{DurableBatch::Limits().files};
 std::atomic<uint64_t> gLimitBytes{DurableBatch::Limits().bytes};
 std::atomic<size_t> gInFlight{2};
-std::atomic<int> gFlush{static_cast<int>(DurableBatch::Flush::kFiles)};
+std::atomic<int> gFlush{static_cast<int>(DurableBatch::Flush::kLocalFileSystem)};
 constexpr size_t kFlushThreads = 4;
+constexpr size_t kWholeFileSystemFrom = 4;  // files of a batch
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -79,6 +81,9 @@ DurableBatch::Flush DurableBatch::FlushKind() { return static_cast<Flush>(gFlush
 void DurableBatch::SetFlushKind(Flush kind) { gFlush.store(static_cast<int>(kind)); }
 
 bool DurableBatch::DeferSync(int fd) {
+  // The disk starts on the file now, while the next ones are copied: the commit's
+  // flush then mostly waits for what is already written.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (kept < 0) return false;
   m_fds.push_back(kept);
@@ -143,40 +148,143 @@ bool DurableBatch::Empty() const {
   return m_groups.empty() && m_open.renames.empty() && m_open.actions.empty() && m_fds.empty() && m_folders.empty();
 }
 
-// Every file of the batch on disk: the kept open files and the queued work files,
-// each inode once.
+namespace {
+
+// File systems on a disk of this machine, where one flush of the whole file system
+// writes every file of the batch with one journal commit instead of one per file.
+bool IsLocalFileSystem(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0xF2F52010UL:  // f2fs
+    case 0x4D44UL:      // vfat
+    case 0x2011BAB0UL:  // exfat
+    case 0x5346544EUL:  // ntfs
+    case 0x7366746EUL:  // ntfs3
+    case 0x482BUL:      // hfs+
+    case 0x3153464AUL:  // jfs
+    case 0x52654973UL:  // reiserfs
+    case 0x794C7630UL:  // overlay (its upper file system is flushed)
+    case 0x01021994UL:  // tmpfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool DurableBatch::FlushesWholeFileSystem(const std::string& folder) {
+  const Flush kind = FlushKind();
+  if (kind != Flush::kLocalFileSystem) return kind == Flush::kFileSystem;
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool local = IsLocalFileSystem(fd);
+  ::close(fd);
+  return local;
+}
+
+namespace {
+
+// One flush of a commit: a whole file system through one of its files, or one file.
+struct FlushTarget {
+  int fd;
+  bool whole;
+};
+
+// Whether each device of a commit is flushed whole, asked of its file system once.
+class FlushPlan {
+ public:
+  explicit FlushPlan(DurableBatch::Flush kind) : m_kind(kind) {}
+  bool Whole(dev_t device, int fd) {
+    auto it = m_whole.find(device);
+    if (it == m_whole.end())
+      it = m_whole
+               .emplace(device, m_kind == DurableBatch::Flush::kFileSystem ||
+                                    (m_kind == DurableBatch::Flush::kLocalFileSystem && IsLocalFileSystem(fd)))
+               .first;
+    return it->second;
+  }
+
+ private:
+  DurableBatch::Flush m_kind;
+  std::map<dev_t, bool> m_whole;
+};
+
+}  // namespace
+
+// Every file of the batch on disk: the kept open files and the queued work files.
+// A file system flushed whole is asked through one folder of its work files, so
+// they need not be opened one by one; elsewhere each inode is flushed once.
 bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<int>& fds, std::string& why) {
+  size_t files = fds.size();
+  for (const Group& group : groups) files += group.renames.size();
+  // A small batch (the first ones, which the copy waits for) flushes its few files
+  // alone rather than whatever else the file system holds unwritten.
+  const Flush kind = FlushKind();
+  FlushPlan plan(kind == Flush::kLocalFileSystem && files < kWholeFileSystemFrom ? Flush::kFiles : kind);
+  std::map<dev_t, int> devices;  // the whole ones: the descriptor their flush goes through
+  std::vector<int> opened;       // closed at the end, with the kept ones
+  auto closeAll = [&] {
+    for (int fd : fds) ::close(fd);
+    for (int fd : opened) ::close(fd);
+    fds.clear();
+    opened.clear();
+  };
+  std::map<std::string, std::vector<const Rename*>> byFolder;
   for (const Group& group : groups)
-    for (const Rename& r : group.renames) {
-      const int fd = ::open(r.from.c_str(), O_RDONLY | O_CLOEXEC);
+    for (const Rename& r : group.renames) byFolder[PathUtils::GetParentPath(r.from)].push_back(&r);
+  for (auto& [folder, renames] : byFolder) {
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (dir >= 0 && ::fstat(dir, &st) == 0 && plan.Whole(st.st_dev, dir)) {
+      // Each work file is only looked for, not opened: the file system's flush takes it.
+      for (const Rename* r : renames) {
+        struct stat file {};
+        if (::fstatat(dir, PathUtils::GetLastPathComponent(r->from).c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
+          ::close(dir);
+          why = "the copy " + r->from + " vanished before it was flushed to the disk";
+          closeAll();
+          return false;
+        }
+      }
+      if (devices.emplace(st.st_dev, dir).second)
+        opened.push_back(dir);
+      else
+        ::close(dir);
+      continue;
+    }
+    if (dir >= 0) ::close(dir);
+    for (const Rename* r : renames) {
+      const int fd = ::open(r->from.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
-        why = "the copy " + r.from + " vanished before it was flushed to the disk";
-        for (int kept : fds) ::close(kept);
-        fds.clear();
+        why = "the copy " + r->from + " vanished before it was flushed to the disk";
+        closeAll();
         return false;
       }
       fds.push_back(fd);
     }
+  }
   std::map<std::pair<dev_t, ino_t>, int> inodes;
-  std::map<dev_t, int> devices;
   for (int fd : fds) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) continue;
-    inodes.emplace(std::make_pair(st.st_dev, st.st_ino), fd);
-    devices.emplace(st.st_dev, fd);
+    if (plan.Whole(st.st_dev, fd))
+      devices.emplace(st.st_dev, fd);
+    else
+      inodes.emplace(std::make_pair(st.st_dev, st.st_ino), fd);
   }
-  std::vector<int> targets;
-  if (FlushKind() == Flush::kFileSystem) {
-    for (auto& [device, fd] : devices) targets.push_back(fd);
-  } else {
-    for (auto& [inode, fd] : inodes) targets.push_back(fd);
-  }
+  std::vector<FlushTarget> targets;
+  for (auto& [device, fd] : devices) targets.push_back({fd, true});
+  for (auto& [inode, fd] : inodes) targets.push_back({fd, false});
   std::atomic<size_t> next{0};
   std::atomic<int> failure{0};
-  const bool whole = FlushKind() == Flush::kFileSystem;
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < targets.size();) {
-      const int status = whole ? ::syncfs(targets[i]) : ::fdatasync(targets[i]);
+      const int status = targets[i].whole ? ::syncfs(targets[i].fd) : ::fdatasync(targets[i].fd);
       if (status != 0 && errno != EINVAL) failure.store(errno);
     }
   };
@@ -185,8 +293,7 @@ bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<int>& fds,
   for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
-  for (int fd : fds) ::close(fd);
-  fds.clear();
+  closeAll();
   if (failure.load() != 0) {
     why = std::string("the copies could not be flushed to the disk: ") + std::strerror(failure.load());
     return false;

@@ -40,9 +40,13 @@ class DurableBatch {
     uint64_t bytes = 256ull << 20;  // bytes of the queued files
     size_t inFlight = 1;            // sent batches landing at once (DefaultLimits: two)
   };
-  // How a commit flushes the files: each file from a few threads, or the whole
-  // file system of each destination once.
-  enum class Flush { kFiles, kFileSystem };
+  // How a commit flushes the files: each file from a few threads, the whole file
+  // system of each destination once, or (the default) the whole file system where
+  // it is a local one and each file elsewhere (a network or user-space file system
+  // may not carry a flush of itself to its server) or in a batch of a few files.
+  enum class Flush { kFiles, kFileSystem, kLocalFileSystem };
+  // True when a commit of files in `folder` flushes its whole file system once.
+  static bool FlushesWholeFileSystem(const std::string& folder);
 
   explicit DurableBatch(Limits limits = DefaultLimits());
   // Commits what is left (a caller who wants the answer commits first).

@@ -264,6 +264,11 @@ void SKTextRendering::RenderString(cairo_t* context, const std::string& text, co
   cairo_restore(context);
 }
 
+void SKTextRendering::LoadFonts() {
+  DescriptionPtr description(pango_font_description_from_string("Sans 12"));
+  MatchedFamily(description.get());
+}
+
 void SKTextRendering::MeasureString(const std::string& text, const SKTextStyle* style, int32_t maxWidth, KIVRect& rect,
                                     int32_t& lineCount) {
   rect = KIVRect(0, 0, 0, 0);

@@ -81,4 +81,7 @@ class SKTextRendering {
   // zeros.
   static void MeasureString(const std::string& text, const SKTextStyle* style, int32_t maxWidth, KIVRect& rect,
                             int32_t& lineCount);
+  // Reads the machine's font configuration and loads the default font, as a program's
+  // window does when it starts, so that the first text drawn does not wait for it.
+  static void LoadFonts();
 };

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -299,4 +300,96 @@ TEST(DurableBatch, AFoldersNameLimitIsAskedOnceForTheBatchsLife) {
   EXPECT_TRUE(batch.Commit());
   EXPECT_EQ(batch.NameLimit("/photos/a", ask(1)), 255u);
   EXPECT_EQ(asked, 2);
+}
+
+namespace {
+
+// The process's flush kind for one test's life.
+struct FlushKindScope {
+  DurableBatch::Flush old = DurableBatch::FlushKind();
+  explicit FlushKindScope(DurableBatch::Flush kind) { DurableBatch::SetFlushKind(kind); }
+  ~FlushKindScope() { DurableBatch::SetFlushKind(old); }
+};
+
+const struct {
+  const char* name;
+  DurableBatch::Flush kind;
+} kFlushKinds[] = {
+    {"each file", DurableBatch::Flush::kFiles},
+    {"whole file system", DurableBatch::Flush::kFileSystem},
+    {"whole where local", DurableBatch::Flush::kLocalFileSystem},
+};
+
+}  // namespace
+
+// However a batch is flushed, its copies in two folders and a file the file layer
+// kept open take their names; a work file gone before the flush fails the batch,
+// naming it, and leaves no final name.
+TEST(DurableBatch, EveryWayOfFlushingNamesTheCopiesAndNoticesAVanishedOne) {
+  for (const auto& c : kFlushKinds) {
+    SCOPED_TRACE(c.name);
+    FlushKindScope scope(c.kind);
+    Folder a, b;
+    a.put(".tmp_1.JPG", "1");
+    a.put(".tmp_2.JPG", "2");
+    b.put(".tmp_3.JPG", "3");
+    b.put("kept.xmp", "x");
+    {
+      DurableBatch batch;
+      const int kept = ::open(b.at("kept.xmp").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(kept, 0);
+      EXPECT_TRUE(batch.DeferSync(kept));
+      ::close(kept);
+      std::vector<bool> heard;
+      for (auto [folder, from, to] : {std::tuple{&a, ".tmp_1.JPG", "A.JPG"}, std::tuple{&a, ".tmp_2.JPG", "B.JPG"},
+                                      std::tuple{&b, ".tmp_3.JPG", "C.JPG"}}) {
+        ASSERT_EQ(batch.QueueRename(folder->at(from), folder->at(to), false), 0) << to;
+        batch.EndGroup([&](bool ok) { heard.push_back(ok); });
+      }
+      EXPECT_TRUE(batch.Commit()) << batch.LastFailure();
+      EXPECT_EQ(heard, (std::vector<bool>{true, true, true}));
+      EXPECT_EQ(sktest::ReadFile(a.at("A.JPG")), "1");
+      EXPECT_EQ(sktest::ReadFile(a.at("B.JPG")), "2");
+      EXPECT_EQ(sktest::ReadFile(b.at("C.JPG")), "3");
+      EXPECT_TRUE(batch.Empty());
+    }
+    a.put(".tmp_4.JPG", "4");
+    b.put(".tmp_5.JPG", "5");
+    DurableBatch batch;
+    ASSERT_EQ(batch.QueueRename(a.at(".tmp_4.JPG"), a.at("D.JPG"), false), 0);
+    ASSERT_EQ(batch.QueueRename(b.at(".tmp_5.JPG"), b.at("E.JPG"), false), 0);
+    ::unlink(b.at(".tmp_5.JPG").c_str());
+    bool told = true;
+    batch.EndGroup([&](bool ok) { told = ok; });
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_FALSE(told);
+    EXPECT_NE(batch.LastFailure().find(".tmp_5.JPG"), std::string::npos) << batch.LastFailure();
+    EXPECT_FALSE(a.has("D.JPG"));
+    EXPECT_FALSE(b.has("E.JPG"));
+    EXPECT_FALSE(a.has(".tmp_4.JPG"));
+  }
+}
+
+// A local file system is flushed whole by default; a file system of the kernel's
+// own (as a network one would be) is flushed file by file.
+TEST(DurableBatch, TheWholeFileSystemIsFlushedWhereTheKindSaysSo) {
+  const std::string local = sktest::MakeTempDir("flush");
+  const struct {
+    DurableBatch::Flush kind;
+    std::string folder;
+    bool whole;
+  } cases[] = {
+      {DurableBatch::Flush::kLocalFileSystem, local, true},
+      {DurableBatch::Flush::kLocalFileSystem, "/proc", false},
+      {DurableBatch::Flush::kLocalFileSystem, "/sys", false},
+      {DurableBatch::Flush::kLocalFileSystem, local + "/missing", false},
+      {DurableBatch::Flush::kFileSystem, "/proc", true},
+      {DurableBatch::Flush::kFiles, local, false},
+  };
+  EXPECT_EQ(DurableBatch::FlushKind(), DurableBatch::Flush::kLocalFileSystem);
+  for (const auto& c : cases) {
+    FlushKindScope scope(c.kind);
+    EXPECT_EQ(DurableBatch::FlushesWholeFileSystem(c.folder), c.whole)
+        << c.folder << " under kind " << static_cast<int>(c.kind);
+  }
 }

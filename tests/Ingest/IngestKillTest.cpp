@@ -202,110 +202,129 @@ TEST(IngestKill, AKillDuringABatchLosesNoCopyAndMakesNoDuplicate) {
   cardFiles.erase("DCIM/100CAMRA/._IMG_0001.JPG");
   ASSERT_EQ(cardFiles.size(), 9u);
 
-  const std::string work = sktest::MakeTempDir("batches");
-  // Each run its own card (an incremental ingest remembers a card it copied) and destinations.
-  auto prepare = [&](int run) {
-    const std::string root = work + "/" + std::to_string(run);
-    fs::create_directories(root + "/dest");
-    fs::copy(pristine, root + "/card", fs::copy_options::recursive);
-    return root;
-  };
-  auto ingest = [&](const std::string& root) {
-    return std::vector<std::string>{sktool,      "ingest", "--src", root + "/card", "--primary", root + "/dest/p",
-                                    "--secondary", root + "/dest/s", "--incremental", "--batch", "3"};
-  };
-  auto wait = [](pid_t pid, bool& stopped) {
-    int status = 0;
-    if (::waitpid(pid, &status, WUNTRACED) != pid) return false;
-    stopped = WIFSTOPPED(status);
-    return true;
-  };
+  // Each way of flushing a batch: each file, or its whole file system once (as on
+  // a local disk by default), watched at its own flush call.
+  const struct {
+    const char* flush;
+    const char* moment;
+    bool eachFile;
+  } kinds[] = {{"files", "fdatasync", true}, {"filesystem", "syncfs", false}};
+  for (const auto& c : kinds) {
+    SCOPED_TRACE(c.flush);
+    const std::string work = sktest::MakeTempDir("batches");
+    // Each run its own card (an incremental ingest remembers a card it copied) and destinations.
+    auto prepare = [&](int run) {
+      const std::string root = work + "/" + std::to_string(run);
+      fs::create_directories(root + "/dest");
+      fs::copy(pristine, root + "/card", fs::copy_options::recursive);
+      return root;
+    };
+    auto ingest = [&](const std::string& root) {
+      return std::vector<std::string>{sktool,      "ingest", "--src", root + "/card", "--primary", root + "/dest/p",
+                                      "--secondary", root + "/dest/s", "--incremental", "--batch", "3",
+                                      "--flush",     c.flush};
+    };
+    auto wait = [](pid_t pid, bool& stopped) {
+      int status = 0;
+      if (::waitpid(pid, &status, WUNTRACED) != pid) return false;
+      stopped = WIFSTOPPED(status);
+      return true;
+    };
 
-  // A whole run counts the moments.
-  const std::string logRoot = prepare(0);
-  const std::string log = work + "/moments.log";
-  const pid_t counted = StartWatched(ingest(logRoot), logRoot + "/dest", 0, log);
-  ASSERT_GT(counted, 0);
-  bool stopped = true;
-  ASSERT_TRUE(wait(counted, stopped));
-  ASSERT_FALSE(stopped);
-  std::vector<Moment> moments;
-  {
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream fields(line);
-      Moment m;
-      fields >> m.number >> m.what >> m.path;
-      moments.push_back(m);
-    }
-  }
-  auto kind = [&](const std::string& what) {
-    std::vector<long> numbers;
-    for (const Moment& m : moments)
-      if (m.what == what) numbers.push_back(m.number);
-    return numbers;
-  };
-  const std::vector<long> flushes = kind("fdatasync"), names = kind("renameat2");
-  // Nine files to two destinations: the copies are flushed and named in batches.
-  ASSERT_EQ(flushes.size(), 18u);
-  ASSERT_EQ(names.size(), 18u);
-  // The bytes of the copies into the second destination, which go beside the first's.
-  std::vector<long> secondCopies;
-  for (const Moment& m : moments)
-    if (m.what == "write" && m.path.find("/dest/s/") != std::string::npos) secondCopies.push_back(m.number);
-  ASSERT_FALSE(secondCopies.empty());
-
-  std::mt19937 random(20261220);
-  std::vector<long> stops;
-  auto pick = [&](const std::vector<long>& from, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-      stops.push_back(from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)]);
-  };
-  std::vector<long> all;
-  for (const Moment& m : moments) all.push_back(m.number);
-  pick(flushes, 7);  // written, not flushed
-  pick(names, 7);    // flushed, not named
-  pick(all, 6);      // anywhere else in a batch
-  pick(secondCopies, 4);
-
-  // One run stopped at a moment, killed, checked and run again: what was wrong, in words.
-  auto trial = [&](size_t run) {
-    std::ostringstream wrong;
-    const std::string root = prepare(static_cast<int>(run) + 1);
-    const pid_t pid = StartWatched(ingest(root), root + "/dest", stops[run], "");
-    bool halted = false;
-    if (pid <= 0 || !wait(pid, halted)) return std::string("sktool did not start");
-    if (!halted) return std::string("the ingest ended before the moment");
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    for (const std::string& destination : {root + "/dest/p", root + "/dest/s"})
-      for (const std::string& name : FinalNames(destination)) {
-        if (!cardFiles.count(name))
-          wrong << "after the kill, " << destination << " holds " << name << ", no file of the card\n";
-        else if (sktest::ReadFile(destination + "/" + name) != sktest::ReadFile(root + "/card/" + name))
-          wrong << "after the kill, " << destination << "/" << name << " differs from the card's\n";
+    // A whole run counts the moments.
+    const std::string logRoot = prepare(0);
+    const std::string log = work + "/moments.log";
+    const pid_t counted = StartWatched(ingest(logRoot), logRoot + "/dest", 0, log);
+    ASSERT_GT(counted, 0);
+    bool stopped = true;
+    ASSERT_TRUE(wait(counted, stopped));
+    ASSERT_FALSE(stopped);
+    std::vector<Moment> moments;
+    {
+      std::ifstream in(log);
+      for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        Moment m;
+        fields >> m.number >> m.what >> m.path;
+        moments.push_back(m);
       }
-    const sktest::RunResult rerun = sktest::Run(ingest(root));
-    if (rerun.exitCode != 0 || rerun.out.find("Ingest complete.") == std::string::npos)
-      wrong << "the second ingest said: " << rerun.out << rerun.err << "\n";
-    for (const std::string& destination : {root + "/dest/p", root + "/dest/s"}) {
-      std::set<std::string> left;
-      const std::set<std::string> found = FinalNames(destination, &left);
-      for (const std::string& name : found)
-        if (!cardFiles.count(name)) wrong << "after the second ingest, " << destination << " holds " << name << "\n";
-      for (const std::string& name : cardFiles)
-        if (!found.count(name))
-          wrong << "after the second ingest, " << destination << " lacks " << name << "\n";
-        else if (sktest::ReadFile(destination + "/" + name) != sktest::ReadFile(root + "/card/" + name))
-          wrong << "after the second ingest, " << destination << "/" << name << " differs from the card's\n";
-      for (const std::string& name : left) wrong << "a work file is left: " << destination << "/" << name << "\n";
     }
-    fs::remove_all(root);
-    return wrong.str();
-  };
-  const std::vector<std::string> wrong = sktest::RunTwoAtATime(stops.size(), trial);
-  for (size_t run = 0; run < stops.size(); ++run)
-    EXPECT_EQ(wrong[run], "") << "stopped at moment " << stops[run];
+    auto kind = [&](const std::string& what) {
+      std::vector<long> numbers;
+      for (const Moment& m : moments)
+        if (m.what == what) numbers.push_back(m.number);
+      return numbers;
+    };
+    const std::vector<long> flushes = kind(c.moment), names = kind("renameat2");
+    // Nine files to two destinations: the copies are flushed and named in batches.
+    ASSERT_EQ(names.size(), 18u);
+    if (c.eachFile) {
+      ASSERT_EQ(flushes.size(), 18u);
+    } else {
+      // One flush of the file system for each batch, before any of its names.
+      ASSERT_FALSE(flushes.empty());
+      ASSERT_LT(flushes.size(), names.size());
+      ASSERT_LT(flushes.front(), names.front());
+      ASSERT_TRUE(kind("fdatasync").empty());
+    }
+    // The bytes of the copies into the second destination, which go beside the first's.
+    std::vector<long> secondCopies;
+    for (const Moment& m : moments)
+      if (m.what == "write" && m.path.find("/dest/s/") != std::string::npos) secondCopies.push_back(m.number);
+    ASSERT_FALSE(secondCopies.empty());
+
+    std::mt19937 random(20261220);
+    std::vector<long> stops;
+    auto pick = [&](const std::vector<long>& from, size_t count) {
+      for (size_t i = 0; i < count; ++i)
+        stops.push_back(from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)]);
+    };
+    std::vector<long> all;
+    for (const Moment& m : moments) all.push_back(m.number);
+    pick(flushes, 7);  // written, not flushed
+    pick(names, 7);    // flushed, not named
+    pick(all, 6);      // anywhere else in a batch
+    pick(secondCopies, 4);
+
+    // One run stopped at a moment, killed, checked and run again: what was wrong, in words.
+    auto trial = [&](size_t run) {
+      std::ostringstream wrong;
+      const std::string root = prepare(static_cast<int>(run) + 1);
+      const pid_t pid = StartWatched(ingest(root), root + "/dest", stops[run], "");
+      bool halted = false;
+      if (pid <= 0 || !wait(pid, halted)) return std::string("sktool did not start");
+      if (!halted) return std::string("the ingest ended before the moment");
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      for (const std::string& destination : {root + "/dest/p", root + "/dest/s"})
+        for (const std::string& name : FinalNames(destination)) {
+          if (!cardFiles.count(name))
+            wrong << "after the kill, " << destination << " holds " << name << ", no file of the card\n";
+          else if (sktest::ReadFile(destination + "/" + name) != sktest::ReadFile(root + "/card/" + name))
+            wrong << "after the kill, " << destination << "/" << name << " differs from the card's\n";
+        }
+      const sktest::RunResult rerun = sktest::Run(ingest(root));
+      if (rerun.exitCode != 0 || rerun.out.find("Ingest complete.") == std::string::npos)
+        wrong << "the second ingest said: " << rerun.out << rerun.err << "\n";
+      for (const std::string& destination : {root + "/dest/p", root + "/dest/s"}) {
+        std::set<std::string> left;
+        const std::set<std::string> found = FinalNames(destination, &left);
+        for (const std::string& name : found)
+          if (!cardFiles.count(name)) wrong << "after the second ingest, " << destination << " holds " << name << "\n";
+        for (const std::string& name : cardFiles)
+          if (!found.count(name))
+            wrong << "after the second ingest, " << destination << " lacks " << name << "\n";
+          else if (sktest::ReadFile(destination + "/" + name) != sktest::ReadFile(root + "/card/" + name))
+            wrong << "after the second ingest, " << destination << "/" << name << " differs from the card's\n";
+        for (const std::string& name : left) wrong << "a work file is left: " << destination << "/" << name << "\n";
+      }
+      fs::remove_all(root);
+      return wrong.str();
+    };
+    const std::vector<std::string> wrong = sktest::RunTwoAtATime(stops.size(), trial);
+    for (size_t run = 0; run < stops.size(); ++run)
+      EXPECT_EQ(wrong[run], "") << "stopped at moment " << stops[run];
+  }
 }
 
 }  // namespace

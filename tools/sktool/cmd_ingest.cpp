@@ -102,7 +102,7 @@ class HoldingCopyServices : public IngestCopyServices {
 
 }  // namespace
 
-// --batch N and --flush files|filesystem: 0, or the failure's exit code.
+// --batch N and --flush files|filesystem|local: 0, or the failure's exit code.
 int ApplyBatchOptions(const sktool::Args& args) {
   std::string text;
   if (sktool::Option(args, "--batch", text)) {
@@ -119,8 +119,10 @@ int ApplyBatchOptions(const sktool::Args& args) {
       DurableBatch::SetFlushKind(DurableBatch::Flush::kFiles);
     else if (text == "filesystem")
       DurableBatch::SetFlushKind(DurableBatch::Flush::kFileSystem);
+    else if (text == "local")
+      DurableBatch::SetFlushKind(DurableBatch::Flush::kLocalFileSystem);
     else
-      return sktool::Fail("--flush takes files or filesystem, not '" + text + "'");
+      return sktool::Fail("--flush takes files, filesystem or local, not '" + text + "'");
   }
   return 0;
 }
@@ -168,7 +170,8 @@ SKTOOL_COMMAND(CmdIngest, "ingest",
                "without a window; prints its messages and final status (questions are answered no unless --yes). "
                "--stationery gives the copies the stored stationery pad's fields; --hold-before stops the "
                "ingest for good before it copies the file NAME, for kill tests; --batch N flushes and names the "
-               "copies N at a time; --flush files|filesystem picks how a batch is flushed") {
+               "copies N at a time; --flush files|filesystem|local picks how a batch is flushed (each file, the whole file system, or "
+               "the whole one where it is local and each file elsewhere: the default)") {
   IngestSettings settings;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--src") {
