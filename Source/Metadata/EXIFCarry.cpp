@@ -63,9 +63,9 @@ bool ReadDirectory(const Reader& r, uint32_t offset, bool be, std::vector<EXIFCa
     x.type = EXIFGetUShort(e + 2, be);
     x.count = EXIFGetULong(e + 4, be);
     const uint64_t size = TypeSize(x.type) * x.count;
-    // (An entry of an unknown type or whose value cannot be read is junk: left out.)
-    // (Nor is one of no value: readers refuse a directory that holds one.)
-    if (!TypeSize(x.type) || x.count == 0 || !seen.insert(x.tag).second) continue;
+    // (An entry of an unknown type or whose value cannot be read is junk: left out.
+    // One of no value, an empty text say, is the photo's own and both peers read it.)
+    if (!TypeSize(x.type) || !seen.insert(x.tag).second) continue;
     uint32_t at = 0;
     if (size <= 4) {
       x.value.assign(e + 8, size_t(size));

@@ -369,6 +369,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
         static_cast<int16_t>(std::clamp<int32_t>(dialogs ? s.resolution : info->resolution, 1, 32767));
     prefs->resolutionUnit = prefs->saveAsResolutionUnit = unit;
     prefs->jpegResolution = prefs->saveAsResolution = resolution;
+    prefs->saveAsResolutionIsPhotos = !dialogs;
 
     int64_t maxBytes = 0;
     if (s.limitJPEG && jpeg)

@@ -213,6 +213,56 @@ TEST_F(TIFFWrite, LongTextsAreWrittenWhole) {
   EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
 }
 
+// The resolution of a TIFF made from a photo that states one: the photo's own as its
+// EXIF has it (a fraction stays one) where the job keeps the photo's resolution; the
+// one the settings chose where they chose it, or where the photo states none.
+TEST_F(TIFFWrite, ThePhotosOwnResolutionIsWrittenAsItStatesIt) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    const char* name;
+    const char* stated;  // exiftool's assignment of the photo's resolution, "" for none
+    const char* unit;
+    bool photos;         // the job keeps the photo's resolution
+    const char* x;       // the new file's, as exiftool reads it
+    const char* writtenUnit;
+  } cases[] = {
+      {"fraction kept", "28.34", "cm", true, "28.34", "cm"},
+      {"whole kept", "300", "inches", true, "300", "inches"},
+      {"settings chose", "28.34", "cm", false, "150", "inches"},
+      {"none stated", "", "", true, "150", "inches"},
+  };
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 6, 4);
+  prefs.saveAsResolution = 150;
+  prefs.saveAsResolutionUnit = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir + "/" + std::string(c.name).replace(std::string(c.name).find(' '), 1, "_") + ".tif";
+    ASSERT_EQ(sktest::Run({"convert", "-size", "6x4", "xc:red", "-compress", "none", source}).exitCode, 0);
+    std::vector<std::string> edit{"exiftool", "-q", "-overwrite_original", "-Make=Maker", "-ISO=100"};
+    if (*c.stated)
+      for (const char* tag : {"-XResolution=", "-YResolution="}) edit.push_back(tag + std::string(c.stated));
+    else
+      edit.insert(edit.end(), {"-XResolution=", "-YResolution="});
+    if (*c.unit) edit.push_back(std::string("-ResolutionUnit=") + c.unit);
+    edit.push_back(source);
+    ASSERT_EQ(sktest::Run(edit).exitCode, 0);
+    KIVLocalImageInfoRec photo;
+    photo.SetPath(source);
+    prefs.saveAsResolutionIsPhotos = c.photos;
+    const std::string path = source + ".out.tif";
+    ASSERT_EQ(KIVTIFFSaveBitmapAsFile(&prefs, &photo, &bitmap, nullptr, path.c_str(), 0, 0, false, nullptr, false,
+                                      false, 0),
+              0);
+    EXPECT_EQ(sktest::ExiftoolValue(path, "IFD0:XResolution", {"-n"}), c.x);
+    EXPECT_EQ(sktest::ExiftoolValue(path, "IFD0:YResolution", {"-n"}), c.x);
+    EXPECT_EQ(Exiftool(path, "IFD0:ResolutionUnit"), c.writtenUnit);
+    EXPECT_EQ(Exiftool(path, "IFD0:Make"), "Maker");
+    EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
+  }
+}
+
 // A file that cannot be created answers 5 and leaves nothing.
 TEST_F(TIFFWrite, FailuresLeaveNoFile) {
   KIVMacBitmap bitmap;
