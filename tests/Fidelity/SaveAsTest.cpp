@@ -94,6 +94,8 @@ const std::vector<std::string> kOldPixelCoding = {
     "IFD0:YCbCrCoefficients", "Exif.Image.YCbCrCoefficients",
     // the tables of a TIFF's own JPEG-compressed strips or tiles
     "IFD0:JPEGTables", "Exif.Image.JPEGTables",
+    // the range of the photo's own samples, not of the new ones
+    "IFD0:MinSampleValue", "IFD0:MaxSampleValue", "Exif.Image.MinSampleValue", "Exif.Image.MaxSampleValue",
 };
 
 // A JPEG's APP segments that a TIFF or a Photoshop file has no place for (a new JPEG

@@ -447,18 +447,16 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   h.Entry(259, kEXIFTypeShort, 1, 1);
   h.Entry(262, kEXIFTypeShort, 1, 2);
   const std::string description = iptc && !iptc->caption.empty() ? iptc->caption : rec->imageDescription.str();
-  // A text the photo's own entry already says is left as the photo has it.
-  auto stated = [&](uint16_t tag, const std::string& text) {
+  // A text the photo's own EXIF states is left as the photo has it: the record's
+  // (its IIM or XMP, which may say otherwise) stands only where the EXIF has none.
+  auto stated = [&](uint16_t tag) {
     if (!carried) return false;
     for (const EXIFCarriedEntry& e : tree.ifd0)
-      if (e.tag == tag && e.type == kEXIFTypeASCII) {
-        std::string own = e.value.substr(0, e.value.find('\0'));
-        own.erase(own.find_last_not_of(' ') + 1);
-        return own == text;
-      }
+      if (e.tag == tag && e.type == kEXIFTypeASCII && e.value.find_first_not_of(std::string(" \0", 2)) != std::string::npos)
+        return true;
     return false;
   };
-  if (!description.empty() && !stated(270, description)) text(270, description, kDescription, kDescriptionSize);
+  if (!description.empty() && !stated(270)) text(270, description, kDescription, kDescriptionSize);
   if (!carried && !rec->cameraMake.empty()) text(271, rec->cameraMake.str(), kMake, kShortTextSize);
   if (!carried && !rec->cameraModel.empty()) text(272, rec->cameraModel.str(), kModel, kShortTextSize);
   h.Entry(273, kEXIFTypeLong, 1, S);
@@ -493,9 +491,9 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
     h.PutText(kDateTime, dateText);
     h.Entry(306, kEXIFTypeASCII, 20, kDateTime);
   }
-  if (iptc && !iptc->byline.empty() && !stated(315, iptc->byline)) text(315, iptc->byline, kArtist, kShortTextSize);
+  if (iptc && !iptc->byline.empty() && !stated(315)) text(315, iptc->byline, kArtist, kShortTextSize);
   if (xmpAt) h.Entry(700, kEXIFTypeByte, uint32_t(xmp.size()), xmpAt);
-  if (iptc && !iptc->copyrightNotice.empty() && !stated(33432, iptc->copyrightNotice)) text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
+  if (iptc && !iptc->copyrightNotice.empty() && !stated(33432)) text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
   if (!iim.empty() && iim.size() <= kIPTCArea) {
     std::memcpy(h.at(kIPTC), iim.data(), iim.size());
     h.Entry(33723, kEXIFTypeLong, uint32_t((iim.size() + 3) / 4), kIPTC);

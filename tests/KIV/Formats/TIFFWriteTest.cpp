@@ -263,6 +263,43 @@ TEST_F(TIFFWrite, ThePhotosOwnResolutionIsWrittenAsItStatesIt) {
   }
 }
 
+// The artist, copyright and description a photo's EXIF states stay as it states
+// them; the record's (from its IIM or XMP, which may say otherwise) fill only the
+// ones its EXIF lacks.
+TEST_F(TIFFWrite, ThePhotosOwnEXIFTextsStay) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    const char* name;
+    bool own;  // the photo's EXIF states the three texts
+  } cases[] = {{"own", true}, {"none", false}};
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 6, 4);
+  IPTCRec iptc;
+  iptc.byline = "IIM Artist";
+  iptc.copyrightNotice = "IIM Copyright";
+  iptc.caption = "IIM caption";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir + "/" + c.name + ".tif";
+    ASSERT_EQ(sktest::Run({"convert", "-size", "6x4", "xc:red", "-compress", "none", source}).exitCode, 0);
+    std::vector<std::string> edit{"exiftool", "-q", "-overwrite_original", "-Make=Maker"};
+    if (c.own) edit.insert(edit.end(), {"-Artist=EXIF Artist", "-Copyright=EXIF Copyright", "-ImageDescription=EXIF text"});
+    edit.push_back(source);
+    ASSERT_EQ(sktest::Run(edit).exitCode, 0);
+    KIVLocalImageInfoRec photo;
+    photo.SetPath(source);
+    const std::string path = source + ".out.tif";
+    ASSERT_EQ(KIVTIFFSaveBitmapAsFile(&prefs, &photo, &bitmap, nullptr, path.c_str(), 0, 0, false, &iptc, false,
+                                      false, 0),
+              0);
+    EXPECT_EQ(Exiftool(path, "IFD0:Artist"), c.own ? "EXIF Artist" : "IIM Artist");
+    EXPECT_EQ(Exiftool(path, "IFD0:Copyright"), c.own ? "EXIF Copyright" : "IIM Copyright");
+    EXPECT_EQ(Exiftool(path, "IFD0:ImageDescription"), c.own ? "EXIF text" : "IIM caption");
+    EXPECT_EQ(Exiftool(path, "IFD0:Make"), "Maker");
+  }
+}
+
 // A file that cannot be created answers 5 and leaves nothing.
 TEST_F(TIFFWrite, FailuresLeaveNoFile) {
   KIVMacBitmap bitmap;
