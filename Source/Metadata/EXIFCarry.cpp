@@ -101,8 +101,11 @@ bool StructureTag(uint16_t tag) {
   if (tag == 330 || (tag >= 332 && tag <= 347) || (tag >= 512 && tag <= 532)) return true;
   // The blocks the writers make anew from the record: XMP, IIM, Photoshop, profile.
   if (tag == 700 || tag == 33723 || tag == 34377 || tag == 34675 || tag == kExifPointer || tag == kGPSPointer) return true;
-  // Raw and DNG data, sensor and private camera directories.
-  if (tag >= 0xC000) return tag != 0xC4A5;  // (PrintIM describes the print, not the pixels)
+  // The TIFF/EP version the old file followed: a new file is no TIFF/EP file.
+  if (tag == 0x9216) return true;
+  // Raw and DNG data, sensor and private camera directories (PrintIM describes the
+  // print, and Microsoft's padding is room the photo kept for its own edits).
+  if (tag >= 0xC000) return tag != 0xC4A5 && tag != 0xEA1C;
   if (tag >= 0x828D && tag <= 0x828F) return true;  // the sensor's colour filter pattern
   return false;
 }

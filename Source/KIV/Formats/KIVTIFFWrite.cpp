@@ -338,6 +338,12 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   }
   // (The interoperability index names a JPEG rule set, which a TIFF may not state.)
   EXIFCarriedRemove(tree.interop, 0x0001);
+  // libtiff refuses an entry of no value other than an empty text (in IFD0 it then
+  // opens no image at all): such entries stay out of a TIFF.
+  for (std::vector<EXIFCarriedEntry>* directory : {&tree.ifd0, &tree.exif, &tree.gps, &tree.interop})
+    directory->erase(std::remove_if(directory->begin(), directory->end(),
+                                    [](const EXIFCarriedEntry& e) { return e.count == 0 && e.type != kEXIFTypeASCII; }),
+                     directory->end());
   Header h(carried ? tree.bigEndian : true);
   std::vector<uint8_t> iim, thumbRGB, jpeg;
   std::vector<uint8_t> row;

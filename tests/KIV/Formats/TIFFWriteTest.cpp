@@ -300,6 +300,47 @@ TEST_F(TIFFWrite, ThePhotosOwnEXIFTextsStay) {
   }
 }
 
+// A photo's entries of no value: an empty text is carried (libtiff reads it), any
+// other is left out, since libtiff refuses one and then opens no image of the file.
+TEST_F(TIFFWrite, EntriesOfNoValueKeepTheFileReadable) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  const std::string made = dir + "/made.tif";
+  ASSERT_EQ(sktest::Run({"convert", "-size", "6x4", "xc:red", "-compress", "none", made}).exitCode, 0);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-Make=Maker", "-Artist=someone",
+                         "-XPTitle=a title", "-ISO=100", made})
+                .exitCode, 0);
+  std::string bytes = sktest::ReadFile(made);
+  const bool be = bytes.compare(0, 2, "MM") == 0;
+  const uint32_t ifd0 = EXIFGetULong(bytes.data() + 4, be);
+  const uint16_t count = EXIFGetUShort(bytes.data() + ifd0, be);
+  int emptied = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    char* e = bytes.data() + ifd0 + 2 + 12 * i;
+    const uint16_t tag = EXIFGetUShort(e, be);
+    if (tag != 315 && tag != 0x9c9b) continue;
+    if (tag == 0x9c9b) EXIFPutUShort(e + 2, 7, be);  // undefined bytes
+    EXIFPutULong(e + 4, 0, be);
+    ++emptied;
+  }
+  ASSERT_EQ(emptied, 2);
+  const std::string source = dir + "/empty.tif";
+  sktest::WriteFile(source, bytes);
+  KIVLocalImageInfoRec photo;
+  photo.SetPath(source);
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 6, 4);
+  const std::string path = dir + "/empty-out.tif";
+  ASSERT_EQ(KIVTIFFSaveBitmapAsFile(&prefs, &photo, &bitmap, nullptr, path.c_str(), 0, 0, false, nullptr, false, false,
+                                    0),
+            0);
+  const sktest::RunResult digest = sktest::Run({"identify", "-quiet", "-format", "%w %h", path});
+  EXPECT_EQ(digest.out, "6 4") << digest.err;
+  EXPECT_EQ(sktest::ExiftoolOutput({"-q", "-s3", "-IFD0:Artist", "-IFD0:Make", path}), "\nMaker\n");
+  EXPECT_EQ(Exiftool(path, "ExifIFD:ISO"), "100");
+}
+
 // A file that cannot be created answers 5 and leaves nothing.
 TEST_F(TIFFWrite, FailuresLeaveNoFile) {
   KIVMacBitmap bitmap;
