@@ -81,6 +81,8 @@ const std::vector<std::string> kNoOutputHolds = {
     "JFIF:*",
     // exiv2 shows a movie's own headers under these names: they are no XMP packet of the file.
     "Xmp.video.*", "Xmp.audio.*",
+    // The TIFF/EP version the photo's own file followed: a new file is no TIFF/EP file.
+    "IFD0:TIFF-EPStandardID", "Exif.Image.TIFFEPStandardID",
 };
 
 // What tells how the photo's own pixels were coded: the new file's pixels are RGB
@@ -728,6 +730,10 @@ TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
   for (size_t i = 0, r = 0; i < sources.size(); ++i) {
     if (IsRaw(sources[i].relative)) sources[i].jpegPreview = previews[r++];
     sources[i].exiftool = dumps[i];
+    // Every warning the photo has, not only the one the JSON holds: a new file that
+    // lacks the cause of that one shows the next, which is the photo's too.
+    if (!sources[i].exiftool.warnings.empty())
+      for (const std::string& w : skfidelity::ExiftoolAllWarnings(sources[i].copy)) sources[i].exiftool.warnings.insert(w);
     sources[i].exiv2 = skfidelity::Exiv2Dump(sources[i].copy, &sources[i].exiv2Reads);
   }
 
