@@ -74,9 +74,9 @@ bool ReadDirectory(const Reader& r, uint32_t offset, bool be, std::vector<EXIFCa
     x.type = EXIFGetUShort(e + 2, be);
     x.count = EXIFGetULong(e + 4, be);
     const uint64_t size = TypeSize(x.type) * x.count;
-    // (An entry of an unknown type or whose value cannot be read is junk: left out.)
-    // (Nor is one of no value: readers refuse a directory that holds one.)
-    if (!TypeSize(x.type) || x.count == 0 || !seen.insert(x.tag).second) continue;
+    // (An entry of an unknown type or whose value cannot be read is junk: left out.
+    // One of no value, an empty text say, is the photo's own and both peers read it.)
+    if (!TypeSize(x.type) || !seen.insert(x.tag).second) continue;
     uint32_t at = 0;
     if (size <= 4) {
       x.value.assign(e + 8, size_t(size));
@@ -112,11 +112,15 @@ bool StructureTag(uint16_t tag) {
   if (tag == 330 || (tag >= 332 && tag <= 347) || (tag >= 512 && tag <= 532)) return true;
   // The blocks the writers make anew from the record: XMP, IIM, Photoshop, profile.
   if (tag == 700 || tag == 33723 || tag == 34377 || tag == 34675 || tag == kExifPointer || tag == kGPSPointer) return true;
+  // The TIFF/EP version the old file followed: a new file is no TIFF/EP file.
+  if (tag == 0x9216) return true;
   // Raw and DNG data, sensor and private camera directories.
-  // (PrintIM describes the print, not the pixels; a DNG's camera model, serial number,
-  // lens and original file name are the photo's.)
+  // (PrintIM describes the print, not the pixels; Microsoft's padding is room the photo
+  // kept for its own edits; a DNG's camera model, serial number, lens and original file
+  // name are the photo's.)
   if (tag >= 0xC000)
-    return tag != 0xC4A5 && tag != 0xC614 && tag != 0xC615 && tag != 0xC62F && tag != 0xC630 && tag != 0xC68B;
+    return tag != 0xC4A5 && tag != 0xEA1C && tag != 0xC614 && tag != 0xC615 && tag != 0xC62F && tag != 0xC630 &&
+           tag != 0xC68B;
   if (tag >= 0x828D && tag <= 0x828F) return true;  // the sensor's colour filter pattern
   return false;
 }

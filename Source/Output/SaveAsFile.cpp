@@ -383,6 +383,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     const int16_t resolution = static_cast<int16_t>(std::clamp<int32_t>(dialogs ? s.resolution : own, 1, 32767));
     prefs->resolutionUnit = prefs->saveAsResolutionUnit = unit;
     prefs->jpegResolution = prefs->saveAsResolution = resolution;
+    prefs->saveAsResolutionIsPhotos = !dialogs;
 
     int64_t maxBytes = 0;
     if (s.limitJPEG && jpeg)

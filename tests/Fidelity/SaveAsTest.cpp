@@ -92,6 +92,8 @@ const std::vector<std::string> kNoOutputHolds = {
     "JFIF:*",
     // exiv2 shows a movie's own headers under these names: they are no XMP packet of the file.
     "Xmp.video.*", "Xmp.audio.*",
+    // The TIFF/EP version the photo's own file followed: a new file is no TIFF/EP file.
+    "IFD0:TIFF-EPStandardID", "Exif.Image.TIFFEPStandardID",
 };
 
 // What tells how the photo's own pixels were coded: the new file's pixels are RGB
@@ -105,6 +107,8 @@ const std::vector<std::string> kOldPixelCoding = {
     "IFD0:YCbCrCoefficients", "Exif.Image.YCbCrCoefficients",
     // the tables of a TIFF's own JPEG-compressed strips or tiles
     "IFD0:JPEGTables", "Exif.Image.JPEGTables",
+    // the range of the photo's own samples, not of the new ones
+    "IFD0:MinSampleValue", "IFD0:MaxSampleValue", "Exif.Image.MinSampleValue", "Exif.Image.MaxSampleValue",
 };
 
 // What tells a raw converter how to render a raw file's sensor data (a DNG's colour

@@ -438,3 +438,69 @@ TEST(EXIFCarry, TheLowestExifVersionHasEveryTag) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry of no value, as a camera writes an Artist it was never given one for.
+struct EmptyEntryCase {
+  uint16_t tag;
+  uint16_t type;
+  const char* exiftoolKey;
+  const char* exiv2Line;  // exiv2's key, type and count
+};
+
+}  // namespace
+
+// Entries of no value (a count of zero) are the photo's own: they are carried, with
+// their type and count, where the peers read them as before.
+TEST(EXIFCarry, EntriesOfNoValueAreCarried) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const EmptyEntryCase cases[] = {
+      {315, 2, "IFD0:Artist", "Exif.Image.Artist Ascii 0"},
+      {33432, 2, "IFD0:Copyright", "Exif.Image.Copyright Ascii 0"},
+      {0x4746, 3, "IFD0:Rating", "Exif.Image.Rating Short 0"},
+  };
+  const std::string dir = sktest::MakeTempDir("carryempty");
+  const std::string made = dir + "/made.tif";
+  ASSERT_EQ(sktest::Run({"convert", "-size", "4x2", "xc:green", "-compress", "none", made}).exitCode, 0);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-Artist=someone", "-Copyright=none given",
+                         "-IFD0:Rating=3", "-Model=Model One", made})
+                .exitCode, 0);
+  // Each entry's count set to zero: an entry of no value with the photo's type.
+  std::string bytes = sktest::ReadFile(made);
+  const bool be = bytes.compare(0, 2, "MM") == 0;
+  const uint32_t ifd0 = EXIFGetULong(bytes.data() + 4, be);
+  const uint16_t count = EXIFGetUShort(bytes.data() + ifd0, be);
+  int emptied = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    char* e = bytes.data() + ifd0 + 2 + 12 * i;
+    for (const EmptyEntryCase& c : cases)
+      if (EXIFGetUShort(e, be) == c.tag && EXIFGetUShort(e + 2, be) == c.type) {
+        EXIFPutULong(e + 4, 0, be);
+        ++emptied;
+      }
+  }
+  ASSERT_EQ(emptied, 3);
+  const std::string source = dir + "/source.tif";
+  sktest::WriteFile(source, bytes);
+  EXIFCarriedTree tree;
+  ASSERT_TRUE(EXIFReadCarriedTree(source, 0, 0, tree));
+  const std::string block = dir + "/block.tif";
+  sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
+  std::string warnings;
+  const std::map<std::string, std::string> got = Tags(block, {"IFD0"}, &warnings);
+  const std::string exiv2 = sktest::Run({"exiv2", "-q", "-pa", block}).out;
+  std::string folded;
+  for (char ch : exiv2)
+    if (ch != ' ' || (!folded.empty() && folded.back() != ' ')) folded += ch;
+  for (const EmptyEntryCase& c : cases) {
+    SCOPED_TRACE(c.exiftoolKey);
+    EXPECT_TRUE(got.count(c.exiftoolKey)) << "exiftool does not read it";
+    EXPECT_NE(folded.find(std::string(c.exiv2Line) + " \n"), std::string::npos) << exiv2;
+  }
+  // (What has a value still has it.)
+  EXPECT_EQ(got.count("IFD0:Model") ? got.at("IFD0:Model") : "none", "Model One");
+  EXPECT_EQ(warnings, "");
+}

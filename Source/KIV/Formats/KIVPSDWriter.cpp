@@ -31,14 +31,6 @@ struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
 
-// One IFD entry with the value bytes that live outside it (empty: inline value).
-struct ExifEntry {
-  uint16_t tag, type;
-  uint32_t count, value;
-  std::string inlineBytes;  // up to 4 bytes stored in the value field
-  std::string outside;
-};
-
 void Put16(std::string& s, uint32_t v) {
   s += char(v >> 8);
   s += char(v);
@@ -55,6 +47,23 @@ std::string Rational(uint32_t num, uint32_t den) {
 }
 uint32_t RoundedTenths(double v) { return v <= 0 ? 0 : uint32_t(10 * v + 0.5); }
 
+
+// The Exif pixel dimensions the photo states become the new image's (in the entry's
+// own type where the size fits it).
+void NewPixelDimensions(EXIFCarriedTree& tree, int32_t width, int32_t height) {
+  for (EXIFCarriedEntry& e : tree.exif) {
+    if (e.tag != 0xa002 && e.tag != 0xa003) continue;
+    const uint32_t v = uint32_t(e.tag == 0xa002 ? width : height);
+    char b[4];
+    if (e.type == kEXIFTypeShort && v <= 0xFFFF) {
+      EXIFPutUShort(b, uint16_t(v), tree.bigEndian);
+      e = {e.tag, kEXIFTypeShort, 1, std::string(b, 2)};
+    } else {
+      EXIFPutULong(b, v, tree.bigEndian);
+      e = {e.tag, kEXIFTypeLong, 1, std::string(b, 4)};
+    }
+  }
+}
 
 int WriteFile(const char* work, const std::string& head, KIVBitmapBase* bitmap, bool wideSource, uint32_t bits) {
   const int32_t width = bitmap->width, height = bitmap->height;
@@ -92,92 +101,92 @@ int WriteFile(const char* work, const std::string& head, KIVBitmapBase* bitmap, 
 
 }  // namespace
 
-std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec) {
+std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec, const KIVPrefs* prefs, int32_t width, int32_t height) {
   if (!rec) return {};
-  // The values the photo's EXIF states, not a maker note's or a raw container's.
-  const KIVExifExposure& c = rec->exifExposure;
-  std::vector<ExifEntry> e;
-  if (c.exposureTime != 0) {
-    const double t = c.exposureTime;
-    e.push_back({33434, kEXIFTypeRational, 1, 0, {},
-                 t < 1 ? Rational(10, uint32_t(10 / t + 0.5)) : Rational(uint32_t(10 * t + 0.5), 10)});
-  }
-  if (c.fNumber != 0) e.push_back({33437, kEXIFTypeRational, 1, 0, {}, Rational(RoundedTenths(c.fNumber), 10)});
-  if (c.exposureProgram) e.push_back({34850, kEXIFTypeShort, 1, uint16_t(c.exposureProgram), {}, {}});
-  // ISOSpeed only where the speed does not fit ISO's SHORT: the photo stated one value.
-  const bool highISO = c.isoSpeed > 65535;
-  if (c.isoSpeed) e.push_back({34855, kEXIFTypeShort, 1, std::min<uint32_t>(c.isoSpeed, 65535), {}, {}});
-  if (highISO) e.push_back({34867, kEXIFTypeLong, 1, c.isoSpeed, {}, {}});
-  e.push_back({36864, kEXIFTypeUndefined, 4, 0, EXIFVersionText(rec->exifVersion, highISO), {}});
+  EXIFCarriedTree tree;  // big-endian
+  auto text = [](std::vector<EXIFCarriedEntry>& to, uint16_t tag, const std::string& t) {
+    if (!t.empty()) to.push_back({tag, kEXIFTypeASCII, uint32_t(t.size() + 1), t + '\0'});
+  };
+  auto shortValue = [](std::vector<EXIFCarriedEntry>& to, uint16_t tag, uint32_t v) {
+    std::string b;
+    Put16(b, v);
+    to.push_back({tag, kEXIFTypeShort, 1, b});
+  };
+  auto longValue = [](std::vector<EXIFCarriedEntry>& to, uint16_t tag, uint32_t v) {
+    std::string b;
+    Put32(b, v);
+    to.push_back({tag, kEXIFTypeLong, 1, b});
+  };
+  auto rational = [](std::vector<EXIFCarriedEntry>& to, uint16_t tag, uint16_t type, uint32_t num, uint32_t den) {
+    to.push_back({tag, type, 1, Rational(num, den)});
+  };
+
+  // IFD0: what the record read of the photo's IFD0, as a TIFF made of it states it.
   char date[24] = {};
   EXIFFormatDateTime(rec->captureDate, date);
-  const std::string dateText(date, 20);  // 19 characters and the terminating zero
+  const std::string dateText(date, 19);
   // Without a date and time the photo states, none is written: the record's would be the file's, or 00:00:00.
-  if (KIVCaptureTimeIsStated(rec)) {
-    e.push_back({36867, kEXIFTypeASCII, 20, 0, {}, dateText});
-    e.push_back({36868, kEXIFTypeASCII, 20, 0, {}, dateText});
+  const bool dated = KIVCaptureTimeIsStated(rec);
+  text(tree.ifd0, 271, rec->cameraMake.str());
+  text(tree.ifd0, 272, rec->cameraModel.str());
+  // An orientation the photo's EXIF states stays stated: upright, as the pixels are now.
+  if (rec->orientationFromEXIF) shortValue(tree.ifd0, 274, 1);
+  text(tree.ifd0, 305, rec->software.str());
+  if (dated) text(tree.ifd0, 306, dateText);
+  const bool knowsPhoto = !tree.ifd0.empty();
+
+  // The values the photo's EXIF states, not a maker note's or a raw container's.
+  const KIVExifExposure& c = rec->exifExposure;
+  std::vector<EXIFCarriedEntry>& e = tree.exif;
+  if (c.exposureTime != 0) {
+    const double t = c.exposureTime;
+    if (t < 1)
+      rational(e, 33434, kEXIFTypeRational, 10, uint32_t(10 / t + 0.5));
+    else
+      rational(e, 33434, kEXIFTypeRational, uint32_t(10 * t + 0.5), 10);
   }
-  if (c.exposureBias != 9999) {
-    const int32_t sixths = int32_t(std::lround(6.0 * c.exposureBias));
-    e.push_back({37380, kEXIFTypeSRational, 1, 0, {}, Rational(uint32_t(sixths), 6)});
+  if (c.fNumber != 0) rational(e, 33437, kEXIFTypeRational, RoundedTenths(c.fNumber), 10);
+  if (c.exposureProgram) shortValue(e, 34850, uint16_t(c.exposureProgram));
+  // ISOSpeed only where the speed does not fit ISO's SHORT: the photo stated one value.
+  const bool highISO = c.isoSpeed > 65535;
+  if (c.isoSpeed) shortValue(e, 34855, std::min<uint32_t>(c.isoSpeed, 65535));
+  if (highISO) longValue(e, 34867, c.isoSpeed);
+  if (dated) {
+    text(e, 36867, dateText);
+    text(e, 36868, dateText);
   }
-  if (c.subjectDistance != 0)
-    e.push_back({37382, kEXIFTypeRational, 1, 0, {}, Rational(RoundedTenths(c.subjectDistance), 10)});
-  if (c.meteringMode) e.push_back({37383, kEXIFTypeShort, 1, uint16_t(c.meteringMode), {}, {}});
-  if (c.lightSource) e.push_back({37384, kEXIFTypeShort, 1, uint16_t(c.lightSource), {}, {}});
-  if (c.flash != 0x7FFF) e.push_back({37385, kEXIFTypeShort, 1, uint16_t(c.flash), {}, {}});
-  if (c.focalLength != 0)
-    e.push_back({37386, kEXIFTypeRational, 1, 0, {}, Rational(RoundedTenths(c.focalLength), 10)});
+  if (c.exposureBias != 9999)
+    rational(e, 37380, kEXIFTypeSRational, uint32_t(int32_t(std::lround(6.0 * c.exposureBias))), 6);
+  if (c.subjectDistance != 0) rational(e, 37382, kEXIFTypeRational, RoundedTenths(c.subjectDistance), 10);
+  if (c.meteringMode) shortValue(e, 37383, uint16_t(c.meteringMode));
+  if (c.lightSource) shortValue(e, 37384, uint16_t(c.lightSource));
+  if (c.flash != 0x7FFF) shortValue(e, 37385, uint16_t(c.flash));
+  if (c.focalLength != 0) rational(e, 37386, kEXIFTypeRational, RoundedTenths(c.focalLength), 10);
   const std::string comment = rec->userComment.str();
   if (!comment.empty())
-    e.push_back({37510, kEXIFTypeUndefined, uint32_t(8 + comment.size()), 0, {},
-                 std::string("ASCII\0\0\0", 8) + comment});
+    e.push_back({37510, kEXIFTypeUndefined, uint32_t(8 + comment.size()), std::string("ASCII\0\0\0", 8) + comment});
   if (rec->captureDate.hasFraction) {
     std::string fraction;
     rec->captureDate.GetFractionString(fraction);
-    if (!fraction.empty() && fraction.size() <= 3)
-      e.push_back({37520, kEXIFTypeASCII, uint32_t(fraction.size() + 1), 0, fraction, {}});
+    if (!fraction.empty() && fraction.size() <= 3) text(e, 37520, fraction);
   }
-
-  // A record that knows nothing of the camera gets no block: a version alone would
-  // be EXIF the photo never had.
-  if (e.size() == 1) return {};
-
-  // The camera's values are EXIF-IFD tags: IFD0 points to that IFD, where every
-  // reader looks for them (in IFD0 itself they read as misplaced).
-  constexpr uint32_t kExifIFDAt = 8 + 2 + 12 + 4;
-  std::string block("MM", 2);
-  Put16(block, 42);
-  Put32(block, 8);
-  Put16(block, 1);
-  Put16(block, 34665);
-  Put16(block, kEXIFTypeLong);
-  Put32(block, 1);
-  Put32(block, kExifIFDAt);
-  Put32(block, 0);
-  Put16(block, uint32_t(e.size()));
-  uint32_t valueAt = uint32_t(kExifIFDAt + 2 + 12 * e.size() + 4);
-  std::string values;
-  for (const ExifEntry& x : e) {
-    Put16(block, x.tag);
-    Put16(block, x.type);
-    Put32(block, x.count);
-    if (!x.outside.empty()) {
-      Put32(block, valueAt + uint32_t(values.size()));
-      values += x.outside;
-    } else if (!x.inlineBytes.empty()) {
-      std::string field = x.inlineBytes;
-      field.resize(4, '\0');
-      block += field;
-    } else if (x.type == kEXIFTypeShort) {
-      Put16(block, x.value);  // a SHORT sits in the first half of the field
-      Put16(block, 0);
-    } else {
-      Put32(block, x.value);
-    }
+  // A record that knows nothing of the photo gets no block: a version, a resolution
+  // or a size alone would be EXIF the photo never had.
+  if (!knowsPhoto && e.empty()) return {};
+  if (rec->camera.exifColorSpace) shortValue(e, 40961, rec->camera.exifColorSpace);
+  if (!e.empty()) e.push_back({36864, kEXIFTypeUndefined, 4, EXIFVersionText(rec->exifVersion, highISO)});
+  // The new image's size, as the Exif directory states it.
+  if (width > 0 && height > 0 && !e.empty()) {
+    longValue(e, 40962, uint32_t(width));
+    longValue(e, 40963, uint32_t(height));
   }
-  Put32(block, 0);
-  return block + values;
+  // The resolution the file states in its own header too.
+  if (prefs && prefs->saveAsResolution > 0) {
+    rational(tree.ifd0, 282, kEXIFTypeRational, uint32_t(prefs->saveAsResolution), 1);
+    rational(tree.ifd0, 283, kEXIFTypeRational, uint32_t(prefs->saveAsResolution), 1);
+    shortValue(tree.ifd0, 296, prefs->saveAsResolutionUnit == 2 ? 3 : 2);
+  }
+  return EXIFBuildCarriedBlock(tree);
 }
 
 int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, KIVBitmapBase*,
@@ -197,9 +206,10 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
       EXIFCarriedTree tree;
       if (EXIFReadSourceTree(rec, tree) && !tree.Empty()) {
         EXIFCarriedUpright(tree);
+        NewPixelDimensions(tree, bitmap->width, bitmap->height);
         exif = EXIFBuildCarriedBlock(tree);
       } else {
-        exif = KIVPSDBuildExifBlock(rec);
+        exif = KIVPSDBuildExifBlock(rec, &P, bitmap->width, bitmap->height);
       }
     }
 

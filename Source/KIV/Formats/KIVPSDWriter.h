@@ -15,9 +15,14 @@ class KIVImageInfoRec;
 class KIVBitmapBase;
 class IPTCRec;
 
-// The big-endian TIFF structure of the EXIF resource (1058) from the record's
-// camera values and capture date; empty without a record.
-std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec);
+// The big-endian TIFF structure of the EXIF resource (1058) from the record, for a
+// photo whose own EXIF cannot be carried: IFD0's camera, software, date and
+// orientation (upright), the Exif directory's camera values, capture date and colour
+// space, with the new image's size (`width` x `height`, 0 for none) and the
+// resolution of `prefs` (may be null: none). Empty without a record or where the
+// record knows nothing of the photo.
+std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec, const KIVPrefs* prefs = nullptr, int32_t width = 0,
+                                 int32_t height = 0);
 
 // Writes `bitmap` to `path` with `iptc` (may be null) and the profile of
 // `profileKind` (2..5 a built-in one, any other the image's own); `sixteenBits`

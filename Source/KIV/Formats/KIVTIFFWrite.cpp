@@ -226,6 +226,17 @@ void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
   h.End(0);
 }
 
+// Whether the photo's IFD0 states a resolution of its own: both values, each a
+// rational of neither part zero.
+bool StatesResolution(const EXIFCarriedTree& tree) {
+  int stated = 0;
+  for (const EXIFCarriedEntry& e : tree.ifd0)
+    if ((e.tag == 282 || e.tag == 283) && e.type == kEXIFTypeRational && e.count == 1 && e.value.size() == 8 &&
+        EXIFGetULong(e.value.data(), tree.bigEndian) != 0 && EXIFGetULong(e.value.data() + 4, tree.bigEndian) != 0)
+      ++stated;
+  return stated == 2;
+}
+
 bool RecordHasExif(KIVImageInfoRec* rec, const std::string& date) {
   const KIVExifExposure& c = rec->exifExposure;
   return c.exposureTime != 0 || c.fNumber != 0 || c.exposureProgram || c.isoSpeed || !date.empty() ||
@@ -327,6 +338,12 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   }
   // (The interoperability index names a JPEG rule set, which a TIFF may not state.)
   EXIFCarriedRemove(tree.interop, 0x0001);
+  // libtiff refuses an entry of no value other than an empty text (in IFD0 it then
+  // opens no image at all): such entries stay out of a TIFF.
+  for (std::vector<EXIFCarriedEntry>* directory : {&tree.ifd0, &tree.exif, &tree.gps, &tree.interop})
+    directory->erase(std::remove_if(directory->begin(), directory->end(),
+                                    [](const EXIFCarriedEntry& e) { return e.count == 0 && e.type != kEXIFTypeASCII; }),
+                     directory->end());
   Header h(carried ? tree.bigEndian : true);
   std::vector<uint8_t> iim, thumbRGB, jpeg;
   // The photo's further IIM blocks (a copy in its Photoshop entry, another segment's).
@@ -440,18 +457,16 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   h.Entry(259, kEXIFTypeShort, 1, 1);
   h.Entry(262, kEXIFTypeShort, 1, 2);
   const std::string description = iptc && !iptc->caption.empty() ? iptc->caption : rec->imageDescription.str();
-  // A text the photo's own entry already says is left as the photo has it.
-  auto stated = [&](uint16_t tag, const std::string& text) {
+  // A text the photo's own EXIF states is left as the photo has it: the record's
+  // (its IIM or XMP, which may say otherwise) stands only where the EXIF has none.
+  auto stated = [&](uint16_t tag) {
     if (!carried) return false;
     for (const EXIFCarriedEntry& e : tree.ifd0)
-      if (e.tag == tag && e.type == kEXIFTypeASCII) {
-        std::string own = e.value.substr(0, e.value.find('\0'));
-        own.erase(own.find_last_not_of(' ') + 1);
-        return own == text;
-      }
+      if (e.tag == tag && e.type == kEXIFTypeASCII && e.value.find_first_not_of(std::string(" \0", 2)) != std::string::npos)
+        return true;
     return false;
   };
-  if (!description.empty() && !stated(270, description)) text(270, description, kDescription, kDescriptionSize);
+  if (!description.empty() && !stated(270)) text(270, description, kDescription, kDescriptionSize);
   if (!carried && !rec->cameraMake.empty()) text(271, rec->cameraMake.str(), kMake, kShortTextSize);
   if (!carried && !rec->cameraModel.empty()) text(272, rec->cameraModel.str(), kModel, kShortTextSize);
   h.Entry(273, kEXIFTypeLong, 1, S);
@@ -460,13 +475,22 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   h.Entry(277, kEXIFTypeShort, 1, 3);
   h.Entry(278, kEXIFTypeLong, 1, uint32_t(bitmap->height));
   h.Entry(279, kEXIFTypeLong, 1, uint32_t(stripLength));
-  const uint32_t resolution = uint32_t(std::max<int16_t>(P.saveAsResolution, 1));
-  h.PutRational(kXResolution, resolution, 1);
-  h.PutRational(kYResolution, resolution, 1);
-  h.Entry(282, kEXIFTypeRational, 1, kXResolution);
-  h.Entry(283, kEXIFTypeRational, 1, kYResolution);
-  h.Entry(284, kEXIFTypeShort, 1, 1);
-  h.Entry(296, kEXIFTypeShort, 1, P.saveAsResolutionUnit == 2 ? 3 : 2);
+  // The photo's own resolution stands as its EXIF states it (a fraction is no whole
+  // number of dots); one the settings chose replaces it.
+  if (!(carried && P.saveAsResolutionIsPhotos && StatesResolution(tree))) {
+    const uint32_t resolution = uint32_t(std::max<int16_t>(P.saveAsResolution, 1));
+    h.PutRational(kXResolution, resolution, 1);
+    h.PutRational(kYResolution, resolution, 1);
+    h.Entry(282, kEXIFTypeRational, 1, kXResolution);
+    h.Entry(283, kEXIFTypeRational, 1, kYResolution);
+    h.Entry(284, kEXIFTypeShort, 1, 1);
+    h.Entry(296, kEXIFTypeShort, 1, P.saveAsResolutionUnit == 2 ? 3 : 2);
+  } else {
+    h.Entry(284, kEXIFTypeShort, 1, 1);
+    // (Without a unit the value is in inches, TIFF's default.)
+    if (std::none_of(tree.ifd0.begin(), tree.ifd0.end(), [](const EXIFCarriedEntry& e) { return e.tag == 296; }))
+      h.Entry(296, kEXIFTypeShort, 1, 2);
+  }
   // The photo's own software (carried, or as the record read it), never this program's name.
   if (!carried && !rec->software.empty()) text(305, rec->software.str(), kSoftware, kSoftwareSize);
   char date[24] = {};
@@ -477,9 +501,9 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
     h.PutText(kDateTime, dateText);
     h.Entry(306, kEXIFTypeASCII, 20, kDateTime);
   }
-  if (iptc && !iptc->byline.empty() && !stated(315, iptc->byline)) text(315, iptc->byline, kArtist, kShortTextSize);
+  if (iptc && !iptc->byline.empty() && !stated(315)) text(315, iptc->byline, kArtist, kShortTextSize);
   if (xmpAt) h.Entry(700, kEXIFTypeByte, uint32_t(xmp.size()), xmpAt);
-  if (iptc && !iptc->copyrightNotice.empty() && !stated(33432, iptc->copyrightNotice)) text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
+  if (iptc && !iptc->copyrightNotice.empty() && !stated(33432)) text(33432, iptc->copyrightNotice, kCopyright, kCopyrightSize);
   // A block the header's area cannot hold goes behind the pixels, padded to whole longs.
   auto place = [&](const std::string& bytes, uint32_t area, uint32_t areaSize) -> uint32_t {
     if (bytes.size() <= areaSize) {

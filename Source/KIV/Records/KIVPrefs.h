@@ -29,6 +29,9 @@ class KIVPrefs {
   int16_t jpegResolution = 200;
   int16_t saveAsResolutionUnit = 1;
   int16_t saveAsResolution = 200;
+  // The resolution above is the photo's own (not one the Save As settings chose): a
+  // new file may state it as exactly as the photo's EXIF does.
+  bool saveAsResolutionIsPhotos = false;
   bool addPhotoshopResolution = true;
   bool embedICCProfilesDuringCopy = false;
   bool preserveExif = true;

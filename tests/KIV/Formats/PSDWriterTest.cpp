@@ -152,15 +152,18 @@ TEST_F(PSDWriter, ExifBlockAndPreserveExif) {
   rec.exifExposure.isoSpeed = 100;
   rec.exifExposure.exposureBias = -0.7f;
   const std::string block = KIVPSDBuildExifBlock(&rec);
-  // IFD0 holds only the pointer to the EXIF IFD, which follows it.
-  ASSERT_EQ(EXIFGetUShort(block.data() + 8, true), 1);
-  EXPECT_EQ(EXIFGetUShort(block.data() + 10, true), 34665);
-  const uint32_t ifd = EXIFGetULong(block.data() + 18, true);
-  ASSERT_EQ(ifd, 26u);
-  EXPECT_EQ(EXIFGetULong(block.data() + 22, true), 0u);
+  // IFD0 holds the photo's date and the pointer to the EXIF IFD, which follows it
+  // and the date's value.
+  ASSERT_EQ(EXIFGetUShort(block.data() + 8, true), 2);
+  EXPECT_EQ(EXIFGetUShort(block.data() + 10, true), 306);
+  EXPECT_EQ(block.substr(EXIFGetULong(block.data() + 18, true), 20), std::string("2021:06:05 10:20:30\0", 20));
+  EXPECT_EQ(EXIFGetUShort(block.data() + 22, true), 34665);
+  const uint32_t ifd = EXIFGetULong(block.data() + 30, true);
+  ASSERT_EQ(ifd, 8u + 2 + 12 * 2 + 4 + 20);
+  EXPECT_EQ(EXIFGetULong(block.data() + 34, true), 0u);
   // ExposureTime, ISO (a speed that fits its SHORT has no ISOSpeed), version, two dates, bias.
   ASSERT_EQ(EXIFGetUShort(block.data() + ifd, true), 6);
-  EXPECT_EQ(block.size(), 26u + 6 + 12 * 6 + 8 + 20 + 20 + 8);
+  EXPECT_EQ(block.size(), ifd + 6 + 12 * 6 + 8 + 20 + 20 + 8);
   EXPECT_EQ(EXIFGetUShort(block.data() + ifd + 2 + 12, true), 34855);
   EXPECT_EQ(EXIFGetUShort(block.data() + ifd + 2 + 12 + 8, true), 100);
   const uint32_t exposure = EXIFGetULong(block.data() + ifd + 2 + 8, true);
@@ -207,6 +210,94 @@ TEST_F(PSDWriter, ExifBlockAndPreserveExif) {
   const std::string file = sktest::ReadFile(path);
   EXPECT_FALSE(HasResource(file, 1058));
   EXPECT_EQ(sktest::Run({"identify", path + "[0]"}).exitCode, 0);
+}
+
+// A photo whose EXIF is not carried: the new file's EXIF states, from its record,
+// IFD0's camera, software, date, upright orientation and resolution, and the Exif
+// directory's colour space and the new image's size, where exiftool and exiv2 read
+// them with no warning. Each of them is stated only where the record has it.
+TEST_F(PSDWriter, ExifFromTheRecordStatesIFD0AndTheNewSize) {
+  struct Case {
+    const char* name;
+    bool camera;       // the record knows the photo's camera and program
+    bool turned;       // the photo's EXIF stated an orientation
+    uint16_t space;    // its Exif colour space, 0 for none
+  } cases[] = {
+      {"everything", true, true, 1},
+      {"no camera", false, false, 0},
+      {"no orientation", true, false, 65535},
+  };
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 9, 5);
+  prefs.saveAsResolution = 240;
+  prefs.saveAsResolutionUnit = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KIVLocalImageInfoRec photo;
+    photo.SetPath(dir + "/source.crw");
+    photo.captureDate.FromISOString("2019-03-04T05:06:07");
+    photo.captureDateFromExif = true;
+    photo.exifExposure.fNumber = 4;
+    if (c.camera) {
+      photo.cameraMake = InternedString("Maker");
+      photo.cameraModel = InternedString("Model Nine");
+      photo.software = InternedString("Firmware 1.2");
+    }
+    photo.orientationFromEXIF = c.turned;
+    photo.camera.exifColorSpace = c.space;
+    const std::string path = dir + "/" + std::string(1, char('a' + (&c - cases))) + ".psd";
+    IPTCRec iptc;
+    iptc.caption = "A caption";
+    ASSERT_EQ(KIVPSDSaveBitmapAsFile(&prefs, &photo, &bitmap, nullptr, path.c_str(), 90, 0, false, &iptc, true,
+                                     false, 2),
+              0);
+    auto tag = [&](const char* t) { return Exiftool(path, t); };
+    EXPECT_EQ(tag("IFD0:Make"), c.camera ? "Maker" : "");
+    EXPECT_EQ(tag("IFD0:Model"), c.camera ? "Model Nine" : "");
+    EXPECT_EQ(tag("IFD0:Software"), c.camera ? "Firmware 1.2" : "");
+    EXPECT_EQ(tag("IFD0:Orientation"), c.turned ? "1" : "");
+    EXPECT_EQ(tag("IFD0:ModifyDate"), "2019:03:04 05:06:07");
+    EXPECT_EQ(tag("IFD0:XResolution"), "240");
+    EXPECT_EQ(tag("IFD0:YResolution"), "240");
+    EXPECT_EQ(tag("IFD0:ResolutionUnit"), "2");
+    EXPECT_EQ(tag("ExifIFD:FNumber"), "4");
+    EXPECT_EQ(tag("ExifIFD:ColorSpace"), c.space ? std::to_string(c.space) : "");
+    EXPECT_EQ(tag("ExifIFD:ExifImageWidth"), "9");
+    EXPECT_EQ(tag("ExifIFD:ExifImageHeight"), "5");
+    EXPECT_EQ(sktest::ExiftoolOutput({"-q", "-validate", "-warning", "-a", "-s3", path}), "OK\n");
+    const sktest::RunResult exiv2 = sktest::Run({"exiv2", "-q", "-K", "Exif.Photo.PixelXDimension", "-Pv", path});
+    EXPECT_EQ(exiv2.out, "9\n");
+  }
+}
+
+// A photo's own EXIF carried into the new file states the new image's size where it
+// stated one, in the type it had.
+TEST_F(PSDWriter, CarriedExifStatesTheNewSize) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string source = dir + "/source.tif";
+  ASSERT_EQ(sktest::Run({"convert", "-size", "40x30", "xc:red", "-compress", "none", source}).exitCode, 0);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-Make=Maker", "-ISO=100",
+                         "-ExifImageWidth=40", "-ExifImageHeight=30", source})
+                .exitCode, 0);
+  KIVLocalImageInfoRec photo;
+  photo.SetPath(source);
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 12, 7);  // the photo, scaled
+  const std::string path = dir + "/scaled.psd";
+  IPTCRec iptc;
+  iptc.caption = "A caption";
+  ASSERT_EQ(KIVPSDSaveBitmapAsFile(&prefs, &photo, &bitmap, nullptr, path.c_str(), 90, 0, false, &iptc, true, false,
+                                   2),
+            0);
+  EXPECT_EQ(Exiftool(path, "IFD0:Make"), "Maker");
+  EXPECT_EQ(Exiftool(path, "ExifIFD:ISO"), "100");
+  EXPECT_EQ(Exiftool(path, "ExifIFD:ExifImageWidth"), "12");
+  EXPECT_EQ(Exiftool(path, "ExifIFD:ExifImageHeight"), "7");
+  const std::string types = sktest::Run({"exiv2", "-q", "-pa", "-K", "Exif.Photo.PixelXDimension", source}).out;
+  const std::string written = sktest::Run({"exiv2", "-q", "-pa", "-K", "Exif.Photo.PixelXDimension", path}).out;
+  ASSERT_NE(types, "");
+  EXPECT_EQ(written.substr(0, written.find("1 ")), types.substr(0, types.find("1 ")));
 }
 
 // A missing folder answers 5 and leaves nothing, not even the work file; missing

@@ -213,6 +213,134 @@ TEST_F(TIFFWrite, LongTextsAreWrittenWhole) {
   EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
 }
 
+// The resolution of a TIFF made from a photo that states one: the photo's own as its
+// EXIF has it (a fraction stays one) where the job keeps the photo's resolution; the
+// one the settings chose where they chose it, or where the photo states none.
+TEST_F(TIFFWrite, ThePhotosOwnResolutionIsWrittenAsItStatesIt) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    const char* name;
+    const char* stated;  // exiftool's assignment of the photo's resolution, "" for none
+    const char* unit;
+    bool photos;         // the job keeps the photo's resolution
+    const char* x;       // the new file's, as exiftool reads it
+    const char* writtenUnit;
+  } cases[] = {
+      {"fraction kept", "28.34", "cm", true, "28.34", "cm"},
+      {"whole kept", "300", "inches", true, "300", "inches"},
+      {"settings chose", "28.34", "cm", false, "150", "inches"},
+      {"none stated", "", "", true, "150", "inches"},
+  };
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 6, 4);
+  prefs.saveAsResolution = 150;
+  prefs.saveAsResolutionUnit = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir + "/" + std::string(c.name).replace(std::string(c.name).find(' '), 1, "_") + ".tif";
+    ASSERT_EQ(sktest::Run({"convert", "-size", "6x4", "xc:red", "-compress", "none", source}).exitCode, 0);
+    std::vector<std::string> edit{"exiftool", "-q", "-overwrite_original", "-Make=Maker", "-ISO=100"};
+    if (*c.stated)
+      for (const char* tag : {"-XResolution=", "-YResolution="}) edit.push_back(tag + std::string(c.stated));
+    else
+      edit.insert(edit.end(), {"-XResolution=", "-YResolution="});
+    if (*c.unit) edit.push_back(std::string("-ResolutionUnit=") + c.unit);
+    edit.push_back(source);
+    ASSERT_EQ(sktest::Run(edit).exitCode, 0);
+    KIVLocalImageInfoRec photo;
+    photo.SetPath(source);
+    prefs.saveAsResolutionIsPhotos = c.photos;
+    const std::string path = source + ".out.tif";
+    ASSERT_EQ(KIVTIFFSaveBitmapAsFile(&prefs, &photo, &bitmap, nullptr, path.c_str(), 0, 0, false, nullptr, false,
+                                      false, 0),
+              0);
+    EXPECT_EQ(sktest::ExiftoolValue(path, "IFD0:XResolution", {"-n"}), c.x);
+    EXPECT_EQ(sktest::ExiftoolValue(path, "IFD0:YResolution", {"-n"}), c.x);
+    EXPECT_EQ(Exiftool(path, "IFD0:ResolutionUnit"), c.writtenUnit);
+    EXPECT_EQ(Exiftool(path, "IFD0:Make"), "Maker");
+    EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
+  }
+}
+
+// The artist, copyright and description a photo's EXIF states stay as it states
+// them; the record's (from its IIM or XMP, which may say otherwise) fill only the
+// ones its EXIF lacks.
+TEST_F(TIFFWrite, ThePhotosOwnEXIFTextsStay) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    const char* name;
+    bool own;  // the photo's EXIF states the three texts
+  } cases[] = {{"own", true}, {"none", false}};
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 6, 4);
+  IPTCRec iptc;
+  iptc.byline = "IIM Artist";
+  iptc.copyrightNotice = "IIM Copyright";
+  iptc.caption = "IIM caption";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir + "/" + c.name + ".tif";
+    ASSERT_EQ(sktest::Run({"convert", "-size", "6x4", "xc:red", "-compress", "none", source}).exitCode, 0);
+    std::vector<std::string> edit{"exiftool", "-q", "-overwrite_original", "-Make=Maker"};
+    if (c.own) edit.insert(edit.end(), {"-Artist=EXIF Artist", "-Copyright=EXIF Copyright", "-ImageDescription=EXIF text"});
+    edit.push_back(source);
+    ASSERT_EQ(sktest::Run(edit).exitCode, 0);
+    KIVLocalImageInfoRec photo;
+    photo.SetPath(source);
+    const std::string path = source + ".out.tif";
+    ASSERT_EQ(KIVTIFFSaveBitmapAsFile(&prefs, &photo, &bitmap, nullptr, path.c_str(), 0, 0, false, &iptc, false,
+                                      false, 0),
+              0);
+    EXPECT_EQ(Exiftool(path, "IFD0:Artist"), c.own ? "EXIF Artist" : "IIM Artist");
+    EXPECT_EQ(Exiftool(path, "IFD0:Copyright"), c.own ? "EXIF Copyright" : "IIM Copyright");
+    EXPECT_EQ(Exiftool(path, "IFD0:ImageDescription"), c.own ? "EXIF text" : "IIM caption");
+    EXPECT_EQ(Exiftool(path, "IFD0:Make"), "Maker");
+  }
+}
+
+// A photo's entries of no value: an empty text is carried (libtiff reads it), any
+// other is left out, since libtiff refuses one and then opens no image of the file.
+TEST_F(TIFFWrite, EntriesOfNoValueKeepTheFileReadable) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  const std::string made = dir + "/made.tif";
+  ASSERT_EQ(sktest::Run({"convert", "-size", "6x4", "xc:red", "-compress", "none", made}).exitCode, 0);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-Make=Maker", "-Artist=someone",
+                         "-XPTitle=a title", "-ISO=100", made})
+                .exitCode, 0);
+  std::string bytes = sktest::ReadFile(made);
+  const bool be = bytes.compare(0, 2, "MM") == 0;
+  const uint32_t ifd0 = EXIFGetULong(bytes.data() + 4, be);
+  const uint16_t count = EXIFGetUShort(bytes.data() + ifd0, be);
+  int emptied = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    char* e = bytes.data() + ifd0 + 2 + 12 * i;
+    const uint16_t tag = EXIFGetUShort(e, be);
+    if (tag != 315 && tag != 0x9c9b) continue;
+    if (tag == 0x9c9b) EXIFPutUShort(e + 2, 7, be);  // undefined bytes
+    EXIFPutULong(e + 4, 0, be);
+    ++emptied;
+  }
+  ASSERT_EQ(emptied, 2);
+  const std::string source = dir + "/empty.tif";
+  sktest::WriteFile(source, bytes);
+  KIVLocalImageInfoRec photo;
+  photo.SetPath(source);
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 6, 4);
+  const std::string path = dir + "/empty-out.tif";
+  ASSERT_EQ(KIVTIFFSaveBitmapAsFile(&prefs, &photo, &bitmap, nullptr, path.c_str(), 0, 0, false, nullptr, false, false,
+                                    0),
+            0);
+  const sktest::RunResult digest = sktest::Run({"identify", "-quiet", "-format", "%w %h", path});
+  EXPECT_EQ(digest.out, "6 4") << digest.err;
+  EXPECT_EQ(sktest::ExiftoolOutput({"-q", "-s3", "-IFD0:Artist", "-IFD0:Make", path}), "\nMaker\n");
+  EXPECT_EQ(Exiftool(path, "ExifIFD:ISO"), "100");
+}
+
 // A file that cannot be created answers 5 and leaves nothing.
 TEST_F(TIFFWrite, FailuresLeaveNoFile) {
   KIVMacBitmap bitmap;
