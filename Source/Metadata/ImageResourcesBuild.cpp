@@ -76,7 +76,9 @@ int PSDCreateResourcesWithFlag(const void* iim, uint32_t iimLength, int copyrigh
   if (iimLength && !iim) return kPSDErrBadArgument;
   const uint64_t padded = Even(iimLength);
   const bool withFlag = copyrightFlag == 0 || copyrightFlag == 1;
-  uint64_t total = padded + kBlockHeaderSize + kFixedBlocksSize - (withFlag ? 0 : kBlockHeaderSize + 2);
+  // A file's resources without IIM (a photo with no IPTC) hold no empty IPTC block.
+  const bool withIIM = iimLength != 0 || mode != kPSDCreateWithICCAndEXIF;
+  uint64_t total = (withIIM ? padded + kBlockHeaderSize : 0) + kFixedBlocksSize - (withFlag ? 0 : kBlockHeaderSize + 2);
   if (mode == kPSDCreateAPP13Segment) total += kAPP13HeaderSize;
   const bool withICC = mode == kPSDCreateWithICCAndEXIF && iccData;
   const bool withEXIF = mode == kPSDCreateWithICCAndEXIF && exifData;
@@ -116,7 +118,7 @@ int PSDCreateResourcesWithFlag(const void* iim, uint32_t iimLength, int copyrigh
     std::memcpy(out + 4, "Photoshop 3.0", 14);
     pos = kAPP13HeaderSize;
   }
-  pos += WriteBlock(out + pos, kPSResIPTC, iim, iimLength);
+  if (withIIM) pos += WriteBlock(out + pos, kPSResIPTC, iim, iimLength);
   PSDWriteResourceHeader(kPSResResolutionInfo, 16, out + pos);
   PSDSetResolutionInfo(out + pos + kBlockHeaderSize, resolutionUnit, resolution);
   pos += kBlockHeaderSize + 16;

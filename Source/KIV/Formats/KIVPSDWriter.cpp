@@ -236,14 +236,11 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
     std::string before, after;
     for (size_t i = 0; i < blocks.blocks.size(); ++i)
       if (i != blocks.record) (i < blocks.record ? before : after) += KIVNewFileIIMResource(blocks.blocks[i]);
-    const int created =
-        iptc ? PSDCreateResourcesWithFlag(iim.data(), uint32_t(iim.size()), KIVNewFileCopyrightFlag(rec, iptc),
-                                          P.resolutionUnit, P.saveAsResolution, profile, profileLength,
-                                          exif.empty() ? nullptr : exif.data(), uint32_t(exif.size()),
-                                          kPSDCreateWithICCAndEXIF, &resources, &resourcesLength)
-             : PSDCreateResources(&P, nullptr, nullptr, profile, profileLength, exif.empty() ? nullptr : exif.data(),
-                                  uint32_t(exif.size()), kPSDCreateWithICCAndEXIF, &resources, &resourcesLength,
-                                  kPSDFlagNone);
+    // (Without a record there is no IIM to add, but the resolution, profile and EXIF still go.)
+    const int created = PSDCreateResourcesWithFlag(
+        iim.empty() ? nullptr : iim.data(), uint32_t(iim.size()), iptc ? KIVNewFileCopyrightFlag(rec, iptc) : kPSDFlagNone,
+        P.resolutionUnit, P.saveAsResolution, profile, profileLength, exif.empty() ? nullptr : exif.data(),
+        uint32_t(exif.size()), kPSDCreateWithICCAndEXIF, &resources, &resourcesLength);
     if (created != 0 || !resources) {
       std::free(resources);
       resources = nullptr;

@@ -270,6 +270,34 @@ TEST_F(PSDWriter, ExifFromTheRecordStatesIFD0AndTheNewSize) {
   }
 }
 
+// A photo saved without an IPTC record still gets its resolution, profile and EXIF;
+// only the IIM resource is left out, and no empty one stands in its place.
+TEST_F(PSDWriter, WithoutARecordTheOtherResourcesStillGo) {
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 9, 5);
+  prefs.saveAsResolution = 240;
+  prefs.saveAsResolutionUnit = 1;
+  rec.cameraMake = InternedString("Maker");
+  rec.exifExposure.fNumber = 4;
+  IPTCRec iptc;
+  iptc.caption = "A caption";
+  for (IPTCRec* record : {static_cast<IPTCRec*>(nullptr), &iptc}) {
+    SCOPED_TRACE(record ? "with a record" : "without a record");
+    const std::string path = dir + (record ? "/with.psd" : "/without.psd");
+    ASSERT_EQ(Save(bitmap, path, record), 0);
+    const std::string file = sktest::ReadFile(path);
+    EXPECT_EQ(HasResource(file, 1028), record != nullptr);  // IIM
+    EXPECT_TRUE(HasResource(file, 1005));                   // resolution
+    EXPECT_TRUE(HasResource(file, 1039));                   // ICC profile
+    EXPECT_TRUE(HasResource(file, 1058));                   // EXIF
+    EXPECT_EQ(Exiftool(path, "Photoshop:XResolution"), "240");
+    EXPECT_EQ(Exiftool(path, "IFD0:Make"), "Maker");
+    EXPECT_EQ(Exiftool(path, "ExifIFD:FNumber"), "4");
+    EXPECT_NE(Exiftool(path, "ICC_Profile:ProfileDescription"), "");
+    EXPECT_EQ(Exiftool(path, "IPTC:Caption-Abstract"), record ? "A caption" : "");
+  }
+}
+
 // A photo's own EXIF carried into the new file states the new image's size where it
 // stated one, in the type it had.
 TEST_F(PSDWriter, CarriedExifStatesTheNewSize) {
