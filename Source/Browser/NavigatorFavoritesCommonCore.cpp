@@ -111,9 +111,9 @@ NavigatorCopySelectionSeam& GetNavigatorCopySelectionSeam() { return *s_copySeam
 
 void CopyMoveSelectedItemsHere(const FileSysNode* node, bool doMoveOperation) {
   if (!node) return;
-  CContactSheetView* view = AppUtils::GetFrontmostContactSheet();
+  SheetViewHandle* view = AppUtils::GetFrontmostContactSheet();
   if (!view) return;
-  CSKDoc* document = AppUtils::GetShellSeam().ContactSheetViewDocument(view);
+  DocumentHandle* document = AppUtils::GetShellSeam().ContactSheetViewDocument(view);
   if (!document) return;
   const std::vector<uint32_t> cells = s_copySeam->SelectedCellsInSortedOrder(view);
   std::unique_ptr<CProgressInfo> job(

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-class CContactSheetView;
+#include "Foundation/AppHandles.h"
+
 class CProgressInfo;
-class CSKDoc;
 class FileSysNode;
 
 // One row of the colour-label table: a folder's label index 0-7 (0 none).
@@ -63,10 +63,10 @@ class NavigatorCopySelectionSeam {
  public:
   virtual ~NavigatorCopySelectionSeam() = default;
   // The selected document cells in display order.
-  virtual std::vector<uint32_t> SelectedCellsInSortedOrder(CContactSheetView* /*view*/) { return {}; }
+  virtual std::vector<uint32_t> SelectedCellsInSortedOrder(SheetViewHandle* /*view*/) { return {}; }
   // The Copy command's copy/move job over the cells, keeping the file names; null
   // when it cannot be made. The caller deletes it.
-  virtual CProgressInfo* CreateCopyPhotosJob(CSKDoc* /*document*/, bool /*move*/,
+  virtual CProgressInfo* CreateCopyPhotosJob(DocumentHandle* /*document*/, bool /*move*/,
                                              const std::vector<uint32_t>& /*cells*/,
                                              const std::string& /*destinationFolder*/) {
     return nullptr;

@@ -1,13 +1,11 @@
 #include "Cache/SKCacheDocuments.h"
 
-#include "Foundation/AppUtils.h"
-
 namespace {
 SKCacheDocuments gNullDocuments;
 SKCacheDocuments* gDocuments = nullptr;
 }  // namespace
 
-void SKCacheDocuments::GetDocuments(std::vector<CSKDoc*>& out) { AppUtils::GetDocuments(out); }
+void SKCacheDocuments::GetDocuments(std::vector<CSKDoc*>& out) { out.clear(); }
 
 void SKCacheSetDocuments(SKCacheDocuments* documents) { gDocuments = documents; }
 

@@ -29,7 +29,7 @@ struct DocumentItem {
 class SKCacheDocuments {
  public:
   virtual ~SKCacheDocuments() = default;
-  // Every open contact-sheet document (the application's list by default).
+  // Every open contact-sheet document; none by default (CSKDocCacheDocuments lists the application's).
   virtual void GetDocuments(std::vector<CSKDoc*>& out);
   // Appends what the document's registered viewers need now.
   virtual void QueryNeededDocumentItems(CSKDoc*, std::vector<DocumentItem>&) {}

@@ -14,6 +14,7 @@
 #include "Document/FolderArrangement.h"
 #include "Document/FolderRescan.h"
 #include "Document/VTSpotlightQuery.h"
+#include "Foundation/AppHandles.h"
 #include "KIV/KIVBitmapBase.h"
 
 class CCachedImage;
@@ -82,6 +83,8 @@ class DocumentItemPrecacher {
 // named. Install it with SKCacheSetDocuments at start-up. Main thread only.
 class CSKDocCacheDocuments : public SKCacheDocuments {
  public:
+  // The application's open documents (OpenDocuments).
+  void GetDocuments(std::vector<CSKDoc*>& out) override;
   void QueryNeededDocumentItems(CSKDoc* doc, std::vector<DocumentItem>& items) override;
   void QueryPrecachedDocumentItems(CSKDoc* doc, std::vector<DocumentItem>& items) override;
   bool CachedImageAt(CSKDoc* doc, uint32_t cell, std::string& folderPath, std::string& pathKey) override;
@@ -100,7 +103,10 @@ class SpotlightSearchResultsDelegate {
   virtual void SearchDidFinish(CSKDoc*) {}
 };
 
-class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotlightQueryDelegate {
+class CSKDoc : public DocumentHandle,
+               public RescanDocument,
+               public ArrangementDocument,
+               public VTSpotlightQueryDelegate {
  public:
   CSKDoc();
   ~CSKDoc() override;
@@ -398,3 +404,9 @@ class CSKDoc : public RescanDocument, public ArrangementDocument, public VTSpotl
   int m_preferencesObserver = 0;
   bool m_itemsFreed = false;
 };
+
+// The document a handle of the foundation's services names.
+inline CSKDoc* ToDocument(DocumentHandle* handle) { return static_cast<CSKDoc*>(handle); }
+
+// The application's open documents, front to back (AppUtils::GetDocuments).
+std::vector<CSKDoc*> OpenDocuments();

@@ -5,6 +5,7 @@
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
+#include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtilsTrash.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKLog.h"
@@ -606,6 +607,17 @@ bool CSKDoc::ItemExtractPreview(uint32_t cell, const std::string& destinationFol
 }
 
 // ---- The image cache's seam ----
+
+void CSKDocCacheDocuments::GetDocuments(std::vector<CSKDoc*>& out) { out = OpenDocuments(); }
+
+std::vector<CSKDoc*> OpenDocuments() {
+  std::vector<DocumentHandle*> handles;
+  AppUtils::GetDocuments(handles);
+  std::vector<CSKDoc*> documents;
+  documents.reserve(handles.size());
+  for (DocumentHandle* handle : handles) documents.push_back(ToDocument(handle));
+  return documents;
+}
 
 void CSKDocCacheDocuments::QueryNeededDocumentItems(CSKDoc* doc, std::vector<DocumentItem>& items) {
   if (doc) doc->QueryNeededDocumentItems(items);

@@ -14,7 +14,7 @@ class NullAfxMessageBoxSeam : public AfxMessageBoxSeam {
     SKLog("AfxMessageBox with no window framework (flags %d): %s", flags, text.c_str());
     return (flags & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
   }
-  int DoModal(CDialog&) override { return IDCANCEL; }
+  int DoModal(WindowHandle&) override { return IDCANCEL; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 };

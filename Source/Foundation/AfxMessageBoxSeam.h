@@ -6,9 +6,8 @@
 
 #include <string>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/MessageBoxCodes.h"
-
-class CDialog;
 
 // The flags are a type word of MB_ bits; the answer is an ID code.
 
@@ -19,7 +18,7 @@ class AfxMessageBoxSeam {
   // (IDOK, IDCANCEL, IDYES, IDNO, IDRETRY).
   virtual int AfxMessageBox(const std::string& text, int flags, int helpId) = 0;
   // Runs the dialog's modal loop and answers the code it ended with.
-  virtual int DoModal(CDialog& dialog) = 0;
+  virtual int DoModal(WindowHandle& dialog) = 0;
   // The main loop is running a modal panel / tracking the mouse or a menu.
   virtual bool IsModalRunLoop() = 0;
   virtual bool IsEventTrackingRunLoop() = 0;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Foundation/ProgramServices.h"
+
 std::recursive_mutex& SKImageCacheSeam::GetLock() {
   static std::recursive_mutex lock;
   return lock;
@@ -32,8 +34,10 @@ namespace SKSeams {
 
 void SetImageCache(SKImageCacheSeam* seam) { SlotOf<SKImageCacheSeam>().installed = seam; }
 SKImageCacheSeam& ImageCache() { return SlotOf<SKImageCacheSeam>().Get(); }
-void SetDocuments(SKDocumentSeam* seam) { SlotOf<SKDocumentSeam>().installed = seam; }
-SKDocumentSeam& Documents() { return SlotOf<SKDocumentSeam>().Get(); }
+SKDocumentSeam& Documents() {
+  SKDocumentSeam* documents = GetProgramServices().documents;
+  return documents ? *documents : SlotOf<SKDocumentSeam>().fallback;
+}
 void SetUpload(SKUploadSeam* seam) { SlotOf<SKUploadSeam>().installed = seam; }
 SKUploadSeam& Upload() { return SlotOf<SKUploadSeam>().Get(); }
 void SetIngest(SKIngestSeam* seam) { SlotOf<SKIngestSeam>().installed = seam; }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class CSKDoc;
+#include "Foundation/AppHandles.h"
 
 // One finished image-cache request: a document cell (low 24 bits), the byte the
 // cache attached and the owning document's identifier.
@@ -38,19 +38,20 @@ class SKImageCacheSeam {
   virtual void ScheduleDocumentRequests() {}
   virtual void RefreshImageSettings() {}
   // The document that holds the item, or null.
-  virtual CSKDoc* FindDocumentForKey(const std::string&) { return nullptr; }
+  virtual DocumentHandle* FindDocumentForKey(const std::string&) { return nullptr; }
   // The thumbnail cache's folder; "" when there is none.
   virtual std::string GetThumbfileCacheFolderPath() { return std::string(); }
 };
 
-// What the runs ask of documents beyond the application services of AppUtils.h.
+// What the runs ask of documents beyond the application services of AppUtils.h;
+// the executable's start-up hands its own over in ProgramServices.
 class SKDocumentSeam {
  public:
   virtual ~SKDocumentSeam() = default;
-  virtual void PauseSpotlightSearchQuery(CSKDoc*) {}
-  virtual void ResumeSpotlightSearchQuery(CSKDoc*) {}
+  virtual void PauseSpotlightSearchQuery(DocumentHandle*) {}
+  virtual void ResumeSpotlightSearchQuery(DocumentHandle*) {}
   // Drops the cached IPTC records of every item so they are read again.
-  virtual void FlushIPTCRecords(CSKDoc*) {}
+  virtual void FlushIPTCRecords(DocumentHandle*) {}
 };
 
 // The upload queues.
@@ -60,7 +61,7 @@ class SKUploadSeam {
   // Hands over and empties the keys of items whose upload state changed.
   virtual void TakeChangedItems(std::set<std::string>& out) { out.clear(); }
   // The open document that shows the item of a key handed over, or null.
-  virtual CSKDoc* FindDocumentForItem(const std::string&) { return nullptr; }
+  virtual DocumentHandle* FindDocumentForItem(const std::string&) { return nullptr; }
 };
 
 // Ingest. Any thread.
@@ -98,7 +99,7 @@ namespace SKSeams {
 // Install (not owned; null restores the null one) and reach each seam.
 void SetImageCache(SKImageCacheSeam* seam);
 SKImageCacheSeam& ImageCache();
-void SetDocuments(SKDocumentSeam* seam);
+// The documents of the program services (Foundation/ProgramServices.h), else the null one.
 SKDocumentSeam& Documents();
 void SetUpload(SKUploadSeam* seam);
 SKUploadSeam& Upload();

@@ -78,15 +78,15 @@ void RefreshUploadState() {
   if (s_lastUploadRefresh >= NowSeconds()) return;
   std::set<std::string> keys;
   SKSeams::Upload().TakeChangedItems(keys);
-  std::vector<CSKDoc*> documents;
+  std::vector<DocumentHandle*> documents;
   for (const std::string& key : keys) {
-    CSKDoc* document = SKSeams::Upload().FindDocumentForItem(key);
+    DocumentHandle* document = SKSeams::Upload().FindDocumentForItem(key);
     if (!document) document = SKSeams::ImageCache().FindDocumentForKey(key);
     if (document && std::find(documents.begin(), documents.end(), document) == documents.end())
       documents.push_back(document);
   }
   // Cell -1: every cell; reason 2: the upload state changed.
-  for (CSKDoc* document : documents) AppUtils::GetShellSeam().MessageUpdateItem(document, 0xFFFFFFFFu, 2);
+  for (DocumentHandle* document : documents) AppUtils::GetShellSeam().MessageUpdateItem(document, 0xFFFFFFFFu, 2);
   s_lastUploadRefresh = NowSeconds();
 }
 
@@ -172,9 +172,9 @@ void RefreshAfterImageSettingsChange() {
       SetBusy(false);
     }
   } undo{cache, paused};
-  std::vector<CSKDoc*> documents;
+  std::vector<DocumentHandle*> documents;
   GetDocuments(documents);
-  for (CSKDoc* document : documents) SKSeams::Documents().FlushIPTCRecords(document);
+  for (DocumentHandle* document : documents) SKSeams::Documents().FlushIPTCRecords(document);
   cache.RefreshImageSettings();
 }
 

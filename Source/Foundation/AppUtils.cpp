@@ -126,21 +126,21 @@ void RescanAllDocuments(bool force) {
   if (IsBusy()) return;
   Guarded("RescanAllDocuments", [&] {
     AppShellSeam& shell = GetShellSeam();
-    for (CSKDoc* document : shell.GetDocuments())
+    for (DocumentHandle* document : shell.GetDocuments())
       if (document) shell.Rescan(document, force);
   });
 }
 
-void GetDocuments(std::vector<CSKDoc*>& documents) {
+void GetDocuments(std::vector<DocumentHandle*>& documents) {
   documents.clear();
   Guarded("GetDocuments", [&] { documents = GetShellSeam().GetDocuments(); });
 }
 
-CContactSheetView* GetFrontmostContactSheet() {
-  CContactSheetView* view = nullptr;
+SheetViewHandle* GetFrontmostContactSheet() {
+  SheetViewHandle* view = nullptr;
   Guarded("GetFrontmostContactSheet", [&] {
     AppShellSeam& shell = GetShellSeam();
-    std::vector<ContactSheetWindow*> windows = shell.GetContactSheetWindows();
+    std::vector<BrowserWindowHandle*> windows = shell.GetContactSheetWindows();
     // Only the frontmost browser window counts, even when its tab shows no sheet.
     if (!windows.empty() && windows.front()) view = shell.SelectedContactSheetView(windows.front());
   });
@@ -151,9 +151,9 @@ bool IsPathOpenInAContactSheet(const std::string& folderPath) {
   bool open = false;
   Guarded("IsPathOpenInAContactSheet", [&] {
     AppShellSeam& shell = GetShellSeam();
-    for (ContactSheetWindow* window : shell.GetContactSheetWindows()) {
-      for (CContactSheetView* view : shell.ContactSheetViews(window)) {
-        CSKDoc* document = shell.ContactSheetViewDocument(view);
+    for (BrowserWindowHandle* window : shell.GetContactSheetWindows()) {
+      for (SheetViewHandle* view : shell.ContactSheetViews(window)) {
+        DocumentHandle* document = shell.ContactSheetViewDocument(view);
         if (document && shell.ContainsPath(document, folderPath)) {
           open = true;
           return;
@@ -167,10 +167,10 @@ bool IsPathOpenInAContactSheet(const std::string& folderPath) {
 void CloseAllContactSheetsWithParentPath(const std::string& folderPath) {
   Guarded("CloseAllContactSheetsWithParentPath", [&] {
     AppShellSeam& shell = GetShellSeam();
-    for (ContactSheetWindow* window : shell.GetContactSheetWindows()) {
+    for (BrowserWindowHandle* window : shell.GetContactSheetWindows()) {
       // The list is a copy, so closing tabs while walking it is safe.
-      for (CContactSheetView* view : shell.ContactSheetViews(window)) {
-        CSKDoc* document = shell.ContactSheetViewDocument(view);
+      for (SheetViewHandle* view : shell.ContactSheetViews(window)) {
+        DocumentHandle* document = shell.ContactSheetViewDocument(view);
         if (document && shell.ContainsChildOfPath(document, folderPath)) shell.CloseContactSheet(window, view);
       }
     }
@@ -196,8 +196,8 @@ void LoadMultiFolderPaths(XMLDocument& definition, int nodeID, const std::string
       }
     }
     if (!openInNew) {
-      if (CContactSheetView* view = GetFrontmostContactSheet()) {
-        if (CSKDoc* document = shell.ContactSheetViewDocument(view))
+      if (SheetViewHandle* view = GetFrontmostContactSheet()) {
+        if (DocumentHandle* document = shell.ContactSheetViewDocument(view))
           shell.LoadPaths(document, definition, nodeID, name);
         return;
       }
@@ -209,7 +209,7 @@ void LoadMultiFolderPaths(XMLDocument& definition, int nodeID, const std::string
 void HandleCacheCallback(void*, uint32_t cacheValue, uint64_t documentID) {
   Guarded("HandleCacheCallback", [&] {
     AppShellSeam& shell = GetShellSeam();
-    for (CSKDoc* document : shell.GetDocuments()) {
+    for (DocumentHandle* document : shell.GetDocuments()) {
       if (document && shell.DocumentIdentifier(document) == documentID) {
         shell.MessageUpdateItem(document, cacheValue, 0);
         return;
@@ -222,7 +222,7 @@ void NotifyPathChanged(const std::string& oldPath, const std::string& newPath) {
   std::string from = PathUtils::AddTrailingSlash(oldPath), to = PathUtils::AddTrailingSlash(newPath);
   WithDocumentsPaused("NotifyPathChanged", [&] {
     AppShellSeam& shell = GetShellSeam();
-    for (CSKDoc* document : shell.GetDocuments())
+    for (DocumentHandle* document : shell.GetDocuments())
       if (document) shell.DocumentPathChanged(document, from, to);
   });
 }
@@ -230,7 +230,7 @@ void NotifyPathChanged(const std::string& oldPath, const std::string& newPath) {
 void NotifyPreviewQualitySettingsChanged() {
   WithDocumentsPaused("NotifyPreviewQualitySettingsChanged", [&] {
     AppShellSeam& shell = GetShellSeam();
-    for (CSKDoc* document : shell.GetDocuments())
+    for (DocumentHandle* document : shell.GetDocuments())
       if (document) shell.NotifyPreviewQualitySettingsChanged(document);
   });
 }
@@ -267,13 +267,13 @@ void OpenDocumentWithDefaultApplication(const std::string& path) {
   Guarded("OpenDocumentWithDefaultApplication", [&] { GetShellSeam().OpenDocumentWithDefaultApplication(path); });
 }
 
-int RunStationeryPad(CDialog* owner, int mode) {
+int RunStationeryPad(WindowHandle* owner, int mode) {
   int result = 0;
   Guarded("RunStationeryPad", [&] { result = GetShellSeam().RunIPTCStationeryPad(owner, nullptr, mode); });
   return result;
 }
 
-int RunStationeryPad(CDialog* owner, IPTCRec* record) {
+int RunStationeryPad(WindowHandle* owner, IPTCRec* record) {
   int result = 0;
   Guarded("RunStationeryPad", [&] { result = GetShellSeam().RunIPTCStationeryPad(owner, record, 0); });
   return result;

@@ -17,12 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/AppUtilsCommon.h"
 
-class CSKDoc;
-class CContactSheetView;
-class ContactSheetWindow;
-class CDialog;
 class IPTCRec;
 class XMLDocument;
 
@@ -42,7 +39,8 @@ class ToolboxLock {
 
 // What the application services ask of the application shell, the browser window
 // and the IPTC dialogs. The shell installs its implementation at start-up
-// (AppUtils::SetShellSeam); the null one answers "nothing open". Main thread only.
+// (AppUtils::SetShellSeam); the null one answers "nothing open". Documents, windows
+// and sheets are named by their handles (Foundation/AppHandles.h). Main thread only.
 class AppShellSeam {
  public:
   virtual ~AppShellSeam() = default;
@@ -53,7 +51,8 @@ class AppShellSeam {
   // Selects the first contact-sheet tab that shows the path; false when none does.
   virtual bool BringForwardDocumentWindowWithPath(const std::string& /*path*/) { return false; }
   // A new untitled document over the folders of a multi-folder definition; null on failure.
-  virtual CSKDoc* NewMultiFolderDocument(XMLDocument& /*definition*/, int /*nodeID*/, const std::string& /*name*/) {
+  virtual DocumentHandle* NewMultiFolderDocument(XMLDocument& /*definition*/, int /*nodeID*/,
+                                                 const std::string& /*name*/) {
     return nullptr;
   }
   // Ends the program (the termination check sees the quit-requested flag).
@@ -62,33 +61,33 @@ class AppShellSeam {
   virtual void OpenDocumentWithDefaultApplication(const std::string& /*path*/) {}
 
   // The open documents, front to back.
-  virtual std::vector<CSKDoc*> GetDocuments() { return {}; }
-  virtual uint64_t DocumentIdentifier(CSKDoc*) { return 0; }
-  virtual void Rescan(CSKDoc*, bool /*force*/) {}
+  virtual std::vector<DocumentHandle*> GetDocuments() { return {}; }
+  virtual uint64_t DocumentIdentifier(DocumentHandle*) { return 0; }
+  virtual void Rescan(DocumentHandle*, bool /*force*/) {}
   // Both paths end in "/" (or are empty).
-  virtual void DocumentPathChanged(CSKDoc*, const std::string& /*oldPath*/, const std::string& /*newPath*/) {}
-  virtual void NotifyPreviewQualitySettingsChanged(CSKDoc*) {}
-  virtual void MessageUpdateItem(CSKDoc*, uint32_t /*cell*/, int /*why*/) {}
-  virtual bool LoadPaths(CSKDoc*, XMLDocument& /*definition*/, int /*nodeID*/, const std::string& /*name*/) {
+  virtual void DocumentPathChanged(DocumentHandle*, const std::string& /*oldPath*/, const std::string& /*newPath*/) {}
+  virtual void NotifyPreviewQualitySettingsChanged(DocumentHandle*) {}
+  virtual void MessageUpdateItem(DocumentHandle*, uint32_t /*cell*/, int /*why*/) {}
+  virtual bool LoadPaths(DocumentHandle*, XMLDocument& /*definition*/, int /*nodeID*/, const std::string& /*name*/) {
     return false;
   }
   // SKDoc_ContainsPath / SKDoc_ContainsChildOfPath.
-  virtual bool ContainsPath(CSKDoc*, const std::string& /*path*/) { return false; }
-  virtual bool ContainsChildOfPath(CSKDoc*, const std::string& /*path*/) { return false; }
+  virtual bool ContainsPath(DocumentHandle*, const std::string& /*path*/) { return false; }
+  virtual bool ContainsChildOfPath(DocumentHandle*, const std::string& /*path*/) { return false; }
 
   // The browser windows, front to back, and their tabs.
-  virtual std::vector<ContactSheetWindow*> GetContactSheetWindows() { return {}; }
-  virtual std::vector<CContactSheetView*> ContactSheetViews(ContactSheetWindow*) { return {}; }
+  virtual std::vector<BrowserWindowHandle*> GetContactSheetWindows() { return {}; }
+  virtual std::vector<SheetViewHandle*> ContactSheetViews(BrowserWindowHandle*) { return {}; }
   // The view of the selected tab; null when that tab shows another kind of view.
-  virtual CContactSheetView* SelectedContactSheetView(ContactSheetWindow*) { return nullptr; }
-  virtual void CloseContactSheet(ContactSheetWindow*, CContactSheetView*) {}
+  virtual SheetViewHandle* SelectedContactSheetView(BrowserWindowHandle*) { return nullptr; }
+  virtual void CloseContactSheet(BrowserWindowHandle*, SheetViewHandle*) {}
   // ContactSheetView_Document.
-  virtual CSKDoc* ContactSheetViewDocument(CContactSheetView*) { return nullptr; }
+  virtual DocumentHandle* ContactSheetViewDocument(SheetViewHandle*) { return nullptr; }
   virtual void RefreshFavorites() {}
   virtual void RefreshNavigator() {}
 
   // RunIPTCStationeryPad: the variant follows the settings; answers the dialog's result.
-  virtual int RunIPTCStationeryPad(CDialog* /*owner*/, IPTCRec* /*record*/, int /*mode*/) { return 2; }
+  virtual int RunIPTCStationeryPad(WindowHandle* /*owner*/, IPTCRec* /*record*/, int /*mode*/) { return 2; }
 };
 
 // What the application services ask of the native toolkit (sound, keyboard, the
@@ -160,10 +159,10 @@ void OpenDocumentFile(const std::string& path);
 void RescanPath(const std::string& path, bool force);
 // Nothing while a modal background run holds the busy counter.
 void RescanAllDocuments(bool force);
-void GetDocuments(std::vector<CSKDoc*>& documents);
+void GetDocuments(std::vector<DocumentHandle*>& documents);
 // The selected contact sheet of the frontmost browser window; null when there is
 // none or its selected tab shows something else.
-CContactSheetView* GetFrontmostContactSheet();
+SheetViewHandle* GetFrontmostContactSheet();
 bool IsPathOpenInAContactSheet(const std::string& folderPath);
 void CloseAllContactSheetsWithParentPath(const std::string& folderPath);
 // Opens the folders of the definition's "PathsArray": refuses (with a message)
@@ -195,9 +194,9 @@ std::optional<std::string> findAppWithPID(long pid);
 bool ChooseApplication(std::string& path);
 void LaunchApplicationWithDocument(const std::string& application, const std::string& document);
 void OpenDocumentWithDefaultApplication(const std::string& path);
-int RunStationeryPad(CDialog* owner, int mode);
+int RunStationeryPad(WindowHandle* owner, int mode);
 // The pad on a caller's record (null: the stored pad).
-int RunStationeryPad(CDialog* owner, IPTCRec* record);
+int RunStationeryPad(WindowHandle* owner, IPTCRec* record);
 void CreateGUIDString(std::string& out);
 
 // The folder of the program's executable, without a trailing "/" ("" when unknown).

@@ -31,7 +31,7 @@ bool IsApplicationTerminated() { return s_terminated; }
 void SetQuitRequested() { s_quitRequested = true; }
 bool IsQuitRequested() { return s_quitRequested; }
 
-CWnd* GetMainFrameWindow() { return nullptr; }
+WindowHandle* GetMainFrameWindow() { return nullptr; }
 
 std::string GetPreferencesFolderPath() { return GetPreferencesFolder(); }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class CWnd;
+#include "Foundation/AppHandles.h"
 
 namespace AppUtils {
 
@@ -30,7 +30,7 @@ void SetQuitRequested();
 bool IsQuitRequested();
 
 // The owner of progress and worker windows: always none here.
-CWnd* GetMainFrameWindow();
+WindowHandle* GetMainFrameWindow();
 
 // The per-user preferences folder, absolute, ending in "/" (see
 // GetPreferencesFolder in AppFolders.h).

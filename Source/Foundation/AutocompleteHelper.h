@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-class CFocusEdit;
+#include "Foundation/AppHandles.h"
 
 class AutocompleteHelper {
  public:
   virtual ~AutocompleteHelper() = default;
   // The rest of the word that completes `partialWord` in this field (the letters
   // after it); false when the field has none to give.
-  virtual bool CompletePartialWord(CFocusEdit*, const std::string&, std::string&) { return false; }
+  virtual bool CompletePartialWord(WindowHandle*, const std::string&, std::string&) { return false; }
   // Appends the field's own candidates for the word; true when it found any.
   virtual bool GetCompletions(const std::string& partialWord, std::vector<std::string>& completions) = 0;
   // Whether the global word list is asked when the field found none.
   virtual bool UseGlobalAutocomplete() = 0;
-  virtual bool AllowGlobalWordList(CFocusEdit*) { return UseGlobalAutocomplete(); }
+  virtual bool AllowGlobalWordList(WindowHandle*) { return UseGlobalAutocomplete(); }
 };

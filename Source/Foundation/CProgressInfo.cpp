@@ -219,10 +219,10 @@ int RunProgressDialogWithoutWindow(CProgressInfo* info, bool navAgent) {
   return state.GetErrorCode();
 }
 
-int RunProgressDialog(CProgressInfo* info, CWnd*) {
+int RunProgressDialog(CProgressInfo* info, WindowHandle*) {
   return s_runner ? s_runner(info, false) : RunProgressDialogWithoutWindow(info, false);
 }
 
-int RunNavAgentProgressDialog(CProgressInfo* info, CWnd*) {
+int RunNavAgentProgressDialog(CProgressInfo* info, WindowHandle*) {
   return s_runner ? s_runner(info, true) : RunProgressDialogWithoutWindow(info, true);
 }

@@ -10,8 +10,9 @@
 #include <mutex>
 #include <string>
 
+#include "Foundation/AppHandles.h"
+
 class CProgressInfo;
-class CWnd;
 
 // What one poll changes on screen. Main thread only.
 class CProgressView {
@@ -111,9 +112,9 @@ void ProgressDialogSetErrorCode(CProgressState* dialog, int32_t code);
 // Main thread: runs the progress window modally until the work has finished and
 // answers the run's result code (0 done, 1 cancelled, 6 failed, 8 exception, or the
 // work's own). The parent window is not used.
-int RunProgressDialog(CProgressInfo* info, CWnd* parent = nullptr);
+int RunProgressDialog(CProgressInfo* info, WindowHandle* parent = nullptr);
 // The same behind the always-invisible variant that ignores the show delay.
-int RunNavAgentProgressDialog(CProgressInfo* info, CWnd* parent = nullptr);
+int RunNavAgentProgressDialog(CProgressInfo* info, WindowHandle* parent = nullptr);
 
 // The native layer's window: runs `info` modally and answers the result code.
 using ProgressDialogRunner = int (*)(CProgressInfo* info, bool navAgent);

@@ -112,7 +112,7 @@ bool IsMessageBoxServiceStopped() {
   return s_serviceStopped;
 }
 
-int RunModalDialog(CDialog* dialog, int) {
+int RunModalDialog(WindowHandle* dialog, int) {
   if (!dialog) return IDCANCEL;
   ModalNesting nesting;
   try {

@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/MessageBoxCodes.h"
 #include "Foundation/ThreadSafeQueue.h"
-
-class CDialog;
 
 struct MessageBoxRequest {
   std::string text;     // UTF-8
@@ -55,7 +54,7 @@ bool IsMessageBoxServiceStopped();
 
 // Main thread only: runs the dialog's modal loop inside the nesting count; an
 // exception (or no dialog) gives 2 (cancel). The int is not used.
-int RunModalDialog(CDialog* dialog, int unused = 0);
+int RunModalDialog(WindowHandle* dialog, int unused = 0);
 
 // Main thread only: a message box or modal dialog of ours is up, or the main loop
 // runs a modal panel.

@@ -6,10 +6,14 @@
 #pragma once
 
 class ContactSheetCommandServices;  // Browser/ContactSheetCommandServices.h
+class SKDocumentSeam;               // Foundation/AppServiceSeams.h
 
 struct ProgramServices {
   // The commands the contact-sheet grid and the preview start on photos.
   ContactSheetCommandServices* sheetCommands = nullptr;
+  // What background runs and the settings refresh ask of the open documents
+  // (SKSeams::Documents answers it; Document/DocumentRunServices.h is the program's).
+  SKDocumentSeam* documents = nullptr;
 };
 
 // What the start-up handed over (all null before).

@@ -41,7 +41,7 @@ void CThreadedJob::operator()() {
   ProgressDialogSetFinished(m_dialog, true);
 }
 
-int RunThreadedJob(CWnd* parent, CSKDoc* document, CJob* job, bool pauseCacheWorkers, float showDelay) {
+int RunThreadedJob(WindowHandle* parent, DocumentHandle* document, CJob* job, bool pauseCacheWorkers, float showDelay) {
   if (!job) return -1;
   CThreadedJob run(job, pauseCacheWorkers, showDelay);
   if (document) SKSeams::Documents().PauseSpotlightSearchQuery(document);

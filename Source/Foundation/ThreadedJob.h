@@ -6,10 +6,8 @@
 #include <memory>
 #include <thread>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/CProgressInfo.h"
-
-class CSKDoc;
-class CWnd;
 
 // A task done in one call, owned by the caller.
 class CJob {
@@ -43,4 +41,4 @@ class CThreadedJob : public CProgressInfo {
 // Main thread. Runs the job behind the progress window and answers the result
 // code: 0 done, 1 cancelled, 6 the job answered false, 8 an exception, -1 (no
 // window) when there is no job.
-int RunThreadedJob(CWnd* parent, CSKDoc* document, CJob* job, bool pauseCacheWorkers, float showDelay);
+int RunThreadedJob(WindowHandle* parent, DocumentHandle* document, CJob* job, bool pauseCacheWorkers, float showDelay);

@@ -55,7 +55,8 @@ void CThreadedScan::operator()() {
   ProgressDialogSetFinished(m_dialog, true);
 }
 
-int RunThreadedScan(CWnd* parent, FindFiles* walker, FindFiles::Filter* filter, const std::string& startFolder) {
+int RunThreadedScan(WindowHandle* parent, FindFiles* walker, FindFiles::Filter* filter,
+                    const std::string& startFolder) {
   CThreadedScan scan(walker, filter, startFolder);
   return RunProgressDialog(&scan, parent);
 }

@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/FindFiles.h"
 
-class CWnd;
 class CThreadedScan;
 
 // Lists visible folders (no leading ".", not invisible, not system) and only
@@ -50,7 +50,7 @@ class CThreadedScan : public CProgressInfo {
 };
 
 // Walks the tree (flags 0) behind the progress window; 0 done, 1 cancelled.
-int RunThreadedScan(CWnd* parent, FindFiles* walker, FindFiles::Filter* filter, const std::string& startFolder);
+int RunThreadedScan(WindowHandle* parent, FindFiles* walker, FindFiles::Filter* filter, const std::string& startFolder);
 
 namespace AppUtils {
 

@@ -69,7 +69,7 @@ void CThreadedWorker::operator()() {
   ProgressDialogSetFinished(m_dialog, true);
 }
 
-int RunThreadedWorker(CWnd* parent, CSKDoc* document, CWorker* worker, float showDelay) {
+int RunThreadedWorker(WindowHandle* parent, DocumentHandle* document, CWorker* worker, float showDelay) {
   if (!worker) return -1;
   CThreadedWorker run(worker, showDelay);
   if (document) SKSeams::Documents().PauseSpotlightSearchQuery(document);
@@ -80,7 +80,7 @@ int RunThreadedWorker(CWnd* parent, CSKDoc* document, CWorker* worker, float sho
   return result;
 }
 
-int RunNavAgentWorker(CWnd* parent, CWorker* worker) {
+int RunNavAgentWorker(WindowHandle* parent, CWorker* worker) {
   if (!worker) return -1;
   CThreadedWorker run(worker, 0);
   return RunNavAgentProgressDialog(&run, parent);

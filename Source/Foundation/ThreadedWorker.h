@@ -8,10 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/CProgressInfo.h"
-
-class CSKDoc;
-class CWnd;
 
 // A task done in steps, owned by the caller.
 class CWorker {
@@ -47,9 +45,9 @@ class CThreadedWorker : public CProgressInfo {
 // Main thread. Runs the worker behind the progress window and answers the result
 // code: 0 done, 1 cancelled, 6 a step failed, 8 an exception, -1 (no window) when
 // there is no worker. A document's search query is paused meanwhile.
-int RunThreadedWorker(CWnd* parent, CSKDoc* document, CWorker* worker, float showDelay);
+int RunThreadedWorker(WindowHandle* parent, DocumentHandle* document, CWorker* worker, float showDelay);
 // The same behind the invisible window, without document or busy counter.
-int RunNavAgentWorker(CWnd* parent, CWorker* worker);
+int RunNavAgentWorker(WindowHandle* parent, CWorker* worker);
 
 namespace AppUtils {
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/CNumericLocale.h"
 #include "Foundation/MessageBoxQueue.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/AutocompleteHelper.h"
 
 // The rest of the first of at most five entries from the prefix's place in the
@@ -21,7 +22,7 @@ bool IPTCUseGeneralAutocomplete();
 class IPTCFieldAutocompleteHelper : public AutocompleteHelper {
  public:
   explicit IPTCFieldAutocompleteHelper(std::string key) : m_key(std::move(key)) {}
-  bool CompletePartialWord(CFocusEdit*, const std::string& partialWord, std::string& completion) override {
+  bool CompletePartialWord(WindowHandle*, const std::string& partialWord, std::string& completion) override {
     return IPTCGetAutocompleteMatch(m_key, partialWord, completion);
   }
   bool GetCompletions(const std::string& partialWord, std::vector<std::string>& completions) override {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"

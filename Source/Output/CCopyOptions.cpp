@@ -356,7 +356,7 @@ bool CCopyOptions::ReadSnapshot(const XMLDocument& document) {
   return true;
 }
 
-bool CCopyOptions::RunWithLastSettings(CWnd* parent, CSKDoc* document, const std::vector<uint32_t>& items,
+bool CCopyOptions::RunWithLastSettings(WindowHandle* parent, CSKDoc* document, const std::vector<uint32_t>& items,
                                        long singleCell, bool optionDown) {
   if (!optionDown || items.empty() || !CanCopyWithLastSettings()) return false;
   const int option = ClampRawPlusJpegOption(document, items, GetCopySettings().copyRawPlusJPEGOptions, nullptr);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/OutputDialogControls.h"
 
 class CPreferences;
 class CSKDoc;
-class CWnd;
 class XMLDocument;
 
 class CCopyOptions {
@@ -54,7 +54,7 @@ class CCopyOptions {
                                     bool* hasCompanion);
   // The Alt-key shortcut: copies at once with the stored settings when they still
   // qualify. True when it ran a job that ended without error.
-  static bool RunWithLastSettings(CWnd* parent, CSKDoc* document, const std::vector<uint32_t>& items,
+  static bool RunWithLastSettings(WindowHandle* parent, CSKDoc* document, const std::vector<uint32_t>& items,
                                   long singleCell, bool optionDown);
 
   static const char* WindowPositionName() { return "CopyOptions"; }

@@ -240,7 +240,7 @@ bool CRenamePhotos::ReadSnapshot(const XMLDocument& document) {
   return true;
 }
 
-bool CRenamePhotos::RunWithLastSettings(CWnd* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
+bool CRenamePhotos::RunWithLastSettings(WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
                                         bool optionDown) {
   if (!optionDown || cells.empty()) return false;
   const std::string& renameTemplate = GetRenameString();

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Output/OutputDialogControls.h"
 
 class CSKDoc;
-class CWnd;
 class XMLDocument;
 
 struct RenamePreview {
@@ -76,7 +76,7 @@ class CRenamePhotos {
 
   // The Alt-key shortcut: renames at once with the stored template when it still
   // qualifies. True when it ran and succeeded.
-  static bool RunWithLastSettings(CWnd* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
+  static bool RunWithLastSettings(WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
                                   bool optionDown);
 
   static const char* WindowPositionName() { return "RenamePhotos"; }

@@ -319,8 +319,8 @@ bool CopyPhotosThread::CopyFile(uint32_t cell, const std::string& destination, b
   return result;
 }
 
-int RunCopyPhotosJob(const KIVPrefs& prefs, CWnd* parent, CSKDoc* document, int rawPlusJpegOption, long singleItem,
-                     const std::vector<uint32_t>& items, const std::string& predefinedDestination,
+int RunCopyPhotosJob(const KIVPrefs& prefs, WindowHandle* parent, CSKDoc* document, int rawPlusJpegOption,
+                     long singleItem, const std::vector<uint32_t>& items, const std::string& predefinedDestination,
                      CopyDestinations* destinations) {
   CPreferences* preferences = CPreferences::GetPreferences();
   const bool applyIPTC = preferences->GetBool("CopyApplyIPTC", false);

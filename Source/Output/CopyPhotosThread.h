@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/CProgressInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Variables/CSequence.h"
 
 class CSKDoc;
-class CWnd;
 
 // Folders a job used, each once, in the order first used.
 class CopyDestinations {
@@ -74,8 +74,8 @@ class CopyPhotosThread : public CProgressInfo {
 // Runs a job with the stored Copy* settings behind the progress window, rescans
 // the documents and, on success, opens the destinations when asked to. Answers the
 // window's error code (0 success).
-int RunCopyPhotosJob(const KIVPrefs& prefs, CWnd* parent, CSKDoc* document, int rawPlusJpegOption, long singleItem,
-                     const std::vector<uint32_t>& items, const std::string& predefinedDestination,
+int RunCopyPhotosJob(const KIVPrefs& prefs, WindowHandle* parent, CSKDoc* document, int rawPlusJpegOption,
+                     long singleItem, const std::vector<uint32_t>& items, const std::string& predefinedDestination,
                      CopyDestinations* destinations);
 // Whether the Alt-key shortcut may copy with the stored settings without the dialog.
 bool CanCopyWithLastSettings();

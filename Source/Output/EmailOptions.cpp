@@ -473,7 +473,7 @@ bool SendPhotosEmails(EmailOptions& request, int clientId) {
   return ok;
 }
 
-int RunSendPhotosJob(EmailOptions& request, Watermarker* watermarker, CWnd* parent, bool* sent) {
+int RunSendPhotosJob(EmailOptions& request, Watermarker* watermarker, WindowHandle* parent, bool* sent) {
   if (sent) *sent = false;
   int code = 0;
   {

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/CProgressInfo.h"
 #include "Output/EmailSend.h"
 #include "Variables/CSequence.h"
 
 class CSKDoc;
-class CWnd;
 class EmailAddressBook;
 class KIVImageInfoRec;
 class KIVMacBitmap;
@@ -96,4 +96,4 @@ bool SendPhotosEmails(EmailOptions& request, int clientId);
 // The whole job after the dialog's OK: attachments behind the progress window, then
 // the send step or the alert. Answers the window's code (0 made, 1 stopped, 7 failed);
 // *sent tells whether every message was handed off.
-int RunSendPhotosJob(EmailOptions& request, Watermarker* watermarker, CWnd* parent, bool* sent = nullptr);
+int RunSendPhotosJob(EmailOptions& request, Watermarker* watermarker, WindowHandle* parent, bool* sent = nullptr);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-class CWnd;
+#include "Foundation/AppHandles.h"
 
 struct OutputControl {
   bool enabled = true;
@@ -40,7 +40,7 @@ class OutputDialogHost {
   virtual void RunUserClientVariables() {}
   virtual void RunStationeryPad();
   // The window the progress window of a job is put above (null: none).
-  virtual CWnd* ParentWindow() { return nullptr; }
+  virtual WindowHandle* ParentWindow() { return nullptr; }
   virtual void StopTimer() {}
   virtual void EndDialog(bool /*ok*/) {}
 };

@@ -348,7 +348,7 @@ void RenamePhotosThread::ReportLeft(const std::vector<RenameRecord>& records) {
                                     kErrorStyle, 0);
 }
 
-int DoRenamePhotos(CWnd* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
+int DoRenamePhotos(WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
                    const std::string& renameTemplate) {
   if (cells.empty()) return 0;
   int code = 0;

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/CProgressInfo.h"
 #include "Variables/CSequence.h"
 
 class CSKDoc;
-class CWnd;
 class KIVPrefs;
 
 struct RenameRecord {
@@ -78,7 +78,7 @@ std::string BuildNewFileName(CSKDoc* document, unsigned long cell, CSequence* se
 // Runs the job behind the progress window with the busy counter raised, stores the
 // template and the sequence; answers 0 (renamed or cancelled), 5 (failed or some
 // photos left, the user was told) or 8 (exception).
-int DoRenamePhotos(CWnd* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
+int DoRenamePhotos(WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
                    const std::string& renameTemplate);
 
 // The text cut to at most `limit` bytes, never inside a UTF-8 character.

@@ -225,8 +225,9 @@ void SetSaveAsMovieFrame(CSKDoc* document, long cell, int64_t value, int32_t sca
   gSaveAsMovieFrame = scale > 0 ? SaveAsMovieFrame{document, cell, value, scale} : SaveAsMovieFrame{};
 }
 
-int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell, const std::vector<uint32_t>& cells,
-                 const std::string* watermarkSettings, CopyDestinations* destinations, SaveAsReport* report) {
+int RunSaveAsJob(const KIVPrefs& prefs, WindowHandle* owner, CSKDoc* document, long cell,
+                 const std::vector<uint32_t>& cells, const std::string* watermarkSettings,
+                 CopyDestinations* destinations, SaveAsReport* report) {
   const SaveAsSettings& s = GetSaveAsSettings();
   KIVPrefs jobPrefs(prefs);
   jobPrefs.resolutionUnit = GetFileHandlingSettings().pixelsPerInch ? 1 : 2;

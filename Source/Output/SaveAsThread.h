@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/CProgressInfo.h"
 #include "Variables/CSequence.h"
 
 class CopyDestinations;
 class CSKDoc;
-class CWnd;
 class KIVPrefs;
 
 // What a job says to the user, one line per photo, each naming it: the photos it
@@ -87,9 +87,9 @@ class SaveAsThread : public CProgressInfo {
 // rescans the documents and, after a full success, opens the destinations when
 // asked to. The window's error code: 0, 1, 7 or 8; `report` (may be null) gets the
 // job's report. Main thread.
-int RunSaveAsJob(const KIVPrefs& prefs, CWnd* owner, CSKDoc* document, long cell, const std::vector<uint32_t>& cells,
-                 const std::string* watermarkSettings, CopyDestinations* destinations,
-                 SaveAsReport* report = nullptr);
+int RunSaveAsJob(const KIVPrefs& prefs, WindowHandle* owner, CSKDoc* document, long cell,
+                 const std::vector<uint32_t>& cells, const std::string* watermarkSettings,
+                 CopyDestinations* destinations, SaveAsReport* report = nullptr);
 
 // The movie frame the preview shows, for the next Save As job of that item (the
 // record's poster time stays as it is); scale 0 forgets it. Main thread.

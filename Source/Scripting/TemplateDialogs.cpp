@@ -178,7 +178,7 @@ bool TemplateConnectionSettingsDialog::HandleRubyQuery(const std::vector<RubyQue
 }
 
 TemplateFileUploadDialog::TemplateFileUploadDialog(CSKDoc* document, std::vector<uint32_t> cells,
-                                                   std::string templateName, bool configureOnly, CWnd* parent)
+                                                   std::string templateName, bool configureOnly, WindowHandle* parent)
     : TemplatePhotoQueries(document, std::move(cells)),
       m_templateName(std::move(templateName)),
       m_configureOnly(configureOnly),
@@ -253,7 +253,7 @@ std::string TemplateFileUploadDialog::BuiltinTemplateFolder() {
   return GetResourcesFolder() + "builtin_templates/upload";
 }
 
-void TemplateFileUploadDialog::kickoff_upload(const RubyQueryParam& settings, bool isFTP, CWnd* parent,
+void TemplateFileUploadDialog::kickoff_upload(const RubyQueryParam& settings, bool isFTP, WindowHandle* parent,
                                               CSKDoc* document, const std::vector<uint32_t>& cells) {
   auto info = std::make_shared<FTPAsInfo>();
   FTPAsOptions options;

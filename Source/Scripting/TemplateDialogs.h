@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Scripting/RubyContext.h"
 #include "Variables/CSequence.h"
 
 class CSKDoc;
-class CWnd;
 class JPEGSizingThread;
 
 // The photo queries both dialogs answer: image indices count from 1.
@@ -39,13 +39,13 @@ class TemplatePhotoQueries : public RubyToCppQueryHandler {
 class TemplateFileUploadDialog : public TemplatePhotoQueries {
  public:
   TemplateFileUploadDialog(CSKDoc* document, std::vector<uint32_t> cells, std::string templateName,
-                           bool configureOnly, CWnd* parent = nullptr);
+                           bool configureOnly, WindowHandle* parent = nullptr);
   ~TemplateFileUploadDialog() override;
   bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
 
   // Turns the settings into the upload records and prepares and queues the photos;
   // throws DynQueryException (nothing prepared) for an unknown value.
-  static void kickoff_upload(const RubyQueryParam& settings, bool isFTP, CWnd* parent, CSKDoc* document,
+  static void kickoff_upload(const RubyQueryParam& settings, bool isFTP, WindowHandle* parent, CSKDoc* document,
                              const std::vector<uint32_t>& cells);
   // The number of kickoffs this dialog made.
   int Kickoffs() const { return m_kickoffs; }
@@ -59,7 +59,7 @@ class TemplateFileUploadDialog : public TemplatePhotoQueries {
 
   std::string m_templateName;
   bool m_configureOnly;
-  CWnd* m_parent;
+  WindowHandle* m_parent;
   int m_kickoffs = 0;
   // Made by the first estimate request.
   std::unique_ptr<JPEGSizingThread> m_sizing;

@@ -358,8 +358,8 @@ std::string SanitizeRemoteFolder(const std::string& folder) {
   return out;
 }
 
-int PrepareAndQueueFiles(CWnd* parent, CSKDoc* document, const std::vector<uint32_t>& cells, FTPAsOptions& options,
-                         std::shared_ptr<FTPAsInfo> info) {
+int PrepareAndQueueFiles(WindowHandle* parent, CSKDoc* document, const std::vector<uint32_t>& cells,
+                         FTPAsOptions& options, std::shared_ptr<FTPAsInfo> info) {
   KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
   prefs.resolutionUnit = options.m_pixels_per_inch ? 1 : 2;
   prefs.jpegResolution = static_cast<int16_t>(options.m_resolution);

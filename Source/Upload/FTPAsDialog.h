@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Foundation/CProgressInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Variables/CSequence.h"
 
 class CSKDoc;
-class CWnd;
 class FTPAsInfo;
 class IPTCRec;
 class KIVImageInfoRec;
@@ -90,8 +90,8 @@ namespace CFTPAsDialog {
 
 // Copies the cells' photos into a new session folder behind the progress window
 // and queues them; the progress window's error code (2: no stationery pad).
-int PrepareAndQueueFiles(CWnd* parent, CSKDoc* document, const std::vector<uint32_t>& cells, FTPAsOptions& options,
-                         std::shared_ptr<FTPAsInfo> info);
+int PrepareAndQueueFiles(WindowHandle* parent, CSKDoc* document, const std::vector<uint32_t>& cells,
+                         FTPAsOptions& options, std::shared_ptr<FTPAsInfo> info);
 // Deletes every session folder (start-up and quit).
 void CleanupLeftoverFiles();
 // "<cache>/cache/ftp/FTPSession_<ms>_<n>/".

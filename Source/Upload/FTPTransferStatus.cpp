@@ -5,7 +5,6 @@
 #include "Cache/CCachedImageServices.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppServiceSeams.h"
-#include "Foundation/AppUtils.h"
 #include "Upload/FTPTransferInterfaces.h"
 
 namespace {
@@ -48,9 +47,7 @@ class UploadSeam : public SKUploadSeam {
     // One walk over the open documents per batch of keys.
     if (m_stale) {
       m_owners.clear();
-      std::vector<CSKDoc*> documents;
-      AppUtils::GetDocuments(documents);
-      for (CSKDoc* document : documents) {
+      for (CSKDoc* document : OpenDocuments()) {
         if (!document) continue;
         for (uint32_t cell : document->GetDocumentIDs()) {
           m_owners.emplace(document->ItemUniqueID(cell), document);

@@ -28,6 +28,7 @@
 #include "Browser/ContactSheetViewBridges.h"
 #include "Browser/FileTransferQueueSeam.h"
 #include "Browser/FiveStarRatingFilterSettings.h"
+#include "Foundation/AppHandles.h"
 #include "Source_GTK/Browser/CThumbnailView.h"
 
 class CContactSheetView;
@@ -167,6 +168,7 @@ class ContactSheetGridCommands;
 class ContactSheetGridPaste;
 
 class CContactSheetView : public CThumbnailView,
+                          public SheetViewHandle,
                           public ContactSheetSortHost,
                           public SpotlightSearchResultsDelegate,
                           private ContactSheetGridListener,
@@ -755,3 +757,6 @@ class CContactSheetView : public CThumbnailView,
 
 // Runs the load-selects window for the sheet (CContactSheetViewSelects.cpp).
 void RunLoadSelectsDialog(CContactSheetView* view);
+
+// The contact sheet a handle of the foundation's services names.
+inline CContactSheetView* ToSheetView(SheetViewHandle* handle) { return static_cast<CContactSheetView*>(handle); }

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Source_GTK/Browser/ColorClassFilterView.h"
 #include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKThemedBoxes.h"
@@ -83,7 +84,7 @@ void ContactSheetWindowSetServices(ContactSheetWindowServices* services);
 ContactSheetWindowServices& ContactSheetWindowGetServices();
 ContactSheetWindowServices& ContactSheetWindowGetServices();
 
-class ContactSheetWindow : public Gtk::Window, public ProUIClass {
+class ContactSheetWindow : public Gtk::Window, public ProUIClass, public BrowserWindowHandle {
  public:
   // Builds the layout and wires the split views, filter bars and notifications
   // (the layout's awakeFromNib). The controller is not owned.
@@ -299,3 +300,8 @@ class ContactSheetWindow : public Gtk::Window, public ProUIClass {
   guint16 m_heldKeycode = 0;
   bool m_keyRepeating = false;
 };
+
+// The browser window a handle of the foundation's services names.
+inline ContactSheetWindow* ToBrowserWindow(BrowserWindowHandle* handle) {
+  return static_cast<ContactSheetWindow*>(handle);
+}

@@ -141,7 +141,7 @@ void NavigatorFavoritesCommon::addFolderMenuItems(Gtk::Menu& menu, FileSysNode* 
     AddFolderAction(menu, "Open Folder and Subfolders replacing Contact Sheet", node, target,
                     &T::openSubFoldersReplacingContactSheet);
   }
-  if (CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet())
+  if (SheetViewHandle* sheet = AppUtils::GetFrontmostContactSheet())
     if (!GetNavigatorCopySelectionSeam().SelectedCellsInSortedOrder(sheet).empty()) {
       AddFolderAction(menu, "Copy selected items here", node, target, &T::copySelectionHere);
       AddFolderAction(menu, "Move selected items here", node, target, &T::moveSelectionHere);

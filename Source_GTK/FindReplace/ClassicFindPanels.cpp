@@ -26,7 +26,7 @@ std::function<void()> gPanelBecameKey;
 // With nothing selected in the front sheet, "Selected photos" can find nothing:
 // the "In:" pop-up then offers all of them (the stored choice is kept until a search).
 void InAllPhotosWithoutSelection(Gtk::ComboBoxText* inWhat) {
-  CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet();
+  CContactSheetView* sheet = ToSheetView(AppUtils::GetFrontmostContactSheet());
   if (inWhat && sheet && sheet->NumItemsSelected() == 0 && inWhat->get_active_row_number() <= 0) inWhat->set_active(1);
 }
 
@@ -43,7 +43,7 @@ void Apply(Gtk::CheckButton* check, ClassicControlStates::BoxState state) {
 // Selected photos as the scope needs a selection in the front sheet.
 bool SearchPossible(int32_t findInWhat) {
   if (findInWhat == 1) return true;
-  CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet();
+  CContactSheetView* sheet = ToSheetView(AppUtils::GetFrontmostContactSheet());
   return !sheet || sheet->NumItemsSelected() > 0;
 }
 
@@ -164,7 +164,7 @@ void ClassicFindDialogBase::OnBnClickedFind() {
   const bool military = ClassicFindMilitaryMode();
   if (m_replacePanel) StoreClassicReplaceSettings(state, military);
   else StoreClassicFindSettings(state, military);
-  CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet();
+  CContactSheetView* sheet = ToSheetView(AppUtils::GetFrontmostContactSheet());
   if (!sheet) return;
   auto progress = [this](int percent) { SetProgress(percent); };
   if (m_replacePanel) RunClassicFindReplace(sheet->Handle(), state, military, progress);
@@ -253,7 +253,7 @@ void ClassicFindPanelController::Toggle() {
     window->hide();
     return;
   }
-  if (CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet())
+  if (CContactSheetView* sheet = ToSheetView(AppUtils::GetFrontmostContactSheet()))
     if (auto* top = dynamic_cast<Gtk::Window*>(sheet->get_toplevel())) window->set_transient_for(*top);
   InAllPhotosWithoutSelection(Panel()->m_findInWhatCombo);
   Panel()->UpdateControlStates();

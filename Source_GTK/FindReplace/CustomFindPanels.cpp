@@ -52,7 +52,7 @@ bool HopBetweenTexts(GdkEventKey* event, Gtk::TextView* to) {
 // With nothing selected in the front sheet, "Selected photos" can find nothing:
 // the "In:" pop-up then offers all of them (the stored choice is kept until a search).
 void InAllPhotosWithoutSelection(Gtk::ComboBoxText* inWhat) {
-  CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet();
+  CContactSheetView* sheet = ToSheetView(AppUtils::GetFrontmostContactSheet());
   if (inWhat && sheet && sheet->NumItemsSelected() == 0 && inWhat->get_active_row_number() <= 0) inWhat->set_active(1);
 }
 
@@ -172,7 +172,7 @@ void CustomFindPanelBase::Toggle() {
     window->hide();
     return;
   }
-  if (CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet())
+  if (CContactSheetView* sheet = ToSheetView(AppUtils::GetFrontmostContactSheet()))
     if (auto* top = dynamic_cast<Gtk::Window*>(sheet->get_toplevel())) window->set_transient_for(*top);
   RefreshRows();
   InAllPhotosWithoutSelection(m_findInWhatCombo);
@@ -278,14 +278,14 @@ void CustomFindPanelBase::UpdateControlStates() {
   m_checkListTable->set_sensitive(fields);
   for (Gtk::Button* button : {m_findSelectedButton, m_findAllButton, m_findNoneButton})
     if (button) button->set_sensitive(fields);
-  CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet();
+  CContactSheetView* sheet = ToSheetView(AppUtils::GetFrontmostContactSheet());
   const bool scope = sheet && (Index(m_findInWhatCombo) == 1 || sheet->NumItemsSelected() > 0);
   if (m_findDoFindButton) m_findDoFindButton->set_sensitive(scope && (fields || On(m_findFilenamesCheck)));
 }
 
 void CustomFindPanelBase::OnBnClickedFind() {
   const CustomFindPanelState state = GetState();
-  CContactSheetView* sheet = AppUtils::GetFrontmostContactSheet();
+  CContactSheetView* sheet = ToSheetView(AppUtils::GetFrontmostContactSheet());
   if (!m_replacePanel) {
     CustomFindRequest request;
     request.findType = state.findType;

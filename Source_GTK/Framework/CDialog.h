@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Foundation/MessageBoxCodes.h"
 #include "Source_GTK/Framework/CWnd.h"
 
 // Implemented by dialogs whose close box asks someone else (a script) whether to
@@ -72,3 +73,10 @@ class CScrollableChildDialog : public CWnd {
   SKNativeObject m_pDocumentView;
   std::unique_ptr<Gtk::Widget> m_ownedOrphan;
 };
+
+// Runs the modal loop of the dialog a handle of the portable code names; IDCANCEL
+// when the window is no dialog.
+inline int RunDialogModal(WindowHandle& window) {
+  CDialog* dialog = dynamic_cast<CDialog*>(ToWindow(&window));
+  return dialog ? dialog->DoModal() : IDCANCEL;
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
 
@@ -85,7 +86,7 @@ class SKActionTarget {
   std::vector<sigc::connection> m_connections;
 };
 
-class CWnd {
+class CWnd : public WindowHandle {
  public:
   CWnd();
   virtual ~CWnd();
@@ -204,3 +205,6 @@ class CTabCtrlView : public Gtk::Fixed {
  private:
   bool m_isProUI = false;
 };
+
+// The window a handle of the portable code names.
+inline CWnd* ToWindow(WindowHandle* handle) { return static_cast<CWnd*>(handle); }

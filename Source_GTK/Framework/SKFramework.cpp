@@ -20,7 +20,7 @@ class FrameworkSeam : public AfxMessageBoxSeam {
   int AfxMessageBox(const std::string& text, int flags, int helpId) override {
     return ::AfxMessageBox(text.c_str(), static_cast<uint32_t>(flags), static_cast<uint32_t>(helpId));
   }
-  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  int DoModal(WindowHandle& dialog) override { return RunDialogModal(dialog); }
   bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
   bool IsEventTrackingRunLoop() override { return SKModal::IsTracking(); }
 };

@@ -29,17 +29,17 @@ constexpr int kYes = IDYES;
 
 class DropCopySeam : public NavigatorCopySelectionSeam {
  public:
-  std::vector<uint32_t> SelectedCellsInSortedOrder(CContactSheetView* view) override {
+  std::vector<uint32_t> SelectedCellsInSortedOrder(SheetViewHandle* view) override {
     std::vector<uint32_t> cells;
-    if (view) view->Grid().GetSelectedLocalCells(&cells);
+    if (view) ToSheetView(view)->Grid().GetSelectedLocalCells(&cells);
     return cells;
   }
   // A drop keeps the names: no renaming, stationery or overwrite, both files of a pair.
-  CProgressInfo* CreateCopyPhotosJob(CSKDoc* document, bool move, const std::vector<uint32_t>& cells,
+  CProgressInfo* CreateCopyPhotosJob(DocumentHandle* document, bool move, const std::vector<uint32_t>& cells,
                                      const std::string& destinationFolder) override {
     if (!document || cells.empty() || destinationFolder.empty()) return nullptr;
-    return new CopyPhotosThread(KIVPrefs::GetGlobalKIVPrefs(), document, 0, false, false, std::string(), move, false,
-                                -1, cells, destinationFolder, nullptr);
+    return new CopyPhotosThread(KIVPrefs::GetGlobalKIVPrefs(), ToDocument(document), 0, false, false, std::string(),
+                                move, false, -1, cells, destinationFolder, nullptr);
   }
 };
 DropCopySeam gDropCopySeam;

@@ -84,10 +84,8 @@ bool CSKDocumentController::ApplicationShouldTerminate() {
       services.ShowIngestTasks(true);
       return false;
     }
-    std::vector<CSKDoc*> documents;
-    AppUtils::GetDocuments(documents);
     bool anyItems = false;
-    for (CSKDoc* doc : documents) anyItems = anyItems || doc->NumItems() > 0;
+    for (CSKDoc* doc : OpenDocuments()) anyItems = anyItems || doc->NumItems() > 0;
     if (GetAccessibilitySettings().askOnQuit && anyItems &&
         AfxMessageBox("Are you sure you want to quit Skarda?", MB_YESNO) == IDNO)
       return false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Document/DocumentRunServices.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
@@ -81,8 +82,10 @@ int SkardaShellMain(int argc, char** argv) {
 
   // The program's services, wired here once for the whole run.
   ContactSheetCommandServices sheetCommands(ProgramSheetCommandRunners());
+  DocumentRunServices documents;
   ProgramServices program;
   program.sheetCommands = &sheetCommands;
+  program.documents = &documents;
   SetProgramServices(program);
 
   CSKDocumentController controller(&ShellBrowserAdapterSeam());

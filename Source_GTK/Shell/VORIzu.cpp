@@ -17,6 +17,8 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKNotificationCenter.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Browser/FavoritesViewData.h"
 #include "Browser/FileSysNavigatorViewData.h"
@@ -41,12 +43,12 @@ class VORIzuShellSeam : public AppShellSeam {
   bool BringForwardDocumentWindowWithPath(const std::string& path) override {
     return m_app.BringForwardDocumentWindowWithPath(path);
   }
-  CSKDoc* NewMultiFolderDocument(XMLDocument& definition, int nodeID, const std::string& name) override {
+  DocumentHandle* NewMultiFolderDocument(XMLDocument& definition, int nodeID, const std::string& name) override {
     return Controller().NewMultiFolderDocument(definition, nodeID, name);
   }
   // Without this a multi-folder sheet opened empty and untitled.
-  bool LoadPaths(CSKDoc* doc, XMLDocument& definition, int nodeID, const std::string& name) override {
-    return doc && doc->LoadPaths(definition, static_cast<uint32_t>(nodeID), name);
+  bool LoadPaths(DocumentHandle* doc, XMLDocument& definition, int nodeID, const std::string& name) override {
+    return doc && ToDocument(doc)->LoadPaths(definition, static_cast<uint32_t>(nodeID), name);
   }
   void Terminate() override { m_app.Terminate(); }
   void RefreshNavigator() override {
@@ -55,40 +57,49 @@ class VORIzuShellSeam : public AppShellSeam {
   void RefreshFavorites() override {
     if (FavoritesViewData* model = FavoritesViewData::sharedInstanceIfAny()) model->refresh();
   }
-  std::vector<CSKDoc*> GetDocuments() override { return Controller().Documents(); }
-  uint64_t DocumentIdentifier(CSKDoc* doc) override { return doc ? doc->DocumentIdentifier() : 0; }
-  void Rescan(CSKDoc* doc, bool force) override {
-    if (doc) doc->Rescan(force);
+  std::vector<DocumentHandle*> GetDocuments() override {
+    std::vector<CSKDoc*> documents = Controller().Documents();
+    return {documents.begin(), documents.end()};
   }
-  void DocumentPathChanged(CSKDoc* doc, const std::string& oldPath, const std::string& newPath) override {
-    if (doc) doc->DocumentPathChangedTo(oldPath, newPath);
+  uint64_t DocumentIdentifier(DocumentHandle* doc) override { return doc ? ToDocument(doc)->DocumentIdentifier() : 0; }
+  void Rescan(DocumentHandle* doc, bool force) override {
+    if (doc) ToDocument(doc)->Rescan(force);
   }
-  void MessageUpdateItem(CSKDoc* doc, uint32_t cell, int why) override {
-    if (doc) doc->MessageUpdateItem(cell, static_cast<uint32_t>(why));
+  void DocumentPathChanged(DocumentHandle* doc, const std::string& oldPath, const std::string& newPath) override {
+    if (doc) ToDocument(doc)->DocumentPathChangedTo(oldPath, newPath);
   }
-  bool ContainsPath(CSKDoc* doc, const std::string& path) override { return doc && doc->ContainsPath(path); }
-  bool ContainsChildOfPath(CSKDoc* doc, const std::string& path) override {
-    return doc && doc->ContainsChildOfPath(path);
+  void MessageUpdateItem(DocumentHandle* doc, uint32_t cell, int why) override {
+    if (doc) ToDocument(doc)->MessageUpdateItem(cell, static_cast<uint32_t>(why));
+  }
+  bool ContainsPath(DocumentHandle* doc, const std::string& path) override {
+    return doc && ToDocument(doc)->ContainsPath(path);
+  }
+  bool ContainsChildOfPath(DocumentHandle* doc, const std::string& path) override {
+    return doc && ToDocument(doc)->ContainsChildOfPath(path);
   }
   // The browser windows, through the shell's browser seam (the shell reaches the
   // browser, never the other way round).
-  std::vector<ContactSheetWindow*> GetContactSheetWindows() override {
-    return GetShellBrowserSeam().ContactSheetWindows();
+  std::vector<BrowserWindowHandle*> GetContactSheetWindows() override {
+    std::vector<ContactSheetWindow*> windows = GetShellBrowserSeam().ContactSheetWindows();
+    return {windows.begin(), windows.end()};
   }
-  std::vector<CContactSheetView*> ContactSheetViews(ContactSheetWindow* window) override {
-    return GetShellBrowserSeam().ContactSheetViews(window);
+  std::vector<SheetViewHandle*> ContactSheetViews(BrowserWindowHandle* window) override {
+    std::vector<CContactSheetView*> views = GetShellBrowserSeam().ContactSheetViews(ToBrowserWindow(window));
+    return {views.begin(), views.end()};
   }
-  CContactSheetView* SelectedContactSheetView(ContactSheetWindow* window) override {
-    return GetShellBrowserSeam().SelectedContactSheetView(window);
+  SheetViewHandle* SelectedContactSheetView(BrowserWindowHandle* window) override {
+    return GetShellBrowserSeam().SelectedContactSheetView(ToBrowserWindow(window));
   }
-  void CloseContactSheet(ContactSheetWindow* window, CContactSheetView* view) override {
-    GetShellBrowserSeam().CloseContactSheet(window, view);
+  void CloseContactSheet(BrowserWindowHandle* window, SheetViewHandle* view) override {
+    GetShellBrowserSeam().CloseContactSheet(ToBrowserWindow(window), ToSheetView(view));
   }
-  CSKDoc* ContactSheetViewDocument(CContactSheetView* view) override {
-    return GetShellBrowserSeam().ContactSheetViewDocument(view);
+  DocumentHandle* ContactSheetViewDocument(SheetViewHandle* view) override {
+    return GetShellBrowserSeam().ContactSheetViewDocument(ToSheetView(view));
   }
   // The save-as, copy, script and ingest dialogs' pad: no sheet to apply to.
-  int RunIPTCStationeryPad(CDialog*, IPTCRec* record, int) override { return ::RunIPTCStationeryPad(nullptr, record); }
+  int RunIPTCStationeryPad(WindowHandle*, IPTCRec* record, int) override {
+    return ::RunIPTCStationeryPad(nullptr, record);
+  }
 
  private:
   VORIzu& m_app;

@@ -34,7 +34,7 @@ class RecordingBoxes : public AfxMessageBoxSeam {
     shown.push_back(text);
     return flags == 0 ? 1 : 2;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return modal; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> shown;

@@ -39,7 +39,7 @@ struct ScriptedBoxes : AfxMessageBoxSeam {
     texts.push_back(text);
     return answer;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 };

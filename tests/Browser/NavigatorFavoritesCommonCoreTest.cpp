@@ -88,16 +88,16 @@ TEST(NavigatorPaths, VolumesFolderAndDisplayName) {
 }
 
 struct FakeShell : AppShellSeam {
-  CContactSheetView* view = reinterpret_cast<CContactSheetView*>(0x10);
-  CSKDoc* document = reinterpret_cast<CSKDoc*>(0x20);
-  std::vector<ContactSheetWindow*> GetContactSheetWindows() override {
-    return {reinterpret_cast<ContactSheetWindow*>(0x30)};
+  SheetViewHandle* view = reinterpret_cast<SheetViewHandle*>(0x10);
+  DocumentHandle* document = reinterpret_cast<DocumentHandle*>(0x20);
+  std::vector<BrowserWindowHandle*> GetContactSheetWindows() override {
+    return {reinterpret_cast<BrowserWindowHandle*>(0x30)};
   }
-  CContactSheetView* SelectedContactSheetView(ContactSheetWindow*) override { return view; }
-  CSKDoc* ContactSheetViewDocument(CContactSheetView* v) override { return v == view ? document : nullptr; }
-  std::vector<CSKDoc*> GetDocuments() override { return {document}; }
+  SheetViewHandle* SelectedContactSheetView(BrowserWindowHandle*) override { return view; }
+  DocumentHandle* ContactSheetViewDocument(SheetViewHandle* v) override { return v == view ? document : nullptr; }
+  std::vector<DocumentHandle*> GetDocuments() override { return {document}; }
   int rescans = 0;
-  void Rescan(CSKDoc*, bool) override { ++rescans; }
+  void Rescan(DocumentHandle*, bool) override { ++rescans; }
 };
 
 struct NoopWork : CProgressInfo {
@@ -106,8 +106,8 @@ struct NoopWork : CProgressInfo {
 };
 
 struct FakeCopySeam : NavigatorCopySelectionSeam {
-  std::vector<uint32_t> SelectedCellsInSortedOrder(CContactSheetView*) override { return {4, 2, 9}; }
-  CProgressInfo* CreateCopyPhotosJob(CSKDoc* document, bool move, const std::vector<uint32_t>& cells,
+  std::vector<uint32_t> SelectedCellsInSortedOrder(SheetViewHandle*) override { return {4, 2, 9}; }
+  CProgressInfo* CreateCopyPhotosJob(DocumentHandle* document, bool move, const std::vector<uint32_t>& cells,
                                      const std::string& folder) override {
     gotDocument = document;
     gotMove = move;
@@ -115,7 +115,7 @@ struct FakeCopySeam : NavigatorCopySelectionSeam {
     gotFolder = folder;
     return new NoopWork;
   }
-  CSKDoc* gotDocument = nullptr;
+  DocumentHandle* gotDocument = nullptr;
   bool gotMove = false;
   std::vector<uint32_t> gotCells;
   std::string gotFolder;

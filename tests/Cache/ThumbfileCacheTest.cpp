@@ -38,7 +38,7 @@ struct RecordingBoxes : AfxMessageBoxSeam {
     flags.push_back(f);
     return 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 };

@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
+#include "Document/DocumentRunServices.h"
 #include "Document/MultiFolderFavorites.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/ProgramServices.h"
+#include "Foundation/ThreadedJob.h"
+#include "Foundation/ThreadedWorker.h"
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIV.h"
 #include "tests/support/TestSupport.h"
@@ -45,7 +50,7 @@ class CountingDelegate : public SpotlightSearchResultsDelegate {
 class RecordingMessages : public AfxMessageBoxSeam {
  public:
   int AfxMessageBox(const std::string& text, int, int) override { return texts.push_back(text), 1; }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> texts;
@@ -278,3 +283,69 @@ TEST_F(CSKDocSearchAndFoldersTest, RememberFoldersStoresTheFavouriteAndFollowsIt
 }
 
 }  // namespace
+
+namespace {
+
+// Notes, from the run's own thread, whether the sheet's search was held still.
+struct PauseProbeJob : CJob {
+  explicit PauseProbeJob(const CSKDoc& doc) : doc(doc) {}
+  bool DoJob(CProgressInfo*) override {
+    during = doc.SpotlightSearchPauseState();
+    return true;
+  }
+  const CSKDoc& doc;
+  uint32_t during = 0;
+};
+
+struct PauseProbeWorker : CWorker {
+  explicit PauseProbeWorker(const CSKDoc& doc) : doc(doc) {}
+  bool DoWork() override {
+    during = doc.SpotlightSearchPauseState();
+    return true;
+  }
+  bool IsDone() override { return true; }
+  int GetPercentComplete() override { return 100; }
+  void GetProgressMessage(std::string&) override {}
+  const CSKDoc& doc;
+  uint32_t during = 0;
+};
+
+}  // namespace
+
+// The program's document services hold a search sheet's live search still while a
+// background run works on its photos, and let it go after, for both kinds of run.
+TEST_F(CSKDocSearchAndFoldersTest, BackgroundRunsHoldTheSheetsSearchStillThroughTheProgramServices) {
+  const std::vector<std::string> limits{sktest::MakeTempDir("scope") + "/"};
+  doc->SetSpotlightSearchQuery("kMDItemKind == 'photo'", &limits, 77, "");
+  DocumentRunServices documents;
+  const ProgramServices before = GetProgramServices();
+  ProgramServices services = before;
+  services.documents = &documents;
+  SetProgramServices(services);
+  struct Case {
+    const char* name;
+    std::function<uint32_t()> run;
+  };
+  const Case cases[] = {
+      {"job",
+       [&] {
+         PauseProbeJob job(*doc);
+         EXPECT_EQ(RunThreadedJob(nullptr, doc.get(), &job, false, 0.0f), 0);
+         return job.during;
+       }},
+      {"worker",
+       [&] {
+         PauseProbeWorker worker(*doc);
+         RunThreadedWorker(nullptr, doc.get(), &worker, 0.0f);
+         return worker.during;
+       }},
+  };
+  for (const Case& c : cases) {
+    const int disabled = query->disabled, enabled = query->enabled;
+    EXPECT_NE(c.run(), 0u) << c.name << ": the search ran on during the run";
+    EXPECT_EQ(query->disabled, disabled + 1) << c.name;
+    EXPECT_EQ(query->enabled, enabled + 1) << c.name;
+    EXPECT_EQ(doc->SpotlightSearchPauseState(), 0u) << c.name;
+  }
+  SetProgramServices(before);
+}

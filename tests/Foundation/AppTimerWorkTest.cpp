@@ -9,6 +9,7 @@
 #include "Foundation/AppTimerWork.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/ThreadedWorker.h"
 
 #include <glib.h>
@@ -25,7 +26,7 @@ int64_t g_now = 1000;
 
 struct FakeCache : SKImageCacheSeam {
   std::vector<SKCacheCompletedEntry> completed;
-  CSKDoc* docForKey = reinterpret_cast<CSKDoc*>(0x10);
+  DocumentHandle* docForKey = reinterpret_cast<DocumentHandle*>(0x10);
   void TakeCompletedRequests(std::vector<SKCacheCompletedEntry>& out) override {
     out.swap(completed);
     completed.clear();
@@ -33,19 +34,21 @@ struct FakeCache : SKImageCacheSeam {
   }
   void Housekeeping() override { g_events.push_back("housekeeping"); }
   void ScheduleDocumentRequests() override { g_events.push_back("schedule"); }
-  CSKDoc* FindDocumentForKey(const std::string& key) override {
+  DocumentHandle* FindDocumentForKey(const std::string& key) override {
     if (key == "orphan") return nullptr;
-    return key[0] == 'a' ? reinterpret_cast<CSKDoc*>(0x10) : reinterpret_cast<CSKDoc*>(0x20);
+    return key[0] == 'a' ? reinterpret_cast<DocumentHandle*>(0x10) : reinterpret_cast<DocumentHandle*>(0x20);
   }
 };
 
 // Documents 0x10 (identifier 7) and 0x20 (identifier 8).
 struct FakeShell : AppShellSeam {
-  std::vector<CSKDoc*> GetDocuments() override {
-    return {reinterpret_cast<CSKDoc*>(0x10), reinterpret_cast<CSKDoc*>(0x20)};
+  std::vector<DocumentHandle*> GetDocuments() override {
+    return {reinterpret_cast<DocumentHandle*>(0x10), reinterpret_cast<DocumentHandle*>(0x20)};
   }
-  uint64_t DocumentIdentifier(CSKDoc* doc) override { return doc == reinterpret_cast<CSKDoc*>(0x10) ? 7 : 8; }
-  void MessageUpdateItem(CSKDoc* doc, uint32_t cell, int reason) override {
+  uint64_t DocumentIdentifier(DocumentHandle* doc) override {
+    return doc == reinterpret_cast<DocumentHandle*>(0x10) ? 7 : 8;
+  }
+  void MessageUpdateItem(DocumentHandle* doc, uint32_t cell, int reason) override {
     g_events.push_back("update " + std::to_string(reinterpret_cast<uintptr_t>(doc)) + " " +
                        std::to_string(static_cast<int32_t>(cell)) + " " + std::to_string(reason));
   }
@@ -246,7 +249,7 @@ TEST_F(TickTest, AThrowingCallbackLeavesTheTickAndTheNextRunsNormally) {
 
 TEST_F(TickTest, RefreshAfterImageSettingsChange) {
   struct Docs : SKDocumentSeam {
-    void FlushIPTCRecords(CSKDoc* doc) override {
+    void FlushIPTCRecords(DocumentHandle* doc) override {
       busy.push_back(AppUtils::IsBusy());
       g_events.push_back("flush-iptc " + std::to_string(reinterpret_cast<uintptr_t>(doc)));
     }
@@ -258,14 +261,17 @@ TEST_F(TickTest, RefreshAfterImageSettingsChange) {
     void ResumeWorkers() override { g_events.push_back("resume"); }
     void RefreshImageSettings() override { g_events.push_back("refresh"); }
   } imageCache;
-  SKSeams::SetDocuments(&documents);
+  const ProgramServices before = GetProgramServices();
+  ProgramServices services = before;
+  services.documents = &documents;
+  SetProgramServices(services);
   SKSeams::SetImageCache(&imageCache);
   AppUtils::RefreshAfterImageSettingsChange();
   EXPECT_EQ(g_events,
             (std::vector<std::string>{"suspend", "flush-iptc 16", "flush-iptc 32", "refresh", "resume"}));
   EXPECT_EQ(documents.busy, (std::vector<bool>{true, true}));
   EXPECT_FALSE(AppUtils::IsBusy());
-  SKSeams::SetDocuments(nullptr);
+  SetProgramServices(before);
 }
 
 TEST(AppTimer, StopAnswersWaitingWorkersAndFiresInsideNestedLoops) {
@@ -296,7 +302,7 @@ TEST_F(TickTest, HeldMenuKeepsCallbacksQueuedButTheHandOffRuns) {
   struct Tracking : AfxMessageBoxSeam {
     bool tracking = true;
     int AfxMessageBox(const std::string&, int, int) override { return 1; }
-    int DoModal(CDialog&) override { return 2; }
+    int DoModal(WindowHandle&) override { return 2; }
     bool IsModalRunLoop() override { return false; }
     bool IsEventTrackingRunLoop() override { return tracking; }
   } seam;

@@ -30,12 +30,12 @@ struct Window {
   std::vector<View*> views;
   View* selected;
 };
-CSKDoc* H(Doc* d) { return reinterpret_cast<CSKDoc*>(d); }
-Doc* D(CSKDoc* d) { return reinterpret_cast<Doc*>(d); }
-CContactSheetView* H(View* v) { return reinterpret_cast<CContactSheetView*>(v); }
-View* V(CContactSheetView* v) { return reinterpret_cast<View*>(v); }
-ContactSheetWindow* H(Window* w) { return reinterpret_cast<ContactSheetWindow*>(w); }
-Window* W(ContactSheetWindow* w) { return reinterpret_cast<Window*>(w); }
+DocumentHandle* H(Doc* d) { return reinterpret_cast<DocumentHandle*>(d); }
+Doc* D(DocumentHandle* d) { return reinterpret_cast<Doc*>(d); }
+SheetViewHandle* H(View* v) { return reinterpret_cast<SheetViewHandle*>(v); }
+View* V(SheetViewHandle* v) { return reinterpret_cast<View*>(v); }
+BrowserWindowHandle* H(Window* w) { return reinterpret_cast<BrowserWindowHandle*>(w); }
+Window* W(BrowserWindowHandle* w) { return reinterpret_cast<Window*>(w); }
 
 struct FakeShell : AppShellSeam {
   std::vector<Doc*> docs;
@@ -43,31 +43,31 @@ struct FakeShell : AppShellSeam {
   std::vector<std::string> calls;
   bool busySeen = false;
 
-  std::vector<CSKDoc*> GetDocuments() override {
-    std::vector<CSKDoc*> out;
+  std::vector<DocumentHandle*> GetDocuments() override {
+    std::vector<DocumentHandle*> out;
     for (Doc* d : docs) out.push_back(H(d));
     return out;
   }
-  uint64_t DocumentIdentifier(CSKDoc* d) override { return D(d)->id; }
-  void Rescan(CSKDoc* d, bool force) override {
+  uint64_t DocumentIdentifier(DocumentHandle* d) override { return D(d)->id; }
+  void Rescan(DocumentHandle* d, bool force) override {
     calls.push_back("rescan " + std::to_string(D(d)->id) + (force ? " force" : ""));
   }
-  void DocumentPathChanged(CSKDoc* d, const std::string& from, const std::string& to) override {
+  void DocumentPathChanged(DocumentHandle* d, const std::string& from, const std::string& to) override {
     busySeen = AppUtils::IsBusy();
     if (D(d)->throws) throw std::runtime_error("document gone");
     calls.push_back("moved " + std::to_string(D(d)->id) + " [" + from + "] [" + to + "]");
   }
-  void NotifyPreviewQualitySettingsChanged(CSKDoc* d) override {
+  void NotifyPreviewQualitySettingsChanged(DocumentHandle* d) override {
     calls.push_back("quality " + std::to_string(D(d)->id));
   }
-  void MessageUpdateItem(CSKDoc* d, uint32_t cell, int why) override {
+  void MessageUpdateItem(DocumentHandle* d, uint32_t cell, int why) override {
     calls.push_back("update " + std::to_string(D(d)->id) + " " + std::to_string(cell) + " " + std::to_string(why));
   }
-  bool LoadPaths(CSKDoc* d, XMLDocument&, int nodeID, const std::string& name) override {
+  bool LoadPaths(DocumentHandle* d, XMLDocument&, int nodeID, const std::string& name) override {
     calls.push_back("loadPaths " + std::to_string(D(d)->id) + " " + std::to_string(nodeID) + " " + name);
     return true;
   }
-  CSKDoc* NewMultiFolderDocument(XMLDocument&, int nodeID, const std::string& name) override {
+  DocumentHandle* NewMultiFolderDocument(XMLDocument&, int nodeID, const std::string& name) override {
     calls.push_back("new " + std::to_string(nodeID) + " " + name);
     return nullptr;
   }
@@ -75,33 +75,33 @@ struct FakeShell : AppShellSeam {
     calls.push_back("forward " + path);
     return true;
   }
-  bool ContainsPath(CSKDoc* d, const std::string& path) override {
+  bool ContainsPath(DocumentHandle* d, const std::string& path) override {
     for (const std::string& f : D(d)->folders)
       if (f == path) return true;
     return false;
   }
-  bool ContainsChildOfPath(CSKDoc* d, const std::string& path) override {
+  bool ContainsChildOfPath(DocumentHandle* d, const std::string& path) override {
     for (const std::string& f : D(d)->folders)
       if (f.rfind(path, 0) == 0) return true;
     return false;
   }
-  std::vector<ContactSheetWindow*> GetContactSheetWindows() override {
-    std::vector<ContactSheetWindow*> out;
+  std::vector<BrowserWindowHandle*> GetContactSheetWindows() override {
+    std::vector<BrowserWindowHandle*> out;
     for (Window* w : windows) out.push_back(H(w));
     return out;
   }
-  std::vector<CContactSheetView*> ContactSheetViews(ContactSheetWindow* w) override {
-    std::vector<CContactSheetView*> out;
+  std::vector<SheetViewHandle*> ContactSheetViews(BrowserWindowHandle* w) override {
+    std::vector<SheetViewHandle*> out;
     for (View* v : W(w)->views) out.push_back(H(v));
     return out;
   }
-  CContactSheetView* SelectedContactSheetView(ContactSheetWindow* w) override {
+  SheetViewHandle* SelectedContactSheetView(BrowserWindowHandle* w) override {
     return W(w)->selected ? H(W(w)->selected) : nullptr;
   }
-  void CloseContactSheet(ContactSheetWindow*, CContactSheetView* v) override {
+  void CloseContactSheet(BrowserWindowHandle*, SheetViewHandle* v) override {
     calls.push_back("close " + std::to_string(V(v)->doc->id));
   }
-  CSKDoc* ContactSheetViewDocument(CContactSheetView* v) override {
+  DocumentHandle* ContactSheetViewDocument(SheetViewHandle* v) override {
     return V(v)->doc ? H(V(v)->doc) : nullptr;
   }
   void Terminate() override { calls.push_back("terminate"); }
@@ -113,7 +113,7 @@ struct CountingBoxes : AfxMessageBoxSeam {
     texts.push_back(text);
     return 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 };

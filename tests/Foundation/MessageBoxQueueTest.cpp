@@ -12,7 +12,8 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/ProcessUtils.h"
 
-class CDialog {
+// A dialog as the message-box seam sees it: only a window handle.
+class FakeDialog : public WindowHandle {
  public:
   int result = 1;
   bool throws = false;
@@ -35,9 +36,10 @@ class FakeFramework : public AfxMessageBoxSeam {
     if (text == "throw") throw std::runtime_error("alert failed");
     return std::stoi(text.substr(text.rfind(' ') + 1));
   }
-  int DoModal(CDialog& dialog) override {
+  int DoModal(WindowHandle& window) override {
     nestingInside = AppUtils::GetModalNestingCount();
     activeInside = AppUtils::IsModalDialogActive();
+    FakeDialog& dialog = static_cast<FakeDialog&>(window);
     if (dialog.throws) throw std::runtime_error("dialog failed");
     return dialog.result;
   }
@@ -216,12 +218,12 @@ TEST_F(MessageBoxQueueTest, ExceptionsGiveTheirResultsAndRestoreTheCount) {
   EXPECT_EQ(AppUtils::MessageBoxOnMainThread("throw", 0, 0), 0);
   EXPECT_EQ(AppUtils::GetModalNestingCount(), 0);
 
-  CDialog ok;
+  FakeDialog ok;
   ok.result = 1;
   EXPECT_EQ(AppUtils::RunModalDialog(&ok), 1);
   EXPECT_EQ(fake.nestingInside, 1);
   EXPECT_TRUE(fake.activeInside);
-  CDialog failing;
+  FakeDialog failing;
   failing.throws = true;
   EXPECT_EQ(AppUtils::RunModalDialog(&failing), 2);
   EXPECT_EQ(AppUtils::RunModalDialog(nullptr), 2);

@@ -19,7 +19,7 @@ struct CapturingDocs : AppShellSeam {
   int calls = 0;
   std::vector<std::string> paths;
   std::string name;
-  CSKDoc* NewMultiFolderDocument(XMLDocument& document, int, const std::string& n) override {
+  DocumentHandle* NewMultiFolderDocument(XMLDocument& document, int, const std::string& n) override {
     ++calls;
     name = n;
     xmlNodePtr root = document.GetRootElement();

@@ -34,7 +34,7 @@ struct Messages : AfxMessageBoxSeam {
     shown.push_back(text);
     return 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 };

@@ -37,7 +37,7 @@ class ScriptedBoxes : public AfxMessageBoxSeam {
     answers.pop_front();
     return answer;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 

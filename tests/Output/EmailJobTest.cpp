@@ -25,7 +25,7 @@ class RecordingBoxes : public AfxMessageBoxSeam {
     texts.push_back(text);
     return 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> texts;

@@ -108,7 +108,7 @@ class KeptBoxes : public AfxMessageBoxSeam {
     asked += text + "\n";
     return 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::string asked;

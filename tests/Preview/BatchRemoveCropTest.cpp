@@ -20,7 +20,7 @@ class Boxes : public AfxMessageBoxSeam {
     shown.push_back(text);
     return (flags & 0xF) == 0 ? 1 : answer;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> shown;

@@ -29,7 +29,7 @@ class ScriptedAlerts : public AfxMessageBoxSeam {
     lastFlags = flags;
     return answer;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   int answer;

@@ -19,7 +19,7 @@ class AnsweringBoxes : public AfxMessageBoxSeam {
     asked.push_back(text);
     return (flags & 0xF) == 0 ? 1 : answer;
   }
-  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  int DoModal(WindowHandle& dialog) override { return RunDialogModal(dialog); }
   bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
   bool IsEventTrackingRunLoop() override { return false; }
   int answer;

@@ -25,7 +25,7 @@ class PrintingBoxes : public AfxMessageBoxSeam {
     std::printf("%s: %s\n", (flags & 0xF) == 0 ? "message" : "question", shown.c_str());
     return (flags & 0xF) == 0 ? 1 : 2;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 };

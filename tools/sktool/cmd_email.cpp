@@ -31,7 +31,7 @@ class StderrMessageBoxes : public AfxMessageBoxSeam {
     std::fprintf(stderr, "%s\n", text.c_str());
     return (flags & 0xF) == 4 ? 7 : 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 };

@@ -28,7 +28,7 @@ class StderrMessageBoxes : public AfxMessageBoxSeam {
     std::fprintf(stderr, "sktool: %s\n", text.c_str());
     return 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 };

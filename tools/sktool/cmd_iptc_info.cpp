@@ -50,7 +50,7 @@ class ScriptedBoxes : public AfxMessageBoxSeam {
     std::printf("question: %s -> %s\n", shown.c_str(), answer == 6 ? "yes" : answer == 7 ? "no" : "cancel");
     return answer;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
 

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Document/DocumentRunServices.h"
 #include "Foundation/LeakCheckStartup.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/RunTimeZone.h"
 #include "KIV/Formats/KIVFormatModules.h"
 #include "Sktool.h"
@@ -237,6 +239,11 @@ int main(int argc, char** argv) {
   // The image library reaches the format modules through what they register.
   KIVRegisterFormatModules();
   SettleTimeZoneForRun();
+  // The program's services, wired here once for the whole run.
+  DocumentRunServices documents;
+  ProgramServices program;
+  program.documents = &documents;
+  SetProgramServices(program);
   if (argc == 2 && std::string(argv[1]) == "each") return RunLines();
 #ifdef SKTOOL_GUI_HELPER
   if (argc < 2 || !sktool::Commands().count(argv[1])) RunHelper(argv);

@@ -27,7 +27,7 @@ class YesAlerts : public AfxMessageBoxSeam {
     texts.push_back(text);
     return flags == 4 ? 6 : 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> texts;

@@ -275,7 +275,7 @@ TEST(EditControlsTest, TypingReplacesTheCodeLive) {
 struct FakeHelper : AutocompleteHelper {
   bool completes = false, allowGlobal = true;
   std::vector<std::string> asked;
-  bool CompletePartialWord(CFocusEdit*, const std::string& word, std::string& completion) override {
+  bool CompletePartialWord(WindowHandle*, const std::string& word, std::string& completion) override {
     asked.push_back(word);
     if (!completes) return false;
     completion = "shire";

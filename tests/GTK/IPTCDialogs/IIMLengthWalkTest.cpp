@@ -47,7 +47,7 @@ class ScriptedBoxes : public AfxMessageBoxSeam {
     answers.pop_front();
     return answer;
   }
-  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  int DoModal(WindowHandle& dialog) override { return RunDialogModal(dialog); }
   bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> asked;

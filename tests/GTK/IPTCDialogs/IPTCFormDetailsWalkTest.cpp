@@ -50,7 +50,7 @@ class RecordingBoxes : public AfxMessageBoxSeam {
     asked.push_back(text);
     return 1;
   }
-  int DoModal(CDialog& dialog) override { return m_inner.DoModal(dialog); }
+  int DoModal(WindowHandle& dialog) override { return m_inner.DoModal(dialog); }
   bool IsModalRunLoop() override { return m_inner.IsModalRunLoop(); }
   bool IsEventTrackingRunLoop() override { return m_inner.IsEventTrackingRunLoop(); }
   std::vector<std::string> asked;

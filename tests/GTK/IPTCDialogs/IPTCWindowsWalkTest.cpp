@@ -83,7 +83,7 @@ class ScriptedBoxes : public AfxMessageBoxSeam {
     return answer;
   }
   // Dialogs run for real with `runDialogs`, else they answer Cancel at once.
-  int DoModal(CDialog& dialog) override { return runDialogs ? dialog.DoModal() : 2; }
+  int DoModal(WindowHandle& dialog) override { return runDialogs ? RunDialogModal(dialog) : 2; }
   bool IsModalRunLoop() override { return runDialogs && SKModal::Depth() > 0; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> asked;

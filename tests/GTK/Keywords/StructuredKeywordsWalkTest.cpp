@@ -45,7 +45,7 @@ class QuietBoxes : public AfxMessageBoxSeam {
     asked.push_back(text);
     return 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> asked;

@@ -32,7 +32,7 @@ class RecordingBoxes : public AfxMessageBoxSeam {
     shown.push_back(text);
     return 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> shown;

@@ -312,7 +312,7 @@ class RecordingBoxes : public AfxMessageBoxSeam {
     shown.push_back(text);
     return 1;
   }
-  int DoModal(CDialog& dialog) override { return m_framework.DoModal(dialog); }
+  int DoModal(WindowHandle& dialog) override { return m_framework.DoModal(dialog); }
   bool IsModalRunLoop() override { return m_framework.IsModalRunLoop(); }
   bool IsEventTrackingRunLoop() override { return m_framework.IsEventTrackingRunLoop(); }
   std::vector<std::string> shown;

@@ -15,7 +15,7 @@ class RecordingBoxes : public AfxMessageBoxSeam {
     asked.push_back(text);
     return 7;  // No
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> asked;

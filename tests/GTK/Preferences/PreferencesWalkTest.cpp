@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "Cache/CThumbfileCache.h"
+#include "Document/DocumentRunServices.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/ColorClasses.h"
+#include "Foundation/ProgramServices.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "KIV/KIVICCProfiles.h"
@@ -84,7 +86,7 @@ class ScriptedBoxes : public AfxMessageBoxSeam {
     answers.pop_front();
     return answer;
   }
-  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  int DoModal(WindowHandle& dialog) override { return RunDialogModal(dialog); }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> asked;
@@ -660,9 +662,9 @@ namespace {
 class CountingDocuments : public SKDocumentSeam {
  public:
   explicit CountingDocuments(SKDocumentSeam& inner) : inner(inner) {}
-  void PauseSpotlightSearchQuery(CSKDoc* doc) override { inner.PauseSpotlightSearchQuery(doc); }
-  void ResumeSpotlightSearchQuery(CSKDoc* doc) override { inner.ResumeSpotlightSearchQuery(doc); }
-  void FlushIPTCRecords(CSKDoc* doc) override {
+  void PauseSpotlightSearchQuery(DocumentHandle* doc) override { inner.PauseSpotlightSearchQuery(doc); }
+  void ResumeSpotlightSearchQuery(DocumentHandle* doc) override { inner.ResumeSpotlightSearchQuery(doc); }
+  void FlushIPTCRecords(DocumentHandle* doc) override {
     ++flushes;
     inner.FlushIPTCRecords(doc);
   }
@@ -674,8 +676,12 @@ class CountingDocuments : public SKDocumentSeam {
 
 // Only settings that change how metadata is read make the documents read it again.
 TEST_F(PreferencesWalkTest, ReadSettingsFlushTheDocumentsOnce) {
-  CountingDocuments counting(SKSeams::Documents());
-  SKSeams::SetDocuments(&counting);
+  DocumentRunServices program;
+  CountingDocuments counting(program);
+  const ProgramServices before = GetProgramServices();
+  ProgramServices services = before;
+  services.documents = &counting;
+  SetProgramServices(services);
   struct Case {
     const char* name;
     std::function<void(Gtk::Window&)> act;
@@ -702,7 +708,7 @@ TEST_F(PreferencesWalkTest, ReadSettingsFlushTheDocumentsOnce) {
     Walk(c.act);
     EXPECT_EQ(counting.flushes, c.flushes) << c.name;
   }
-  SKSeams::SetDocuments(&counting.inner);
+  SetProgramServices(before);
 }
 
 // Both lightning menus save the window's presets as ".snap" files and load them

@@ -36,7 +36,7 @@ struct Boxes : AfxMessageBoxSeam {
     asked.push_back(text);
     return 6;
   }
-  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  int DoModal(WindowHandle& dialog) override { return RunDialogModal(dialog); }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> asked;

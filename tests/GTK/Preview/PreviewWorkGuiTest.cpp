@@ -48,7 +48,7 @@ class AnsweringAlerts : public AfxMessageBoxSeam {
     texts.push_back(text);
     return 1;
   }
-  int DoModal(CDialog& dialog) override { return m_inner.DoModal(dialog); }
+  int DoModal(WindowHandle& dialog) override { return m_inner.DoModal(dialog); }
   bool IsModalRunLoop() override { return m_inner.IsModalRunLoop(); }
   bool IsEventTrackingRunLoop() override { return m_inner.IsEventTrackingRunLoop(); }
   std::vector<std::string> texts;

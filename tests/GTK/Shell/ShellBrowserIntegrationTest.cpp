@@ -54,18 +54,18 @@ TEST_F(ShellBrowserIntegrationTest, FrontmostContactSheetIsTheKeyWindowsSelected
   ContactSheetWindow* key = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_NE(key, nullptr);
   ASSERT_EQ(key->windowController()->numberOfTabs(), 2);
-  CContactSheetView* front = AppUtils::GetFrontmostContactSheet();
+  CContactSheetView* front = ToSheetView(AppUtils::GetFrontmostContactSheet());
   ASSERT_NE(front, nullptr);
   EXPECT_EQ(front, key->selectedContactSheetView());
   EXPECT_EQ(AppUtils::GetShellSeam().ContactSheetViewDocument(front), second);
-  std::vector<ContactSheetWindow*> windows = AppUtils::GetShellSeam().GetContactSheetWindows();
+  std::vector<BrowserWindowHandle*> windows = AppUtils::GetShellSeam().GetContactSheetWindows();
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(AppUtils::GetShellSeam().ContactSheetViews(windows[0]).size(), 2u);
 
   // Selecting the other tab moves the frontmost sheet with it.
   key->tabView().set_current_page(0);
   sktest::PumpEvents(20);
-  front = AppUtils::GetFrontmostContactSheet();
+  front = ToSheetView(AppUtils::GetFrontmostContactSheet());
   ASSERT_NE(front, nullptr);
   EXPECT_EQ(front->Document(), first);
 }

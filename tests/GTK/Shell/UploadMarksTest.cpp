@@ -31,10 +31,10 @@ class TestSheet : public CContactSheetView {
 
 // Records the redraws the timer asks for.
 struct RecordingShell : AppShellSeam {
-  std::vector<CSKDoc*> documents;
-  std::vector<std::pair<CSKDoc*, uint32_t>> updates;
-  std::vector<CSKDoc*> GetDocuments() override { return documents; }
-  void MessageUpdateItem(CSKDoc* doc, uint32_t cell, int reason) override {
+  std::vector<DocumentHandle*> documents;
+  std::vector<std::pair<DocumentHandle*, uint32_t>> updates;
+  std::vector<DocumentHandle*> GetDocuments() override { return documents; }
+  void MessageUpdateItem(DocumentHandle* doc, uint32_t cell, int reason) override {
     if (reason == 2) updates.emplace_back(doc, cell);
   }
 };

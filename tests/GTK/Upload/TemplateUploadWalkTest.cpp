@@ -88,7 +88,7 @@ struct RecordedBoxes : AfxMessageBoxSeam {
     asked.push_back(text);
     return (flags & 0xF) == 0 ? 1 : 7;
   }
-  int DoModal(CDialog& dialog) override { return dialog.DoModal(); }
+  int DoModal(WindowHandle& dialog) override { return RunDialogModal(dialog); }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   std::vector<std::string> asked;

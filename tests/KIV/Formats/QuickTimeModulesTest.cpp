@@ -426,7 +426,7 @@ class CountingAlerts : public AfxMessageBoxSeam {
     last = text;
     return 1;
   }
-  int DoModal(CDialog&) override { return 2; }
+  int DoModal(WindowHandle&) override { return 2; }
   bool IsModalRunLoop() override { return false; }
   bool IsEventTrackingRunLoop() override { return false; }
   int shown = 0;
