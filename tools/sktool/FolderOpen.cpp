@@ -16,7 +16,6 @@
 #include "Document/CSKDoc.h"
 #include "Document/CSKDocCacheOneDocument.h"
 #include "Foundation/AppFolders.h"
-#include "Foundation/SKTextRendering.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapBase.h"
 #include "Settings/CPreferences.h"
@@ -162,9 +161,6 @@ bool FolderOpenStartLibraries() {
   static bool started = false;
   if (started) return true;
   if (KIVInit() != 0) return false;
-  // The program's window has its fonts before any folder opens: a cell whose picture
-  // cannot be read is drawn as a tile with words, which must not wait for them.
-  SKTextRendering::LoadFonts();
   // The program's start-up order: disk-cache folder, thumbnail files, disk store, sort cache.
   if (SKLibUtils::GetDiskCachePath().empty()) SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
   MakeFolderPath(SKLibUtils::GetDiskCachePath());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Cache/SKCache.h"
+#include "Foundation/SKTextRendering.h"
 #include "FolderOpen.h"
 #include "Sktool.h"
 
@@ -38,6 +39,9 @@ SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
     return sktool::Fail(positional[0] + " is not a folder");
   FolderOpenLoadPreferences();
   if (!FolderOpenStartLibraries()) return sktool::Fail("the image library or the disk cache did not start");
+  // The program's window has its fonts before any folder opens: a cell whose picture
+  // cannot be read is drawn as a tile with words, which must not wait for them.
+  SKTextRendering::LoadFonts();
   const FolderOpenResult r = FolderOpenRun(positional[0], static_cast<size_t>(first), sortText == "capture");
   FolderOpenStopLibraries();
   if (!r.opened) return sktool::Fail("cannot open " + positional[0] + " as a contact sheet");

@@ -235,12 +235,32 @@ KIVNewFileIIMBlocks KIVNewFileIIMAll(KIVPrefs* prefs, KIVImageInfoRec* source, I
       out.blocks.assign(1, now);
       return out;
     }
+    // A field the photo's IIM does not hold at all but its record does (read from its
+    // XMP) goes into the block too, as into a block packed from the record: the block
+    // is measured without it (the photo's other blocks take only the changes). Every
+    // dataset a block holds keeps its bytes.
+    std::string measured = was;
+    {
+      std::vector<IIMDataSetBytes> own, read;
+      if (IIMSplitDataSets(old, own) && IIMSplitDataSets(was, read)) {
+        auto held = [&](const IIMDataSetBytes& d) {
+          // (The version and the program's own settings are no field of the photo's.)
+          return d.record != 2 || d.number == 0 || d.number == 221 ||
+                 std::any_of(own.begin(), own.end(),
+                             [&](const IIMDataSetBytes& o) { return o.record == d.record && o.number == d.number; });
+        };
+        measured.clear();
+        for (const IIMDataSetBytes& d : read)
+          if (held(d)) measured += d.bytes;
+      }
+    }
     // Each block takes the changes; nothing to change keeps every byte, its encoding too.
     for (size_t i = 0; i < blocks.size(); ++i) {
       std::string merged;
-      if (was == now)
+      const std::string& before = i == record ? measured : was;
+      if (before == now)
         merged = blocks[i];
-      else if (!IIMMergeChanges(blocks[i], was, now, merged, coding))
+      else if (!IIMMergeChanges(blocks[i], before, now, merged, coding))
         merged = i == record ? now : blocks[i];
       out.blocks.push_back(std::move(merged));
     }
