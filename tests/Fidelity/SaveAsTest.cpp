@@ -818,14 +818,23 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   const bool unfound = std::any_of(f.source->warnings.begin(), f.source->warnings.end(), [](const std::string& w) {
     return w.rfind("-ExifTool:Warning=[minor] Bad offset for MakerNotes ", 0) == 0;
   });
+  // (exiftool calls the TIFF/EP standard's IFD0 entries non-standard in any file but a
+  // raw one: the photo's own, carried. ImageNumber stays in IFD0 too, the only place
+  // exiv2 reads it; exiftool reads it there all the same.)
+  auto tiffEPCarried = [&](const std::string& w) {
+    static const std::pair<const char*, const char*> kTIFFEP[] = {
+        {"-ExifTool:Warning=[minor] Non-standard IFD0 tag 0x9216 TIFF-EPStandardID", "IFD0:TIFF-EPStandardID"},
+        {"-ExifTool:Warning=[minor] Non-standard IFD0 tag 0x9211 ImageNumber", "IFD0:ImageNumber"},
+    };
+    for (const auto& [warning, key] : kTIFFEP)
+      if (w == warning && f.source->Has(key) && f.output->Has(key)) return true;
+    return false;
+  };
   for (const std::string& w : f.output->warnings)
     if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
         !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) &&
         !(ownVersion && std::regex_match(w, versionTooOld)) &&
-        // (exiftool calls the TIFF/EP standard's IFD0 entry non-standard in any file but a
-        // raw one: the photo's own, carried.)
-        !(w == "-ExifTool:Warning=[minor] Non-standard IFD0 tag 0x9216 TIFF-EPStandardID" &&
-          f.source->Has("IFD0:TIFF-EPStandardID")) &&
+        !tiffEPCarried(w) &&
         !(f.tiff && unfound &&
           w.rfind("-ExifTool:Warning=[minor] Error reading value for MakerNotes entry ", 0) == 0) &&
         !(photoHasFurtherIPTC && w.rfind(nonStandardIPTC, 0) == 0) && !(!f.exiv2 && photoHas(w))) {

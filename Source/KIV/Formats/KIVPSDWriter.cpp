@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCaptureDates.h"
+#include "KIV/KIVGPS.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
@@ -170,9 +172,43 @@ std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec, const KIVPrefs* prefs, in
     rec->captureDate.GetFractionString(fraction);
     if (!fraction.empty() && fraction.size() <= 3) text(e, 37520, fraction);
   }
+  // The position the record holds, as the JPEG and TIFF made of the record state it.
+  if (const KIVGPSInfo* g = KIVHasGPSInfo(rec) ? rec->gps : nullptr) {
+    std::vector<EXIFCarriedEntry>& p = tree.gps;
+    p.push_back({0, kEXIFTypeByte, 4, std::string("\x02\x02\x00\x00", 4)});
+    auto coordinate = [&](uint16_t refTag, const char* ref, double degrees) {
+      text(p, refTag, ref);
+      std::string b(24, '\0');
+      EXIFWriteGPSCoordinate(b.data(), std::fabs(degrees), true);
+      p.push_back({uint16_t(refTag + 1), kEXIFTypeRational, 3, b});
+    };
+    coordinate(1, g->latitude >= 0 ? "N" : "S", g->latitude);
+    coordinate(3, g->longitude >= 0 ? "E" : "W", g->longitude);
+    if (g->hasAltitude) {
+      p.push_back({5, kEXIFTypeByte, 1, std::string(1, char(g->altitude < 0 ? 1 : 0))});
+      rational(p, 6, kEXIFTypeRational, RoundedTenths(std::fabs(g->altitude)), 10);
+    }
+    if (g->hasTime) {
+      std::string b;
+      for (int i = 0; i < 3; ++i) b += Rational(uint32_t(std::max<int>(0, g->gpsTime[3 + i])), 1);
+      p.push_back({7, kEXIFTypeRational, 3, b});
+    }
+    text(p, 8, g->satellites);
+    if (g->speedUnit) {
+      text(p, 12, std::string(1, g->speedUnit));
+      rational(p, 13, kEXIFTypeRational, RoundedTenths(g->speed), 10);
+    }
+    text(p, 18, g->mapDatum);
+    if (g->gpsTime[0] && g->gpsTime[1] && g->gpsTime[2]) {
+      char day[16] = {};
+      std::snprintf(day, sizeof day, "%04d:%02d:%02d", g->gpsTime[0] % 10000, std::clamp<int>(g->gpsTime[1], 0, 99),
+                    std::clamp<int>(g->gpsTime[2], 0, 99));
+      text(p, 29, std::string(day, 10));
+    }
+  }
   // A record that knows nothing of the photo gets no block: a version, a resolution
   // or a size alone would be EXIF the photo never had.
-  if (!knowsPhoto && e.empty()) return {};
+  if (!knowsPhoto && e.empty() && tree.gps.empty()) return {};
   if (rec->camera.exifColorSpace) shortValue(e, 40961, rec->camera.exifColorSpace);
   if (!e.empty()) e.push_back({36864, kEXIFTypeUndefined, 4, EXIFVersionText(rec->exifVersion, highISO)});
   // The new image's size, as the Exif directory states it.

@@ -3,6 +3,9 @@
 // and a failed write that leaves no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "Foundation/DiskUtils.h"
@@ -356,4 +359,78 @@ TEST_F(PSDWriter, ThroughTheLibrary) {
   ASSERT_EQ(KIVSaveBitmapAsFile(&prefs, &rec, &bitmap, nullptr, path.c_str(), kKIVPSDType, KIVSaveBitmapArgs()), 0);
   EXPECT_EQ(sktest::Run({"identify", "-format", "%w %h", path + "[0]"}).out, "61 37");
   EXPECT_EQ(Exiftool(path, "FileType"), "PSD");
+}
+
+// The position the record holds goes into the EXIF built from it, as in the JPEG and
+// TIFF outputs: south and west as their references, a height below the sea, the fix's
+// time and day; a position alone still gets a block.
+TEST_F(PSDWriter, ExifFromTheRecordStatesItsPosition) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  struct Case {
+    const char* name;
+    double latitude, longitude;
+    bool withAltitude;
+    float altitude;
+    bool withTime;  // a time of day and a day
+    const char* satellites;
+    const char* datum;
+    char speedUnit;
+    bool otherExif;  // the record knows more than the position
+    const char* latRef;
+    const char* lonRef;
+  } cases[] = {
+      {"north east, above the sea", 48.5, 16.25, true, 312.5f, false, "", "", 0, true, "N", "E"},
+      {"south west, below the sea", -33.75, -70.5, true, -12.5f, true, "07", "WGS-84", 'K', true, "S", "W"},
+      {"a position alone", 1.5, -0.5, false, 0, false, "", "", 0, false, "N", "W"},
+  };
+  KIVMacBitmap bitmap;
+  Fill(bitmap, 9, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KIVLocalImageInfoRec photo;
+    photo.SetPath(dir + "/source.crw");
+    if (c.otherExif) {
+      photo.cameraMake = InternedString("Maker");
+      photo.exifExposure.fNumber = 4;
+    }
+    KIVGPSInfo* g = photo.GetGPSInfo();
+    ASSERT_NE(g, nullptr);
+    g->valid = true;
+    g->latitude = c.latitude;
+    g->longitude = c.longitude;
+    g->hasAltitude = c.withAltitude;
+    g->altitude = c.altitude;
+    g->hasTime = c.withTime;
+    if (c.withTime) {
+      const int16_t at[6] = {2020, 7, 9, 13, 14, 15};
+      std::copy(at, at + 6, g->gpsTime);
+    }
+    g->satellites = c.satellites;
+    g->mapDatum = c.datum;
+    g->speedUnit = c.speedUnit;
+    g->speed = 42.5f;
+    const std::string path = dir + "/gps" + std::to_string(&c - cases) + ".psd";
+    ASSERT_EQ(KIVPSDSaveBitmapAsFile(&prefs, &photo, &bitmap, nullptr, path.c_str(), 90, 0, false, nullptr, true,
+                                     false, 2),
+              0);
+    auto tag = [&](const char* t) { return Exiftool(path, t); };
+    EXPECT_EQ(tag("GPS:GPSVersionID"), "2 2 0 0");
+    EXPECT_EQ(tag("GPS:GPSLatitudeRef"), c.latRef);
+    EXPECT_EQ(tag("GPS:GPSLongitudeRef"), c.lonRef);
+    EXPECT_NEAR(std::atof(tag("GPS:GPSLatitude").c_str()), std::fabs(c.latitude), 1e-6);
+    EXPECT_NEAR(std::atof(tag("GPS:GPSLongitude").c_str()), std::fabs(c.longitude), 1e-6);
+    EXPECT_EQ(tag("GPS:GPSAltitudeRef"), c.withAltitude ? (c.altitude < 0 ? "1" : "0") : "");
+    EXPECT_EQ(tag("GPS:GPSAltitude"), c.withAltitude ? (c.altitude < 0 ? "12.5" : "312.5") : "");
+    EXPECT_EQ(tag("GPS:GPSTimeStamp"), c.withTime ? "13:14:15" : "");
+    EXPECT_EQ(tag("GPS:GPSDateStamp"), c.withTime ? "2020:07:09" : "");
+    EXPECT_EQ(tag("GPS:GPSSatellites"), c.satellites);
+    EXPECT_EQ(tag("GPS:GPSMapDatum"), c.datum);
+    EXPECT_EQ(tag("GPS:GPSSpeedRef"), c.speedUnit ? std::string(1, c.speedUnit) : "");
+    EXPECT_EQ(tag("GPS:GPSSpeed"), c.speedUnit ? "42.5" : "");
+    EXPECT_EQ(tag("IFD0:Make"), c.otherExif ? "Maker" : "");
+    EXPECT_EQ(sktest::ExiftoolOutput({"-q", "-validate", "-warning", "-a", "-s3", path}), "OK\n");
+    const sktest::RunResult exiv2 = sktest::Run({"exiv2", "-q", "-K", "Exif.GPSInfo.GPSLatitudeRef", "-Pv", path});
+    EXPECT_EQ(exiv2.out, std::string(c.latRef) + "\n");
+  }
 }
