@@ -365,13 +365,22 @@ std::string NoteTail(const Reader& r, const std::string& note, uint32_t at, uint
       if (sub > 256 || !r.Read(real + 2, 12ull * sub, entries)) continue;
       uint64_t subReach = real + 2 + 12ull * sub + 4;
       bool known = true;
+      // The image its place and length entries state (a preview's) counts too: it is
+      // the note's, and its place moves with the note.
+      int64_t imageAt = -1;
+      uint64_t imageLength = 0;
       for (uint32_t k = 0; k < sub && known; ++k) {
         const char* x = entries.data() + 12 * k;
-        const uint64_t xs = TypeSize(EXIFGetUShort(x + 2, be)) * EXIFGetULong(x + 4, be);
-        known = TypeSize(EXIFGetUShort(x + 2, be)) != 0;
+        const uint16_t xt = EXIFGetUShort(x + 2, be);
+        const uint64_t xs = TypeSize(xt) * EXIFGetULong(x + 4, be);
+        known = TypeSize(xt) != 0;
         const int64_t xv = int64_t(EXIFGetULong(x + 8, be)) - origin + int64_t(source);
         if (xs > 4 && xv >= int64_t(end) && uint64_t(xv) + xs <= end + kMaxTail) subReach = std::max(subReach, uint64_t(xv) + xs);
+        if (xt == 4 && xs == 4 && EXIFGetUShort(x, be) == 0x0201) imageAt = xv;
+        if (xt == 4 && xs == 4 && EXIFGetUShort(x, be) == 0x0202) imageLength = EXIFGetULong(x + 8, be);
       }
+      if (imageAt >= int64_t(end) && imageLength > 0 && uint64_t(imageAt) + imageLength <= end + kMaxTail)
+        subReach = std::max(subReach, uint64_t(imageAt) + imageLength);
       if (known && subReach <= end + kMaxTail) reach = std::max(reach, subReach);
     }
   }

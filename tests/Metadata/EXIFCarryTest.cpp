@@ -150,7 +150,7 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                {"jpeg/makernote-stubs/Canon1DmkIII.jpg", "Canon"},
                // Two of its values lie behind the note's stated end.
                {"jpeg/progressive/Canon_EOS_6D_progressive.jpg", "Canon"},
-               // A note of its own TIFF header whose preview directory lies behind its end.
+               // A note of its own TIFF header whose preview directory and preview lie behind its end.
                {"jpeg/exif/Nikon_E5700.jpg", "PreviewIFD"},
                // Olympus's sub-directories kept as blocks inside the note, and its preview there.
                {"jpeg/makernote-stubs/OlympusE1.jpg", "Olympus"},
@@ -184,12 +184,14 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
       // (exiftool's checks of the note's own data blocks, such as Canon's original
       // decision data: none the photo had not.)
       // (exiftool words a value at no place so where it reads the note from a TIFF file.)
+      // An image the note places (its preview) is found where the note now states it.
       const bool unfound = std::any_of(had.begin(), had.end(), [](const std::string& h) {
         return h.rfind("[minor] Bad offset for MakerNotes ", 0) == 0;
       });
       for (const std::string& w : ValidationWarnings(out))
         EXPECT_TRUE(had.count(w) || (unfound && w.rfind("[minor] Error reading value for MakerNotes entry ", 0) == 0) ||
-                    (w.find("MakerNotes") == std::string::npos && w.find("decision data") == std::string::npos))
+                    (w.find("MakerNotes") == std::string::npos && w.find("decision data") == std::string::npos &&
+                     w.find("past end of file") == std::string::npos))
             << w;
     }
   }
