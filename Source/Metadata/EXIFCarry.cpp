@@ -60,7 +60,7 @@ uint64_t TypeSize(uint16_t type) {
 
 // The entries of the directory at `offset`, values read whole; false when it does not parse.
 bool ReadDirectory(const Reader& r, uint32_t offset, bool be, std::vector<EXIFCarriedEntry>& out,
-                   std::vector<uint32_t>* valueOffsets = nullptr) {
+                   std::vector<uint32_t>* valueOffsets = nullptr, bool keepUnknownInField = false) {
   std::string head;
   if (!r.Read(offset, 2, head)) return false;
   const uint32_t count = EXIFGetUShort(head.data(), be);
@@ -75,8 +75,19 @@ bool ReadDirectory(const Reader& r, uint32_t offset, bool be, std::vector<EXIFCa
     x.count = EXIFGetULong(e + 4, be);
     const uint64_t size = TypeSize(x.type) * x.count;
     // (An entry of an unknown type or whose value cannot be read is junk: left out.
-    // One of no value, an empty text say, is the photo's own and both peers read it.)
-    if (!TypeSize(x.type) || !seen.insert(x.tag).second) continue;
+    // One of no value, an empty text say, is the photo's own and both peers read it.
+    // In a sub-directory, one of an unknown type whose items, of a byte each as a
+    // reader may take them, fit its field stays as the photo has it: one peer skips
+    // it and the other reads those bytes, in the new file as in the photo. Where
+    // they would not fit, nothing tells where its value ends.)
+    if (!TypeSize(x.type)) {
+      if (!keepUnknownInField || x.count > 4 || !seen.insert(x.tag).second) continue;
+      x.value.assign(e + 8, size_t(x.count));
+      out.push_back(std::move(x));
+      if (valueOffsets) valueOffsets->push_back(0);
+      continue;
+    }
+    if (!seen.insert(x.tag).second) continue;
     uint32_t at = 0;
     if (size <= 4) {
       x.value.assign(e + 8, size_t(size));
@@ -561,7 +572,7 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
   for (EXIFCarriedEntry& e : ifd0)
     if (!StructureTag(e.tag)) out.ifd0.push_back(std::move(e));
   std::vector<uint32_t> places;
-  if (exif && ReadDirectory(r, exif, be, out.exif, &places)) {
+  if (exif && ReadDirectory(r, exif, be, out.exif, &places, true)) {
     const uint32_t interop = PointerOf(out.exif, kInteropPointer, be);
     for (size_t i = 0; i < out.exif.size(); ++i)
       if (out.exif[i].tag == kMakerNote && out.exif[i].value.size() > 4) {
@@ -618,7 +629,7 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
       out.interop = std::move(kept);
     }
   }
-  if (gps) ReadDirectory(r, gps, be, out.gps);
+  if (gps) ReadDirectory(r, gps, be, out.gps, nullptr, true);
   if (!Find(out.exif, kMakerNote))
     if (const EXIFCarriedEntry* p = Find(ifd0, kDNGPrivateData)) DNGMakerNote(p->value, make, out);
   MoveMisplaced(out);
