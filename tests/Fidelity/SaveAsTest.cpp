@@ -1093,7 +1093,7 @@ TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
   for (const OpenFault& o : kOpenFaults)
     if (inGroup.count(o.file))
       open.push_back({std::string("--type ") + o.type + " on " + o.file + "\n", o.words,
-                      std::string(o.type) + " on " + o.file + ": " + o.words, false});
+                      std::string(o.type) + " on " + o.file + ": " + o.words, IsDamaged(o.file)});
   skfidelity::HoldOpenFaults(open, [&] {
     std::map<std::string, std::vector<std::string>> lossless;
     for (const OutputType& type : kTypes) {
