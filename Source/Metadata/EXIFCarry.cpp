@@ -60,7 +60,7 @@ uint64_t TypeSize(uint16_t type) {
 
 // The entries of the directory at `offset`, values read whole; false when it does not parse.
 bool ReadDirectory(const Reader& r, uint32_t offset, bool be, std::vector<EXIFCarriedEntry>& out,
-                   std::vector<uint32_t>* valueOffsets = nullptr) {
+                   std::vector<uint32_t>* valueOffsets = nullptr, bool keepUnknownInField = false) {
   std::string head;
   if (!r.Read(offset, 2, head)) return false;
   const uint32_t count = EXIFGetUShort(head.data(), be);
@@ -75,8 +75,19 @@ bool ReadDirectory(const Reader& r, uint32_t offset, bool be, std::vector<EXIFCa
     x.count = EXIFGetULong(e + 4, be);
     const uint64_t size = TypeSize(x.type) * x.count;
     // (An entry of an unknown type or whose value cannot be read is junk: left out.
-    // One of no value, an empty text say, is the photo's own and both peers read it.)
-    if (!TypeSize(x.type) || !seen.insert(x.tag).second) continue;
+    // One of no value, an empty text say, is the photo's own and both peers read it.
+    // In a sub-directory, one of an unknown type whose items, of a byte each as a
+    // reader may take them, fit its field stays as the photo has it: one peer skips
+    // it and the other reads those bytes, in the new file as in the photo. Where
+    // they would not fit, nothing tells where its value ends.)
+    if (!TypeSize(x.type)) {
+      if (!keepUnknownInField || x.count > 4 || !seen.insert(x.tag).second) continue;
+      x.value.assign(e + 8, size_t(x.count));
+      out.push_back(std::move(x));
+      if (valueOffsets) valueOffsets->push_back(0);
+      continue;
+    }
+    if (!seen.insert(x.tag).second) continue;
     uint32_t at = 0;
     if (size <= 4) {
       x.value.assign(e + 8, size_t(size));
@@ -365,13 +376,22 @@ std::string NoteTail(const Reader& r, const std::string& note, uint32_t at, uint
       if (sub > 256 || !r.Read(real + 2, 12ull * sub, entries)) continue;
       uint64_t subReach = real + 2 + 12ull * sub + 4;
       bool known = true;
+      // The image its place and length entries state (a preview's) counts too: it is
+      // the note's, and its place moves with the note.
+      int64_t imageAt = -1;
+      uint64_t imageLength = 0;
       for (uint32_t k = 0; k < sub && known; ++k) {
         const char* x = entries.data() + 12 * k;
-        const uint64_t xs = TypeSize(EXIFGetUShort(x + 2, be)) * EXIFGetULong(x + 4, be);
-        known = TypeSize(EXIFGetUShort(x + 2, be)) != 0;
+        const uint16_t xt = EXIFGetUShort(x + 2, be);
+        const uint64_t xs = TypeSize(xt) * EXIFGetULong(x + 4, be);
+        known = TypeSize(xt) != 0;
         const int64_t xv = int64_t(EXIFGetULong(x + 8, be)) - origin + int64_t(source);
         if (xs > 4 && xv >= int64_t(end) && uint64_t(xv) + xs <= end + kMaxTail) subReach = std::max(subReach, uint64_t(xv) + xs);
+        if (xt == 4 && xs == 4 && EXIFGetUShort(x, be) == 0x0201) imageAt = xv;
+        if (xt == 4 && xs == 4 && EXIFGetUShort(x, be) == 0x0202) imageLength = EXIFGetULong(x + 8, be);
       }
+      if (imageAt >= int64_t(end) && imageLength > 0 && uint64_t(imageAt) + imageLength <= end + kMaxTail)
+        subReach = std::max(subReach, uint64_t(imageAt) + imageLength);
       if (known && subReach <= end + kMaxTail) reach = std::max(reach, subReach);
     }
   }
@@ -552,7 +572,7 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
   for (EXIFCarriedEntry& e : ifd0)
     if (!StructureTag(e.tag)) out.ifd0.push_back(std::move(e));
   std::vector<uint32_t> places;
-  if (exif && ReadDirectory(r, exif, be, out.exif, &places)) {
+  if (exif && ReadDirectory(r, exif, be, out.exif, &places, true)) {
     const uint32_t interop = PointerOf(out.exif, kInteropPointer, be);
     for (size_t i = 0; i < out.exif.size(); ++i)
       if (out.exif[i].tag == kMakerNote && out.exif[i].value.size() > 4) {
@@ -609,7 +629,7 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
       out.interop = std::move(kept);
     }
   }
-  if (gps) ReadDirectory(r, gps, be, out.gps);
+  if (gps) ReadDirectory(r, gps, be, out.gps, nullptr, true);
   if (!Find(out.exif, kMakerNote))
     if (const EXIFCarriedEntry* p = Find(ifd0, kDNGPrivateData)) DNGMakerNote(p->value, make, out);
   MoveMisplaced(out);

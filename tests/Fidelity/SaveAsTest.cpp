@@ -511,6 +511,16 @@ bool NoteWithoutItsOuterPreview(const std::string& key, const std::string& value
   return false;
 }
 
+// A maker note no reader recognises (exiftool says so of the photo) is carried byte
+// for byte; exiv2 names its byte order, the file's, only where bytes follow it, as a
+// TIFF's or PSD's do and the photo's Exif segment's end did not.
+bool Exiv2PlacesAnUnrecognisedNote(const std::string& key, const Facts& f) {
+  const std::string note = "Exif.Photo.MakerNote";
+  return f.exiv2 && (f.tiff || f.psd) && key == "Exif.MakerNote.ByteOrder" && !f.source->Has(key) &&
+         f.exiftoolSource && f.exiftoolSource->warnings.count("-ExifTool:Warning=[minor] Unrecognized MakerNotes") &&
+         f.source->Has(note) && f.output->Has(note) && f.output->Value(note) == f.source->Value(note);
+}
+
 // The camera's maker note a DNG keeps in its private data ("Adobe", "MakN", its length,
 // byte order and old place: 20 bytes before the note) is carried in the Exif directory,
 // where readers decode it; exiv2 shows it there whole (exiftool's reading of its values
@@ -722,7 +732,8 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     return true;
   if (!lost && (RelocatedMakerNote(key, value, f) || RelocatedNoteBlock(key, value, f) ||
                 NoteFromDNGPrivateData(key, value, f) || NoteCutOfItsPreview(key, value, f) ||
-                NoteWithoutItsOuterPreview(key, value, f) || Exiv2MissesEmbeddedExif(key, f)))
+                NoteWithoutItsOuterPreview(key, value, f) || Exiv2PlacesAnUnrecognisedNote(key, f) ||
+                Exiv2MissesEmbeddedExif(key, f)))
     return true;
   if (!lost && MovieGPS(key, value, f)) return true;
   if (MovedOutOfIFD0(key, value, lost, f)) return true;

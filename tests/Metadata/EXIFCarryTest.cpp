@@ -150,7 +150,7 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                {"jpeg/makernote-stubs/Canon1DmkIII.jpg", "Canon"},
                // Two of its values lie behind the note's stated end.
                {"jpeg/progressive/Canon_EOS_6D_progressive.jpg", "Canon"},
-               // A note of its own TIFF header whose preview directory lies behind its end.
+               // A note of its own TIFF header whose preview directory and preview lie behind its end.
                {"jpeg/exif/Nikon_E5700.jpg", "PreviewIFD"},
                // Olympus's sub-directories kept as blocks inside the note, and its preview there.
                {"jpeg/makernote-stubs/OlympusE1.jpg", "Olympus"},
@@ -184,12 +184,14 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
       // (exiftool's checks of the note's own data blocks, such as Canon's original
       // decision data: none the photo had not.)
       // (exiftool words a value at no place so where it reads the note from a TIFF file.)
+      // An image the note places (its preview) is found where the note now states it.
       const bool unfound = std::any_of(had.begin(), had.end(), [](const std::string& h) {
         return h.rfind("[minor] Bad offset for MakerNotes ", 0) == 0;
       });
       for (const std::string& w : ValidationWarnings(out))
         EXPECT_TRUE(had.count(w) || (unfound && w.rfind("[minor] Error reading value for MakerNotes entry ", 0) == 0) ||
-                    (w.find("MakerNotes") == std::string::npos && w.find("decision data") == std::string::npos))
+                    (w.find("MakerNotes") == std::string::npos && w.find("decision data") == std::string::npos &&
+                     w.find("past end of file") == std::string::npos))
             << w;
     }
   }
@@ -503,4 +505,90 @@ TEST(EXIFCarry, EntriesOfNoValueAreCarried) {
   // (What has a value still has it.)
   EXPECT_EQ(got.count("IFD0:Model") ? got.at("IFD0:Model") : "none", "Model One");
   EXPECT_EQ(warnings, "");
+}
+
+namespace {
+
+// A little-endian TIFF block: IFD0 of `ifd0` entries (each 12 bytes) with a pointer to
+// a GPS directory of `gps` entries, each directory's values in its entries' fields.
+std::string SmallTIFF(const std::vector<std::string>& ifd0, const std::vector<std::string>& gps) {
+  std::string b("II*\0\x08\0\0\0", 8);
+  auto u16 = [](uint16_t v) { return std::string{char(v & 0xff), char(v >> 8)}; };
+  auto u32 = [&](uint32_t v) { return u16(uint16_t(v & 0xffff)) + u16(uint16_t(v >> 16)); };
+  const uint32_t gpsAt = uint32_t(8 + 2 + 12 * (ifd0.size() + 1) + 4);
+  b += u16(uint16_t(ifd0.size() + 1));
+  for (const std::string& e : ifd0) b += e;
+  b += u16(0x8825) + u16(4) + u32(1) + u32(gpsAt) + u32(0);
+  b += u16(uint16_t(gps.size()));
+  for (const std::string& e : gps) b += e;
+  return b + u32(0);
+}
+
+std::string RawEntry(uint16_t tag, uint16_t type, uint32_t count, const std::string& field) {
+  std::string e(12, '\0');
+  EXIFPutUShort(e.data(), tag, false);
+  EXIFPutUShort(e.data() + 2, type, false);
+  EXIFPutULong(e.data() + 4, count, false);
+  e.replace(8, field.size(), field);
+  return e;
+}
+
+}  // namespace
+
+// An entry of an unknown type (a damaged photo's) in a sub-directory, whose items of
+// a byte each fit its field, reads in the carried block as in the photo to exiv2
+// (which takes such items so) and stays unread by exiftool; one whose value would
+// lie elsewhere (no reader knows how long) or one in IFD0 is junk and is left out.
+TEST(EXIFCarry, EntriesOfAnUnknownTypeThatFitTheirFieldAreCarried) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  const struct {
+    uint16_t tag, type;
+    uint32_t count;
+    std::string field;
+    bool carried;
+  } cases[] = {
+      {0x0001, 0, 2, std::string("N\0", 2), true},
+      {0x0003, 0, 2, std::string("E\0", 2), true},
+      {0x0006, 0, 1, std::string("\x2a", 1), true},
+      {0x0004, 0x4242, 4, "abcd", true},
+      {0x0010, 0, 8, std::string("\x40\0\0\0", 4), false},
+      {0x0011, 0, 0, "", true},
+  };
+  std::vector<std::string> gps{RawEntry(0x0000, 1, 4, std::string("\2\2\0\0", 4))};
+  for (const auto& c : cases) gps.push_back(RawEntry(c.tag, c.type, c.count, c.field));
+  const std::string source = SmallTIFF({RawEntry(0x010f, 2, 4, std::string("Abc\0", 4)),
+                                        RawEntry(0x9999, 0, 2, std::string("xy", 2))},
+                                       gps);
+  EXIFCarriedTree tree;
+  ASSERT_TRUE(EXIFReadCarriedTreeBytes(source, tree));
+  EXPECT_EQ(std::count_if(tree.ifd0.begin(), tree.ifd0.end(), [](const EXIFCarriedEntry& e) { return e.tag == 0x9999; }), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const auto it = std::find_if(tree.gps.begin(), tree.gps.end(), [&](const EXIFCarriedEntry& e) { return e.tag == c.tag; });
+    ASSERT_EQ(it != tree.gps.end(), c.carried);
+    if (!c.carried) continue;
+    EXPECT_EQ(it->type, c.type);
+    EXPECT_EQ(it->count, c.count);
+    EXPECT_EQ(it->value, c.field.substr(0, c.count));
+  }
+  const std::string dir = sktest::MakeTempDir("carryunknown");
+  const std::string before = dir + "/source.tif", after = dir + "/block.tif";
+  sktest::WriteFile(before, source);
+  sktest::WriteFile(after, EXIFBuildCarriedBlock(tree));
+  auto gpsLines = [](const std::string& path) {
+    std::istringstream in(sktest::Run({"exiv2", "-q", "-pa", path}).out);
+    std::set<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Exif.GPSInfo.", 0) == 0) lines.insert(line);
+    return lines;
+  };
+  // (exiv2's reading of the one left out, at a place it guesses, aside.)
+  std::set<std::string> want = gpsLines(before);
+  ASSERT_EQ(std::erase_if(want, [](const std::string& l) { return l.rfind("Exif.GPSInfo.GPSImgDirectionRef ", 0) == 0; }),
+            1u);
+  ASSERT_TRUE(std::any_of(want.begin(), want.end(),
+                          [](const std::string& l) { return l.rfind("Exif.GPSInfo.GPSLatitudeRef", 0) == 0; }));
+  EXPECT_EQ(gpsLines(after), want);
+  EXPECT_EQ(Tags(after, {"GPS"}), Tags(before, {"GPS"}));
 }

@@ -101,6 +101,29 @@ int WriteFile(const char* work, const std::string& head, KIVBitmapBase* bitmap, 
   return ok ? kKIVOK : kKIVFileError;
 }
 
+
+// The file header, the empty colour-mode data and the resource section's length come
+// before the first resource.
+constexpr uint64_t kPSDResourcesStart = 26 + 4 + 4;
+
+// Where the data of the EXIF resource (1058) begins among `length` bytes of
+// resources; 0 when there is none.
+uint64_t ExifResourceData(const char* resources, uint64_t length) {
+  auto u = [&](uint64_t at) { return uint8_t(resources[at]); };
+  uint64_t p = 0;
+  while (p + 12 <= length && std::memcmp(resources + p, "8BIM", 4) == 0) {
+    const uint32_t id = uint32_t(u(p + 4)) << 8 | u(p + 5);
+    const uint64_t name = (1 + uint64_t(u(p + 6)) + 1) / 2 * 2;
+    const uint64_t sizeAt = p + 6 + name;
+    if (sizeAt + 4 > length) return 0;
+    const uint64_t size = uint64_t(u(sizeAt)) << 24 | uint64_t(u(sizeAt + 1)) << 16 | uint64_t(u(sizeAt + 2)) << 8 |
+                          u(sizeAt + 3);
+    if (id == 1058) return sizeAt + 4 + size <= length ? sizeAt + 4 : 0;
+    p = sizeAt + 4 + (size + 1) / 2 * 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec, const KIVPrefs* prefs, int32_t width, int32_t height) {
@@ -238,9 +261,11 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
 
     // The photo's own EXIF where it has one the reader knows; else the record's values.
     std::string exif;
+    EXIFCarriedTree tree;
+    bool carried = false;
     if (P.preserveExif) {
-      EXIFCarriedTree tree;
       if (EXIFReadSourceTree(rec, tree) && !tree.Empty()) {
+        carried = true;
         EXIFCarriedUpright(tree);
         NewPixelDimensions(tree, bitmap->width, bitmap->height);
         exif = EXIFBuildCarriedBlock(tree);
@@ -273,14 +298,32 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
     for (size_t i = 0; i < blocks.blocks.size(); ++i)
       if (i != blocks.record) (i < blocks.record ? before : after) += KIVNewFileIIMResource(blocks.blocks[i]);
     // (Without a record there is no IIM to add, but the resolution, profile and EXIF still go.)
-    const int created = PSDCreateResourcesWithFlag(
-        iim.empty() ? nullptr : iim.data(), uint32_t(iim.size()), iptc ? KIVNewFileCopyrightFlag(rec, iptc) : kPSDFlagNone,
-        P.resolutionUnit, P.saveAsResolution, profile, profileLength, exif.empty() ? nullptr : exif.data(),
-        uint32_t(exif.size()), kPSDCreateWithICCAndEXIF, &resources, &resourcesLength);
-    if (created != 0 || !resources) {
+    auto create = [&] {
       std::free(resources);
       resources = nullptr;
       resourcesLength = 0;
+      const int created = PSDCreateResourcesWithFlag(
+          iim.empty() ? nullptr : iim.data(), uint32_t(iim.size()),
+          iptc ? KIVNewFileCopyrightFlag(rec, iptc) : kPSDFlagNone, P.resolutionUnit, P.saveAsResolution, profile,
+          profileLength, exif.empty() ? nullptr : exif.data(), uint32_t(exif.size()), kPSDCreateWithICCAndEXIF,
+          &resources, &resourcesLength);
+      if (created != 0 || !resources) {
+        std::free(resources);
+        resources = nullptr;
+        resourcesLength = 0;
+      }
+    };
+    create();
+    // A maker note's place counted from the file's start (Canon's original decision
+    // data) needs where the EXIF block lands in this file: laid out again with it
+    // (the block's size does not change, so neither does its place).
+    if (carried && resources) {
+      const uint64_t at = ExifResourceData(static_cast<const char*>(resources), resourcesLength);
+      if (at) {
+        tree.layoutFileBase = kPSDResourcesStart + before.size() + at;
+        exif = EXIFBuildCarriedBlock(tree);
+        create();
+      }
     }
     std::unique_ptr<void, FreeDeleter> ownedResources(resources);
     ownedProfile.reset();
