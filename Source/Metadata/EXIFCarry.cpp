@@ -871,6 +871,10 @@ bool CIFFBlock(const Reader& r, uint64_t size, std::string& block) {
   }
   std::string orientation(2, '\0');
   if (const std::string* info = get(0x1810, 16)) {
+    // (The image's size, which a new file states as its own.)
+    for (int axis = 0; axis < 2; ++axis)
+      if (const uint32_t n = EXIFGetULong(info->data() + 4 * axis, be))
+        t.exif.push_back({uint16_t(40962 + axis), 4, 1, info->substr(4 * axis, 4)});
     const int32_t degrees = int32_t(EXIFGetULong(info->data() + 12, be));
     const uint16_t o = degrees == 90 ? 6 : degrees == 180 ? 3 : degrees == 270 ? 8 : 1;
     Put16(orientation, 0, o, be);
