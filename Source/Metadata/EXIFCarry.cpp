@@ -811,6 +811,7 @@ constexpr CIFFNoteTag kCIFFNoteTags[] = {
     {0x180B, 0x000C, 4},  // serial number
     {0x1033, 0x000F, 3},  // custom functions
     {0x1834, 0x0010, 4},  // model id
+    {0x183B, 0x0015, 4},  // serial number format
     {0x1038, 0x0012, 3},  // AF info
     {0x1093, 0x0093, 3},  // file info
     {0x10A9, 0x00A9, 3},  // white balance table
