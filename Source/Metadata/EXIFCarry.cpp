@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
-#include <cctype>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <set>
 
