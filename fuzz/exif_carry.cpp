@@ -1,7 +1,7 @@
 // Fuzz target of the EXIF carried into a new file: the TIFF structure read from the
 // input (as a TIFF, from memory, from the Exif segment where the input is a JPEG that
-// has one, from the embedded JPEG of a raw file, from a Photoshop file's EXIF
-// resource and from the first JPEG inside the input), its maker note with the bytes
+// has one, from the embedded JPEG of a raw file, from a Photoshop file's EXIF resource,
+// from the first JPEG inside the input and from a Canon CIFF heap's records), its maker note with the bytes
 // behind it (or a DNG's copy of it in its private data), and the tree laid out again
 // far from its old place, where the maker note's offsets are moved. The reader works on
 // files, so each input goes to one scratch file per process.
@@ -38,6 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EXIFCarriedTree tree;
     if (EXIFReadCarriedTreeBytes(std::string(reinterpret_cast<const char*>(data), size), tree))
       EXIFBuildCarriedBlock(tree);
+  }
+  // A Canon raw file of CIFF heaps: the TIFF block of its records, read from the file
+  // and from memory, carried as any tree is.
+  {
+    std::string block, again;
+    if (EXIFCIFFBlock(ScratchPath(), block)) {
+      EXIFCarriedTree tree;
+      if (EXIFReadCarriedTreeBytes(block, tree)) EXIFLayOutTree(tree, tree.ifd0, 300001);
+    }
+    EXIFCIFFBlockBytes(std::string(reinterpret_cast<const char*>(data), size), again);
   }
   // A Photoshop file's EXIF resource, in the resource section its header sizes.
   if (size >= 30 && std::memcmp(data, "8BPS", 4) == 0) {

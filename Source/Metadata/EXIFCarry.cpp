@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -30,6 +34,8 @@ class Reader {
   explicit Reader(const std::string& bytes) : mBytes(&bytes), mEnd(bytes.size()) {}
   // Where the TIFF header stands in its file (0 for bytes in memory).
   uint64_t Base() const { return mBase; }
+  // Where the bytes it reads end.
+  uint64_t End() const { return mEnd; }
   // `n` bytes at `offset` from the TIFF header; false past the end.
   bool Read(uint64_t offset, uint64_t n, std::string& out) const {
     if (n > kMaxValue || offset > mEnd || mBase + offset + n > mEnd) return false;
@@ -770,6 +776,197 @@ bool EXIFJPEGPrintIM(const std::string& path, std::string& out) {
   }
 }
 
+namespace {
+
+// A Canon raw file of the older kind (its CIFF heap) holds no TIFF structure: its
+// records, found in the heap and its sub-heaps by their ids (the storage bits left out).
+using CIFFRecords = std::map<uint16_t, std::string>;
+constexpr int kCIFFMaxDepth = 8;
+constexpr uint32_t kCIFFMaxValue = 4096;  // no record taken here is near this
+
+bool CIFFWalk(const Reader& r, uint64_t start, uint64_t length, bool be, int depth, uint32_t& entriesLeft,
+              CIFFRecords& out) {
+  std::string tail, count;
+  if (depth > kCIFFMaxDepth || length < 6 || !r.Read(start + length - 4, 4, tail)) return false;
+  const uint64_t directory = EXIFGetULong(tail.data(), be);
+  if (directory + 2 > length - 4 || !r.Read(start + directory, 2, count)) return false;
+  const uint32_t n = EXIFGetUShort(count.data(), be);
+  std::string entries;
+  if (n > entriesLeft || 10ull * n > length - 4 - directory - 2 || !r.Read(start + directory + 2, 10ull * n, entries))
+    return false;
+  entriesLeft -= n;
+  for (uint32_t i = 0; i < n; ++i) {
+    const char* e = entries.data() + 10 * i;
+    const uint16_t tag = EXIFGetUShort(e, be), id = tag & 0x3FFF;
+    const uint64_t size = EXIFGetULong(e + 2, be), offset = EXIFGetULong(e + 6, be);
+    if ((tag & 0xC000) == 0x4000) {
+      // (A value of up to eight bytes in the entry itself.)
+      out.emplace(id, std::string(e + 2, 8));
+      continue;
+    }
+    if (offset > length || size > length - offset) continue;  // another's bytes
+    const uint16_t kind = tag & 0x3800;
+    if (kind == 0x2800 || kind == 0x3000) {
+      CIFFWalk(r, start + offset, size, be, depth + 1, entriesLeft, out);
+      continue;
+    }
+    std::string value;
+    if (size <= kCIFFMaxValue && !out.count(id) && r.Read(start + offset, size, value)) out.emplace(id, value);
+  }
+  return true;
+}
+
+// The heap's records with a place in a Canon maker note, under the note's tag and type.
+struct CIFFNoteTag {
+  uint16_t record, note, type;
+};
+constexpr CIFFNoteTag kCIFFNoteTags[] = {
+    {0x102D, 0x0001, 3},  // camera settings
+    {0x1029, 0x0002, 3},  // focal length
+    {0x1028, 0x0003, 3},  // flash
+    {0x102A, 0x0004, 3},  // shot info
+    {0x0815, 0x0006, 2},  // image type
+    {0x080B, 0x0007, 2},  // firmware version
+    {0x1817, 0x0008, 4},  // file number
+    {0x0810, 0x0009, 2},  // owner's name
+    {0x180B, 0x000C, 4},  // serial number
+    {0x1033, 0x000F, 3},  // custom functions
+    {0x1834, 0x0010, 4},  // model id
+    {0x183B, 0x0015, 4},  // serial number format
+    {0x1038, 0x0012, 3},  // AF info
+    {0x1093, 0x0093, 3},  // file info
+    {0x10A9, 0x00A9, 3},  // white balance table
+    {0x10AE, 0x00AE, 3},  // colour temperature
+    {0x10B4, 0x00B4, 3},  // colour space
+    {0x1031, 0x00E0, 3},  // sensor info
+};
+
+std::string CIFFText(const std::string& v) { return v.substr(0, std::min(v.find('\0'), v.size())); }
+
+std::string Rational(uint32_t n, uint32_t d, bool be) {
+  std::string v(8, '\0');
+  Put32(v, 0, n, be);
+  Put32(v, 4, d, be);
+  return v;
+}
+
+// Canon's exposure steps in 32nds, where 12 and 20 stand for a third and two thirds.
+double CIFFCanonEv(int16_t value) {
+  const int sign = value < 0 ? -1 : 1;
+  int v = std::abs(int(value));
+  const int frac = v & 0x1F;
+  v -= frac;
+  const double part = frac == 0x0C ? 32.0 / 3 : frac == 0x14 ? 64.0 / 3 : frac;
+  return sign * (v + part) / 32.0;
+}
+
+// The TIFF block of what the heap states: IFD0's make, model, turn and date, an Exif
+// directory with the exposure, and a Canon maker note (its values counting from the
+// block's header) of the records that have a place in one.
+bool CIFFBlock(const Reader& r, uint64_t size, std::string& block) {
+  std::string head;
+  if (!r.Read(0, 14, head) || (head.compare(0, 2, "II") != 0 && head.compare(0, 2, "MM") != 0) ||
+      head.compare(6, 8, "HEAPCCDR") != 0)
+    return false;
+  const bool be = head[0] == 'M';
+  const uint64_t start = EXIFGetULong(head.data() + 2, be);
+  uint32_t entriesLeft = 65536;
+  CIFFRecords rec;
+  if (start < 14 || start >= size || !CIFFWalk(r, start, size - start, be, 0, entriesLeft, rec)) return false;
+  auto text = [&](uint16_t tag, const std::string& v) {
+    const std::string t = CIFFText(v);
+    return EXIFCarriedEntry{tag, 2, uint32_t(t.size() + 1), t + '\0'};
+  };
+  auto get = [&](uint16_t id, size_t n) -> const std::string* {
+    const auto it = rec.find(id);
+    return it != rec.end() && it->second.size() >= n ? &it->second : nullptr;
+  };
+  EXIFCarriedTree t;
+  t.bigEndian = be;
+  if (const std::string* mm = get(0x080A, 1)) {
+    const std::string make = CIFFText(*mm);
+    if (make.empty()) return false;
+    t.ifd0.push_back(text(271, make));
+    if (make.size() + 1 < mm->size()) t.ifd0.push_back(text(272, mm->substr(make.size() + 1)));
+  } else {
+    return false;
+  }
+  std::string orientation(2, '\0');
+  if (const std::string* info = get(0x1810, 16)) {
+    // (The image's size, which a new file states as its own.)
+    for (int axis = 0; axis < 2; ++axis)
+      if (const uint32_t n = EXIFGetULong(info->data() + 4 * axis, be))
+        t.exif.push_back({uint16_t(40962 + axis), 4, 1, info->substr(4 * axis, 4)});
+    const int32_t degrees = int32_t(EXIFGetULong(info->data() + 12, be));
+    const uint16_t o = degrees == 90 ? 6 : degrees == 180 ? 3 : degrees == 270 ? 8 : 1;
+    Put16(orientation, 0, o, be);
+    t.ifd0.push_back({274, 3, 1, orientation});
+  }
+  if (const std::string* when = get(0x180E, 4)) {
+    // Seconds from 1970 on the camera's clock, which keeps local time.
+    const std::time_t seconds = std::time_t(EXIFGetULong(when->data(), be));
+    std::tm fields{};
+    char date[20];
+    if (seconds && ::gmtime_r(&seconds, &fields) &&
+        std::strftime(date, sizeof date, "%Y:%m:%d %H:%M:%S", &fields) == 19) {
+      t.ifd0.push_back(text(306, date));
+      t.exif.push_back(text(36867, date));
+    }
+  }
+  // The exposure as the shot's record states it (aperture at element 21, time at 22).
+  if (const std::string* shot = get(0x102A, 46)) {
+    const int16_t aperture = int16_t(EXIFGetUShort(shot->data() + 42, be));
+    const int16_t exposure = int16_t(EXIFGetUShort(shot->data() + 44, be));
+    if (exposure != 0 && exposure > -32 * 16 && exposure < 32 * 32) {
+      const double seconds = std::exp2(-CIFFCanonEv(exposure));
+      t.exif.push_back({33434, 5, 1,
+                        seconds >= 1 ? Rational(uint32_t(std::lround(seconds * 10)), 10, be)
+                                     : Rational(1, uint32_t(std::lround(1 / seconds)), be)});
+    }
+    if (aperture > 0 && aperture < 32 * 16)
+      t.exif.push_back({33437, 5, 1, Rational(uint32_t(std::lround(std::exp2(CIFFCanonEv(aperture) / 2) * 10)), 10, be)});
+  }
+  std::vector<EXIFCarriedEntry> note;
+  for (const CIFFNoteTag& m : kCIFFNoteTags) {
+    const std::string* v = get(m.record, m.type == 2 ? 1 : m.type == 3 ? 2 : 4);
+    if (!v) continue;
+    if (m.type == 2) {
+      note.push_back(text(m.note, *v));
+    } else if (m.type == 4) {
+      note.push_back({m.note, 4, 1, v->substr(0, 4)});
+    } else {
+      // (An array stored in the entry itself is as long as it says in its first element.)
+      std::string array = v->substr(0, v->size() & ~size_t(1));
+      note.push_back({m.note, 3, uint32_t(array.size() / 2), array});
+    }
+  }
+  if (!note.empty()) {
+    const std::string sized = LayOut(note, 0, be, 0, nullptr);
+    t.exif.push_back({kMakerNote, 7, uint32_t(sized.size()), sized});
+  }
+  block = EXIFBuildCarriedBlock(t);
+  if (note.empty()) return true;
+  // The note laid out again where the block put it, its values counting from the header.
+  EXIFCarriedTree placed;
+  if (!ReadTree(Reader(block), placed) || !placed.makerNoteSource) return false;
+  const std::string laid = LayOut(note, placed.makerNoteSource, be, 0, nullptr);
+  if (placed.makerNoteSource + laid.size() > block.size()) return false;
+  block.replace(placed.makerNoteSource, laid.size(), laid);
+  return true;
+}
+
+}  // namespace
+
+bool EXIFCIFFBlock(const std::string& path, std::string& block) {
+  block.clear();
+  return InFile(path, [&](const Reader& r) { return CIFFBlock(r, r.End(), block); });
+}
+
+bool EXIFCIFFBlockBytes(const std::string& file, std::string& block) {
+  block.clear();
+  return CIFFBlock(Reader(file), file.size(), block);
+}
+
 bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (!L) return false;
@@ -814,6 +1011,12 @@ bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out) {
     if (!Find(out.ifd0, kPrintIM) && EXIFJPEGPrintIM(path, printIM))
       out.ifd0.push_back({kPrintIM, 7, uint32_t(printIM.size()), printIM});
     return true;
+  }
+  // A Canon raw file of the older kind states its EXIF in records of its heap.
+  if (got >= 12 && (std::memcmp(head, "II", 2) == 0 || std::memcmp(head, "MM", 2) == 0) &&
+      std::memcmp(head + 6, "HEAP", 4) == 0) {
+    std::string block;
+    return EXIFCIFFBlock(path, block) && EXIFReadCarriedTreeBytes(block, out);
   }
   // A Fuji raw file's EXIF is the Exif segment of its embedded JPEG.
   if (got >= 8 && std::memcmp(head, "FUJIFILM", 8) == 0 && L->exifBlockOffset && L->exifBlockLength > 10)

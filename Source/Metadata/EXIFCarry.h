@@ -75,9 +75,18 @@ bool EXIFPhotoshopExifResource(const std::string& path, uint64_t start, uint64_t
 // 0xC4A5 holds it); false when the JPEG has none before its image data.
 bool EXIFJPEGPrintIM(const std::string& path, std::string& out);
 
+// The TIFF block (IFD0, Exif directory, a Canon maker note whose values count from
+// its header) of what a Canon raw file of CIFF heaps states: make, model, turn, date,
+// exposure, and each record that has a place in a Canon maker note. False where the
+// file is no such heap or names no make.
+bool EXIFCIFFBlock(const std::string& path, std::string& block);
+// The same of the file's bytes in memory.
+bool EXIFCIFFBlockBytes(const std::string& file, std::string& block);
+
 // The tree of the source photo of `rec` where it holds one the reader knows (TIFF and
 // TIFF-structured raw files, a JPEG's Exif segment, a PNG's eXIf chunk or text
-// profile, a Photoshop file's EXIF resource, a Sigma raw file's rendering); false otherwise.
+// profile, a Photoshop file's EXIF resource, a Sigma raw file's rendering, a Canon
+// CIFF heap's records); false otherwise.
 bool EXIFReadSourceTree(KIVImageInfoRec* rec, EXIFCarriedTree& out);
 
 // The resolution IFD0 of the tree states (its larger axis) and its unit (2 inch, 3

@@ -476,6 +476,44 @@ bool Exiv2MissesEmbeddedExif(const std::string& key, const Facts& f) {
   return false;
 }
 
+// A Canon raw file of CIFF heaps states its EXIF in records of the heap, which the new
+// file carries as IFD0, an Exif directory and a Canon maker note: the same records.
+bool CarriedFromHeap(const std::string& key, const std::string& value, const Facts& f) {
+  if (!f.exiftoolSource || !HasGroup(*f.exiftoolSource, "CanonRaw:")) return false;
+  const Dump& photo = *f.exiftoolSource;
+  auto near = [](const std::string& a, const std::string& b) {
+    const double x = std::atof(a.c_str()), y = std::atof(b.c_str());
+    return x > 0 && y > 0 && std::fabs(x - y) <= 0.02 * y;  // a rational of tenths
+  };
+  if (!f.exiv2) {
+    // (exiftool names a record of the heap CanonRaw, the note's entry Canon.)
+    if (key.rfind("Canon:", 0) == 0 && !f.source->Has(key))
+      return photo.Value("CanonRaw:" + key.substr(6)) == value && !value.empty();
+    // The exposure the shot's record states, which exiftool reads in the heap's Canon group.
+    if ((key == "ExifIFD:ExposureTime" || key == "ExifIFD:FNumber") && !f.source->Has(key))
+      return near(value, photo.Value("Canon:" + key.substr(8)));
+    return false;
+  }
+  // exiv2 reads some of the heap's records only: the note's entries it finds only in the
+  // new file are checked by exiftool's comparison, and one it read as eight bytes (the
+  // record held in its directory entry) reads the same.
+  if ((key.rfind("Exif.Canon.", 0) == 0 || key.rfind("Exif.MakerNote.", 0) == 0 || key == "Exif.Photo.MakerNote") &&
+      !f.source->Has(key))
+    return true;
+  if (key.rfind("Exif.Canon.", 0) == 0) return ValueOf(key, f.source->Value(key)) == ValueOf(key, value);
+  // exiv2 reads an exposure longer than a second in the shot's record as one second, in
+  // the record (ShutterSpeedValue) as in the Exif time it derives from it.
+  if (key == "Exif.Photo.ExposureTime" && f.source->Has(key) &&
+      ValueOf(key, f.source->Value(key)) == ValueOf(key, f.source->Value("Exif.CanonSi.ShutterSpeedValue"))) {
+    const std::string v = ValueOf(key, value);
+    const size_t slash = v.find('/');
+    const double seconds = slash == std::string::npos ? std::atof(v.c_str())
+                                                      : std::atof(v.c_str()) / std::atof(v.c_str() + slash + 1);
+    return near(std::to_string(seconds), photo.Value("Canon:ExposureTime"));
+  }
+  return false;
+}
+
 // A maker note too large for a JPEG's one Exif segment (a Nikon note that embeds its
 // preview of the old pixels) is carried without that preview: exiv2 shows the note
 // shorter, of the same header, and its preview's place gone (exiftool decodes the
@@ -733,7 +771,7 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
   if (!lost && (RelocatedMakerNote(key, value, f) || RelocatedNoteBlock(key, value, f) ||
                 NoteFromDNGPrivateData(key, value, f) || NoteCutOfItsPreview(key, value, f) ||
                 NoteWithoutItsOuterPreview(key, value, f) || Exiv2PlacesAnUnrecognisedNote(key, f) ||
-                Exiv2MissesEmbeddedExif(key, f)))
+                Exiv2MissesEmbeddedExif(key, f) || CarriedFromHeap(key, value, f)))
     return true;
   if (!lost && MovieGPS(key, value, f)) return true;
   if (MovedOutOfIFD0(key, value, lost, f)) return true;
