@@ -1,5 +1,7 @@
 #include "Document/ContactSheetFileFilter.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 #include "Cache/SKCache.h"
@@ -100,6 +102,11 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
   if (record.typeCode != kTypeCodeIllegal && record.typeCode != kTypeCodeProxy) {
     m_shown.paths.push_back(std::move(fullPath));
     m_shown.stamps.push_back({static_cast<int64_t>(record.dataSize), static_cast<int64_t>(record.modificationTime)});
+    if (m_batch && m_shown.paths.size() - m_batched >= m_batchEvery) {
+      m_batch(std::vector<std::string>(m_shown.paths.begin() + static_cast<std::ptrdiff_t>(m_batched),
+                                       m_shown.paths.end()));
+      m_batched = m_shown.paths.size();
+    }
   }
 
   if (m_digest) {
@@ -152,6 +159,17 @@ void ContactSheetFilter::DropStaleSortData() {
   std::vector<SKSortCacheFound> cached = SKSortCache::GetSortInfoForPaths(m_shown.paths);
   DropStale(m_shown, cached);
   m_shown = Shown();
+  m_batched = 0;
+}
+
+void ContactSheetFilter::SetShownBatches(size_t every, std::function<void(std::vector<std::string>)> batch) {
+  m_batchEvery = std::max<size_t>(every, 1);
+  m_batched = m_shown.paths.size();
+  m_batch = std::move(batch);
+}
+
+std::vector<std::string> ContactSheetFilter::UnbatchedShown() const {
+  return std::vector<std::string>(m_shown.paths.begin() + static_cast<std::ptrdiff_t>(m_batched), m_shown.paths.end());
 }
 
 void ContactSheetFilter::TakeShown(Shown& out) {
@@ -162,6 +180,7 @@ void ContactSheetFilter::TakeShown(Shown& out) {
     out.stamps.insert(out.stamps.end(), m_shown.stamps.begin(), m_shown.stamps.end());
   }
   m_shown = Shown();
+  m_batched = 0;
 }
 
 void ContactSheetFilter::DropStale(const Shown& shown, std::vector<SKSortCacheFound>& answers) {

@@ -4,7 +4,9 @@
 // One filter object serves one listing, on the thread that makes the listing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +56,12 @@ class ContactSheetFilter : public FindFiles::Filter {
   // Hands the accepted files over (appended to `out`) to a caller that reads their
   // sort data itself and calls DropStale; the filter forgets them.
   void TakeShown(Shown& out);
+  // Hands the paths of every `every` files accepted since the last batch to `batch`
+  // while the listing goes on, so that their sort data are read meanwhile; the files
+  // stay the filter's, and the last ones are left to UnbatchedShown.
+  void SetShownBatches(size_t every, std::function<void(std::vector<std::string>)> batch);
+  // The accepted files' paths that no batch was handed yet, in listing order.
+  std::vector<std::string> UnbatchedShown() const;
   // DropStaleSortData with the sort cache's answers for `shown`, in its order: the
   // answers of the dropped rows become not found.
   static void DropStale(const Shown& shown, std::vector<SKSortCacheFound>& answers);
@@ -77,6 +85,9 @@ class ContactSheetFilter : public FindFiles::Filter {
   std::unordered_map<std::string, SKListedType> m_kept;
   uint32_t m_detection = 0;
   Shown m_shown;
+  size_t m_batchEvery = 0;
+  size_t m_batched = 0;
+  std::function<void(std::vector<std::string>)> m_batch;
   const std::string m_rogueName = "desktop.ini";
 };
 

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
@@ -30,6 +32,8 @@ namespace {
 constexpr uint32_t kTypeJPEG = 0x4A504547u;  // 'JPEG'
 constexpr uint32_t kTypeDNG = 0x41444E47u;   // 'ADNG'
 constexpr size_t kTableBuckets = 100;
+// Shown files whose sort data one read asks for while the listing goes on.
+constexpr size_t kSortReadBatch = 1000;
 
 class Stopwatch {
  public:
@@ -364,6 +368,15 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
     ListedFolders::Listings listings;
     // The shown files of every listing, whose sort data are read once for both uses.
     ContactSheetFilter::Shown shown;
+    // The sort cache reads the rows of each batch of shown files on its own thread
+    // while the listing goes on and the items are made; the answers, in listing
+    // order, are waited for before anything else asks it.
+    std::vector<std::future<std::vector<SKSortCacheFound>>> readings;
+    const auto readLater = [&readings](std::vector<std::string> paths) {
+      readings.push_back(std::async(std::launch::async, [batch = std::move(paths)] {
+        return SKSortCache::GetSortInfoForPaths(batch);
+      }));
+    };
     {
       RESCAN_STOPWATCH(scan, "RESCAN: DIRSCAN", 1.0);
       std::lock_guard<std::recursive_mutex> hold(GetRescanLock());
@@ -372,7 +385,9 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         SKLogIf(SKDebug::SHOW_CSHEET_RESCAN, "Scanning path: '%s'", path.c_str());
         ContactSheetFilter filter(&md5);
         auto listing = std::make_unique<FindFiles>();
+        filter.SetShownBatches(kSortReadBatch, readLater);
         listing->Find(path, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
+        if (std::vector<std::string> rest = filter.UnbatchedShown(); !rest.empty()) readLater(std::move(rest));
         filter.TakeShown(shown);
         listings.emplace_back(PathUtils::AddTrailingSlash(path), std::move(listing));
         counters.rawCount += filter.m_rawCount;
@@ -383,16 +398,16 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
                 static_cast<unsigned long>(filter.m_unknownCount));
       }
     }
-    // The sort cache reads its rows on its own thread while the items are made; the
-    // answers are waited for before anything else asks it.
-    std::future<std::vector<SKSortCacheFound>> reading;
-    if (!shown.paths.empty())
-      reading = std::async(std::launch::async, [&shown] { return SKSortCache::GetSortInfoForPaths(shown.paths); });
     std::vector<SKSortCacheFound> sortData;
     auto readSortData = [&] {
-      if (!reading.valid()) return;
+      if (readings.empty()) return;
       RESCAN_STOPWATCH(sort, "RESCAN: SORT DATA", 1.0);
-      sortData = reading.get();
+      sortData.reserve(shown.paths.size());
+      for (auto& reading : readings) {
+        std::vector<SKSortCacheFound> part = reading.get();
+        std::move(part.begin(), part.end(), std::back_inserter(sortData));
+      }
+      readings.clear();
       ContactSheetFilter::DropStale(shown, sortData);
     };
     uint8_t digest[16];

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
@@ -151,6 +155,52 @@ TEST_F(FolderRescanTest, SortDataThatNoLongerFitsIsDroppedAndItsItemRefreshed) {
       EXPECT_EQ(got.Rating, 3) << row.name;
     }
   }
+}
+
+// The sort data of big folders are read in batches while the listing goes on: every
+// answer still meets its own file, in each folder and across the batches' seams.
+TEST_F(FolderRescanTest, SortDataOfBigFoldersMeetTheirOwnFiles) {
+  SKSortCache::InitSortCache(sktest::MakeTempDir("sortcache"));
+  struct Stop {
+    ~Stop() { SKSortCache::TerminateSortCache(); }
+  } stop;
+  const std::string second = sktest::MakeTempDir("sheet2") + "/";
+  const struct {
+    const std::string& folder;
+    int count;
+    int staleEvery;
+  } folders[] = {{folder, 2403, 401}, {second, 1001, 250}};
+  DiskUtils::FileInfo info;
+  std::vector<std::string> stale, kept;
+  for (const auto& f : folders) {
+    for (int i = 0; i < f.count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "p%05d.jpg", i);
+      const std::string path = f.folder + name;
+      Touch(path);
+      ASSERT_TRUE(DiskUtils::GetFileInfo(info, path));
+      const bool fits = i % f.staleEvery != 7;
+      (fits ? kept : stale).push_back(path);
+      ASSERT_EQ(SKSortCache::SetSortInfoFor(path, SKSortCacheInfo(0, 2, 0, 0, 0, info.modificationTime,
+                                                                  static_cast<uint64_t>(info.dataSize) + (fits ? 0 : 1))),
+                SKSortCacheStatus::kOK);
+    }
+  }
+
+  SKCache::GetCache()->SuspendWorkers();
+  ASSERT_TRUE(doc->Rescan({folder, second}, false));
+  std::vector<std::string> queued = SKCache::GetCache()->GetQueuedRequestKeys();
+  SKCache::GetCache()->ResumeWorkers();
+  EXPECT_EQ(doc->ids.size(), 3404u);
+  std::vector<std::string> wanted;
+  for (const std::string& path : stale) wanted.push_back(path + "|3|0000");
+  std::sort(queued.begin(), queued.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(queued, wanted);
+  const std::vector<SKSortCacheFound> left = SKSortCache::GetSortInfoForPaths(kept);
+  EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const SKSortCacheFound& f) { return f.found; }),
+            static_cast<std::ptrdiff_t>(kept.size()));
+  for (const SKSortCacheFound& f : SKSortCache::GetSortInfoForPaths(stale)) EXPECT_FALSE(f.found);
 }
 
 TEST_F(FolderRescanTest, JoinsRawAndJpeg) {
