@@ -36,6 +36,7 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
@@ -247,6 +248,7 @@ class DialogLayoutWalkTest : public sktest::ShellBrowserFixture {
     VariablesInstall();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
     // As start-up does: the fields' pop-ups open the keywords dialog.
     InstallIPTCListEditors();

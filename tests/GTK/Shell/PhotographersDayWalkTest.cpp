@@ -44,6 +44,7 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/VTKeyValueDB.h"
@@ -125,6 +126,7 @@ class PhotographersDayWalk : public sktest::ShellBrowserFixture {
     VariablesInstall();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
     InstallPreviewWindow();
     CPreferences::GetPreferences();
