@@ -14,6 +14,7 @@
 #include "Cache/SKCache.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/XMLDocument.h"
 #include "Ingest/IngestCopyThread.h"
 #include "Ingest/IngestSourceGuard.h"
@@ -22,6 +23,7 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMacBitmap.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 
 extern char** environ;
@@ -68,6 +70,9 @@ bool Ready() {
     if (KIVInit() != 0) return false;
     SKLibUtils::SetDiskCachePath((Scratch() / "cache/").string());
     VariablesInstall();
+    ProgramServices services = GetProgramServices();  // as the program's start-up hands them over
+    services.variables = &VariablesEngine();
+    SetProgramServices(services);
     SKCache::GetCache();
     CIngestDialog::Initialize();
     return true;

@@ -17,12 +17,14 @@
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/CProgressInfo.h"
+#include "Foundation/ProgramServices.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 
 extern char** environ;
@@ -50,6 +52,9 @@ struct Library {
     SKCache::GetCache();
     CSKDocSetHost(&host);
     VariablesInstall();
+    ProgramServices services = GetProgramServices();  // as the program's start-up hands them over
+    services.variables = &VariablesEngine();
+    SetProgramServices(services);
     CCachedImageSetServices(&GetCopyFileServices());
     const fs::path folder = benchdata::Testdata() / "jpeg/exif";
     if (!fs::is_directory(folder)) return;

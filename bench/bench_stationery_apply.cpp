@@ -14,11 +14,14 @@
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/ProgramServices.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "KIV/KIV.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 
 namespace {
@@ -68,6 +71,10 @@ void BM_ApplyStationeryPad(benchmark::State& state) {
   const size_t count = static_cast<size_t>(state.range(0));
   KIVInit();
   VariablesInstall();
+  ProgramServices services = GetProgramServices();  // as the program's start-up hands them over
+  services.variables = &VariablesEngine();
+  services.iptcFieldSets = &IPTCFieldSetFiles();
+  SetProgramServices(services);
   IPTCDialogsInstall();
   CPreferences::GetPreferences();
   for (auto _ : state) {

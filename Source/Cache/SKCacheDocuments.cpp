@@ -5,7 +5,7 @@ SKCacheDocuments gNullDocuments;
 SKCacheDocuments* gDocuments = nullptr;
 }  // namespace
 
-void SKCacheDocuments::GetDocuments(std::vector<CSKDoc*>& out) { out.clear(); }
+void SKCacheDocuments::GetDocuments(std::vector<DocumentHandle*>& out) { out.clear(); }
 
 void SKCacheSetDocuments(SKCacheDocuments* documents) { gDocuments = documents; }
 

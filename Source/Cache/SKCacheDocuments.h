@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/AppHandles.h"
 #include "KIV/KIVBitmapBase.h"
 
-class CSKDoc;
 class KIVPrefs;
 
 // One item a viewer needs or a precacher wants.
 struct DocumentItem {
-  CSKDoc* document = nullptr;
+  DocumentHandle* document = nullptr;
   uint32_t cell = 0;
   uint32_t priority = 0;  // compared unsigned; smaller is more urgent
   int32_t size = 0;       // pixels
@@ -29,22 +29,22 @@ struct DocumentItem {
 class SKCacheDocuments {
  public:
   virtual ~SKCacheDocuments() = default;
-  // Every open contact-sheet document; none by default (CSKDocCacheDocuments lists the application's).
-  virtual void GetDocuments(std::vector<CSKDoc*>& out);
+  // Every open contact-sheet document; none by default (the document layer lists the application's).
+  virtual void GetDocuments(std::vector<DocumentHandle*>& out);
   // Appends what the document's registered viewers need now.
-  virtual void QueryNeededDocumentItems(CSKDoc*, std::vector<DocumentItem>&) {}
+  virtual void QueryNeededDocumentItems(DocumentHandle*, std::vector<DocumentItem>&) {}
   // Appends what the document's precachers want next.
-  virtual void QueryPrecachedDocumentItems(CSKDoc*, std::vector<DocumentItem>&) {}
+  virtual void QueryPrecachedDocumentItems(DocumentHandle*, std::vector<DocumentItem>&) {}
   // The folder path and path key of the cell's item record; false when the cell has none.
-  virtual bool CachedImageAt(CSKDoc*, uint32_t /*cell*/, std::string& /*folderPath*/, std::string& /*pathKey*/) {
+  virtual bool CachedImageAt(DocumentHandle*, uint32_t /*cell*/, std::string& /*folderPath*/, std::string& /*pathKey*/) {
     return false;
   }
   // The cell's thumbnail or preview through its item record (and SKCache::GetBitmap).
-  virtual KIVBitmapBasePtr ItemThumbnailBitmap(KIVPrefs*, CSKDoc*, uint32_t /*cell*/, int32_t /*size*/,
+  virtual KIVBitmapBasePtr ItemThumbnailBitmap(KIVPrefs*, DocumentHandle*, uint32_t /*cell*/, int32_t /*size*/,
                                                uint8_t /*hints*/, uint32_t /*displayProfileID*/) {
     return {};
   }
-  virtual KIVBitmapBasePtr ItemPreviewBitmap(KIVPrefs*, CSKDoc*, uint32_t /*cell*/, int32_t /*size*/,
+  virtual KIVBitmapBasePtr ItemPreviewBitmap(KIVPrefs*, DocumentHandle*, uint32_t /*cell*/, int32_t /*size*/,
                                              uint8_t /*hints*/, uint32_t /*displayProfileID*/) {
     return {};
   }

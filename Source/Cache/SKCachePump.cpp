@@ -51,11 +51,11 @@ void SKCache::QueryNeededItems() {
     if (!m_pumpEnabled) return;
   }
   SKCacheDocuments& documents = SKCacheGetDocuments();
-  std::vector<CSKDoc*> docs;
+  std::vector<DocumentHandle*> docs;
   documents.GetDocuments(docs);
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   std::vector<DocumentItem> items, needed;
-  for (CSKDoc* doc : docs) documents.QueryNeededDocumentItems(doc, items);
+  for (DocumentHandle* doc : docs) documents.QueryNeededDocumentItems(doc, items);
   SplitItems(items, needed);
   SortByPriorityLargestFirst(needed);
   m_worker->queue.RemoveWithHints(SKCacheHints::kPump);
@@ -75,10 +75,10 @@ void SKCache::QueryPrecacheItems() {
     if (!m_pumpEnabled || !m_worker->queue.Empty()) return;
   }
   SKCacheDocuments& documents = SKCacheGetDocuments();
-  std::vector<CSKDoc*> docs;
+  std::vector<DocumentHandle*> docs;
   documents.GetDocuments(docs);
   std::vector<DocumentItem> items, needed;
-  for (CSKDoc* doc : docs) documents.QueryPrecachedDocumentItems(doc, items);
+  for (DocumentHandle* doc : docs) documents.QueryPrecachedDocumentItems(doc, items);
   SplitItems(items, needed);
   if (needed.empty()) return;
   SortByPriorityLargestFirst(needed);

@@ -79,19 +79,20 @@ class DocumentItemPrecacher {
   virtual void PrecacheItems(std::vector<DocumentItem>& items) = 0;
 };
 
-// The image cache's view of the documents: forwards each question to the CSKDoc
-// named. Install it with SKCacheSetDocuments at start-up. Main thread only.
+// The image cache's view of the documents: maps each handle back to its CSKDoc and
+// forwards the question. Install it with SKCacheSetDocuments at start-up. Main thread only.
 class CSKDocCacheDocuments : public SKCacheDocuments {
  public:
-  // The application's open documents (OpenDocuments).
-  void GetDocuments(std::vector<CSKDoc*>& out) override;
-  void QueryNeededDocumentItems(CSKDoc* doc, std::vector<DocumentItem>& items) override;
-  void QueryPrecachedDocumentItems(CSKDoc* doc, std::vector<DocumentItem>& items) override;
-  bool CachedImageAt(CSKDoc* doc, uint32_t cell, std::string& folderPath, std::string& pathKey) override;
-  KIVBitmapBasePtr ItemThumbnailBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size, uint8_t hints,
-                                       uint32_t displayProfileID) override;
-  KIVBitmapBasePtr ItemPreviewBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size, uint8_t hints,
-                                     uint32_t displayProfileID) override;
+  void GetDocuments(std::vector<DocumentHandle*>& out) final;
+  // The documents the cache serves: the application's open documents (OpenDocuments).
+  virtual void ListDocuments(std::vector<CSKDoc*>& out);
+  void QueryNeededDocumentItems(DocumentHandle* doc, std::vector<DocumentItem>& items) override;
+  void QueryPrecachedDocumentItems(DocumentHandle* doc, std::vector<DocumentItem>& items) override;
+  bool CachedImageAt(DocumentHandle* doc, uint32_t cell, std::string& folderPath, std::string& pathKey) override;
+  KIVBitmapBasePtr ItemThumbnailBitmap(KIVPrefs* prefs, DocumentHandle* doc, uint32_t cell, int32_t size,
+                                       uint8_t hints, uint32_t displayProfileID) override;
+  KIVBitmapBasePtr ItemPreviewBitmap(KIVPrefs* prefs, DocumentHandle* doc, uint32_t cell, int32_t size,
+                                     uint8_t hints, uint32_t displayProfileID) override;
 };
 
 // Told of a search's start, progress and end (the contact-sheet view); every call optional.

@@ -8,7 +8,7 @@
 
 class CSKDocCacheOneDocument : public CSKDocCacheDocuments {
  public:
-  void GetDocuments(std::vector<CSKDoc*>& out) override {
+  void ListDocuments(std::vector<CSKDoc*>& out) override {
     out.clear();
     if (doc) out.push_back(doc);
   }

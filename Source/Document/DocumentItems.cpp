@@ -608,7 +608,13 @@ bool CSKDoc::ItemExtractPreview(uint32_t cell, const std::string& destinationFol
 
 // ---- The image cache's seam ----
 
-void CSKDocCacheDocuments::GetDocuments(std::vector<CSKDoc*>& out) { out = OpenDocuments(); }
+void CSKDocCacheDocuments::GetDocuments(std::vector<DocumentHandle*>& out) {
+  std::vector<CSKDoc*> documents;
+  ListDocuments(documents);
+  out.assign(documents.begin(), documents.end());
+}
+
+void CSKDocCacheDocuments::ListDocuments(std::vector<CSKDoc*>& out) { out = OpenDocuments(); }
 
 std::vector<CSKDoc*> OpenDocuments() {
   std::vector<DocumentHandle*> handles;
@@ -619,28 +625,29 @@ std::vector<CSKDoc*> OpenDocuments() {
   return documents;
 }
 
-void CSKDocCacheDocuments::QueryNeededDocumentItems(CSKDoc* doc, std::vector<DocumentItem>& items) {
-  if (doc) doc->QueryNeededDocumentItems(items);
+void CSKDocCacheDocuments::QueryNeededDocumentItems(DocumentHandle* doc, std::vector<DocumentItem>& items) {
+  if (doc) ToDocument(doc)->QueryNeededDocumentItems(items);
 }
 
-void CSKDocCacheDocuments::QueryPrecachedDocumentItems(CSKDoc* doc, std::vector<DocumentItem>& items) {
-  if (doc) doc->QueryPrecachedDocumentItems(items);
+void CSKDocCacheDocuments::QueryPrecachedDocumentItems(DocumentHandle* doc, std::vector<DocumentItem>& items) {
+  if (doc) ToDocument(doc)->QueryPrecachedDocumentItems(items);
 }
 
-bool CSKDocCacheDocuments::CachedImageAt(CSKDoc* doc, uint32_t cell, std::string& folderPath, std::string& pathKey) {
-  const CCachedImage* item = doc ? doc->CachedImageAt(cell) : nullptr;
+bool CSKDocCacheDocuments::CachedImageAt(DocumentHandle* doc, uint32_t cell, std::string& folderPath,
+                                         std::string& pathKey) {
+  const CCachedImage* item = doc ? ToDocument(doc)->CachedImageAt(cell) : nullptr;
   if (!item) return false;
   folderPath = item->GetFolderPath().str();
   pathKey = item->GetPathKey().text;
   return true;
 }
 
-KIVBitmapBasePtr CSKDocCacheDocuments::ItemThumbnailBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size,
-                                                           uint8_t hints, uint32_t displayProfileID) {
-  return doc ? doc->ItemThumbnailBitmap(cell, size, hints, prefs, displayProfileID) : KIVBitmapBasePtr();
+KIVBitmapBasePtr CSKDocCacheDocuments::ItemThumbnailBitmap(KIVPrefs* prefs, DocumentHandle* doc, uint32_t cell,
+                                                           int32_t size, uint8_t hints, uint32_t displayProfileID) {
+  return doc ? ToDocument(doc)->ItemThumbnailBitmap(cell, size, hints, prefs, displayProfileID) : KIVBitmapBasePtr();
 }
 
-KIVBitmapBasePtr CSKDocCacheDocuments::ItemPreviewBitmap(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, int32_t size,
-                                                         uint8_t hints, uint32_t displayProfileID) {
-  return doc ? doc->ItemPreviewBitmap(cell, size, hints, prefs, displayProfileID) : KIVBitmapBasePtr();
+KIVBitmapBasePtr CSKDocCacheDocuments::ItemPreviewBitmap(KIVPrefs* prefs, DocumentHandle* doc, uint32_t cell,
+                                                         int32_t size, uint8_t hints, uint32_t displayProfileID) {
+  return doc ? ToDocument(doc)->ItemPreviewBitmap(cell, size, hints, prefs, displayProfileID) : KIVBitmapBasePtr();
 }

@@ -7,6 +7,8 @@
 
 class ContactSheetCommandServices;  // Browser/ContactSheetCommandServices.h
 class SKDocumentSeam;               // Foundation/AppServiceSeams.h
+struct IPTCFieldSetServices;        // Settings/IPTCFieldSetServices.h
+struct VariablesServices;           // Metadata/VariablesSeams.h
 
 struct ProgramServices {
   // The commands the contact-sheet grid and the preview start on photos.
@@ -14,6 +16,12 @@ struct ProgramServices {
   // What background runs and the settings refresh ask of the open documents
   // (SKSeams::Documents answers it; Document/DocumentRunServices.h is the program's).
   SKDocumentSeam* documents = nullptr;
+  // How the preferences load and save the IPTC dialogs' field sets
+  // (IPTCDialogs/IPTCFieldSets.h has the program's).
+  const IPTCFieldSetServices* iptcFieldSets = nullptr;
+  // The {variable} engine as the metadata code asks it (Variables/ExpandVariables.h
+  // has the program's).
+  const VariablesServices* variables = nullptr;
 };
 
 // What the start-up handed over (all null before).

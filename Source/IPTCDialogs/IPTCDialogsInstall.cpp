@@ -15,9 +15,6 @@ void RunIPTCInfoFromSheet(ContactSheetViewRef view, uint32_t documentCell, CItem
 
 void IPTCDialogsInstall() {
   SetApplyStationeryToSelectionFn(&ApplyStationeryToSelectedPhotos);
-  IPTCFieldSetHooks& hooks = GetIPTCFieldSetHooks();
-  hooks.load = &LoadIPTCFieldSets;
-  hooks.save = &SaveIPTCFieldSets;
   SetPreferencesTransfer(PreferencesTransfer::IPTCStationeryLists, &CIPTCStationeryLists::TransferPreferences);
   AutocompleteSettingsDialog::SetPickListSource(&CIPTCStationeryLists::AppendAllEntries);
 }

@@ -1,6 +1,6 @@
-// Plugs the IPTC dialogs' data into the lower layers: the field sets into the
-// preferences load and save, the pick lists into the old-preferences conversion and
-// the autocomplete word list; the stationery run into the grid's commands. Main
+// Plugs the IPTC dialogs' data into the lower layers: the pick lists into the
+// old-preferences conversion and the autocomplete word list (the field sets reach the
+// preferences through the program services); the stationery run into the grid's commands. Main
 // thread, at start-up before the preferences are first read; calling it again
 // changes nothing.
 #pragma once

@@ -118,6 +118,11 @@ void SaveIPTCFieldSets(CPreferences* preferences) {
   SaveIPTCFindAndReplaceFields(preferences);
 }
 
+const IPTCFieldSetServices& IPTCFieldSetFiles() {
+  static const IPTCFieldSetServices files{&LoadIPTCFieldSets, &SaveIPTCFieldSets};
+  return files;
+}
+
 const std::vector<std::string>& IPTCFieldSetKeys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> all;

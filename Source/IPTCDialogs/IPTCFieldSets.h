@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Settings/IPTCFieldSetServices.h"
+
 class CPreferences;
 
 // In a Clear set: every metadata field the dialog has no control for.
@@ -45,6 +47,8 @@ void AddIPTCFindAndReplaceField(const std::string& identifier);
 // All five, in the order the preferences load and save them.
 void LoadIPTCFieldSets(CPreferences* preferences);
 void SaveIPTCFieldSets(CPreferences* preferences);
+// The two above, for the program services.
+const IPTCFieldSetServices& IPTCFieldSetFiles();
 
 // The preference keys of the five sets in that order, and a set's members by key
 // (empty for another key).

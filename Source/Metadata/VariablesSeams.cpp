@@ -1,17 +1,16 @@
 #include "Metadata/VariablesSeams.h"
 
-VariablesHooks& GetVariablesHooks() {
-  static VariablesHooks hooks;
-  return hooks;
-}
+#include "Foundation/ProgramServices.h"
 
 bool HookedHasSequenceVariable(const std::string& text) {
-  auto fn = GetVariablesHooks().hasSequenceVariable;
+  const VariablesServices* engine = GetProgramServices().variables;
+  auto fn = engine ? engine->hasSequenceVariable : nullptr;
   return fn && !text.empty() && fn(text);
 }
 
 bool HookedExpandVariablesInText(KIVPrefs* prefs, CSequence* sequence, KIVImageInfoRec* info, IPTCRec* record,
                                  std::string& text, bool iptcValues, bool sortable, bool fileNameMode) {
-  auto fn = GetVariablesHooks().expandVariablesInText;
+  const VariablesServices* engine = GetProgramServices().variables;
+  auto fn = engine ? engine->expandVariablesInText : nullptr;
   return fn && fn(prefs, sequence, info, record, text, iptcValues, sortable, fileNameMode);
 }

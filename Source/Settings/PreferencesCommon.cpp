@@ -10,6 +10,7 @@
 #include "Foundation/ColorClasses.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
 #include "Settings/OldPreferencesConversion.h"
@@ -20,6 +21,7 @@
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesFind.h"
+#include "Settings/IPTCFieldSetServices.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesIPTCXMP.h"
@@ -160,7 +162,7 @@ void CPreferences::LoadPreferences() {
   LoadAutocompletePreferences(prefs);
   LoadStructuredKeywordsPreferences(prefs);
   LoadApplicationPreferences(prefs);
-  if (GetIPTCFieldSetHooks().load) GetIPTCFieldSetHooks().load(prefs);
+  if (const IPTCFieldSetServices* sets = GetProgramServices().iptcFieldSets; sets && sets->load) sets->load(prefs);
 }
 
 void CPreferences::SavePreferences() {
@@ -189,7 +191,7 @@ void CPreferences::SavePreferences() {
   SaveAutocompletePreferences(prefs);
   SaveStructuredKeywordsPreferences(prefs);
   SaveApplicationPreferences(prefs);
-  if (GetIPTCFieldSetHooks().save) GetIPTCFieldSetHooks().save(prefs);
+  if (const IPTCFieldSetServices* sets = GetProgramServices().iptcFieldSets; sets && sets->save) sets->save(prefs);
   SaveNativeGeneralPreferences();
   // Only the run that converted the old file holds a document to write back.
   if (prefs->document.GetRootElement()) prefs->document.SaveToFile(OldPreferencesPath());

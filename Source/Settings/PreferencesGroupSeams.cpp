@@ -59,11 +59,6 @@ PreferencesGroupHooks& GetPreferencesGroupHooks() {
   return hooks;
 }
 
-IPTCFieldSetHooks& GetIPTCFieldSetHooks() {
-  static IPTCFieldSetHooks hooks;
-  return hooks;
-}
-
 void SetPreferencesTransfer(PreferencesTransfer which, PreferencesTransferFn fn) {
   if (InRange(which)) gTransfers[static_cast<int>(which)] = fn;
 }

@@ -30,14 +30,6 @@ struct PreferencesGroupHooks {
 };
 PreferencesGroupHooks& GetPreferencesGroupHooks();
 
-// The field sets of Clear, Find and Find & Replace (the IPTC dialogs' module): loaded
-// after the application keys, saved after them, all five at once.
-struct IPTCFieldSetHooks {
-  void (*load)(CPreferences* preferences) = nullptr;
-  void (*save)(CPreferences* preferences) = nullptr;
-};
-IPTCFieldSetHooks& GetIPTCFieldSetHooks();
-
 // The key-by-key copies of the feature dialogs, in the order the conversion runs
 // them. Each copies its fixed keys from one instance to the other.
 enum class PreferencesTransfer {

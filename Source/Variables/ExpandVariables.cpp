@@ -199,10 +199,9 @@ bool ExpandVariablesInText(KIVPrefs* prefs, CSequence* sequence, KIVImageInfoRec
   return ExpandVariablesInString(resolved.get(), prefs, info, record, text, iptcValues, sortable, fileNameMode);
 }
 
-void InstallVariablesEngineHooks() {
-  VariablesHooks& hooks = GetVariablesHooks();
-  hooks.hasSequenceVariable = &HasSequenceVariable;
-  hooks.expandVariablesInText = &ExpandVariablesInText;
+const VariablesServices& VariablesEngine() {
+  static const VariablesServices engine{&HasSequenceVariable, &ExpandVariablesInText};
+  return engine;
 }
 
 bool FindNextVariable(size_t& offset, const std::string& text, size_t& tokenLength, std::string& code,

@@ -14,6 +14,8 @@
 
 #include "Metadata/IPTCRec.h"
 
+struct VariablesServices;  // Metadata/VariablesSeams.h
+
 class CSequence;
 class KIVImageInfoRec;
 class KIVPrefs;
@@ -82,6 +84,6 @@ bool HasSequenceVariable(const std::string& text);
 bool ExpandVariablesInText(KIVPrefs* prefs, CSequence* sequence, KIVImageInfoRec* info, IPTCRec* record,
                            std::string& text, bool iptcValues, bool sortable, bool fileNameMode);
 
-// Fills the slots through which the metadata code, which lies below the engine, asks
-// it (stationery's sequence check, snapshot titles). Main thread, at start-up.
-void InstallVariablesEngineHooks();
+// The engine as the metadata code, which lies below it, asks it (stationery's
+// sequence check, snapshot titles), for the program services.
+const VariablesServices& VariablesEngine();

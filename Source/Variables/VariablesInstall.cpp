@@ -17,7 +17,6 @@ void SetGlobalSequenceString(const std::string& text) { CSequence::SetGlobalSequ
 }  // namespace
 
 void VariablesInstall() {
-  InstallVariablesEngineHooks();
   InstallVariableGroups();
   PreferencesGroupHooks& hooks = GetPreferencesGroupHooks();
   hooks.getGlobalSequenceString = &GlobalSequenceString;

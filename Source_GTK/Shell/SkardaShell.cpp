@@ -14,6 +14,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKFramework.h"
@@ -24,6 +25,7 @@
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Source_GTK/Shell/SingleInstance.h"
 #include "Source_GTK/Shell/VORIzu.h"
+#include "Variables/ExpandVariables.h"
 
 namespace {
 std::string Absolute(const std::string& path) {
@@ -86,6 +88,8 @@ int SkardaShellMain(int argc, char** argv) {
   ProgramServices program;
   program.sheetCommands = &sheetCommands;
   program.documents = &documents;
+  program.iptcFieldSets = &IPTCFieldSetFiles();
+  program.variables = &VariablesEngine();
   SetProgramServices(program);
 
   CSKDocumentController controller(&ShellBrowserAdapterSeam());

@@ -17,7 +17,9 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKSortCache.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -483,6 +485,7 @@ class SortRealDocumentTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SKCache::GetCache();
     folder = sktest::MakeTempDir("sortsheet") + "/";
   }

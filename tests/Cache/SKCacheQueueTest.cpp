@@ -295,11 +295,11 @@ namespace {
 class FakeDocuments : public SKCacheDocuments {
  public:
   FakeDocuments(SKCache& cache, const std::vector<std::string>& files) : m_cache(cache), m_files(files) {}
-  void GetDocuments(std::vector<CSKDoc*>& out) override { out = {Doc()}; }
-  void QueryNeededDocumentItems(CSKDoc*, std::vector<DocumentItem>& out) override {
+  void GetDocuments(std::vector<DocumentHandle*>& out) override { out = {Doc()}; }
+  void QueryNeededDocumentItems(DocumentHandle*, std::vector<DocumentItem>& out) override {
     out.insert(out.end(), needed.begin(), needed.end());
   }
-  void QueryPrecachedDocumentItems(CSKDoc*, std::vector<DocumentItem>& out) override {
+  void QueryPrecachedDocumentItems(DocumentHandle*, std::vector<DocumentItem>& out) override {
     // A thumbnail grid hands over the next ten cells each time.
     for (int i = 0; i < 10 && m_nextPrecache < m_files.size(); ++i, ++m_nextPrecache) {
       DocumentItem item;
@@ -310,21 +310,21 @@ class FakeDocuments : public SKCacheDocuments {
       out.push_back(item);
     }
   }
-  bool CachedImageAt(CSKDoc*, uint32_t cell, std::string& folder, std::string& pathKey) override {
+  bool CachedImageAt(DocumentHandle*, uint32_t cell, std::string& folder, std::string& pathKey) override {
     if (cell >= m_files.size()) return false;
     pathKey = m_files[cell];
     folder = pathKey.substr(0, pathKey.rfind('/') + 1);
     return true;
   }
-  KIVBitmapBasePtr ItemThumbnailBitmap(KIVPrefs*, CSKDoc*, uint32_t cell, int32_t size, uint8_t hints,
+  KIVBitmapBasePtr ItemThumbnailBitmap(KIVPrefs*, DocumentHandle*, uint32_t cell, int32_t size, uint8_t hints,
                                        uint32_t profile) override {
     return Ask(cell, size, hints, profile, 0);
   }
-  KIVBitmapBasePtr ItemPreviewBitmap(KIVPrefs*, CSKDoc*, uint32_t cell, int32_t size, uint8_t hints,
+  KIVBitmapBasePtr ItemPreviewBitmap(KIVPrefs*, DocumentHandle*, uint32_t cell, int32_t size, uint8_t hints,
                                      uint32_t profile) override {
     return Ask(cell, size, hints, profile, 1);
   }
-  static CSKDoc* Doc() { return reinterpret_cast<CSKDoc*>(0x1000); }
+  static DocumentHandle* Doc() { return reinterpret_cast<DocumentHandle*>(0x1000); }
 
   std::vector<DocumentItem> needed;
 

@@ -11,7 +11,9 @@
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
 #include "IPTCDialogs/FieldListEditor.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "IPTCDialogs/LayoutCustomization.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "TestSupport.h"
 
@@ -138,6 +140,7 @@ class LayoutCustomizationTest : public testing::Test {
  protected:
   void SetUp() override {
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
   }
   static std::string Stored(const char* key) {

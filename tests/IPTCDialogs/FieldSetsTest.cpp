@@ -11,6 +11,7 @@
 #include "IPTCDialogs/IPTCFieldLists.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "PrefsTestSupport.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 
 namespace {
@@ -28,6 +29,7 @@ class FieldSets : public ::testing::Test {
  protected:
   void SetUp() override {
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     sktest::StartWithoutPreferences();
     CPreferences::GetPreferences();
   }
@@ -56,6 +58,7 @@ TEST(FieldLists, TheConstantListsHoldTheirIdentifiersInOrder) {
 
 TEST_F(FieldSets, AFreshStoreGivesTheDefaults) {
   IPTCDialogsInstall();
+  sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
   CPreferences::GetPreferences();
   const size_t expected[] = {70, 70, 69, 56, 56};
   ASSERT_EQ(IPTCFieldSetKeys(), (Strings{"IPTCInfoClearFields", "IPTCStationeryClearFields",
@@ -110,6 +113,7 @@ TEST_F(FieldSets, MembersAreExactAndSavedInByteOrder) {
 
 TEST_F(FieldSets, AnEmptiedSetStaysEmptyAcrossARestartAndAMissingKeyGivesTheDefaults) {
   IPTCDialogsInstall();
+  sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
   CPreferences::GetPreferences();
   ClearIPTCClearFields(false);
   ClearIPTCFindFields();

@@ -21,6 +21,7 @@
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/XMPNamespaces.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesIPTCXMP.h"
@@ -76,6 +77,7 @@ class IPTCDialogFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
     SetAfxMessageBoxSeam(&messages);
     DiskUtils::SetChooserPanels(&panels);

@@ -19,10 +19,13 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppUtils.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace iptctest {
@@ -67,7 +70,9 @@ class SheetFixture : public ::testing::Test {
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
     CSequence::SetGlobalSequenceString("001");
     SetAfxMessageBoxSeam(&boxes);

@@ -9,8 +9,10 @@
 #include "Foundation/XMLDocument.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "IPTCDialogs/KeywordsLists.h"
 #include "Metadata/IIMDataSets.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGeneral.h"
 #include "TestSupport.h"
@@ -29,6 +31,7 @@ class KeywordsListsTest : public testing::Test {
  protected:
   void SetUp() override {
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     SetMilitary(false);
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     m_separator = IPTCSetFieldSeparator(',');

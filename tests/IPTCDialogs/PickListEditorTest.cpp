@@ -9,7 +9,9 @@
 
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "IPTCDialogs/PickListEditor.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGeneral.h"
 #include "TestSupport.h"
@@ -29,6 +31,7 @@ class PickListEditorTest : public testing::Test {
   void TearDown() override { Stop(); }
   void Start(bool military) {
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences* prefs = CPreferences::GetPreferences();
     prefs->SetBool("MilitaryMode", military);
     LoadGeneralPreferences(prefs);

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "Foundation/AppUtilsCommon.h"
-#include "PrefsTestSupport.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
+#include "PrefsTestSupport.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesGroupSeams.h"
@@ -53,6 +55,7 @@ class PickLists : public ::testing::Test {
     sktest::StartWithoutPreferences();
     GetGeneralSettings() = GeneralSettings();
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
   }
 };
 
@@ -166,6 +169,7 @@ TEST_F(PickLists, MilitaryModeReadsAndWritesOnlyTheTwins) {
 
 TEST_F(PickLists, TransferCopiesEveryKeySortedAndEmptyWhereMissing) {
   IPTCDialogsInstall();
+  sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
   ASSERT_EQ(GetPreferencesTransfer(PreferencesTransfer::IPTCStationeryLists), &CIPTCStationeryLists::TransferPreferences);
   CPreferences* source = CPreferences::CreateXMLPreferences();
   source->SetStringArray("CAT_CITIES", {"b", "a", "b"});
@@ -197,6 +201,7 @@ TEST_F(PickLists, TheOldPreferencesConversionCopiesTheListsAndTheFieldSets) {
                     "<IPTCFindFields><item_00000000>City</item_00000000></IPTCFindFields>"
                     "</SKPreferencesRoot>\n");
   IPTCDialogsInstall();
+  sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
   ASSERT_NE(CPreferences::GetPreferences()->GetStore(), nullptr);
   EXPECT_EQ(Stored("CAT_CITIES"), (Strings{"Berlin", "Rome", "Rome"}));
   EXPECT_EQ(Stored("CAT_EVENT"), Strings{});
@@ -217,6 +222,7 @@ TEST_F(PickLists, AValueOfAnotherTypeReadsAsAnEmptyList) {
 
 TEST_F(PickLists, TheListsOfTheKeyTableFeedTheAutocompleteWordList) {
   IPTCDialogsInstall();
+  sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetBool("AutocompleteIPTCFields", true);
   prefs->SetBool("AutocompleteVariables", false);

@@ -24,6 +24,7 @@
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/PreferencesApplication.h"
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
@@ -137,6 +138,7 @@ class IngestCopyThreadTest : public ::testing::Test {
     ASSERT_EQ(KIVInit(), 0);
     SKLibUtils::SetDiskCachePath(sktest::MakeTempDir("cache") + "/");
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetLoadIPTCForImageFunction(&LoadIPTC);
     CSequence::SetGlobalSequenceString("001");
     SKCache::GetCache();

@@ -13,11 +13,13 @@
 #include "Ingest/IngestSourceGuard.h"
 #include "KIV/KIV.h"
 #include "Metadata/IPTCRec.h"
+#include "PrefsTestSupport.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesGroupSeams.h"
-#include "PrefsTestSupport.h"
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +77,7 @@ class IngestDialogTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetIngestVolumeService(&volumes);
     root = sktest::MakeTempDir("ingestdialog");
   }

@@ -13,8 +13,10 @@
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +50,7 @@ std::string Subfolder(bool dated, bool named, const std::string& tmpl, bool expa
 
 TEST(IngestFolderNames, TemplatesCleanAndExpandAsTheTableSays) {
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   ASSERT_NE(Photo(), nullptr);
   struct Case {
     const char* tmpl;
@@ -95,6 +98,7 @@ class FixedSpec : public StandaloneIngestSpec {
 
 TEST(IngestTaskSettings, SequenceNumbersComeFromRenamingOrAppliedStationery) {
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   IngestSettings s;
   s.renameString = "{seqn}";
   EXPECT_FALSE(FixedSpec(s).UsesSequenceNumbers());  // renaming off

@@ -10,6 +10,7 @@
 #include "Metadata/IPTCStationery.h"
 #include "Metadata/VariableBraces.h"
 #include "Metadata/VariablesSeams.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/PreferencesApplication.h"
 
 namespace {
@@ -34,7 +35,7 @@ class IPTCSnapshotsTest : public ::testing::Test {
   void TearDown() override { Reset(); }
   static void Reset() {
     ClearIPTCSnapshotsForTesting();
-    GetVariablesHooks() = VariablesHooks();
+    sktest::SetProgramService(&ProgramServices::variables, static_cast<const VariablesServices*>(nullptr));
     GetApplicationSettings() = ApplicationSettings();
   }
 };
@@ -166,7 +167,8 @@ TEST_F(IPTCSnapshotsTest, MenuTitles) {
        "\xC3\xA6\xC3\xB8\xC3\xA5 a caption of\xE2\x80\xA6ty-two chars \xC3\xA6\xC3\xB8\xC3\xA5"},
       {"{{braces}}", "{braces}"},
   };
-  GetVariablesHooks().expandVariablesInText = &FakeExpand;
+  const VariablesServices fake{nullptr, &FakeExpand};
+  sktest::SetProgramService(&ProgramServices::variables, &fake);
   for (const Case& c : cases) {
     IPTCRec r;
     r.caption = c.caption;
@@ -189,7 +191,7 @@ TEST_F(IPTCSnapshotsTest, MenuTitles) {
   EXPECT_EQ(title, "-photo.jpg");
 
   // Without the engine the template is not expanded.
-  GetVariablesHooks() = VariablesHooks();
+  sktest::SetProgramService(&ProgramServices::variables, static_cast<const VariablesServices*>(nullptr));
   GetIPTCSnapshotTitle(0, &info, title);
   EXPECT_EQ(title, "{caption}");
 }

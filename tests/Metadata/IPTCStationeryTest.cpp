@@ -12,6 +12,7 @@
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCStationery.h"
 #include "Metadata/VariablesSeams.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/PreferencesApplication.h"
 
 namespace {
@@ -115,7 +116,7 @@ class IPTCStationeryTest : public ::testing::Test {
     GetApplicationSettings() = ApplicationSettings();
     IPTCSetSynchColorClassAndUrgency(false);
     IPTCSetFieldSeparator(',');
-    GetVariablesHooks() = VariablesHooks();
+    sktest::SetProgramService(&ProgramServices::variables, static_cast<const VariablesServices*>(nullptr));
   }
 };
 
@@ -421,7 +422,8 @@ TEST_F(IPTCStationeryTest, SequenceVariableOnlyCountsInFlaggedFields) {
   pad.applyFlags[kPosHeadline] = true;
 
   EXPECT_FALSE(IPTCHaveSequenceVar(&pad));  // no engine installed: no variables at all
-  GetVariablesHooks().hasSequenceVariable = &FakeHasSequenceVariable;
+  const VariablesServices fake{&FakeHasSequenceVariable, nullptr};
+  sktest::SetProgramService(&ProgramServices::variables, &fake);
   EXPECT_FALSE(IPTCHaveSequenceVar(&pad));  // the variable sits in an unflagged field
   pad.applyFlags[kPosCaption] = true;
   EXPECT_TRUE(IPTCHaveSequenceVar(&pad));
@@ -438,7 +440,7 @@ TEST_F(IPTCStationeryTest, SequenceVariableOnlyCountsInFlaggedFields) {
   labels.applyRating = true;
   EXPECT_FALSE(IPTCHaveSequenceVar(&labels));  // labels are not looked at
   EXPECT_FALSE(IPTCHaveSequenceVar(nullptr));
-  GetVariablesHooks() = VariablesHooks();
+  sktest::SetProgramService(&ProgramServices::variables, static_cast<const VariablesServices*>(nullptr));
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "Output/GenerateFileTree.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -216,6 +218,7 @@ TEST(BurnStatisticsMath, DiscCountsCapacityAndName) {
   EXPECT_EQ(DiscBurn::CapacityForFreeBlocks(359844), 359844ull * 2048 - 3145728);
 
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   CSequence sequence;
   CSequence::SetSequence(&sequence, "", 1, 3);
   EXPECT_EQ(BuildDiscName("Shoot/{seqn}", &sequence, false), "Shoot_001");

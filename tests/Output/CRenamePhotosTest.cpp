@@ -1,8 +1,10 @@
 #include "Output/CRenamePhotos.h"
 
 #include "Foundation/XMLDocument.h"
-#include "Settings/PreferencesOutputDialogs.h"
 #include "OutputJobFixture.h"
+#include "ProgramServiceOverride.h"
+#include "Settings/PreferencesOutputDialogs.h"
+#include "Variables/ExpandVariables.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ TEST_F(CRenamePhotosTest, APeriodFirstIsRefused) {
 
 TEST(RenameControls, StatesFollowTheTemplate) {
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   EXPECT_FALSE(ComputeRenameControlState("Trip", 2, false).okEnabled);
   EXPECT_EQ(ComputeRenameControlState("Trip", 2, false).sequenceText,
             "Please sequence or use another renaming variable.");
@@ -93,6 +96,7 @@ TEST(RenameSnapshots, RoundTripAndIgnoreOtherRoots) {
 
 TEST(RenameShortcut, OnlyAfterASuccessfulDialogRename) {
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   RenameJobSucceeded() = false;
   EXPECT_FALSE(CanRenameWithLastSettings({1}, "Trip"));
   RenameJobSucceeded() = true;

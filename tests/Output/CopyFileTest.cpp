@@ -13,7 +13,9 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKSortCache.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -261,6 +263,7 @@ TEST_F(CopyFileTest, OverwriteReplacesOnlyOnTheImageRoute) {
 // a record; a file of no photo type keeps its name.
 TEST_F(CopyFileTest, ARenameAppliesToFilesWithoutAnImageRecord) {
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   GetFileHandlingSettings().useUppercaseExtensions = true;
   for (const bool move : {false, true}) {
     const std::string folder = sktest::MakeTempDir("src"), dest = sktest::MakeTempDir("dst");

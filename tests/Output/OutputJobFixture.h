@@ -17,7 +17,9 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace sktest {
@@ -29,6 +31,7 @@ class OutputJobFixture : public ::testing::Test {
     SKCache::GetCache();
     CSKDocSetHost(&host);
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CCachedImageSetServices(&GetCopyFileServices());
     CSequence::SetSequence(nullptr, "", 1, 3);
     GetFileHandlingSettings().renameResolutionStyle = 0;

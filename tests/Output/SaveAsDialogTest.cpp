@@ -5,7 +5,9 @@
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -14,6 +16,7 @@ class SaveAsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
     saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();

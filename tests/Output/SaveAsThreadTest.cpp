@@ -6,6 +6,7 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "OutputJobFixture.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Variables/ExpandVariables.h"
@@ -107,6 +108,7 @@ TEST_F(SaveAsThreadTest, AnExceptionEndsTheJobWithEight) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(Run(doc, Cells(doc)), 8);
   VariablesInstall();  // the program's formatters again
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
 }
 
 TEST_F(SaveAsThreadTest, WithoutADocumentNothingIsWritten) {

@@ -17,7 +17,9 @@
 #include "Print/PrintSettings.h"
 #include "Print/PrintUtils.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 // Fontconfig keeps its pattern caches until exit; the leak checker is told so
@@ -37,6 +39,7 @@ class PrintPagesTest : public ::testing::Test {
     SKCache::GetCache();
     CSKDocSetHost(&host);
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CSequence::SetSequence(nullptr, "", 1, 3);
   }
   void TearDown() override {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Foundation/XMLDocument.h"
+#include "ProgramServiceOverride.h"
 #include "RubyTestSupport.h"
 #include "Scripting/DynDialogQueries.h"
 #include "Scripting/TemplateSettingsAccessor.h"
@@ -67,7 +68,7 @@ TEST(DynDialogQueries, OwnerAnswersFirst) {
 }
 
 TEST(DynDialogQueries, PlainRows) {
-  InstallVariablesEngineHooks();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   Dialog dialog("PlainDlg");
   EXPECT_NE(dialog.DialogId(), 0u);
   struct Case {

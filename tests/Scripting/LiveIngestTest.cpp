@@ -11,12 +11,13 @@
 #include "Cache/SKCache.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/PathUtils.h"
-#include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestDialog.h"
 #include "Ingest/IngestFileCopy.h"
+#include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTasks.h"
 #include "Ingest/SilentIngestTasksUI.h"
 #include "KIV/KIVMetadataLoad.h"
+#include "ProgramServiceOverride.h"
 #include "RubyTestSupport.h"
 #include "Scripting/LiveIngest.h"
 #include "Variables/ExpandVariables.h"
@@ -73,6 +74,7 @@ class LiveIngestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetLoadIPTCForImageFunction(&LoadIPTC);
     SKCache::GetCache();
     CIngestDialog::Initialize();

@@ -9,18 +9,20 @@
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Document/CSKDocCacheOneDocument.h"
-#include "FtpTestServer.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
+#include "FtpTestServer.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVStatusText.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "Output/CopyFile.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
 #include "Upload/FTPStructs.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 
 namespace {
@@ -112,6 +114,7 @@ class FTPPreparationTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CCachedImageSetServices(&m_copies);
     m_cache = sktest::MakeTempDir("cache") + "/";
     SKLibUtils::SetDiskCachePath(m_cache);

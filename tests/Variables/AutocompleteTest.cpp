@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "TestSupport.h"
 #include "Variables/Autocomplete.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 
 namespace {
@@ -206,6 +208,7 @@ TEST_F(AutocompleteTest, ListIsBuiltOnFirstUseAndKeptUntilRebuilt) {
 
 TEST_F(AutocompleteTest, TransferCopiesTheSettingsButNotTheFile) {
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::AutocompleteSettings);
   ASSERT_TRUE(transfer);
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PrefsTestSupport.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Variables/CSequence.h"
@@ -161,6 +162,7 @@ TEST_F(CSequenceTest, GlobalSequenceThroughThePreferences) {
 
 TEST_F(CSequenceTest, TransfersAndSeamSlots) {
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
   CSequence::TransferPreferences(from.get(), to.get());
@@ -185,6 +187,7 @@ TEST_F(CSequenceTest, TransfersAndSeamSlots) {
 
 TEST_F(CSequenceTest, ThreadsExpandingTheGlobalSequenceNeverShareANumber) {
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   vartest::InstallTestHandlers();
   CSequence::SetSequence(nullptr, "", 1, 4);
   constexpr int kThreads = 4, kEach = 200;

@@ -8,10 +8,12 @@
 
 #include "Metadata/IPTCRec.h"
 #include "PrefsTestSupport.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "TestSupport.h"
 #include "Variables/CodeReplacement.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 
 namespace {
@@ -180,6 +182,7 @@ TEST_F(CodeReplacementTest, ReplacesInVariableTextsOfARecord) {
 
 TEST_F(CodeReplacementTest, TransferCopiesTheThreeKeys) {
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
   from->SetString("CodeReplacementsPath", "/old.txt");

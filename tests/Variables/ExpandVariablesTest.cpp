@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Metadata/IPTCRec.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
@@ -54,6 +55,7 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     vartest::InstallTestHandlers();
     CSequence::SetSequence(&seq, "", 7, 3);
   }
@@ -191,6 +193,7 @@ TEST_F(EngineTest, StationeryPadIsAppliedThenExpanded) {
 
 TEST(TemplateChecksTest, SequencePerPhotoAndFolderNameCodes) {
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   const struct {
     const char* text;
     bool sequence;

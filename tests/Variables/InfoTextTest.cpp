@@ -10,8 +10,10 @@
 #include "KIV/Records/KIVImageInfo.h"
 #include "Metadata/IPTCRec.h"
 #include "PrefsTestSupport.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/InfoText.h"
 #include "Variables/VariablesInstall.h"
 
@@ -24,6 +26,7 @@ class InfoTextTest : public ::testing::Test {
     sktest::StartWithoutPreferences();
     ASSERT_EQ(KIVInit(), kKIVOK);
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     info_.SetPath("/photos/_DSC1234.JPG");
     info_.cameraModel = "NIKON D70";
     info_.camera.isoSpeed = 200;

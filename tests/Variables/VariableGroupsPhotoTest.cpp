@@ -11,6 +11,7 @@
 
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/PreferencesSeams.h"
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
@@ -44,6 +45,7 @@ class VariableGroupsPhotoTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), kKIVOK);
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   }
   void TearDown() override { KIVTerminate(); }
 

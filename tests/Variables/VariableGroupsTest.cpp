@@ -10,6 +10,7 @@
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "Metadata/IPTCRec.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesSeams.h"
@@ -32,6 +33,7 @@ class VariableGroupsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), kKIVOK);
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     record_ = IPTCNewRecord();
     IPTCRec& r = *record_;
     r.caption = "Cap";

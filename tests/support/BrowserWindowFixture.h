@@ -27,7 +27,7 @@ class BrowserWindowFixture : public ::testing::Test, public GtkReady {
  protected:
   class AllDocuments : public CSKDocCacheDocuments {
    public:
-    void GetDocuments(std::vector<CSKDoc*>& out) override { out = docs; }
+    void ListDocuments(std::vector<CSKDoc*>& out) override { out = docs; }
     std::vector<CSKDoc*> docs;
   };
 

@@ -13,7 +13,9 @@
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/ProcessStateForTesting.h"
 #include "Foundation/SKLog.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
+#include "Settings/IPTCFieldSetServices.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
@@ -63,7 +65,7 @@ inline void FreshPreferencesRun() {
   SKResetMainLoggerForTesting();
   GetPreferencesModuleHooks() = PreferencesModuleHooks();
   GetPreferencesGroupHooks() = PreferencesGroupHooks();
-  GetIPTCFieldSetHooks() = IPTCFieldSetHooks();
+  SetProgramService(&ProgramServices::iptcFieldSets, static_cast<const IPTCFieldSetServices*>(nullptr));
 }
 
 }  // namespace sktest

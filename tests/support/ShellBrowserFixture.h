@@ -35,7 +35,7 @@ namespace sktest {
 class ControllerDocuments : public CSKDocCacheDocuments {
  public:
   explicit ControllerDocuments(CSKDocumentController& controller) : m_controller(controller) {}
-  void GetDocuments(std::vector<CSKDoc*>& out) override { out = m_controller.Documents(); }
+  void ListDocuments(std::vector<CSKDoc*>& out) override { out = m_controller.Documents(); }
 
  private:
   CSKDocumentController& m_controller;

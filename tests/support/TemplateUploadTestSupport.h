@@ -15,8 +15,10 @@
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Upload/TemplateUploadWindows.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 
 namespace sktest {
 
@@ -40,6 +42,7 @@ inline std::string StartTemplateUploads() {
   const std::string error = RubyBridge::StartAndVerify();
   if (!error.empty()) return error;
   VariablesInstall();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   CCachedImageSetServices(&GetIngestCopyServices());
   InstallScriptedDialogs();
   InstallTemplateUploadWindows();

@@ -18,8 +18,10 @@
 #include "Foundation/LeakCheckStartup.h"
 #include "Foundation/ProgramServices.h"
 #include "Foundation/RunTimeZone.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "KIV/Formats/KIVFormatModules.h"
 #include "Sktool.h"
+#include "Variables/ExpandVariables.h"
 
 // The ui verbs open a display: fontconfig keeps its caches until exit and GLib
 // its first quark block, which a sanitizer build would report as leaks (the
@@ -243,6 +245,8 @@ int main(int argc, char** argv) {
   DocumentRunServices documents;
   ProgramServices program;
   program.documents = &documents;
+  program.iptcFieldSets = &IPTCFieldSetFiles();
+  program.variables = &VariablesEngine();
   SetProgramServices(program);
   if (argc == 2 && std::string(argv[1]) == "each") return RunLines();
 #ifdef SKTOOL_GUI_HELPER

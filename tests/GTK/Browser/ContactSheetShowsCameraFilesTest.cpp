@@ -19,11 +19,13 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Variables/ExpandVariables.h"
+#include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
-#include "Variables/VariablesInstall.h"
 
 namespace {
 
@@ -149,6 +151,7 @@ class ContactSheetShowsCameraFilesTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     // Start-up installs the variables the info text expands.
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     StartApplicationTimer();
     CPreferences::GetPreferences()->SetString("InfoVariableString", kInfoTemplate);
     watchdog = WatchModalWindows(240);

@@ -21,22 +21,24 @@
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AfxMessageBoxSeam.h"
-#include "IPTCDialogs/ClassicClearIPTCFieldsDialog.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/ClassicClearIPTCFieldsDialog.h"
 #include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
-#include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/BatchTools/BatchToolWindow.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CPopupMenuButton.h"
@@ -46,13 +48,13 @@
 #include "Source_GTK/IPTCDialogs/ClassicClearIPTCFieldsWindow.h"
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
-#include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -102,6 +104,7 @@ class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     ShellBrowserFixture::SetUp();
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();

@@ -13,10 +13,11 @@
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
-#include "tests/support/PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ class ClearFieldsChooserTest : public sktest::GtkReady, public testing::Test {
     // preferences, which the next case would load.
     sktest::StartWithoutPreferences();
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     prefs = CPreferences::GetPreferences();
     IPTCDialogsWindowsInstall();
   }

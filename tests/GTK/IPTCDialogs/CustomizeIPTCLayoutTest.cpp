@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "GtkTestSupport.h"
 #include "Foundation/MessageBoxQueue.h"
+#include "GtkTestSupport.h"
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/IPTCDialogs/LayoutCustomizationDialogs.h"
 #include "TestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ class CustomizeIPTCLayoutTest : public sktest::GtkReady, public testing::Test {
  protected:
   void SetUp() override {
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
   }
 };

@@ -36,23 +36,26 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
-#include "Source_GTK/Browser/IPTCFieldsBox.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Browser/IPTCFieldsBox.h"
 #include "Source_GTK/Framework/CPopupMenuButton.h"
-#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -243,7 +246,9 @@ class DialogLayoutWalkTest : public sktest::ShellBrowserFixture {
     sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
     // As start-up does: the fields' pop-ups open the keywords dialog.
     InstallIPTCListEditors();

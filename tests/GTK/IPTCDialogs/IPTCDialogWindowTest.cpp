@@ -18,6 +18,7 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
@@ -29,6 +30,7 @@
 #include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "TestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ class IPTCDialogWindowTest : public sktest::GtkReady, public testing::Test {
  protected:
   void SetUp() override {
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
   }

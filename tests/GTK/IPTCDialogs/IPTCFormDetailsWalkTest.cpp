@@ -14,6 +14,7 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "IPTCDialogs/IPTCPickListMenus.h"
 #include "Settings/CPreferences.h"
@@ -33,6 +34,7 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -67,6 +69,7 @@ class IPTCFormDetailsWalkTest : public sktest::ShellBrowserFixture {
     sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();

@@ -15,8 +15,10 @@
 #include "IPTCDialogs/CIPTCHeadlessDialog.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "Metadata/IIMDataSets.h"
+#include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
@@ -63,6 +65,7 @@ class PickListEditorWalkTest : public sktest::GtkReady, public testing::Test {
  protected:
   void SetUp() override {
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     InstallIPTCListEditors();
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();

@@ -19,8 +19,10 @@
 #include "Source_GTK/Ingest/IngestDialogController.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +50,7 @@ class IngestDialogWindowTest : public ::testing::Test, public sktest::GtkReady {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetIngestVolumeService(&volumes);
     root = sktest::MakeTempDir("ingestwindow");
     prefs = CPreferences::GetPreferences();

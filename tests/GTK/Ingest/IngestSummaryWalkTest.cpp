@@ -33,6 +33,7 @@
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +96,7 @@ class IngestSummaryWalkTest : public sktest::ShellBrowserFixture {
     MakeFolderPath(GetDiskCacheFolder());
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetLoadIPTCForImageFunction(&LoadIPTC);
     CSequence::InitGlobalSequence();
     GetApplicationSettings() = ApplicationSettings();

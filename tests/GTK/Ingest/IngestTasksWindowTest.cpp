@@ -25,6 +25,7 @@
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +61,7 @@ class IngestTasksWindowTest : public ::testing::Test, public sktest::GtkReady {
     ASSERT_EQ(KIVInit(), 0);
     SKLibUtils::SetDiskCachePath(sktest::MakeTempDir("cache") + "/");
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetLoadIPTCForImageFunction(&LoadIPTC);
     SKCache::GetCache();
     GetApplicationSettings() = ApplicationSettings();

@@ -17,26 +17,28 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/GuiWalkSupport.h"
 #include "Document/CSKDoc.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "NewsAgency/QWCustomData.h"
 #include "NewsAgency/QWForms.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
-#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/Framework/SKModal.h"
-#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
-#include "Settings/PreferencesAccessibility.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/NewsAgency/QWCustomWindows.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -109,6 +111,7 @@ class QWCustomWalkTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     ShellBrowserFixture::SetUp();
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
     InstallNewsAgencyWindows();
     CPreferences::GetPreferences();

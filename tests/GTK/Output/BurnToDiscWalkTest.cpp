@@ -18,8 +18,10 @@
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +75,7 @@ class BurnToDiscWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     CPreferences::GetPreferences();
     VariablesInstall();  // start-up's: the disc name's {seqn}
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CSequence::SetGlobalSequenceString("001");
     images = sktest::MakeTempDir("burnimages");
     setenv("SKARDA_BURN_IMAGE_DIR", images.c_str(), 1);

@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/GuiWalkSupport.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Browser/NavigatorFavoritesCommonCore.h"
 #include "Cache/CCachedImageServices.h"
-#include "Output/CopyFile.h"
 #include "Output/CRenamePhotos.h"
+#include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
@@ -32,8 +31,11 @@
 #include "Source_GTK/Output/RenamePhotosDialogController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,6 +55,7 @@ class CopyRenameWalkTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     ShellBrowserFixture::SetUp();
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     InstallPhotoOutput();
     CCachedImageSetServices(&GetCopyFileServices());
     // A message box nobody answers would hang the run: end any modal window still

@@ -19,17 +19,19 @@
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Foundation/AfxMessageBoxSeam.h"
-#include "Source_GTK/Output/SaveAsDialogController.h"
 #include "Output/EmailAddressBook.h"
 #include "Output/EmailSend.h"
 #include "Settings/CPreferences.h"
+#include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/Output/EmailSendPhotosDialog.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
-#include "Source_GTK/Framework/SKThemedViews.h"
+#include "Source_GTK/Output/SaveAsDialogController.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/ContactSheetFixture.h"
-#include "tests/support/ProgramServicesSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
+#include "tests/support/ProgramServicesSupport.h"
 
 namespace {
 
@@ -114,6 +116,7 @@ class SendPhotosDialogTest : public sktest::ContactSheetFixture<> {
   void SetUp() override {
     ContactSheetFixture::SetUp();
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     if (!sktest::HaveProgram("xdg-email")) GTEST_SKIP() << sktest::kEnvironmentSkip << "xdg-email (xdg-utils) is needed";
     hook = sktest::MakeTempDir("hook");
     uris = hook + "/uris";

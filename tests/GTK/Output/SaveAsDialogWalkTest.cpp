@@ -16,19 +16,21 @@
 
 #include "Browser/ContactSheetCommandServices.h"
 #include "Browser/NavigatorFavoritesCommonCore.h"
+#include "Foundation/XMLDocument.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
-#include "Foundation/XMLDocument.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Output/OutputDialogWindow.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Output/SaveAsDialogController.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/ContactSheetFixture.h"
-#include "tests/support/ProgramServicesSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
+#include "tests/support/ProgramServicesSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +67,7 @@ class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
   void SetUp() override {
     ContactSheetFixture::SetUp();
     VariablesInstall();  // the program's start-up installs the variables engine
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
     saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();

@@ -26,9 +26,11 @@
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,6 +66,7 @@ class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     ShellBrowserFixture::SetUp();
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     InstallPhotoOutput();
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
     m_saved = GetSaveAsSettings();

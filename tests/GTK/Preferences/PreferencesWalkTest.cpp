@@ -29,6 +29,7 @@
 #include "Foundation/ProgramServices.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "KIV/KIVICCProfiles.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
@@ -54,6 +55,7 @@
 #include "tests/support/GermanLocale.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -163,6 +165,7 @@ class PreferencesWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     BeforeTheFirstWindow();
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     SetAfxMessageBoxSeam(&boxes);

@@ -16,6 +16,7 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -25,6 +26,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -138,6 +140,7 @@ class SettingsTransferWalkTest : public sktest::ShellBrowserFixture {
     sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     SetAfxMessageBoxSeam(&boxes);

@@ -13,13 +13,15 @@
 
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
+#include "PreviewGuiFixture.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Variables/CSequence.h"
-#include "PreviewGuiFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -48,6 +50,7 @@ class PreviewIPTCInfoWalkTest : public PreviewGuiFixture, public ::testing::With
   void SetUp() override {
     PreviewGuiFixture::SetUp();
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     CSequence::InitGlobalSequence();

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/GuiWalkSupport.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
@@ -27,7 +26,10 @@
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Print/PrintSettingsDialogController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -58,6 +60,7 @@ class PrintDialogWalkTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     ShellBrowserFixture::SetUp();
     VariablesInstall();  // the program's start-up installs the variables engine
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CPreferences* prefs = CPreferences::GetPreferences();
     for (const char* key : {"PrintSettingsLastTab", "PrintContactSheetNumRows", "PrintContactSheetNumColumns",
                             "PrintSettingsUnitsAreInches", "PrintSettingsMarginLeft", "PrintSettingsICCItem"})

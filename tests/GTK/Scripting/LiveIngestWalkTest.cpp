@@ -20,24 +20,25 @@
 #include <vector>
 
 #include "Foundation/AppFolders.h"
-#include "Ingest/IngestFileCopy.h"
 #include "Ingest/IngestDialog.h"
+#include "Ingest/IngestFileCopy.h"
 #include "Ingest/IngestTasks.h"
 #include "Ingest/SilentIngestTasksUI.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "Scripting/LiveIngest.h"
 #include "Scripting/RubyBridge.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
-#include "Source_GTK/Framework/AfxMessageBox.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ScriptedDialogTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
@@ -93,6 +94,7 @@ class LiveIngestWalkTest : public sktest::ShellBrowserFixture {
     MakeFolderPath(GetDiskCacheFolder());
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetLoadIPTCForImageFunction(&LoadIPTC);
     CIngestDialog::Initialize();
     CIngestTasksDialog::SetUI(&ui);

@@ -11,9 +11,11 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,6 +40,7 @@ class InfoTipWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     // The tip's template needs the variables, as start-up installs them.
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     StartApplicationTimer();
     GetProxySettings().contactSheetShowTooltips = false;
   }

@@ -27,13 +27,15 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/PathUtils.h"
-#include "Ingest/IngestFileCopy.h"
 #include "Ingest/IngestCopyThread.h"
+#include "Ingest/IngestFileCopy.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Search/SKMetadataQuery.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Source_GTK/Browser/TasksView.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Ingest/IngestDialogController.h"
 #include "Source_GTK/Ingest/IngestTaskListBox.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
@@ -41,8 +43,6 @@
 #include "Source_GTK/Search/RuleCriteriaController.h"
 #include "Source_GTK/Search/SearchPanelController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
-#include "Source_GTK/Framework/SKTextWidgets.h"
-#include "Source_GTK/Browser/TasksView.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
@@ -50,6 +50,7 @@
 #include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/WaitedInput.h"
 
@@ -123,6 +124,7 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     MakeFolderPath(GetDiskCacheFolder());
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     InstallPreviewWindow();
     InstallPhotoOutput();
     InstallMetadataSearch();

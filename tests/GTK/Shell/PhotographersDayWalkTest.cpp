@@ -38,12 +38,13 @@
 
 #include "AppDialogs/UpdateCheck.h"
 #include "Cache/SKCache.h"
-#include "Foundation/AppServiceSeams.h"
 #include "Document/CSKDoc.h"
+#include "Foundation/AppServiceSeams.h"
 #include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/VTKeyValueDB.h"
@@ -56,11 +57,13 @@
 #include "Source_GTK/Print/PrintSettingsDialogController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TemplateUploadTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -121,7 +124,9 @@ class PhotographersDayWalk : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     // What the program's start-up installs for the commands of the day.
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
     InstallPreviewWindow();
     CPreferences::GetPreferences();

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
-#include "Document/BackgroundTaskList.h"
 #include "Cache/CCachedImageServices.h"
+#include "Document/BackgroundTaskList.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtils.h"
@@ -38,14 +38,15 @@
 #include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
 #include "Ingest/IngestFileCopy.h"
 #include "Scripting/DynDialogQueries.h"
-#include "Settings/CPreferences.h"
-#include "Settings/PreferencesAccessibility.h"
 #include "Scripting/RubyBridge.h"
 #include "Scripting/RubyContext.h"
 #include "Scripting/TemplateUploadSpec.h"
+#include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CDialog.h"
@@ -62,6 +63,7 @@
 #include "Variables/VariablesInstall.h"
 #include "tests/Upload/FtpTestServer.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TemplateUploadTestSupport.h"
 
@@ -193,6 +195,7 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   // IPTC Info on the first photo: Save, Upload and Next sends that photo with
   // the last settings, no dialog; with Option held it opens the settings only.
   IPTCDialogsInstall();
+  sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
   IPTCDialogsWindowsInstall();
   CPreferences::GetPreferences();
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
@@ -563,6 +566,7 @@ std::vector<std::string> ChooseRows(Gtk::Window& window, const std::string& pref
 TEST_F(TemplateUploadWalkTest, PreferencesExportAndImportCarryTheTemplateAccountsWithoutPasswords) {
   for (const char* program : {"unzip", "xmllint"}) SK_SKIP_WITHOUT_PROGRAM(program);
   IPTCDialogsInstall();
+  sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
   RecordedBoxes boxes;
   ArchivePanels panels;

@@ -21,18 +21,20 @@
 #include "Foundation/AppFolders.h"
 #include "Ingest/IngestFileCopy.h"
 #include "KIV/KIV.h"
+#include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Upload/FTPProgressDialogController.h"
+#include "Upload/FTPAsDialog.h"
+#include "Upload/FTPQueue.h"
+#include "Upload/FTPStructs.h"
+#include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 #include "tests/Upload/FtpTestServer.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
-#include "Settings/CPreferences.h"
-#include "Upload/FTPAsDialog.h"
-#include "Upload/FTPQueue.h"
-#include "Upload/FTPStructs.h"
+#include "tests/support/ProgramServiceOverride.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ class UploadWindowTest : public ::testing::Test, public sktest::GtkReady {
     SK_SKIP_WITHOUT_PROGRAM("xdotool");
     ASSERT_EQ(KIVInit(), 0);
     VariablesInstall();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CCachedImageSetServices(&GetIngestCopyServices());
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
     SKCacheSetDocuments(&m_documents);
