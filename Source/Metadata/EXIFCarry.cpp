@@ -850,15 +850,6 @@ std::string Rational(uint32_t n, uint32_t d, bool be) {
   return v;
 }
 
-// Canon's exposure steps in 32nds, where 12 and 20 stand for a third and two thirds.
-double CIFFCanonEv(int16_t value) {
-  const int sign = value < 0 ? -1 : 1;
-  int v = std::abs(int(value));
-  const int frac = v & 0x1F;
-  v -= frac;
-  const double part = frac == 0x0C ? 32.0 / 3 : frac == 0x14 ? 64.0 / 3 : frac;
-  return sign * (v + part) / 32.0;
-}
 
 // The TIFF block of what the heap states: IFD0's make, model, turn and date, an Exif
 // directory with the exposure, and a Canon maker note (its values counting from the
@@ -918,13 +909,13 @@ bool CIFFBlock(const Reader& r, uint64_t size, std::string& block) {
     const int16_t aperture = int16_t(EXIFGetUShort(shot->data() + 42, be));
     const int16_t exposure = int16_t(EXIFGetUShort(shot->data() + 44, be));
     if (exposure != 0 && exposure > -32 * 16 && exposure < 32 * 32) {
-      const double seconds = std::exp2(-CIFFCanonEv(exposure));
+      const double seconds = std::exp2(-EXIFCanonEv(exposure));
       t.exif.push_back({33434, 5, 1,
                         seconds >= 1 ? Rational(uint32_t(std::lround(seconds * 10)), 10, be)
                                      : Rational(1, uint32_t(std::lround(1 / seconds)), be)});
     }
     if (aperture > 0 && aperture < 32 * 16)
-      t.exif.push_back({33437, 5, 1, Rational(uint32_t(std::lround(std::exp2(CIFFCanonEv(aperture) / 2) * 10)), 10, be)});
+      t.exif.push_back({33437, 5, 1, Rational(uint32_t(std::lround(std::exp2(EXIFCanonEv(aperture) / 2) * 10)), 10, be)});
   }
   std::vector<EXIFCarriedEntry> note;
   for (const CIFFNoteTag& m : kCIFFNoteTags) {
@@ -1281,4 +1272,13 @@ std::string EXIFLowestVersionFor(const std::vector<EXIFCarriedEntry>& exif) {
     version = std::max(version, std::string(needs));
   }
   return version;
+}
+
+double EXIFCanonEv(int16_t value) {
+  const int sign = value < 0 ? -1 : 1;
+  int v = std::abs(int(value));
+  const int frac = v & 0x1F;
+  v -= frac;
+  const double part = frac == 0x0C ? 32.0 / 3 : frac == 0x14 ? 64.0 / 3 : frac;
+  return sign * (v + part) / 32.0;
 }

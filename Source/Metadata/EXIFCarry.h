@@ -143,3 +143,6 @@ std::string EXIFVersionText(uint32_t stated, bool needsISOSpeed);
 
 // The lowest Exif version that has every tag of the Exif directory `exif` (2.21 at least).
 std::string EXIFLowestVersionFor(const std::vector<EXIFCarriedEntry>& exif);
+
+// Canon's exposure steps in 32nds, where 12 and 20 stand for a third and two thirds.
+double EXIFCanonEv(int16_t value);

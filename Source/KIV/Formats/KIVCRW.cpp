@@ -20,6 +20,7 @@
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/Records/KIVImageInfo.h"
+#include "Metadata/EXIFCarry.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVImagePrefsXML.h"
 #include "KIV/Records/KIVPlugin.h"
@@ -72,15 +73,6 @@ bool ReadValue(HeapWalk& w, const uint8_t entry[10], uint64_t p, uint32_t size, 
   return SeekTo(w.file, p) == kKIVOK && vtfread(w.file, out, n);
 }
 
-// Canon's exposure steps in 32nds, where 12 and 20 stand for a third and two thirds.
-double CanonEv(int16_t value) {
-  const int sign = value < 0 ? -1 : 1;
-  int v = std::abs(int(value));
-  const int frac = v & 0x1F;
-  v -= frac;
-  const double part = frac == 0x0C ? 32.0 / 3 : frac == 0x14 ? 64.0 / 3 : frac;
-  return sign * (v + part) / 32.0;
-}
 
 // The shot's record: aperture (element 21) and exposure time (22) as steps.
 void ReadShotInfo(HeapWalk& w, const uint8_t entry[10], uint64_t p, uint32_t size) {
@@ -90,8 +82,8 @@ void ReadShotInfo(HeapWalk& w, const uint8_t entry[10], uint64_t p, uint32_t siz
   const int16_t exposure = int16_t(EXIFGetUShort(b + 44, w.bigEndian));
   KIVCameraSettings& c = w.rec->camera;
   // 0 is no reading; far outside any lens or shutter is a damaged record.
-  if (aperture > 0 && aperture < 32 * 16) c.fNumber = float(std::exp2(CanonEv(aperture) / 2));
-  if (exposure != 0 && exposure > -32 * 16 && exposure < 32 * 32) c.exposureTime = float(std::exp2(-CanonEv(exposure)));
+  if (aperture > 0 && aperture < 32 * 16) c.fNumber = float(std::exp2(EXIFCanonEv(aperture) / 2));
+  if (exposure != 0 && exposure > -32 * 16 && exposure < 32 * 32) c.exposureTime = float(std::exp2(-EXIFCanonEv(exposure)));
 }
 
 // Seconds from 1970 on the camera's clock, which keeps local time.

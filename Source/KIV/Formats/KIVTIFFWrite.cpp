@@ -136,21 +136,6 @@ class Header {
 
 uint32_t Tenths(double v) { return uint32_t(std::fabs(v) * 10 + 0.5); }
 
-// The lowest Exif version that has every tag of the directory (a TIFF's Exif
-// directory must state one).
-std::string ExifVersionFor(const std::vector<EXIFCarriedEntry>& exif) {
-  std::string version = "0221";
-  for (const EXIFCarriedEntry& e : exif) {
-    const uint16_t t = e.tag;
-    const char* needs = (t >= 0xa460 && t <= 0xa462)                                        ? "0232"
-                        : ((t >= 0x9010 && t <= 0x9012) || (t >= 0x9400 && t <= 0x9405)) ? "0231"
-                        : ((t >= 0x8830 && t <= 0x8835) || (t >= 0xa430 && t <= 0xa435)) ? "0230"
-                                                                                          : "0221";
-    version = std::max(version, std::string(needs));
-  }
-  return version;
-}
-
 // A TIFF's Exif directory states its Exif and FlashPix versions and a colour space
 // (the format asks for all three); where the photo's gave none, the lowest version
 // that fits its tags, 1.0, and "uncalibrated" (the profile the file embeds tells).
@@ -159,7 +144,7 @@ void CompleteExifDirectory(std::vector<EXIFCarriedEntry>& exif) {
   auto has = [&](uint16_t tag) {
     return std::any_of(exif.begin(), exif.end(), [&](const EXIFCarriedEntry& e) { return e.tag == tag; });
   };
-  if (!has(0x9000)) exif.push_back({0x9000, kEXIFTypeUndefined, 4, ExifVersionFor(exif)});
+  if (!has(0x9000)) exif.push_back({0x9000, kEXIFTypeUndefined, 4, EXIFLowestVersionFor(exif)});
   if (!has(0xa000)) exif.push_back({0xa000, kEXIFTypeUndefined, 4, "0100"});
   if (!has(0xa001)) exif.push_back({0xa001, kEXIFTypeShort, 1, std::string("\xFF\xFF", 2)});
 }
