@@ -141,6 +141,7 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
   const struct {
     const char* file;
     const char* group;
+    std::vector<std::string> gone = {};  // keys of a preview no new file holds
   } cases[] = {{"jpeg/exif/Canon_EOS_350D.jpg", "Canon"},
                {"jpeg/exif/Nikon_D40.jpg", "Nikon"},
                {"jpeg/exif/Apple_iPhone_6.jpg", "Apple"},
@@ -159,7 +160,9 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                // Minolta's preview inside its note moves with it; one behind the photo's image data goes.
                {"jpeg/makernote-stubs/Minolta.jpg", "Minolta"},
                // A value at a place outside the note, which no reader finds: none is found there either.
-               {"jpeg/exif/Sanyo_S1.jpg", "Sanyo"}};
+               {"jpeg/exif/Sanyo_S1.jpg", "Sanyo"},
+               // Olympus's camera settings place their preview behind the photo's image data: it goes.
+               {"damaged/corrupted.jpg", "Olympus", {"Olympus:PreviewImageStart", "Olympus:PreviewImageLength"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = sktest::TestDataPath(c.file);
@@ -170,8 +173,9 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
     EXIFCarriedTree tree;
     ASSERT_TRUE(EXIFReadCarriedTree(path, base, end, tree));
     ASSERT_NE(tree.makerNoteSource, 0u);
-    const std::map<std::string, std::string> want = Tags(path, {c.group});
+    std::map<std::string, std::string> want = Tags(path, {c.group});
     ASSERT_GT(want.size(), 5u);
+    for (const std::string& key : c.gone) EXPECT_EQ(want.erase(key), 1u) << key;
     const std::set<std::string> had = ValidationWarnings(path);
     const std::string block = dir + "/block.tif", far = dir + "/far.tif";
     sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
