@@ -266,6 +266,43 @@ TEST(EXIFCarry, ANikonNotesEmbeddedPreviewIsCutForASegment) {
   EXPECT_EQ(EXIFBuildCarriedBlock(other), before);
 }
 
+// A JPEG's Exif segment copied as it is: a preview its maker note places behind the
+// photo's image data (outside the segment) goes from the note, every other value of
+// the note reading the same where it was; a note whose preview lies inside stays.
+TEST(EXIFCarry, ACopiedSegmentsNoteLosesOnlyAPreviewOutsideIt) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const struct {
+    const char* file;
+    std::vector<std::string> gone;
+  } cases[] = {// Olympus's camera settings place the preview 1.9 MB on.
+               {"damaged/corrupted.jpg", {"Olympus:PreviewImageStart", "Olympus:PreviewImageLength"}},
+               // Olympus's camera settings kept as a block inside the note, the preview there too.
+               {"jpeg/makernote-stubs/OlympusE1.jpg", {}}};
+  const std::string dir = sktest::MakeTempDir("carrysegment");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = sktest::TestDataPath(c.file);
+    if (path.empty()) SK_MISSING(c.file);
+    const std::string jpeg = sktest::ReadFile(path);
+    uint64_t base = 0, end = 0;
+    ASSERT_TRUE(ExifSegment(jpeg, &base, &end));
+    const std::string before = jpeg.substr(base, end - base);
+    std::string block = before;
+    EXPECT_EQ(EXIFDropOuterNotePreview(block), !c.gone.empty());
+    if (c.gone.empty()) {
+      EXPECT_EQ(block, before);
+    }
+    std::map<std::string, std::string> want = Tags(path, {"Olympus"});
+    ASSERT_GT(want.size(), 20u);
+    for (const std::string& key : c.gone) EXPECT_EQ(want.erase(key), 1u) << key;
+    const std::string out = dir + "/block.tif";
+    sktest::WriteFile(out, block);
+    std::string warnings;
+    EXPECT_EQ(WithoutPlaces(Tags(out, {"Olympus"}, &warnings)), WithoutPlaces(want));
+    EXPECT_EQ(warnings.find("past end of file"), std::string::npos) << warnings;
+  }
+}
+
 // A DNG keeps the camera's maker note in its private data, in the note's own byte
 // order (here Intel's in a Motorola file) with the place it had in the camera's file:
 // carried in the Exif directory, it reads the same laid out anywhere. The DNG's
