@@ -33,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (EXIFEmbeddedJPEGExif(ScratchPath(), &base, &end)) Carry(base, end);
   std::string printIM;
   EXIFJPEGPrintIM(ScratchPath(), printIM);
+  // The input as a TIFF block copied whole, its note's outer preview taken out.
+  {
+    std::string block(reinterpret_cast<const char*>(data), size);
+    EXIFDropOuterNotePreview(block);
+  }
   // The same structure read from memory, as a decoded text profile hands it over.
   {
     EXIFCarriedTree tree;

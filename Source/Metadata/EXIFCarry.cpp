@@ -439,6 +439,51 @@ bool DropOuterPreview(std::string& note, size_t at, bool be, uint64_t from, uint
   return true;
 }
 
+// The entries of a preview's place and length (0x0101 and 0x0102, LONGs) taken out of
+// Olympus's camera-settings directory (0x2020 of the note's directory at `at`) where
+// the preview lies outside [from, to): no new file holds it there. A value counts from
+// `origin` of the note. The directory keeps its place and size: the entries behind the
+// two and its link move up, zeros fill the rest, so every other value stays where its
+// offset says. False, the note unchanged, where there is no such preview.
+bool DropOuterSettingsPreview(std::string& note, size_t at, bool be, int64_t origin, uint64_t from, uint64_t to) {
+  if (!NoteDirectoryAt(note, at, be, false)) return false;
+  const uint32_t n = EXIFGetUShort(note.data() + at, be);
+  int64_t sub = -1;
+  for (uint32_t i = 0; i < n; ++i) {
+    const char* e = note.data() + at + 2 + 12 * i;
+    const uint16_t type = EXIFGetUShort(e + 2, be);
+    const uint32_t count = EXIFGetULong(e + 4, be);
+    if (EXIFGetUShort(e, be) == 0x2020 && (((type == 13 || type == 4) && count == 1) || (type == 7 && count > 4)))
+      sub = int64_t(EXIFGetULong(e + 8, be)) - origin;
+  }
+  if (sub < 0 || !NoteDirectoryAt(note, uint64_t(sub), be, false)) return false;
+  const size_t d = size_t(sub);
+  const uint32_t m = EXIFGetUShort(note.data() + d, be);
+  const size_t end = d + 2 + 12 * size_t(m) + 4;
+  if (m < 2 || end > note.size()) return false;
+  size_t start = 0, length = 0;
+  for (uint32_t i = 0; i < m; ++i) {
+    const size_t e = d + 2 + 12 * i;
+    const uint16_t tag = EXIFGetUShort(note.data() + e, be);
+    const bool oneLong = EXIFGetUShort(note.data() + e + 2, be) == 4 && EXIFGetULong(note.data() + e + 4, be) == 1;
+    if (oneLong && tag == 0x0101) start = e;
+    if (oneLong && tag == 0x0102) length = e;
+  }
+  if (!start || !length) return false;
+  const uint64_t place = EXIFGetULong(note.data() + start + 8, be), size = EXIFGetULong(note.data() + length + 8, be);
+  if (size == 0 || (place >= from && place + size <= to)) return false;
+  std::string directory(2, '\0');
+  Put16(directory, 0, m - 2, be);
+  for (uint32_t i = 0; i < m; ++i) {
+    const size_t e = d + 2 + 12 * i;
+    if (e != start && e != length) directory.append(note, e, 12);
+  }
+  directory.append(note, end - 4, 4);
+  directory.resize(end - d, '\0');
+  note.replace(d, directory.size(), directory);
+  return true;
+}
+
 // The maker note's bytes (and `span` bytes from its start with its tail) with the
 // offsets of its directory's values moved by as much as the note moved from `source`
 // to `place`. Values that count from the place Canon's footer names keep counting
@@ -603,6 +648,13 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
           }
         }
         const bool noteBE = out.makerNoteOwnOrder ? out.makerNoteBigEndian : be;
+        // (Olympus's preview its camera settings place outside the note, behind the image data.)
+        if (Starts(out.exif[i].value, "OLYMPUS\0", 8) && out.exif[i].value.size() > 14)
+          DropOuterSettingsPreview(out.exif[i].value, 12, out.exif[i].value[8] == 'M', 0, 0, note.size());
+        else if (out.makerNoteRelative && Starts(note, "OLYMP\0", 6))
+          DropOuterSettingsPreview(out.exif[i].value, out.makerNoteDirectory, noteBE, int64_t(places[i]), places[i],
+                                   uint64_t(places[i]) + note.size() + NoteTail(r, note, out.makerNoteDirectory,
+                                                                                places[i], places[i], noteBE).size());
         // Canon's original decision data, whose place its main directory states.
         if (out.makerNoteRelative && MakeIs(make, "Canon") && out.makerNoteDirectory == 0)
           out.makerNotePlaceTag = 0x0083;
@@ -1129,12 +1181,19 @@ bool EXIFDropOuterNotePreview(std::string& block) {
   const uint64_t at = u32(noteField);
   if (size < 14 || at + size > block.size()) return false;
   std::string note = block.substr(size_t(at), size);
+  // (Olympus's camera settings' preview: the note keeps its size and place.)
+  bool settings = false;
+  if (Starts(note, "OLYMPUS\0", 8) && DropOuterSettingsPreview(note, 12, note[8] == 'M', 0, 0, block.size() - at))
+    settings = true;
+  else if (Starts(note, "OLYMP\0", 6) && DropOuterSettingsPreview(note, 8, be, int64_t(at), 0, block.size()))
+    settings = true;
+  if (settings) block.replace(size_t(at), size, note);
   uint32_t directory = 0;
   if (!(Starts(note, "OLYMP\0", 6) || MakeIs(maker, "Minolta") || MakeIs(maker, "Konica Minolta")) ||
       !RelativeNoteDirectory(note, maker, &directory))
-    return false;
+    return settings;
   // (The preview inside the block, which is carried whole, stays.)
-  if (!DropOuterPreview(note, directory, be, 0, block.size(), 0x0088)) return false;
+  if (!DropOuterPreview(note, directory, be, 0, block.size(), 0x0088)) return settings;
   block.replace(size_t(at), size, std::string(24, '\0') + note);
   Put32(block, size_t(noteField), uint32_t(at + 24), be);
   Put32(block, size_t(noteField - 4), uint32_t(note.size()), be);

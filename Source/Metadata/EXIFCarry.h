@@ -119,8 +119,8 @@ bool EXIFShiftNoteFilePlaces(std::string& block, uint64_t oldBase, uint64_t newB
 
 // In a TIFF block copied as it is (a JPEG's Exif segment's data): the place and length
 // of a preview Minolta's or Olympus's maker note states outside the block (behind the
-// photo's image data, which no new file holds) taken out of the note. False when
-// there was none.
+// photo's image data, which no new file holds) taken out of the note, its camera
+// settings' too (Olympus's). False when there was none.
 bool EXIFDropOuterNotePreview(std::string& block);
 
 // The preview a Nikon maker note of its own TIFF header embeds at its end (an image of

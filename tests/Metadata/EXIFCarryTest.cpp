@@ -141,6 +141,7 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
   const struct {
     const char* file;
     const char* group;
+    std::vector<std::string> gone = {};  // keys of a preview no new file holds
   } cases[] = {{"jpeg/exif/Canon_EOS_350D.jpg", "Canon"},
                {"jpeg/exif/Nikon_D40.jpg", "Nikon"},
                {"jpeg/exif/Apple_iPhone_6.jpg", "Apple"},
@@ -159,7 +160,9 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                // Minolta's preview inside its note moves with it; one behind the photo's image data goes.
                {"jpeg/makernote-stubs/Minolta.jpg", "Minolta"},
                // A value at a place outside the note, which no reader finds: none is found there either.
-               {"jpeg/exif/Sanyo_S1.jpg", "Sanyo"}};
+               {"jpeg/exif/Sanyo_S1.jpg", "Sanyo"},
+               // Olympus's camera settings place their preview behind the photo's image data: it goes.
+               {"damaged/corrupted.jpg", "Olympus", {"Olympus:PreviewImageStart", "Olympus:PreviewImageLength"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = sktest::TestDataPath(c.file);
@@ -170,8 +173,9 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
     EXIFCarriedTree tree;
     ASSERT_TRUE(EXIFReadCarriedTree(path, base, end, tree));
     ASSERT_NE(tree.makerNoteSource, 0u);
-    const std::map<std::string, std::string> want = Tags(path, {c.group});
+    std::map<std::string, std::string> want = Tags(path, {c.group});
     ASSERT_GT(want.size(), 5u);
+    for (const std::string& key : c.gone) EXPECT_EQ(want.erase(key), 1u) << key;
     const std::set<std::string> had = ValidationWarnings(path);
     const std::string block = dir + "/block.tif", far = dir + "/far.tif";
     sktest::WriteFile(block, EXIFBuildCarriedBlock(tree));
@@ -260,6 +264,43 @@ TEST(EXIFCarry, ANikonNotesEmbeddedPreviewIsCutForASegment) {
   const std::string before = EXIFBuildCarriedBlock(other);
   EXPECT_FALSE(EXIFDropNotePreview(other));
   EXPECT_EQ(EXIFBuildCarriedBlock(other), before);
+}
+
+// A JPEG's Exif segment copied as it is: a preview its maker note places behind the
+// photo's image data (outside the segment) goes from the note, every other value of
+// the note reading the same where it was; a note whose preview lies inside stays.
+TEST(EXIFCarry, ACopiedSegmentsNoteLosesOnlyAPreviewOutsideIt) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const struct {
+    const char* file;
+    std::vector<std::string> gone;
+  } cases[] = {// Olympus's camera settings place the preview 1.9 MB on.
+               {"damaged/corrupted.jpg", {"Olympus:PreviewImageStart", "Olympus:PreviewImageLength"}},
+               // Olympus's camera settings kept as a block inside the note, the preview there too.
+               {"jpeg/makernote-stubs/OlympusE1.jpg", {}}};
+  const std::string dir = sktest::MakeTempDir("carrysegment");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = sktest::TestDataPath(c.file);
+    if (path.empty()) SK_MISSING(c.file);
+    const std::string jpeg = sktest::ReadFile(path);
+    uint64_t base = 0, end = 0;
+    ASSERT_TRUE(ExifSegment(jpeg, &base, &end));
+    const std::string before = jpeg.substr(base, end - base);
+    std::string block = before;
+    EXPECT_EQ(EXIFDropOuterNotePreview(block), !c.gone.empty());
+    if (c.gone.empty()) {
+      EXPECT_EQ(block, before);
+    }
+    std::map<std::string, std::string> want = Tags(path, {"Olympus"});
+    ASSERT_GT(want.size(), 20u);
+    for (const std::string& key : c.gone) EXPECT_EQ(want.erase(key), 1u) << key;
+    const std::string out = dir + "/block.tif";
+    sktest::WriteFile(out, block);
+    std::string warnings;
+    EXPECT_EQ(WithoutPlaces(Tags(out, {"Olympus"}, &warnings)), WithoutPlaces(want));
+    EXPECT_EQ(warnings.find("past end of file"), std::string::npos) << warnings;
+  }
 }
 
 // A DNG keeps the camera's maker note in its private data, in the note's own byte
