@@ -175,20 +175,6 @@ bool IsLocalFileSystem(int fd) {
   }
 }
 
-}  // namespace
-
-bool DurableBatch::FlushesWholeFileSystem(const std::string& folder) {
-  const Flush kind = FlushKind();
-  if (kind != Flush::kLocalFileSystem) return kind == Flush::kFileSystem;
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool local = IsLocalFileSystem(fd);
-  ::close(fd);
-  return local;
-}
-
-namespace {
-
 // One flush of a commit: a whole file system through one of its files, or one file.
 struct FlushTarget {
   int fd;
@@ -215,6 +201,15 @@ class FlushPlan {
 };
 
 }  // namespace
+
+bool DurableBatch::FlushesWholeFileSystem(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool whole = ::fstat(fd, &st) == 0 && FlushPlan(FlushKind()).Whole(st.st_dev, fd);
+  ::close(fd);
+  return whole;
+}
 
 // Every file of the batch on disk: the kept open files and the queued work files.
 // A file system flushed whole is asked through one folder of its work files, so

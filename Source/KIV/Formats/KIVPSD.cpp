@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/SKLog.h"
@@ -190,19 +191,9 @@ int KIVPSDIIMBlocks(KIVImageInfoRec* rec, std::vector<std::string>& blocks, int*
   std::string section(L->psdResourceSectionSize - 4, '\0');
   if (int err = EXIFReadAt(use.get(), start, reinterpret_cast<uint8_t*>(section.data()), uint32_t(section.size())))
     return err;
-  for (size_t pos = 0; pos + 12 <= section.size() && section.compare(pos, 4, "8BIM") == 0;) {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(section.data());
-    const uint16_t id = EXIFGetUShort(b + pos + 4, true);
-    const size_t name = (size_t(b[pos + 6]) + 2) & ~size_t(1);
-    if (pos + 10 + name > section.size()) break;
-    const uint32_t length = EXIFGetULong(b + pos + 6 + name, true);
-    const size_t data = pos + 10 + name;
-    if (data + length > section.size()) break;
-    if (id == kPSResIPTC && length) {
-      if (start + data == L->iptcDataOffset) *record = int(blocks.size());
-      blocks.push_back(section.substr(data, length));
-    }
-    pos = data + length + (length & 1);
+  for (auto& [data, block] : PSDIIMResources(section)) {
+    if (start + data == L->iptcDataOffset) *record = int(blocks.size());
+    blocks.push_back(std::move(block));
   }
   return kKIVOK;
 }

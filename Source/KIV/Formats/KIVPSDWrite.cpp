@@ -240,6 +240,22 @@ int WriteCopy(const std::string& source, uint32_t pos, uint32_t oldSize, const s
 
 }  // namespace
 
+std::vector<std::pair<size_t, std::string>> PSDIIMResources(const std::string& section) {
+  std::vector<std::pair<size_t, std::string>> out;
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(section.data());
+  for (size_t pos = 0; pos + 12 <= section.size() && section.compare(pos, 4, "8BIM") == 0;) {
+    const uint16_t id = EXIFGetUShort(b + pos + 4, true);
+    const size_t name = (size_t(b[pos + 6]) + 2) & ~size_t(1);
+    if (pos + 10 + name > section.size()) break;
+    const uint32_t length = EXIFGetULong(b + pos + 6 + name, true);
+    const size_t data = pos + 10 + name;
+    if (data + length > section.size()) break;
+    if (id == kPSResIPTC && length) out.emplace_back(data, section.substr(data, length));
+    pos = data + length + (length & 1);
+  }
+  return out;
+}
+
 int PSDParseResourceList(uint32_t length, const uint8_t* bytes, PSDResourceList* list, int* iptcIndex,
                          int* xmpIndex) {
   if (!list) return kKIVBadArgument;

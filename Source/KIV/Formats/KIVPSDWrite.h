@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KIVPrefs;
@@ -36,6 +37,11 @@ struct PSDResourceList {
 // The indexes are -1 when the section holds no 1028 (1060) resource.
 int PSDParseResourceList(uint32_t length, const uint8_t* bytes, PSDResourceList* list, int* iptcIndex,
                          int* xmpIndex);
+
+// Each IIM (1028) resource of a section's bytes (behind the length word), in file
+// order: where its data starts in `section` and the data. The walk stops as
+// PSDParseResourceList's does; empty resources are left out.
+std::vector<std::pair<size_t, std::string>> PSDIIMResources(const std::string& section);
 
 // Sets the data of the entry at *index, or (for -1) inserts a new entry with `id`
 // after position `insertAfter` (-1: the front) and sets *index to it.

@@ -317,7 +317,7 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
     // A maker note's place counted from the file's start (Canon's original decision
     // data) needs where the EXIF block lands in this file: laid out again with it
     // (the block's size does not change, so neither does its place).
-    if (carried && resources) {
+    if (carried && tree.makerNotePlaceTag && resources) {
       const uint64_t at = ExifResourceData(static_cast<const char*>(resources), resourcesLength);
       if (at) {
         tree.layoutFileBase = kPSDResourcesStart + before.size() + at;

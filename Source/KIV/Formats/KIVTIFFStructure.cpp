@@ -10,6 +10,7 @@
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
+#include "KIV/Formats/KIVPSDWrite.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
@@ -195,16 +196,7 @@ int KIVBasicTIFFPhotoshopIIMBlocks(KIVImageInfoRec* rec, std::vector<std::string
       continue;
     std::string stream(n, '\0');
     if (EXIFReadAt(file, at, reinterpret_cast<uint8_t*>(stream.data()), n)) return kKIVFileError;
-    // Its resources up to the first that is not whole.
-    for (size_t pos = 0; pos + 12 <= stream.size() && stream.compare(pos, 4, "8BIM") == 0;) {
-      const uint16_t id = EXIFGetUShort(reinterpret_cast<const uint8_t*>(stream.data() + pos + 4), true);
-      const size_t name = (size_t(uint8_t(stream[pos + 6])) + 2) & ~size_t(1);
-      if (pos + 10 + name > stream.size()) break;
-      const uint32_t length = EXIFGetULong(reinterpret_cast<const uint8_t*>(stream.data() + pos + 6 + name), true);
-      if (pos + 10 + name + length > stream.size()) break;
-      if (id == 1028 && length) blocks.push_back(stream.substr(pos + 10 + name, length));
-      pos += 10 + name + length + (length & 1);
-    }
+    for (auto& resource : PSDIIMResources(stream)) blocks.push_back(std::move(resource.second));
     break;
   }
   return kKIVOK;
