@@ -16,6 +16,7 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 
@@ -37,6 +38,7 @@ class ClearFieldsChooserTest : public sktest::GtkReady, public testing::Test {
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     prefs = CPreferences::GetPreferences();
     IPTCDialogsWindowsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
   }
   // Runs the chooser of a kind; `action` works on the open window.
   int Run(bool stationery, std::function<void(CCustomClearIPTCFieldsDialog&, Gtk::Window&)> action) {

@@ -53,6 +53,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
@@ -197,6 +198,7 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   IPTCDialogsInstall();
   sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
   IPTCDialogsWindowsInstall();
+  sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
   CPreferences::GetPreferences();
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
   CSequence::InitGlobalSequence();
