@@ -30,9 +30,10 @@ struct ProgramServices {
   // The window layer's dialogs that lower floors open.
   // IPTC Info and the Stationery Pad (Source_GTK/IPTCDialogs/IPTCDialogWindows.h).
   const IPTCDialogWindowServices* iptcDialogWindows = nullptr;
-  // The shell's shared page setup (Source_GTK/Shell/ShellBrowserAdapter.h).
+  // The shell's shared page setup (Source_GTK/Shell/SharedPageSetup.h).
   const PrintPageSetupServices* printPageSetup = nullptr;
-  // The question about a write-in the agency's data holds (Source_GTK/NewsAgency/QWCustomWindows.h).
+  // The question about a write-in the agency's data already holds
+  // (Source_GTK/NewsAgency/QWCustomWindows.h).
   const QWWriteInServices* writeIns = nullptr;
   // The watermark settings dialog (Source_GTK/BatchTools/WatermarkingDialog.h).
   const WatermarkDialogServices* watermarkDialog = nullptr;

@@ -286,7 +286,8 @@ TEST(DynDialogQueries, TheProgramsDialogsAreTheOnesTheDialogWasMadeWith) {
     gOpened.clear();
     Dialog dialog(c.withRunners ? "GivenDlg" : "BareDlg", "", nullptr, c.withRunners ? given : DynDialogUiRunners{});
     EXPECT_EQ(dialog.Eval("c = bridge.choose_directory('/start', 'Pick'); bridge.run_stationery_pad_dialog; "
-                          "bridge.run_sequence_dialog; [c, bridge.watermark_button_clicked(dlg.dlg_id, '<w/>')].inspect"),
+                          "bridge.run_sequence_dialog; "
+                          "[c, bridge.watermark_button_clicked(dlg.dlg_id, '<w/>')].inspect"),
               c.answers);
     dialog.RunVariablesPalette();
     EXPECT_EQ(gOpened, c.opened);
