@@ -9,6 +9,11 @@ class ContactSheetCommandServices;  // Browser/ContactSheetCommandServices.h
 class SKDocumentSeam;               // Foundation/AppServiceSeams.h
 struct IPTCFieldSetServices;        // Settings/IPTCFieldSetServices.h
 struct VariablesServices;           // Metadata/VariablesSeams.h
+// The window layer's dialogs that lower floors open.
+struct IPTCDialogWindowServices;  // IPTCDialogs/IPTCDialogWindowHook.h
+struct PrintPageSetupServices;    // Source_GTK/Print/PrintPageSetup.h
+struct QWWriteInServices;         // NewsAgency/QWCustomData.h
+struct WatermarkDialogServices;   // Source_GTK/Framework/WatermarkDialogSeam.h
 
 struct ProgramServices {
   // The commands the contact-sheet grid and the preview start on photos.
@@ -22,6 +27,16 @@ struct ProgramServices {
   // The {variable} engine as the metadata code asks it (Variables/ExpandVariables.h
   // has the program's).
   const VariablesServices* variables = nullptr;
+  // The window layer's dialogs that lower floors open.
+  // IPTC Info and the Stationery Pad (Source_GTK/IPTCDialogs/IPTCDialogWindows.h).
+  const IPTCDialogWindowServices* iptcDialogWindows = nullptr;
+  // The shell's shared page setup (Source_GTK/Shell/SharedPageSetup.h).
+  const PrintPageSetupServices* printPageSetup = nullptr;
+  // The question about a write-in the agency's data already holds
+  // (Source_GTK/NewsAgency/QWCustomWindows.h).
+  const QWWriteInServices* writeIns = nullptr;
+  // The watermark settings dialog (Source_GTK/BatchTools/WatermarkingDialog.h).
+  const WatermarkDialogServices* watermarkDialog = nullptr;
 };
 
 // What the start-up handed over (all null before).

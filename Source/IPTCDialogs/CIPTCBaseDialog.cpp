@@ -133,8 +133,6 @@ const std::vector<IPTCDialogFieldRow> kFieldTable = {
 
 bool MilitaryMode() { return GetGeneralSettings().militaryMode; }
 
-IPTCClearChooserRunner gClearChooserRunner = nullptr;
-
 // Fields 21-23 pass through untouched in military mode.
 bool Exchanged(const IPTCDialogFieldRow& row) { return !(row.absentInMilitary && MilitaryMode()); }
 
@@ -169,8 +167,6 @@ std::vector<std::string> IPTCDialogMenuPickListKeys(const IPTCDialogFieldRow& ro
     default: return *row.pickList ? std::vector<std::string>{IPTCDialogPickListKey(row)} : std::vector<std::string>{};
   }
 }
-
-void SetIPTCClearChooserRunner(IPTCClearChooserRunner runner) { gClearChooserRunner = runner; }
 
 bool IsValidDate(const VTDateTime& date) {
   if (date.year == 0 || date.year < -999 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1)
@@ -385,5 +381,5 @@ void CIPTCBaseDialog::OnBnClickedCopyToLocation() {
 }
 
 void CIPTCBaseDialog::RunClearFieldsChooser() {
-  if (gClearChooserRunner) gClearChooserRunner(IsStationeryPad());
+  if (m_clearChooser) m_clearChooser(IsStationeryPad());
 }

@@ -52,10 +52,8 @@ inline constexpr char kIPTCPadNothingChecked[] =
     "Only checked fields are saved from the Stationery Pad.\nNone are currently checked.";
 inline constexpr char kIPTCDialogSnapshotFolder[] = "IPTCDialogSettings";
 
-// Runs the clear-fields chooser for a dialog kind (true: the Stationery Pad); the
-// window layer installs it. Without one the chooser request does nothing.
+// Runs the clear-fields chooser for a dialog kind (true: the Stationery Pad).
 using IPTCClearChooserRunner = void (*)(bool stationery);
-void SetIPTCClearChooserRunner(IPTCClearChooserRunner runner);
 
 class CIPTCBaseDialog {
  public:
@@ -112,6 +110,8 @@ class CIPTCBaseDialog {
   bool SaveMetadataFileAt(const std::string* chosenPath);
   // The clear-fields chooser of this dialog's kind (Alt-click or right-click on Clear).
   void RunClearFieldsChooser();
+  // The window showing the dialog sets it; without one the chooser request does nothing.
+  IPTCClearChooserRunner m_clearChooser = nullptr;
 
   // The Date Created picker from and into a record by mode (for the subclasses).
   void SetDateFieldFromRecord(const IPTCRec* record, int mode);

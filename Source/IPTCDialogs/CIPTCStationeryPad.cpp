@@ -114,8 +114,6 @@ bool MilitaryKept(const IPTCPadRow& row) {
   return MilitaryMode() && (row.field == 0x0207 || row.field == 0x0274 || row.field == 0x800D);
 }
 
-IPTCSequenceDialogRunner gSequenceRunner = nullptr;
-
 // The popup index of a colour class, rating or tag text: its digit within the
 // value range, 0 for empty text, else the evaluate item.
 int ChoiceIndex(const std::string& text, int last, int evaluate) {
@@ -136,8 +134,6 @@ const std::vector<IPTCPadRow>& IPTCStationeryPadRows() {
   static const std::vector<IPTCPadRow> rows = BuildRows();
   return rows;
 }
-
-void SetIPTCSequenceDialogRunner(IPTCSequenceDialogRunner runner) { gSequenceRunner = runner; }
 
 CIPTCStationeryPad::CIPTCStationeryPad() {
   m_title = "IPTC Stationery Pad";
@@ -476,11 +472,11 @@ void CIPTCStationeryPad::OnBnClickedApplyToSelected() {
   ApplyStationeryToSelectedPhotos(&m_kivPrefs, nullptr, m_contactSheetView, m_currentRecord);
 }
 
-void CIPTCStationeryPad::OnBnClickedSequence() {
+void CIPTCStationeryPad::OnBnClickedSequence(void (*showSetSequence)(CSequence* sequence)) {
   if (AppUtils::IsOptionKeyDown())
     CSequence::ResetSequence(nullptr);
-  else if (gSequenceRunner)
-    gSequenceRunner(nullptr);
+  else if (showSetSequence)
+    showSetSequence(nullptr);
   else
     SKLog("CIPTCStationeryPad: no Set Sequence window is installed");
 }

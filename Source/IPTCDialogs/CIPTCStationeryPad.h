@@ -13,6 +13,8 @@
 #include "IPTCDialogs/CIPTCBaseDialog.h"
 #include "IPTCDialogs/CIPTCInfoControls.h"
 
+class CSequence;
+
 inline constexpr uintptr_t kIPTCStationeryPadTimerID = 621;
 
 enum class IPTCPadMerge { None, Box, CaptionPopup };
@@ -64,7 +66,9 @@ class CIPTCStationeryPad : public CIPTCBaseDialog {
   virtual void OnBnClickedApplyToSelected();
   virtual void OnBnClickedOk();
   virtual void OnBnClickedCancel();
-  virtual void OnBnClickedSequence();
+  // "Seqn...": Alt resets the number, else the window's Set Sequence dialog opens
+  // on the global sequence (null: logged, nothing opens).
+  virtual void OnBnClickedSequence(void (*showSetSequence)(CSequence* sequence));
   virtual void OnChangeColorClassCombo();
   virtual void OnEditchangeColorClassEval();
   virtual void OnChangeRatingCombo();
@@ -132,7 +136,3 @@ void ApplyStationeryToSelectedPhotos(KIVPrefs* prefs, void* parent, ContactSheet
 // refused or failed (the message box said why) or nothing was written.
 bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCRec* record);
 
-// The Set Sequence dialog of the window layer (for the pad's "Seqn..." button).
-class CSequence;
-using IPTCSequenceDialogRunner = void (*)(CSequence* sequence);
-void SetIPTCSequenceDialogRunner(IPTCSequenceDialogRunner runner);

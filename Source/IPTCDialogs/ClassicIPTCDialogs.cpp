@@ -8,8 +8,6 @@ namespace {
 
 using D = CIPTCBaseDialog;
 
-ClassicClearChooserRunner gClassicClearChooser = nullptr;
-
 // Copyright URL is cleared by entry 39 though the classic window does not show it.
 struct ClearOnly {
   IPTCFieldID item;
@@ -134,12 +132,6 @@ void ClassicClearFields(CIPTCBaseDialog& dialog, bool military) {
     dialog.m_fieldsCleared = true;
   }
   IPTCDisposeRecord(&work);
-}
-
-void SetClassicClearChooserRunner(ClassicClearChooserRunner runner) { gClassicClearChooser = runner; }
-
-void RunClassicClearChooser(bool isStationeryPad, bool military) {
-  if (gClassicClearChooser) gClassicClearChooser(isStationeryPad, military);
 }
 
 void CIPTCClassicInfo::ClearFields() { ClassicClearFields(*this, IsMilitary()); }

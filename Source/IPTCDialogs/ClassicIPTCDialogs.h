@@ -42,12 +42,6 @@ std::string FilterCountryCodeText(const std::string& text, bool* beep);
 // fields its forms lack alone), as the classic Clear button does without Alt.
 void ClassicClearFields(CIPTCBaseDialog& dialog, bool military);
 
-// Alt-click (or a right-click) on the classic Clear: the window layer installs the
-// chooser; null removes it.
-using ClassicClearChooserRunner = void (*)(bool isStationeryPad, bool military);
-void SetClassicClearChooserRunner(ClassicClearChooserRunner runner);
-void RunClassicClearChooser(bool isStationeryPad, bool military);
-
 class CIPTCClassicInfo : public CIPTCInfo {
  public:
   std::string GetPositionName() const override { return "IPTCClassicInfo"; }

@@ -1,9 +1,8 @@
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
 
-namespace {
-IPTCDialogWindowRunner gRunner = nullptr;
+#include "Foundation/ProgramServices.h"
+
+IPTCDialogWindowRunner GetIPTCDialogWindowRunner() {
+  const IPTCDialogWindowServices* windows = GetProgramServices().iptcDialogWindows;
+  return windows ? windows->run : nullptr;
 }
-
-void SetIPTCDialogWindowRunner(IPTCDialogWindowRunner runner) { gRunner = runner; }
-
-IPTCDialogWindowRunner GetIPTCDialogWindowRunner() { return gRunner; }

@@ -13,6 +13,7 @@
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
@@ -34,7 +35,6 @@ constexpr size_t kMaxReserveBytes = size_t(64) << 20;
 constexpr size_t kMaxVisitedPaths = 1000000;
 
 std::unique_ptr<QWCustom> gDatabase;
-QWWriteInExistsRunner gWriteInExistsRunner = nullptr;
 
 struct Walk {
   const boost::regex& pattern;
@@ -488,7 +488,8 @@ void QWCustom::ReadWriteIns(const std::string& path) {
     if (!settings.qwCustomWriteInsAlreadyChecked && m_termsByName.count(name)) {
       QWPathList found;
       m_root.find(name, true, found);
-      if (!found.empty() && gWriteInExistsRunner && gWriteInExistsRunner(name, found)) continue;
+      const QWWriteInServices* ask = GetProgramServices().writeIns;
+      if (!found.empty() && ask && ask->dropExistingWriteIn && ask->dropExistingWriteIn(name, found)) continue;
     }
     if (QWCustomField* field = FindAuthority(authorityId))
       field->addWriteIn(name, id);
@@ -498,7 +499,6 @@ void QWCustom::ReadWriteIns(const std::string& path) {
   settings.qwCustomWriteInsAlreadyChecked = true;
 }
 
-void SetWriteInExistsRunner(QWWriteInExistsRunner runner) { gWriteInExistsRunner = runner; }
 
 // ---- paths ----
 

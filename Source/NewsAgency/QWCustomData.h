@@ -175,10 +175,12 @@ class QWCustom {
   std::vector<std::string> m_unmatchedWriteIns;
 };
 
-// Shows the paths a write-in already has in the data; true to drop the write-in.
-// The GTK layer installs its dialog; without one the write-in is kept.
-using QWWriteInExistsRunner = bool (*)(const std::string& name, const QWPathList& paths);
-void SetWriteInExistsRunner(QWWriteInExistsRunner runner);
+// The window layer's question about a write-in the data already holds, handed over
+// in the program services; without one the write-in is kept.
+struct QWWriteInServices {
+  // Shows the paths the write-in already has in the data; true to drop the write-in.
+  bool (*dropExistingWriteIn)(const std::string& name, const QWPathList& paths) = nullptr;
+};
 
 // The folder "qw" of the preferences folder, where database updates are kept.
 std::string QWGetDatabaseFolderPath();

@@ -11,8 +11,6 @@
 
 namespace {
 
-QWFormRunners gRunners;
-
 // The UTF-8 text as code points, one per caret position.
 std::u32string CodePoints(const std::string& text) {
   std::u32string out;
@@ -101,22 +99,20 @@ void QWAddRecentLookup(std::vector<std::string>& recent, const std::string& cust
   if (recent.size() >= 20) recent.erase(recent.begin());
 }
 
-void SetQWFormRunners(const QWFormRunners& runners) { gRunners = runners; }
-const QWFormRunners& GetQWFormRunners() { return gRunners; }
 
-QWPath RunQWCaptionLookup(const std::string& text) {
+QWPath RunQWCaptionLookup(const std::string& text, QWPath (*lookup)(const std::string& trimmed)) {
   const std::string trimmed = Trimmed(text);
   if (trimmed.empty()) {
     AppUtils::PlayAlertSound();
     return {};
   }
-  return gRunners.lookup ? gRunners.lookup(trimmed) : QWPath();
+  return lookup ? lookup(trimmed) : QWPath();
 }
 
-bool QWCustomFieldsPart::Browse() {
-  if (!gRunners.browse) return false;
+bool QWCustomFieldsPart::Browse(bool (*browse)(IPTCQWCustomList& list)) {
+  if (!browse) return false;
   IPTCQWCustomList copy = list;
-  if (!gRunners.browse(copy)) return false;
+  if (!browse(copy)) return false;
   list = copy;
   return true;
 }

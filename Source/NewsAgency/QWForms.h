@@ -39,19 +39,10 @@ size_t QWPreviousIndex(size_t index, size_t count);
 // Records a chosen lookup: added unless there, then the oldest dropped while 20 or more.
 void QWAddRecentLookup(std::vector<std::string>& recent, const std::string& customField);
 
-// The window layer's dialogs; null runners answer "nothing chosen".
-struct QWFormRunners {
-  // Edits the list in the authority browser; true when it ended with Save.
-  bool (*browse)(IPTCQWCustomList& list) = nullptr;
-  // Runs caption lookup on the text; the chosen path, empty when none.
-  QWPath (*lookup)(const std::string& text) = nullptr;
-};
-void SetQWFormRunners(const QWFormRunners& runners);
-const QWFormRunners& GetQWFormRunners();
-
-// Caption lookup as the forms run it: trims, beeps on nothing, else the lookup
-// dialog; the path chosen, empty otherwise.
-QWPath RunQWCaptionLookup(const std::string& text);
+// Caption lookup as the forms run it: trims, beeps on nothing, else the window's
+// lookup dialog on the trimmed text; the path chosen, empty otherwise (also
+// without a dialog).
+QWPath RunQWCaptionLookup(const std::string& text, QWPath (*lookup)(const std::string& trimmed));
 
 // The list work the four forms share, over the dialog's working list; the pads'
 // Apply and Merge boxes too.
@@ -62,7 +53,9 @@ class QWCustomFieldsPart {
   bool merge = false;
   void Clear() { IPTCClearQWCustom(list); }
   void RemoveRow(int row) { QWRemoveRow(list, QWFillCustomFieldList(list), row); }
-  bool Browse();
+  // Edits a copy of the list in the window's authority browser, taken when that ends
+  // with Save (true); without a browser nothing changes.
+  bool Browse(bool (*browse)(IPTCQWCustomList& list));
   // Adds the chosen path's text; answers the term name, empty when nothing was chosen.
   std::string AddPath(const QWPath& path);
   // The recent lookup's text added; answers its term name, empty when it does not split.

@@ -140,20 +140,6 @@ std::map<std::pair<std::string, std::string>, std::string>& MemorySecrets() {
   return secrets;
 }
 
-DynDialogUiRunners& Runners() {
-  static DynDialogUiRunners runners;
-  return runners;
-}
-
-bool DefaultWatermarkRunner(DynDialogCore& /*parent*/, std::string& /*xml*/) {
-  SKLog("watermark_button_clicked: no watermark dialog is installed; cancelled");
-  return false;
-}
-WatermarkDialogRunner& WatermarkRunner() {
-  static WatermarkDialogRunner runner = &DefaultWatermarkRunner;
-  return runner;
-}
-
 }  // namespace
 
 bool IsDynDialogWindowQuery(const std::string& name) { return WindowQueries().count(name) != 0; }
@@ -234,22 +220,17 @@ bool DynDialogLaunchApplicationWithDocument(const std::string& application, cons
   return launched;
 }
 
-void SetDynDialogUiRunners(const DynDialogUiRunners& runners) { Runners() = runners; }
+// ---- DynDialogCore ----
 
-void RunDynDialogVariablesPalette(DynDialogCore& dialog) {
-  if (Runners().variablesPalette)
-    Runners().variablesPalette(dialog);
+void DynDialogCore::RunVariablesPalette() {
+  if (m_uiRunners.variablesPalette)
+    m_uiRunners.variablesPalette(*this);
   else
     SKLog("variables_button_clicked: no variables palette is installed");
 }
 
-void SetWatermarkDialogRunner(WatermarkDialogRunner runner) {
-  WatermarkRunner() = runner ? runner : &DefaultWatermarkRunner;
-}
-
-// ---- DynDialogCore ----
-
-DynDialogCore::DynDialogCore() : m_context(std::make_unique<RubyContext>()), m_windowThread(std::this_thread::get_id()) {
+DynDialogCore::DynDialogCore(const DynDialogUiRunners& runners)
+    : m_context(std::make_unique<RubyContext>()), m_uiRunners(runners), m_windowThread(std::this_thread::get_id()) {
   m_context->SetQueryHandler(this);
 }
 
@@ -292,17 +273,17 @@ void DynDialogCore::HandleWindowQuery(const std::string& name, const std::vector
     int kind = name == "choose_directory" ? 0 : name == "choose_save_file" ? 1 : 2;
     bool allowCreate = kind == 2 && Arg(params, 3).tag() == RubyQueryParam::DT_NIL ? true : Arg(params, 3).to_bool();
     std::string chosen;
-    if (Runners().choose &&
-        Runners().choose(*this, kind, Arg(params, 1).getstr(), Arg(params, 2).getstr(), allowCreate, chosen))
+    if (m_uiRunners.choose &&
+        m_uiRunners.choose(*this, kind, Arg(params, 1).getstr(), Arg(params, 2).getstr(), allowCreate, chosen))
       results.emplace_back(chosen);
     return;
   }
   if (name == "run_stationery_pad_dialog") {
-    if (Runners().stationeryPad) Runners().stationeryPad(*this);
+    if (m_uiRunners.stationeryPad) m_uiRunners.stationeryPad(*this);
     return;
   }
   if (name == "run_sequence_dialog") {
-    if (Runners().sequenceDialog) Runners().sequenceDialog(*this);
+    if (m_uiRunners.sequenceDialog) m_uiRunners.sequenceDialog(*this);
     return;
   }
   if (name == "instantiate_control") {
@@ -334,7 +315,10 @@ void DynDialogCore::HandleWindowQuery(const std::string& name, const std::vector
     results.emplace_back("");
   } else if (name == "watermark_button_clicked") {
     std::string xml = Arg(params, 2).getstr();
-    WatermarkRunner()(*this, xml);
+    if (m_uiRunners.watermark)
+      m_uiRunners.watermark(*this, xml);
+    else
+      SKLog("watermark_button_clicked: no watermark dialog is installed; cancelled");
     results.emplace_back(xml);
   } else if (name == "variables_button_clicked") {
     // Only a button opens the palette; the dialog itself is not one.

@@ -20,10 +20,26 @@
 #include "Scripting/RubyContext.h"
 
 class XMLDocument;
+class DynDialogCore;
+
+// The program's own dialogs that the table opens, given by the window that shows
+// the dialog; where one is null the query logs and does nothing (choosers append
+// nothing).
+struct DynDialogUiRunners {
+  // Folder, save or open chooser: kind 0, 1, 2. False when cancelled.
+  bool (*choose)(DynDialogCore& dialog, int kind, const std::string& initialFolder, const std::string& title,
+                 bool allowCreate, std::string& chosen) = nullptr;
+  void (*stationeryPad)(DynDialogCore& dialog) = nullptr;
+  void (*sequenceDialog)(DynDialogCore& dialog) = nullptr;
+  void (*variablesPalette)(DynDialogCore& dialog) = nullptr;
+  // The watermark dialog: edits the settings XML in place; false when cancelled
+  // (without one: cancelled, the XML comes back unchanged).
+  bool (*watermark)(DynDialogCore& dialog, std::string& settingsXml) = nullptr;
+};
 
 class DynDialogCore : public RubyToCppQueryHandler {
  public:
-  DynDialogCore();
+  explicit DynDialogCore(const DynDialogUiRunners& runners = {});
   ~DynDialogCore() override;
   DynDialogCore(const DynDialogCore&) = delete;
   DynDialogCore& operator=(const DynDialogCore&) = delete;
@@ -54,6 +70,8 @@ class DynDialogCore : public RubyToCppQueryHandler {
   bool RevealAfterInit() const { return m_reveal; }
   // The code of the last end_dialog for the dialog itself; 0 while running.
   int EndCode() const { return m_endCode; }
+  // Opens the variables palette (a button's query).
+  void RunVariablesPalette();
 
  protected:
   // The queries that need the window. The core registers only the dialog, so a
@@ -68,6 +86,7 @@ class DynDialogCore : public RubyToCppQueryHandler {
   void CheckRegistered(long id, const std::string& caller) const;
 
   std::unique_ptr<RubyContext> m_context;
+  DynDialogUiRunners m_uiRunners;
   RubyToCppQueryHandler* m_owner = nullptr;
   std::string m_className;
   std::string m_positionKey;
@@ -103,21 +122,3 @@ bool DynDialogSecretLookup(const std::string& templateName, const std::string& c
 // its only argument, without a shell and without waiting; false when it cannot.
 bool DynDialogLaunchApplicationWithDocument(const std::string& application, const std::string& document);
 
-// The program's own dialogs that the table opens. Installed by the window
-// toolkit; the defaults log and do nothing (choosers append nothing).
-struct DynDialogUiRunners {
-  // Folder, save or open chooser: kind 0, 1, 2. False when cancelled.
-  bool (*choose)(DynDialogCore& dialog, int kind, const std::string& initialFolder, const std::string& title,
-                 bool allowCreate, std::string& chosen) = nullptr;
-  void (*stationeryPad)(DynDialogCore& dialog) = nullptr;
-  void (*sequenceDialog)(DynDialogCore& dialog) = nullptr;
-  void (*variablesPalette)(DynDialogCore& dialog) = nullptr;
-};
-void SetDynDialogUiRunners(const DynDialogUiRunners& runners);
-// Opens the variables palette through the installed runner (a button's query).
-void RunDynDialogVariablesPalette(DynDialogCore& dialog);
-
-// The watermark dialog: edits the settings XML in place; false when cancelled.
-// The default logs and answers false (cancelled), so the XML comes back unchanged.
-using WatermarkDialogRunner = bool (*)(DynDialogCore& parent, std::string& settingsXml);
-void SetWatermarkDialogRunner(WatermarkDialogRunner runner);

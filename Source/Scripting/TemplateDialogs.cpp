@@ -131,7 +131,6 @@ void TemplatePhotoQueries::SetVars(int64_t index, const RubyQueryParam& values) 
 // ---- the upload dialog ----
 
 namespace {
-ConnectionSettingsRunner gConnectionSettingsRunner = nullptr;
 
 // The queries both the upload dialog and the account editor answer alike.
 bool TemplateCommonQuery(const std::string& name, const std::string& templateName,
@@ -158,7 +157,6 @@ bool AnswerUploadTemplateFolderQuery(const std::string& name, std::vector<RubyQu
   return true;
 }
 
-void SetConnectionSettingsRunner(ConnectionSettingsRunner runner) { gConnectionSettingsRunner = runner; }
 
 std::string ReadLegacyConnectionSettings(const std::string& key) {
   CPreferences* p = CPreferences::GetPreferences();
@@ -178,11 +176,13 @@ bool TemplateConnectionSettingsDialog::HandleRubyQuery(const std::vector<RubyQue
 }
 
 TemplateFileUploadDialog::TemplateFileUploadDialog(CSKDoc* document, std::vector<uint32_t> cells,
-                                                   std::string templateName, bool configureOnly, WindowHandle* parent)
+                                                   std::string templateName, bool configureOnly, WindowHandle* parent,
+                                                   ConnectionSettingsRunner connectionSettings)
     : TemplatePhotoQueries(document, std::move(cells)),
       m_templateName(std::move(templateName)),
       m_configureOnly(configureOnly),
-      m_parent(parent) {}
+      m_parent(parent),
+      m_connectionSettings(connectionSettings) {}
 
 TemplateFileUploadDialog::~TemplateFileUploadDialog() {
   if (m_sizing) m_sizing->StopThread();
@@ -272,7 +272,7 @@ bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     results.emplace_back(ExpandVars(name, Arg(params, 1).getstr(), Arg(params, 2).to_int64(), true));
   } else if (name == "run_connection_settings_dialog") {
     TemplateConnectionSettingsDialog owner(Arg(params, 1).getstr());
-    if (gConnectionSettingsRunner) gConnectionSettingsRunner(owner);
+    if (m_connectionSettings) m_connectionSettings(owner);
   } else if (name == "get_item_unique_id") {
     const uint32_t cell = GetDocumentCell(Arg(params, 1).to_int64(), name);
     results.emplace_back(static_cast<int64_t>(SKDoc_GetItemUniqueID(m_document, cell)));

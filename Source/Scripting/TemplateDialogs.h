@@ -36,10 +36,16 @@ class TemplatePhotoQueries : public RubyToCppQueryHandler {
   CSequence m_sequence;
 };
 
+class TemplateConnectionSettingsDialog;
+// Runs the account editor modally (the window that shows the upload dialog gives it).
+using ConnectionSettingsRunner = void (*)(TemplateConnectionSettingsDialog& owner);
+
 class TemplateFileUploadDialog : public TemplatePhotoQueries {
  public:
+  // Without `connectionSettings` the script's request for the account editor does nothing.
   TemplateFileUploadDialog(CSKDoc* document, std::vector<uint32_t> cells, std::string templateName,
-                           bool configureOnly, WindowHandle* parent = nullptr);
+                           bool configureOnly, WindowHandle* parent = nullptr,
+                           ConnectionSettingsRunner connectionSettings = nullptr);
   ~TemplateFileUploadDialog() override;
   bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
 
@@ -60,6 +66,7 @@ class TemplateFileUploadDialog : public TemplatePhotoQueries {
   std::string m_templateName;
   bool m_configureOnly;
   WindowHandle* m_parent;
+  ConnectionSettingsRunner m_connectionSettings;
   int m_kickoffs = 0;
   // Made by the first estimate request.
   std::unique_ptr<JPEGSizingThread> m_sizing;
@@ -80,9 +87,6 @@ class TemplateConnectionSettingsDialog : public RubyToCppQueryHandler {
  private:
   std::string m_templateName;
 };
-// Runs the account editor modally; the window toolkit installs it.
-using ConnectionSettingsRunner = void (*)(TemplateConnectionSettingsDialog& owner);
-void SetConnectionSettingsRunner(ConnectionSettingsRunner runner);
 
 // A legacy stored connection blob in clear (it may hold NUL bytes); empty when none.
 std::string ReadLegacyConnectionSettings(const std::string& key);

@@ -59,22 +59,19 @@ class Slideshow {
   virtual bool init() = 0;
   // Plays the show; returns when it has ended.
   virtual void run() = 0;
-  // Null when the engine is not linked in.
-  static Slideshow* create(SlideshowData* data, SlideshowParams* params);
 };
 
-// Starts the toolkit's scene graph once and holds the display awake; false when it
-// cannot start.
-bool slideshow_global_init();
-void slideshow_global_done();
+// The native layer's engine, which its dialogs hand in; a null call is skipped
+// (a null maker: no engine).
+struct SlideshowEngine {
+  // Starts the toolkit's scene graph once and holds the display awake; false when
+  // it cannot start.
+  bool (*globalInit)() = nullptr;
+  void (*globalDone)() = nullptr;
+  // Null when no show can be made (no scene graph).
+  Slideshow* (*make)(SlideshowData* data, SlideshowParams* params) = nullptr;
+};
 
 // Runs a show over the front end's data in the engine's calling order; false (after
 // the message "Error: unable to start Slide Show") when no engine could start.
-bool RunSlideshowEngine(SlideshowData& data, SlideshowParams& params);
-
-// The engine's maker; the native layer installs it at start-up.
-using SlideshowFactory = Slideshow* (*)(SlideshowData* data, SlideshowParams* params);
-void SetSlideshowFactory(SlideshowFactory factory);
-using SlideshowGlobalInit = bool (*)();
-using SlideshowGlobalDone = void (*)();
-void SetSlideshowGlobalHooks(SlideshowGlobalInit init, SlideshowGlobalDone done);
+bool RunSlideshowEngine(const SlideshowEngine& engine, SlideshowData& data, SlideshowParams& params);

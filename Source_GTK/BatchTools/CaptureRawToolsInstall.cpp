@@ -13,5 +13,4 @@ void RunRotateJPEGsLosslessly(ContactSheetViewRef view) { CLosslessJPEGRotation(
 void InstallCaptureAndRawTools() {
   SetPreferencesTransfer(PreferencesTransfer::AdjustCaptureTimes, &AdjustCaptureTimesDialog_ImportExportPreferences);
   SetPreferencesTransfer(PreferencesTransfer::ConvertRawToDng, &ConvertRawToDngDialog_ImportExportPreferences);
-  InstallWatermarkingDialog();
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "Output/Watermarker.h"
-#include "Scripting/DynDialogQueries.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Foundation/XMLDocument.h"
@@ -487,10 +486,6 @@ bool ValidateLogoXML(const std::string& xml) {
   return w.ValidateImageLogo();
 }
 
-bool RunForScript(DynDialogCore& /*parent*/, std::string& xml) {
-  return RunWatermarkingDialogXML(SKModal::InnermostWindow(), xml);
-}
-
 }  // namespace
 
 bool RunWatermarkingDialog(Gtk::Window* parent, Watermarker& record) {
@@ -517,10 +512,7 @@ bool RunWatermarkingDialogXML(Gtk::Window* parent, std::string& settingsXml) {
 
 Gtk::Window* GetRunningWatermarkingDialog() { return gRunning; }
 
-void InstallWatermarkingDialog() {
-  WatermarkDialogServices services;
-  services.runDialog = &RunForParent;
-  services.validateLogo = &ValidateLogoXML;
-  SetWatermarkDialogServices(services);
-  SetWatermarkDialogRunner(&RunForScript);
+const WatermarkDialogServices& WatermarkingDialogServices() {
+  static const WatermarkDialogServices services{&RunForParent, &ValidateLogoXML};
+  return services;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 class Watermarker;
+struct WatermarkDialogServices;
 namespace Gtk {
 class Window;
 }
@@ -19,6 +20,6 @@ bool RunWatermarkingDialog(Gtk::Window* parent, Watermarker& record);
 bool RunWatermarkingDialogXML(Gtk::Window* parent, std::string& settingsXml);
 // The dialog being shown (tests), else null.
 Gtk::Window* GetRunningWatermarkingDialog();
-// Makes the dialog the one every Watermark… button opens, the scripted dialogs'
-// included. Main thread, once at start-up.
-void InstallWatermarkingDialog();
+// The dialog and its logo check as every Watermark… button opens them, the
+// scripted dialogs' included (the program services hand them over).
+const WatermarkDialogServices& WatermarkingDialogServices();

@@ -1,17 +1,21 @@
 #include "Source_GTK/Framework/WatermarkDialogSeam.h"
 
+#include "Foundation/ProgramServices.h"
+
 namespace {
-WatermarkDialogServices gServices;
+const WatermarkDialogServices& Services() {
+  static const WatermarkDialogServices none;
+  const WatermarkDialogServices* services = GetProgramServices().watermarkDialog;
+  return services ? *services : none;
 }
+}  // namespace
 
-void SetWatermarkDialogServices(const WatermarkDialogServices& services) { gServices = services; }
-
-bool HasWatermarkDialog() { return gServices.runDialog != nullptr; }
+bool HasWatermarkDialog() { return Services().runDialog != nullptr; }
 
 bool RunWatermarkDialog(Gtk::Window* parent, std::string& settingsXml) {
-  return gServices.runDialog && gServices.runDialog(parent, settingsXml);
+  return Services().runDialog && Services().runDialog(parent, settingsXml);
 }
 
 bool ValidateWatermarkLogo(const std::string& settingsXml) {
-  return !gServices.validateLogo || gServices.validateLogo(settingsXml);
+  return !Services().validateLogo || Services().validateLogo(settingsXml);
 }

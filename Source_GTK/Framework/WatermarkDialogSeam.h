@@ -1,7 +1,7 @@
 // The watermark settings dialog as the output dialogs reach it: Save As, Send
 // Photos, printing and the scripted dialogs open it from their Watermark… buttons
-// on their own settings (XML text). The batch tools install the dialog and the logo
-// check at start-up; without them the buttons stay insensitive. Main thread only.
+// on their own settings (XML text). The batch tools' dialog and logo check come in
+// the program services; without them the buttons stay insensitive. Main thread only.
 #pragma once
 
 #include <string>
@@ -17,7 +17,6 @@ struct WatermarkDialogServices {
   bool (*validateLogo)(const std::string& settingsXml) = nullptr;
 };
 
-void SetWatermarkDialogServices(const WatermarkDialogServices& services);
 bool HasWatermarkDialog();
 // False (nothing changed) when cancelled or when no dialog is installed.
 bool RunWatermarkDialog(Gtk::Window* parent, std::string& settingsXml);

@@ -118,5 +118,3 @@ void RunClassicClearIPTCFieldsChooser(bool isStationeryPad, bool military) {
   }
   window.RunModal();
 }
-
-void InstallClassicIPTCWindows() { SetClassicClearChooserRunner(&RunClassicClearIPTCFieldsChooser); }

@@ -25,6 +25,7 @@
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
+#include "Source_GTK/IPTCDialogs/ClassicClearIPTCFieldsWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 
 namespace {
@@ -131,7 +132,7 @@ ClassicIPTCDialogWindow::ClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCCl
   });
   ConnectButton("m_clearButton", [this] {
     if (AppUtils::IsOptionKeyDown())
-      RunClassicClearChooser(m_pad != nullptr, m_military);
+      RunClassicClearIPTCFieldsChooser(m_pad != nullptr, m_military);
     else
       m_dialog->ClearFields();
   });
@@ -139,7 +140,7 @@ ClassicIPTCDialogWindow::ClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCCl
     clear->signal_button_press_event().connect(
         [this](GdkEventButton* event) {
           if (event->button != 3) return false;
-          RunClassicClearChooser(m_pad != nullptr, m_military);
+          RunClassicClearIPTCFieldsChooser(m_pad != nullptr, m_military);
           return true;
         },
         false);

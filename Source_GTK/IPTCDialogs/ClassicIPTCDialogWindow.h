@@ -125,5 +125,3 @@ int RunClassicIPTCDialogWindow(CIPTCClassicInfo* info, CIPTCClassicStationeryPad
 // custom-field part here. Null removes it.
 using ClassicIPTCDialogWindowExtension = void (*)(ClassicIPTCDialogWindow& window);
 void SetClassicIPTCDialogWindowExtension(ClassicIPTCDialogWindowExtension extension);
-// Installs the classic Clear IPTC Fields chooser; at start-up.
-void InstallClassicIPTCWindows();

@@ -33,14 +33,14 @@ std::map<CDialog*, std::unique_ptr<CustomClearIPTCFieldsDialogController>>& Live
   return controllers;
 }
 
-void RunChooser(bool stationery) {
+}  // namespace
+
+void RunCustomClearIPTCFieldsChooser(bool stationery) {
   CDialog* dialog = CCustomClearIPTCFieldsDialog::CreateDialog(stationery);
   if (!dialog) return;
   AppUtils::RunModalDialog(dialog);
   CCustomClearIPTCFieldsDialog::ReleaseDialog(dialog);
 }
-
-}  // namespace
 
 bool CCustomClearIPTCFieldsDialog::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -109,7 +109,4 @@ CustomClearIPTCFieldsDialogController::CustomClearIPTCFieldsDialogController(boo
     none->signal_clicked().connect([dialog] { dialog->OnBnClickedClearNoneButton(); });
 }
 
-void IPTCDialogsWindowsInstall() {
-  SetIPTCClearChooserRunner(&RunChooser);
-  InstallIPTCDialogWindows();
-}
+void IPTCDialogsWindowsInstall() { InstallIPTCDialogWindows(); }

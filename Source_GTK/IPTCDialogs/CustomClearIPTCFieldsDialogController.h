@@ -46,6 +46,7 @@ class CustomClearIPTCFieldsDialogController : public SKWindowController {
   CCustomClearIPTCFieldsDialog* Dialog() const { return static_cast<CCustomClearIPTCFieldsDialog*>(GetDialog()); }
 };
 
-// Makes the Clear buttons of the IPTC dialogs open this chooser (Alt-click, right-click)
-// and installs the windows of IPTC Info and the Stationery Pad.
+// The chooser the Clear buttons of the IPTC dialogs open (Alt-click, right-click).
+void RunCustomClearIPTCFieldsChooser(bool stationery);
+// Installs the windows of IPTC Info and the Stationery Pad.
 void IPTCDialogsWindowsInstall();

@@ -32,6 +32,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 
 namespace {
 
@@ -248,6 +249,7 @@ IPTCDialogWindow::IPTCDialogWindow(CIPTCBaseDialog& dialog, bool stationeryPad)
       m_dialog(dialog),
       m_stationeryPad(stationeryPad),
       m_popups(dialog) {
+  m_dialog.m_clearChooser = &RunCustomClearIPTCFieldsChooser;
   Gtk::Window* window = GetWindow();
   if (!window) return;
   auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(GetOutlet("fieldsScroller"));

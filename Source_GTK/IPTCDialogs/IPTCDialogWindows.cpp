@@ -20,6 +20,7 @@
 #include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindowExtension.h"
+#include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void SetUpStationeryPadWindow(IPTCDialogWindow& window, CIPTCStationeryPad& pad)
   AddFrameButton(window, nullptr, &pad.m_applyToSelectedButton, pad.m_applyToSelectedButton.title,
                  [&pad] { pad.OnBnClickedApplyToSelected(); });
   AddFrameButton(window, nullptr, &pad.m_sequenceButton, pad.m_sequenceButton.title,
-                 [&pad] { pad.OnBnClickedSequence(); });
+                 [&pad] { pad.OnBnClickedSequence(&RunSetSequenceDialog); });
   // The City box's title is red.
   if (CIPTCCheckField* city = pad.ApplyBox("City"))
     if (Gtk::CheckButton* box = window.CheckOf(*city))
@@ -223,8 +224,9 @@ int RunIPTCDialogInWindow(CIPTCBaseDialog& dialog, bool stationeryPad) {
 
 void SetIPTCDialogWindowExtension(IPTCDialogWindowExtension extension) { gExtension = extension; }
 
-void InstallIPTCDialogWindows() {
-  SetIPTCDialogWindowSetUp(&SetUp);
-  SetIPTCDialogWindowRunner(&RunIPTCDialogInWindow);
-  InstallClassicIPTCWindows();
+void InstallIPTCDialogWindows() { SetIPTCDialogWindowSetUp(&SetUp); }
+
+const IPTCDialogWindowServices& IPTCDialogGtkWindows() {
+  static const IPTCDialogWindowServices windows{&RunIPTCDialogInWindow};
+  return windows;
 }

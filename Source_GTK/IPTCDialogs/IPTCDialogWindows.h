@@ -8,9 +8,12 @@ class CIPTCBaseDialog;
 class CIPTCInfo;
 class CIPTCStationeryPad;
 class IPTCDialogWindow;
+struct IPTCDialogWindowServices;
 
-// Installs the runner and the set-up below; at start-up.
+// Installs the set-up below; at start-up.
 void InstallIPTCDialogWindows();
+// The runner the program services hand to the dialogs' launchers.
+const IPTCDialogWindowServices& IPTCDialogGtkWindows();
 
 // Sets the dialog up (OnInitDialog), shows it in its window until it ends and
 // answers its result (1 OK, 2 Cancel).

@@ -695,7 +695,7 @@ QWPath RunLookupDialog(const std::string& text) {
   return chosen;
 }
 
-bool Browse(IPTCQWCustomList& list) {
+bool EditInAuthorityBrowser(IPTCQWCustomList& list) {
   QWCustomBrowserWindow browser(list);
   if (!browser.Run()) return false;
   list = browser.Collection();
@@ -739,7 +739,7 @@ class QWPanel {
       buttons->pack_start(*b, false, false);
       return b;
     };
-    add("Custom...", "qwCustomButton", [this] { m_part.Browse(); });
+    add("Custom...", "qwCustomButton", [this] { m_part.Browse(&EditInAuthorityBrowser); });
     m_remove = add("Remove", "qwRemoveButton", [this] { m_part.RemoveRow(SelectedRow(m_list)); });
     m_clear = add("Clear", "qwClearButton", [this] { m_part.Clear(); });
     add("Lookup", "qwLookupButton", [this] { Lookup(); });
@@ -813,7 +813,7 @@ class QWPanel {
       buffer->select_range(start, end);
     }
     const std::string lookupText = buffer->get_text(start, end, true);
-    const QWPath path = RunQWCaptionLookup(lookupText);
+    const QWPath path = RunQWCaptionLookup(lookupText, &RunLookupDialog);
     const std::string term = m_part.AddPath(path);
     if (term.empty()) return;
     ReplaceSelection(term);
@@ -925,13 +925,13 @@ void SetUpClassicQWPart(ClassicIPTCDialogWindow& window) {
 
 }  // namespace
 
+const QWWriteInServices& QWWriteInWindows() {
+  static const QWWriteInServices writeIns{&RunWriteInExistsDialog};
+  return writeIns;
+}
+
 void InstallNewsAgencyWindows() {
   InstallQWForms();
-  QWFormRunners runners;
-  runners.browse = &Browse;
-  runners.lookup = &RunLookupDialog;
-  SetQWFormRunners(runners);
-  SetWriteInExistsRunner(&RunWriteInExistsDialog);
   SetIPTCDialogWindowExtension(&SetUpQWPart);
   SetClassicIPTCDialogWindowExtension(&SetUpClassicQWPart);
 }

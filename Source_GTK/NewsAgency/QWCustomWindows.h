@@ -96,6 +96,8 @@ bool RunAddWriteInDialog(const std::string& text);
 // Shows every place of the agency's data where the write-in's name was found, one
 // "term (path)" row each; true when the user chose Remove, false for Keep.
 bool RunWriteInExistsDialog(const std::string& name, const QWPathList& paths);
+// That question as the program services hand it to the write-in check.
+const QWWriteInServices& QWWriteInWindows();
 
-// Installs the forms, the windows the forms run and the write-in check at start-up.
+// Installs the forms and their parts of the IPTC windows at start-up.
 void InstallNewsAgencyWindows();

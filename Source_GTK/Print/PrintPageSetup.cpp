@@ -2,23 +2,24 @@
 
 #include <gtk/gtk.h>
 
+#include "Foundation/ProgramServices.h"
+
 namespace {
 
-PrintPageSetupGetter s_get = nullptr;
-PrintPageSetupStorer s_store = nullptr;
 GtkPageSetup* s_fallback = nullptr;
 GtkPrintSettings* s_settings = nullptr;
 
-}  // namespace
-
-void SetPrintPageSetupHooks(PrintPageSetupGetter get, PrintPageSetupStorer store) {
-  s_get = get;
-  s_store = store;
+const PrintPageSetupServices& Shared() {
+  static const PrintPageSetupServices none;
+  const PrintPageSetupServices* shared = GetProgramServices().printPageSetup;
+  return shared ? *shared : none;
 }
 
+}  // namespace
+
 GtkPageSetup* PrintPageSetup() {
-  if (s_get)
-    if (GtkPageSetup* setup = s_get()) return setup;
+  if (Shared().get)
+    if (GtkPageSetup* setup = Shared().get()) return setup;
   if (!s_fallback) s_fallback = gtk_page_setup_new();
   return s_fallback;
 }
@@ -30,8 +31,8 @@ GtkPrintSettings* PrintSessionSettings() {
 
 void KeepPrintInfo(GtkPageSetup* setup, GtkPrintSettings* settings) {
   if (setup && setup != PrintPageSetup()) {
-    if (s_store) {
-      s_store(setup);
+    if (Shared().store) {
+      Shared().store(setup);
     } else {
       GtkPageSetup* copy = gtk_page_setup_copy(setup);
       if (s_fallback) g_object_unref(s_fallback);

@@ -1,16 +1,17 @@
 // The page setup and print settings a print run starts from. The page setup is
-// the application's shared one, which the shell hands in (it stores it in the
-// preferences); the print settings (printer, copies) are kept for the session.
-// Main thread only.
+// the application's shared one, which the shell hands over in the program services
+// (it stores it in the preferences); the print settings (printer, copies) are kept
+// for the session. Main thread only.
 #pragma once
 
 typedef struct _GtkPageSetup GtkPageSetup;
 typedef struct _GtkPrintSettings GtkPrintSettings;
 
-using PrintPageSetupGetter = GtkPageSetup* (*)();
-using PrintPageSetupStorer = bool (*)(GtkPageSetup* setup);
-// Installs the shell's shared page setup; nulls fall back to a default kept here.
-void SetPrintPageSetupHooks(PrintPageSetupGetter get, PrintPageSetupStorer store);
+// The shell's shared page setup; without it (or a null call) a default kept here.
+struct PrintPageSetupServices {
+  GtkPageSetup* (*get)() = nullptr;
+  bool (*store)(GtkPageSetup* setup) = nullptr;
+};
 
 // Never null; not owned by the caller.
 GtkPageSetup* PrintPageSetup();

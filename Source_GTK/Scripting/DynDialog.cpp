@@ -165,7 +165,7 @@ void DynModalChildDialog::OnWindowAction(CWnd* window, uint32_t controlID, int) 
 
 // ---- DynDialog ----
 
-DynDialog::DynDialog(CWnd*) {
+DynDialog::DynDialog(CWnd*) : DynDialogCore(DynDialogWindowRunners()) {
   Create(kStyleCaption | kStyleSysMenu | kStyleThickFrame, nullptr);
   InstallKeyEquivalents(*this, *this);
 }
@@ -813,7 +813,7 @@ void DynDialog::WindowQuery(const std::string& name, long id, CWnd* control, con
     if (auto* image = dynamic_cast<CAlphaImageButton*>(control))
       image->SetTransparentColor(ParseHexRGB(Arg(params, 2).getstr()));
   } else if (name == "variables_button_clicked") {
-    if (dynamic_cast<CButton*>(control)) RunDynDialogVariablesPalette(*this);
+    if (dynamic_cast<CButton*>(control)) RunVariablesPalette();
   }
 }
 

@@ -150,5 +150,6 @@ class DynDialog : public CDialog,
 // be made (the script's error is logged).
 int RunScriptedDialog(const std::string& className, RubyToCppQueryHandler* owner);
 
-// Installs the choosers and the program's own dialogs that the query table opens.
-void InstallDynDialogWindows();
+// The choosers and the program's own dialogs that the query table of every window
+// opens.
+const DynDialogUiRunners& DynDialogWindowRunners();

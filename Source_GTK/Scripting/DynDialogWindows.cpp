@@ -4,9 +4,11 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
+#include "Source_GTK/Framework/WatermarkDialogSeam.h"
 #include "Source_GTK/Scripting/DynDialog.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Variables/CSequence.h"
@@ -50,13 +52,17 @@ void SequenceDialog(DynDialogCore&) {
 
 void VariablesPalette(DynDialogCore&) { VariablesPaletteController::showVariablesPalette(); }
 
+bool Watermark(DynDialogCore&, std::string& settingsXml) {
+  if (!HasWatermarkDialog()) {
+    SKLog("watermark_button_clicked: no watermark dialog is installed; cancelled");
+    return false;
+  }
+  return RunWatermarkDialog(SKModal::InnermostWindow(), settingsXml);
+}
+
 }  // namespace
 
-void InstallDynDialogWindows() {
-  DynDialogUiRunners runners;
-  runners.choose = &Choose;
-  runners.stationeryPad = &StationeryPad;
-  runners.sequenceDialog = &SequenceDialog;
-  runners.variablesPalette = &VariablesPalette;
-  SetDynDialogUiRunners(runners);
+const DynDialogUiRunners& DynDialogWindowRunners() {
+  static const DynDialogUiRunners runners{&Choose, &StationeryPad, &SequenceDialog, &VariablesPalette, &Watermark};
+  return runners;
 }

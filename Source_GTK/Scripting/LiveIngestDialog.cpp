@@ -198,6 +198,5 @@ bool WaitForSeqnAllocation() {
 }
 
 void InstallScriptedDialogs() {
-  InstallDynDialogWindows();
   SetSeqnAllocationWaiter(&WaitForSeqnAllocation);
 }

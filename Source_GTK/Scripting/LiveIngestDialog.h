@@ -52,6 +52,6 @@ bool WaitForSeqnAllocation();
 // The class text of that window (held in the program, not in the script folder).
 const std::string& IngestModalScanDialogScript();
 
-// The File menu's Live Ingest, the scan wait of the Ingest dialog and the
-// scripted dialogs' choosers, installed at start-up.
+// The File menu's Live Ingest and the scan wait of the Ingest dialog, installed at
+// start-up.
 void InstallScriptedDialogs();

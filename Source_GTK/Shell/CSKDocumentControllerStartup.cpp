@@ -47,7 +47,6 @@
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
 #include "Source_GTK/FindReplace/CustomFindPanels.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
-#include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesContactSheet.h"
@@ -281,7 +280,6 @@ bool CSKDocumentController::DoStartup() {
   });
   InstallGPSWindows();
   InstallNewsAgencyWindows();
-  SetIPTCSequenceDialogRunner(&RunSetSequenceDialog);
   InstallEditServices();
   STARTUP_LOG("doStartup CPreferences::GetPreferences()");
   CPreferences::GetPreferences();

@@ -4,6 +4,7 @@
 
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
+#include "Source_GTK/Print/PrintPageSetup.h"
 
 namespace {
 
@@ -65,3 +66,8 @@ bool StoreSharedPageSetup(GtkPageSetup* setup) {
 }
 
 void ReleaseSharedPageSetup() { Replace(nullptr); }
+
+const PrintPageSetupServices& SharedPageSetupServices() {
+  static const PrintPageSetupServices services{&SharedPageSetup, &StoreSharedPageSetup};
+  return services;
+}

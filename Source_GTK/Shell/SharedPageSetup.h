@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct PrintPageSetupServices;
+
 inline constexpr char kPageSetupInfoKey[] = "PageSetupInfo";
 
 // The start-up step: the stored page set-up becomes the shared one. A missing key, an
@@ -18,3 +20,5 @@ GtkPageSetup* SharedPageSetup();
 bool StoreSharedPageSetup(GtkPageSetup* setup);
 // Drops the shared set-up (shut-down, tests).
 void ReleaseSharedPageSetup();
+// The two above as the program services hand them to printing.
+const PrintPageSetupServices& SharedPageSetupServices();

@@ -19,12 +19,10 @@
 #include "Output/DiscBurnerStatus.h"
 #include "Search/SKMetadataQuery.h"
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
-#include "Source_GTK/Print/PrintPageSetup.h"
 #include "Source_GTK/Print/PrintSettingsDialogController.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
-#include "Source_GTK/Shell/SharedPageSetup.h"
 #include "Source_GTK/Shell/VORIzu.h"
 
 namespace {
@@ -198,7 +196,6 @@ void InstallShellBrowserAdapter() {
   if (!s_adapter) s_adapter = new ShellBrowserAdapter();
   ContactSheetWindowSetServices(s_adapter);
   ContactSheetWindowControllerSetTabServices(s_adapter);
-  SetPrintPageSetupHooks(&SharedPageSetup, &StoreSharedPageSetup);
   CSKDocHost& current = CSKDocGetHost();
   if (&current != s_host) {
     delete s_host;
@@ -226,7 +223,6 @@ void UninstallShellBrowserAdapter() {
   SKMetadataQuery::SetOpenFoldersSource(nullptr);
   ContactSheetWindowSetServices(nullptr);
   ContactSheetWindowControllerSetTabServices(nullptr);
-  SetPrintPageSetupHooks(nullptr, nullptr);
   if (s_host && &CSKDocGetHost() == s_host) CSKDocSetHost(nullptr);
 }
 

@@ -16,6 +16,10 @@
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/BatchTools/WatermarkingDialog.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
+#include "Source_GTK/NewsAgency/QWCustomWindows.h"
+#include "Source_GTK/Shell/SharedPageSetup.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
@@ -90,6 +94,11 @@ int SkardaShellMain(int argc, char** argv) {
   program.documents = &documents;
   program.iptcFieldSets = &IPTCFieldSetFiles();
   program.variables = &VariablesEngine();
+  // The window layer's dialogs that lower floors open.
+  program.iptcDialogWindows = &IPTCDialogGtkWindows();
+  program.printPageSetup = &SharedPageSetupServices();
+  program.writeIns = &QWWriteInWindows();
+  program.watermarkDialog = &WatermarkingDialogServices();
   SetProgramServices(program);
 
   CSKDocumentController controller(&ShellBrowserAdapterSeam());

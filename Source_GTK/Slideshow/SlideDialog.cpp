@@ -379,7 +379,7 @@ void SlideDialog::OnBnClickedStart() {
   if (shuffle()) ShuffleIndexes(m_cells, &StandardRandom);
   m_window.hide();
   m_window.response(Gtk::RESPONSE_NONE);
-  RunSlideshowEngine(*this, *this);
+  RunSlideshowEngine(ClutterSlideshowEngine(), *this, *this);
 }
 
 void SlideDialog::RunSlideshow(CSKDoc* document, const std::vector<int32_t>& cells) {
@@ -560,7 +560,7 @@ void PhotoDisplayerDialog::StartShow() {
   m_window.hide();
   m_source.PrepareFolder(m_folder.get_text());
   m_window.response(Gtk::RESPONSE_NONE);
-  RunSlideshowEngine(*this, *this);
+  RunSlideshowEngine(ClutterSlideshowEngine(), *this, *this);
   if (m_folderGone)
     AppUtils::MessageBox("The display folder is no longer there; the Photo Displayer has stopped.", MB_OK, 0);
 }

@@ -369,7 +369,7 @@ void AbortRunningSlideshow() {
   if (g_running) g_running->Abort();
 }
 
-void InstallSlideshowEngine() {
-  SetSlideshowFactory(&MakeSlideshowIfReady);
-  SetSlideshowGlobalHooks(&GlobalInit, &GlobalDone);
+const SlideshowEngine& ClutterSlideshowEngine() {
+  static const SlideshowEngine engine{&GlobalInit, &GlobalDone, &MakeSlideshowIfReady};
+  return engine;
 }

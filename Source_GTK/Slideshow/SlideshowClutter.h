@@ -7,9 +7,12 @@
 
 #include "Browser/ContactSheetViewBridges.h"
 
-// The engine's maker, the photo displayer of the shell and the settings archive's
-// copies.
+struct SlideshowEngine;
+
+// The settings archive's copies of the slide show's settings.
 void InstallSlideshow();
+// The engine on the Clutter stage that the dialogs start their shows on.
+const SlideshowEngine& ClutterSlideshowEngine();
 // The grid's Slide Show over the cells (display order); the start-up hands it to
 // the grid's command services.
 void RunSlideshowCommand(ContactSheetViewRef view, CSKDoc* document, const std::vector<int32_t>& cells);

@@ -78,8 +78,8 @@ void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSettin
   // The sheet stays as the dialog found it until it closes.
   SKDocSearchPause pause(view->Document());
   AppUtils::BusyScope busy;
-  TemplateFileUploadDialog owner(view->Document(), CollectCells(view, cell), templateName,
-                                 configureOnly);
+  TemplateFileUploadDialog owner(view->Document(), CollectCells(view, cell), templateName, configureOnly, nullptr,
+                                 &RunConnectionSettings);
   RunOwnedDialog("FileUploadDialog", owner);
 }
 
@@ -97,7 +97,4 @@ void RunExportDialog(ContactSheetViewRef view) {
 
 }  // namespace TemplateUploadWindows
 
-void InstallTemplateUploadWindows() {
-  InstallScriptedTemplateUploads();
-  SetConnectionSettingsRunner(&RunConnectionSettings);
-}
+void InstallTemplateUploadWindows() { InstallScriptedTemplateUploads(); }

@@ -421,11 +421,11 @@ TEST_F(IPTCDialogFiles, AllUneditableFieldsDropsTheExtraDatasetsOfTheDialogsReco
 TEST_F(IPTCDialogFiles, AltClickOpensTheChooserAndClearsNothing) {
   ClearIPTCClearFields(false);
   AddIPTCClearField("City", false);
-  SetIPTCClearChooserRunner(&CountChooser);
   AltKey alt;
   for (bool pad : {false, true}) {
     gChooserRuns = 0;
     Dialog dialog(pad);
+    dialog.m_clearChooser = &CountChooser;
     dialog.m_cityEdit.text = "Kept";
     AppUtils::SetNativeSeam(&alt);
     dialog.ClearFields();
@@ -435,7 +435,11 @@ TEST_F(IPTCDialogFiles, AltClickOpensTheChooserAndClearsNothing) {
     EXPECT_EQ(gChooserKind, pad);
     EXPECT_EQ(dialog.m_cityEdit.text, "Kept");
   }
-  SetIPTCClearChooserRunner(nullptr);
+  // A dialog no window shows has no chooser: the request does nothing.
+  gChooserRuns = 0;
+  Dialog unshown(false);
+  unshown.RunClearFieldsChooser();
+  EXPECT_EQ(gChooserRuns, 0);
 }
 
 }  // namespace

@@ -485,9 +485,10 @@ TEST_F(IPTCInfoTest, TheGridsCommandReachesTheInstalledWindow) {
   ContactSheetCommandRunners runners;
   runners.iptcInfo = &RunIPTCInfoFromSheet;
   ContactSheetCommandServices services(runners);
-  SetIPTCDialogWindowRunner(&CountingRunner);
+  static const IPTCDialogWindowServices counting{&CountingRunner};
+  sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &counting);
   services.RunIPTCInfo(View(), static_cast<uint32_t>(Cell(1)), nullptr);
-  SetIPTCDialogWindowRunner(nullptr);
+  sktest::SetProgramService(&ProgramServices::iptcDialogWindows, static_cast<const IPTCDialogWindowServices*>(nullptr));
   EXPECT_EQ(gRuns, 1);
   services.RunIPTCInfo(View(), static_cast<uint32_t>(Cell(1)), nullptr);
   EXPECT_EQ(gRuns, 1);

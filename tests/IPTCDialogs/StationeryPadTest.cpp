@@ -18,6 +18,11 @@
 
 namespace {
 
+int gSetSequenceShown = 0;
+void CountSetSequence(CSequence* sequence) {
+  EXPECT_EQ(sequence, nullptr);  // the global sequence
+  ++gSetSequenceShown;
+}
 
 KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
 
@@ -165,11 +170,19 @@ TEST_F(StationeryPadTest, ACallersRecordLeavesTheStoredPadAlone) {
   EXPECT_EQ(own.m_sequenceButton.title, "Reset");
   EXPECT_EQ(own.m_clearButtonTitle, "Options");
   CSequence::SetGlobalSequenceString("042");
-  own.OnBnClickedSequence();
+  gSetSequenceShown = 0;
+  own.OnBnClickedSequence(&CountSetSequence);
   EXPECT_EQ(CSequence::GetGlobalSequenceString(), "001");
+  EXPECT_EQ(gSetSequenceShown, 0);  // Alt resets without the dialog
   keys.word = 0;
   own.OnTimer(kIPTCStationeryPadTimerID);
   EXPECT_EQ(own.m_sequenceButton.title, "Seqn...");
+  CSequence::SetGlobalSequenceString("042");
+  own.OnBnClickedSequence(&CountSetSequence);
+  EXPECT_EQ(gSetSequenceShown, 1);
+  own.OnBnClickedSequence(nullptr);  // no window: nothing opens, nothing resets
+  EXPECT_EQ(gSetSequenceShown, 1);
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "042");
   own.OnBnClickedOk();
   const IPTCRec saved = StoredPad();
   EXPECT_TRUE(IPTCGetMergeFlag(&saved, kIPTCKeywords, 0));

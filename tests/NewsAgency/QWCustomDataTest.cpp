@@ -11,6 +11,7 @@
 #include "QWTestData.h"
 #include "Settings/PreferencesApplication.h"
 #include "TestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 
 using namespace qwtest;
 
@@ -206,7 +207,8 @@ TEST(QWWriteIns, LineEndsUnknownAuthoritiesAndTheDuplicateCheck) {
   const std::string dir = sktest::MakeTempDir("writeins");
   const std::string file = dir + "/QWWriteIns.txt";
   const std::string a = Id(1);
-  SetWriteInExistsRunner(AskWriteIn);
+  static const QWWriteInServices asking{&AskWriteIn};
+  sktest::SetProgramService(&ProgramServices::writeIns, &asking);
   struct Case {
     bool remove;
     std::vector<std::string> kept;
@@ -243,7 +245,7 @@ TEST(QWWriteIns, LineEndsUnknownAuthoritiesAndTheDuplicateCheck) {
   sktest::WriteFile(file, a + "|harbor|" + kQWNullId + "\n");
   fresh.ReadWriteIns(file);
   EXPECT_TRUE(gAsked.empty());
-  SetWriteInExistsRunner(nullptr);
+  sktest::SetProgramService(&ProgramServices::writeIns, static_cast<const QWWriteInServices*>(nullptr));
 
   QWCustom empty;
   ASSERT_TRUE(empty.LoadFromXML(FixtureXML()));

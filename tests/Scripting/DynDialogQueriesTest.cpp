@@ -23,7 +23,9 @@ namespace {
 class Dialog : public DynDialogCore {
  public:
   // The class SK::<name> is made from the body (each test names its own).
-  explicit Dialog(const std::string& name, const std::string& body = "", RubyToCppQueryHandler* owner = nullptr) {
+  explicit Dialog(const std::string& name, const std::string& body = "", RubyToCppQueryHandler* owner = nullptr,
+                  const DynDialogUiRunners& runners = {})
+      : DynDialogCore(runners) {
     Context().Eval("module SK; class " + name + " < SK::Dlg::DynDialog; " + body + "; end; end; bridge = SK::Dlg.bridge; nil");
     CreateRubyDialog(name, owner);
   }
@@ -248,6 +250,48 @@ TEST(DynDialogQueries, LaunchApplicationWithDocumentPassesOneArgument) {
   EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0);
   EXPECT_FALSE(DynDialogLaunchApplicationWithDocument(dir + "/missing", documents[0]));
   EXPECT_FALSE(DynDialogLaunchApplicationWithDocument(dir, documents[0]));
+}
+
+// The program's own dialogs the table opens are the ones the dialog was made with;
+// a dialog made without them answers as cancelled and opens nothing.
+std::vector<std::string> gOpened;
+bool ChooseFolder(DynDialogCore&, int kind, const std::string& initialFolder, const std::string& title, bool,
+                  std::string& chosen) {
+  gOpened.push_back("choose " + std::to_string(kind) + " " + initialFolder + " " + title);
+  chosen = "/chosen";
+  return true;
+}
+void OpenPad(DynDialogCore&) { gOpened.push_back("pad"); }
+void OpenSequence(DynDialogCore&) { gOpened.push_back("sequence"); }
+void OpenPalette(DynDialogCore&) { gOpened.push_back("palette"); }
+bool EditWatermark(DynDialogCore&, std::string& xml) {
+  gOpened.push_back("watermark " + xml);
+  xml = "<edited/>";
+  return true;
+}
+
+TEST(DynDialogQueries, TheProgramsDialogsAreTheOnesTheDialogWasMadeWith) {
+  const DynDialogUiRunners given{&ChooseFolder, &OpenPad, &OpenSequence, &OpenPalette, &EditWatermark};
+  struct Case {
+    bool withRunners;
+    const char* answers;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {true, "[\"/chosen\", \"<edited/>\"]",
+       {"choose 0 /start Pick", "pad", "sequence", "watermark <w/>", "palette"}},
+      {false, "[nil, \"<w/>\"]", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.withRunners);
+    gOpened.clear();
+    Dialog dialog(c.withRunners ? "GivenDlg" : "BareDlg", "", nullptr, c.withRunners ? given : DynDialogUiRunners{});
+    EXPECT_EQ(dialog.Eval("c = bridge.choose_directory('/start', 'Pick'); bridge.run_stationery_pad_dialog; "
+                          "bridge.run_sequence_dialog; "
+                          "[c, bridge.watermark_button_clicked(dlg.dlg_id, '<w/>')].inspect"),
+              c.answers);
+    dialog.RunVariablesPalette();
+    EXPECT_EQ(gOpened, c.opened);
+  }
 }
 
 }  // namespace

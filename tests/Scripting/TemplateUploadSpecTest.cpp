@@ -382,3 +382,25 @@ TEST(TemplateUploadSpec, TheDialogAsksWhetherTheSheetPairsRawAndJpeg) {
     EXPECT_EQ(results[0].bool_value(), pairs);
   }
 }
+
+namespace {
+std::vector<std::string> gEditedAccounts;
+void RecordAccountEditor(TemplateConnectionSettingsDialog& owner) { gEditedAccounts.push_back(owner.TemplateName()); }
+}  // namespace
+
+// The script's request for the account editor reaches the editor the dialog was
+// made with, naming the template the script asked for; without one nothing opens.
+TEST(TemplateUploadSpec, TheAccountEditorOpensThroughTheDialogsOwnRunner) {
+  struct Case {
+    ConnectionSettingsRunner runner;
+    std::vector<std::string> edited;
+  } cases[] = {{&RecordAccountEditor, {"PhotoShelter"}}, {nullptr, {}}};
+  for (const Case& c : cases) {
+    gEditedAccounts.clear();
+    TemplateFileUploadDialog upload(nullptr, {1}, "FTP", false, nullptr, c.runner);
+    std::vector<RubyQueryParam> results;
+    EXPECT_TRUE(upload.HandleRubyQuery({"run_connection_settings_dialog", "PhotoShelter"}, results));
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(gEditedAccounts, c.edited);
+  }
+}

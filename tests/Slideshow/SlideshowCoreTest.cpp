@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "Foundation/AfxMessageBoxSeam.h"
 #include "KIV/KIVMacBitmap.h"
+#include "Slideshow/Slideshow.h"
 #include "Slideshow/SlideshowCore.h"
 
 namespace {
@@ -251,6 +253,67 @@ TEST_F(CoreTest, SinglePhotoLoopingStaysWithoutTransitions) {
   EXPECT_EQ(stage.uploads, uploads);
   EXPECT_TRUE(Visible(0));
   EXPECT_FALSE(core->is_done());
+}
+
+// The engine a dialog hands in runs in the calling order: the scene graph started,
+// the show made, set up and played, the scene graph let go; the message when no
+// show could start, and the scene graph let go all the same.
+std::vector<std::string> gEngineCalls;
+bool gShowSetsUp = true;
+struct RecordedShow : Slideshow {
+  bool init() override {
+    gEngineCalls.push_back("init");
+    return gShowSetsUp;
+  }
+  void run() override { gEngineCalls.push_back("run"); }
+  ~RecordedShow() override { gEngineCalls.push_back("deleted"); }
+};
+bool StartScene() {
+  gEngineCalls.push_back("start");
+  return true;
+}
+void EndScene() { gEngineCalls.push_back("end"); }
+Slideshow* MakeShow(SlideshowData* data, SlideshowParams* params) {
+  gEngineCalls.push_back(data && params ? "make" : "make without data");
+  return new RecordedShow;
+}
+struct RecordedBoxes : AfxMessageBoxSeam {
+  int AfxMessageBox(const std::string& text, int, int) override {
+    gEngineCalls.push_back(text);
+    return 1;
+  }
+  int DoModal(WindowHandle&) override { return 2; }
+  bool IsModalRunLoop() override { return false; }
+  bool IsEventTrackingRunLoop() override { return false; }
+};
+
+TEST(SlideshowEngineRun, CallsTheHandedInEngineInOrder) {
+  constexpr const char* kNoStart = "Error: unable to start Slide Show";
+  struct Case {
+    const char* name;
+    SlideshowEngine engine;
+    bool setsUp;
+    bool started;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"plays", {&StartScene, &EndScene, &MakeShow}, true, true, {"start", "make", "init", "run", "deleted", "end"}},
+      {"no stage", {&StartScene, &EndScene, &MakeShow}, false, false,
+       {"start", "make", "init", "deleted", kNoStart, "end"}},
+      {"no engine", {&StartScene, &EndScene, nullptr}, true, false, {"start", kNoStart, "end"}},
+      {"nothing handed in", {}, true, false, {kNoStart}},
+  };
+  RecordedBoxes boxes;
+  SetAfxMessageBoxSeam(&boxes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gEngineCalls.clear();
+    gShowSetsUp = c.setsUp;
+    FakeData data(2);
+    FakeParams params;
+    EXPECT_EQ(RunSlideshowEngine(c.engine, data, params), c.started);
+    EXPECT_EQ(gEngineCalls, c.calls);
+  }
+  SetAfxMessageBoxSeam(nullptr);
 }
 
 }  // namespace

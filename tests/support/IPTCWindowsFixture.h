@@ -16,6 +16,7 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
@@ -36,6 +37,7 @@ class IPTCWindowsFixture : public ShellBrowserFixture {
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     CSequence::InitGlobalSequence();

@@ -24,9 +24,11 @@
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Source_GTK/Shell/SharedPageSetup.h"
 #include "Source_GTK/Shell/VORIzu.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ProgramServicesSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -51,6 +53,8 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
     SKCache::GetCache();
     SKCacheSetDocuments(&documents);
     InstallShellBrowserAdapter();
+    // Printing's shared page setup, as the start-up hands it over (the scope restores).
+    SetProgramService(&ProgramServices::printPageSetup, &SharedPageSetupServices());
   }
   void TearDown() override {
     if (m_timerStarted) AppUtils::StopApplicationTimer();

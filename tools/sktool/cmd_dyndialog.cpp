@@ -60,7 +60,6 @@ SKTOOL_COMMAND(cmd_dyndialog, "dyndialog",
   if (!sktool::InitDisplay()) return sktool::Fail("dyndialog needs a display; none could be opened");
   SKInstallFrameworkSeams();
   if (!StartBridge()) return 1;
-  InstallDynDialogWindows();
   int status = 0;
   {
     DynDialog dialog;

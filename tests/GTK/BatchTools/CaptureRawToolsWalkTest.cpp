@@ -33,6 +33,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -47,6 +48,7 @@ class CaptureRawToolsWalkTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     ShellBrowserFixture::SetUp();
     InstallCaptureAndRawTools();
+    sktest::SetProgramService(&ProgramServices::watermarkDialog, &WatermarkingDialogServices());
     // The capture-times dialog keeps its offsets in the preferences: each case starts from none.
     for (const char* key : {"AdjustCaptureYears", "AdjustCaptureMonths", "AdjustCaptureDays", "AdjustCaptureHours",
                             "AdjustCaptureMinutes", "AdjustCaptureSeconds"})

@@ -14,9 +14,11 @@
 #include "Output/Watermarker.h"
 #include "Print/PrintPages.h"
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
+#include "Source_GTK/BatchTools/WatermarkingDialog.h"
 #include "Upload/FTPImageProcessing.h"
 #include "Upload/FTPStructs.h"
 #include "tests/Output/OutputJobFixture.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 // Fontconfig keeps its caches until exit; only real leaks should be reported.
@@ -56,6 +58,7 @@ class WatermarkOutputsTest : public sktest::OutputJobFixture {
     OutputJobFixture::SetUp();
     SK_SKIP_WITHOUT_PROGRAM("compare");
     InstallCaptureAndRawTools();
+    sktest::SetProgramService(&ProgramServices::watermarkDialog, &WatermarkingDialogServices());
   }
 };
 

@@ -49,6 +49,7 @@
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogFrameButtons.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/VariablesDialogs/EditServicesInstall.h"
 #include "Variables/CSequence.h"
@@ -106,6 +107,7 @@ class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     CSequence::InitGlobalSequence();

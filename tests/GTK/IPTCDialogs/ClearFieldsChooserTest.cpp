@@ -16,6 +16,8 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 
@@ -37,6 +39,7 @@ class ClearFieldsChooserTest : public sktest::GtkReady, public testing::Test {
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     prefs = CPreferences::GetPreferences();
     IPTCDialogsWindowsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
   }
   // Runs the chooser of a kind; `action` works on the open window.
   int Run(bool stationery, std::function<void(CCustomClearIPTCFieldsDialog&, Gtk::Window&)> action) {
@@ -113,6 +116,10 @@ TEST_F(ClearFieldsChooserTest, AltClickOnClearOpensTheChooserAndClearsNothing) {
   CIPTCHeadlessDialog info(false);
   info.OnInitDialog();
   info.m_cityEdit.text = "Kept";
+  // The window that shows the dialog gives it the chooser.
+  EXPECT_EQ(info.m_clearChooser, nullptr);
+  IPTCDialogWindow window(info, false);
+  EXPECT_EQ(info.m_clearChooser, &RunCustomClearIPTCFieldsChooser);
   AltKey alt;
   AppNativeSeam* native = &AppUtils::GetNativeSeam();
   AppUtils::SetNativeSeam(&alt);

@@ -47,6 +47,7 @@
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
@@ -250,6 +251,7 @@ class DialogLayoutWalkTest : public sktest::ShellBrowserFixture {
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
     // As start-up does: the fields' pop-ups open the keywords dialog.
     InstallIPTCListEditors();
     CPreferences::GetPreferences();

@@ -363,3 +363,30 @@ TEST_F(StationeryPadWalkTest, TheDatePopupShowsGreysOrHidesThePicker) {
   EXPECT_EQ(asked, std::vector<std::string>{kIPTCChangesQuestion});
   EXPECT_EQ(StoredPadText(), before);
 }
+
+// The pad's Seqn... button, clicked with the pointer, opens Set Sequence over the
+// pad; its Cancel leaves the pad open and the number as it was.
+TEST_F(StationeryPadWalkTest, TheSequenceButtonOpensSetSequenceOverThePad) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  CSequence::SetGlobalSequenceString("042");
+  std::string shownTitle;
+  ASSERT_TRUE(WithPad([&](Gtk::Window& padWindow, IPTCDialogWindow&, CIPTCStationeryPad& pad) {
+    Gtk::Button* seqn = sktest::FindButton(&padWindow, pad.m_sequenceButton.title);
+    ASSERT_NE(seqn, nullptr);
+    sktest::WhenModal(
+        [&](Gtk::Window& sequence) {
+          shownTitle = sequence.get_title();
+          if (Gtk::Button* cancel = sktest::FindButton(&sequence, "Cancel"))
+            sktest::ClickWidget(*cancel, 1, 0);
+          else
+            SKModal::AbortInnermost();
+        },
+        30000, 2);
+    sktest::ClickWidget(*seqn, 1, 0);
+    EXPECT_TRUE(WaitFor([&] { return !shownTitle.empty() && SKModal::Depth() == 1; }, 20));
+    EXPECT_TRUE(padWindow.get_visible());
+    EXPECT_TRUE(EscapeCloses(padWindow));
+  }));
+  EXPECT_EQ(shownTitle, "Set Sequence");
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "042");
+}

@@ -22,6 +22,7 @@
 #include "tests/NewsAgency/QWTestData.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -51,8 +52,8 @@ class QWUpdateWalkTest : public sktest::ShellBrowserFixture {
     MakeFolderPath(GetDiskCacheFolder());
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
     ASSERT_EQ(RubyBridge::StartAndVerify(), "");
-    InstallDynDialogWindows();
     InstallNewsAgencyWindows();
+    sktest::SetProgramService(&ProgramServices::writeIns, &QWWriteInWindows());
     CPreferences::GetPreferences();
   }
   void TearDown() override {

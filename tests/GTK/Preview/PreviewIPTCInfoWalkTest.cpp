@@ -17,6 +17,7 @@
 #include "PreviewGuiFixture.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
@@ -52,6 +53,7 @@ class PreviewIPTCInfoWalkTest : public PreviewGuiFixture, public ::testing::With
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     CSequence::InitGlobalSequence();
   }

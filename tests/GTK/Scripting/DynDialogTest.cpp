@@ -25,10 +25,12 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
+#include "Source_GTK/Framework/WatermarkDialogSeam.h"
 #include "Source_GTK/Scripting/DynColumnBrowserDelegate.h"
 #include "Source_GTK/Scripting/DynDialog.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ScriptedDialogTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -420,6 +422,42 @@ TEST_F(ScanWaitTest, CancelStopsOnlyTheAllocatingTasks) {
   EXPECT_FALSE(IsTaskCancelled(plain));
   EXPECT_FALSE(IsTaskCancelled(done));
   EXPECT_TRUE(ui.shown);
+}
+
+// A script's Watermark… button opens the program's watermark dialog on the
+// script's settings, over the innermost modal window, and answers what it edited;
+// without one the settings come back unchanged.
+std::vector<std::string> gWatermarkEdits;
+bool EditWatermarkXml(Gtk::Window* parent, std::string& xml) {
+  gWatermarkEdits.push_back(xml + (parent ? " over a window" : " without a window"));
+  xml = "<edited/>";
+  return true;
+}
+
+TEST_F(DynDialogTest, TheWatermarkButtonOpensTheProgramsWatermarkDialog) {
+  static const WatermarkDialogServices editing{&EditWatermarkXml, nullptr};
+  struct Case {
+    const WatermarkDialogServices* services;
+    const char* answer;
+    std::vector<std::string> edits;
+  } cases[] = {
+      {&editing, "<edited/>", {"<w/> over a window"}},
+      {nullptr, "<w/>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    gWatermarkEdits.clear();
+    sktest::SetProgramService(&ProgramServices::watermarkDialog, c.services);
+    std::string answer;
+    Run([&] { answer = Eval("bridge.watermark_button_clicked(dlg.dlg_id, '<w/>')"); });
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(gWatermarkEdits, c.edits);
+    dialog = std::make_unique<DynDialog>();
+    dialog->Context().Eval(kProbe);
+    dialog->CreateRubyDialog("Probe", nullptr);
+    Eval("bridge = SK::Dlg.bridge; nil");
+  }
+  sktest::SetProgramService(&ProgramServices::watermarkDialog, static_cast<const WatermarkDialogServices*>(nullptr));
 }
 
 }  // namespace

@@ -53,6 +53,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
@@ -197,6 +198,7 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   IPTCDialogsInstall();
   sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
   IPTCDialogsWindowsInstall();
+  sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
   CPreferences::GetPreferences();
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
   CSequence::InitGlobalSequence();
@@ -288,6 +290,37 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   sktest::PumpEvents(200);
   EXPECT_EQ(FileCount(root), 5u);
 
+}
+
+// Accounts… in the upload dialog, clicked with the pointer, opens the template's
+// account editor over the dialog; closing it leaves the upload dialog open.
+TEST_F(TemplateUploadWalkTest, AccountsOpensTheAccountEditorOverTheUploadDialog) {
+  if (!OpenTwo("tplaccounts")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  std::string uploadTitle, editorTitle;
+  bool uploadStayed = false;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    uploadTitle = dialog.get_title();
+    Gtk::Button* accounts = sktest::FindButton(&dialog, "Accounts…");
+    if (!accounts) {
+      SKModal::AbortInnermost();
+      return;
+    }
+    sktest::WhenModal(
+        [&](Gtk::Window& editor) {
+          editorTitle = editor.get_title();
+          SKModal::AbortInnermost();
+        },
+        30000, 2);
+    sktest::ClickWidget(*accounts, 1, 0);
+    sktest::WaitFor([&] { return !editorTitle.empty() && SKModal::Depth() == 1; }, 30);
+    uploadStayed = dialog.get_visible() && SKModal::Depth() == 1;
+    SKModal::AbortInnermost();
+  });
+  ChooseMenuItem(window, "File", "FTP As…");
+  EXPECT_EQ(uploadTitle, "Upload Photos");
+  EXPECT_EQ(editorTitle, "Accounts");
+  EXPECT_TRUE(uploadStayed);
+  EXPECT_EQ(SKModal::Depth(), 0);
 }
 
 TEST_F(TemplateUploadWalkTest, TwoTemplateQueuesSendBesideAnOpenUploadDialog) {
