@@ -287,6 +287,7 @@ void SKCache::RemoveImageInfo(const string_key& pathKey) {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   m_worker->imageInfos.Remove(pathKey);
   m_worker->failedInfos.erase(pathKey.text);
+  m_worker->readWitnesses.erase(pathKey.text);
 }
 
 int SKCache::FailedImageInfoStatus(const string_key& pathKey, const KIVImageInfoRec* rec) {

@@ -74,6 +74,13 @@ class SKCache::SKCacheWorker {
   retain_mru_cache<iip_cache_elem> imageInfos{10000};
   // Records whose deep read failed, by path key, with the status.
   std::unordered_map<std::string, std::pair<std::weak_ptr<KIVImageInfoRec>, int>> failedInfos;
+  // What a deep read was made on, by path key, until its file's error tile is kept or
+  // its picture is had: the file's stamp and the outside faults counted before it.
+  struct ReadWitness {
+    SKCacheFileStamp stamp;
+    uint64_t outsideFaults = 0;
+  };
+  std::unordered_map<std::string, ReadWitness> readWitnesses;
   SKCacheBitmapStore bitmaps;
   SKCacheMemoryBudget budget;
   ResidentBytesReader residentBytes;
