@@ -20,6 +20,7 @@
 #include "KIV/KIVImageInfoBytes.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMacBitmap.h"
+#include "Settings/PreferencesContactSheet.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SK_UNDER_ADDRESS_SANITIZER 1
@@ -95,6 +96,14 @@ void ApplyCacheSettings(KIVPrefs& prefs) {
   prefs.saveEditsInMetadata = 3;
 }
 
+// Kept error tiles stand in for files not read at all: a cell whose labels show what
+// the file holds would lose them, so then every file is read as before.
+bool LabelsLeaveFilesUnread() {
+  for (const std::string& label : GetContactSheetSettings().thumbnailLabels)
+    if (!label.empty()) return false;
+  return true;
+}
+
 // The map nodes, recency-list node and shared pointer block of one cached record.
 constexpr size_t kImageInfoEntryBytes = 256;
 
@@ -143,6 +152,7 @@ SKCache::SKCache(int processorCount)
       m_remoteHandler(std::make_unique<NullRemoteHandler>()),
       m_prototype(std::make_shared<KIVMacBitmap>(0)) {
   ApplyCacheSettings(m_prefs);
+  m_worker->keepErrorTiles = LabelsLeaveFilesUnread();
   // The store gets its least bound before the preferences push their budget.
   ReevaluateBudget();
   SpawnWorkers(processorCount <= 0 ? 1 : processorCount);
@@ -408,6 +418,7 @@ void SKCache::UpdateKIVPrefs() {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   m_prefs = KIVPrefs::GetGlobalKIVPrefs();
   ApplyCacheSettings(m_prefs);
+  m_worker->keepErrorTiles = LabelsLeaveFilesUnread();
 }
 
 std::vector<std::string> SKCache::GetQueuedRequestKeys() {

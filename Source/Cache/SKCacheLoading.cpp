@@ -149,6 +149,7 @@ void SKCache::KeepError(const string_key& pathKey, int status, bool verdict) {
     if (found == m_worker->readWitnesses.end()) return;
     witness = found->second;
     m_worker->readWitnesses.erase(found);
+    if (!m_worker->keepErrorTiles) return;
   }
   // The same file as when it was read, nothing outside any file failed meanwhile (a
   // raw header reader that did not answer, an I/O error), and still readable now.

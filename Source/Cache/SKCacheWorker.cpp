@@ -207,7 +207,7 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
         !(request.renderSpec.hints & SKCacheHints::kRemote) && CThumbfileCache::ReadFileStamp(path, stamp);
     if (stamped) {
       std::lock_guard<std::recursive_mutex> hold(mutex);
-      if (const int kept = disk->FindError(path, stamp)) {
+      if (const int kept = keepErrorTiles ? disk->FindError(path, stamp) : 0) {
         failedInfos[path] = {rec, kept};
         return;
       }

@@ -81,6 +81,9 @@ class SKCache::SKCacheWorker {
     uint64_t outsideFaults = 0;
   };
   std::unordered_map<std::string, ReadWitness> readWitnesses;
+  // Kept error tiles are used and made: no thumbnail label shows what a file holds
+  // (set on the main thread when the cache is made and the image settings change).
+  bool keepErrorTiles = true;
   SKCacheBitmapStore bitmaps;
   SKCacheMemoryBudget budget;
   ResidentBytesReader residentBytes;

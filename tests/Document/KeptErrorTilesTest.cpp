@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Cache/CThumbfileCache.h"
@@ -22,10 +24,12 @@
 #include "Cache/SKDiskCacheIndex.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppFolders.h"
+#include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/Records/KIVPrefs.h"
+#include "Settings/PreferencesContactSheet.h"
 #include "tests/Cache/CacheTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -196,6 +200,8 @@ TEST_F(KeptErrorTilesTest, ASecondOpenShowsAKeptErrorWithoutReadingAndAnythingCh
     std::function<void(std::string&)> spoil;           // the bytes of the first open
     bool justWritten;                                  // changed a moment ago (else an hour ago)
     bool unreadable;                                   // mode 000 for the first open
+    const char* label;                                 // the cells' first label
+    bool faultMeanwhile;                               // reads elsewhere fail during the first open
     std::function<void(const std::string&)> between;  // done to the file before the second open
     uint32_t secondReaders;                            // the readers' version of the second open
     bool keptFirst;     // the first open keeps the error
@@ -204,11 +210,11 @@ TEST_F(KeptErrorTilesTest, ASecondOpenShowsAKeptErrorWithoutReadingAndAnythingCh
     bool keptSecond;    // the file's error is kept after the second open
   } cases[] = {
       {"a stub raw (no picture, too short for its image)", "raw/nikon/Nikon_D70_stub.nef", "DSC_0001.NEF", nullptr,
-       false, false, nullptr, 1, true, false, false, true},
+       false, false, "", false, nullptr, 1, true, false, false, true},
       {"a truncated raw (refused by the deep read)", "raw/canon/Canon_EOS_D30.crw", "CRW_0002.CRW",
-       [](std::string& b) { b.resize(64 * 1024); }, false, false, nullptr, 1, true, false, false, true},
+       [](std::string& b) { b.resize(64 * 1024); }, false, false, "", false, nullptr, 1, true, false, false, true},
       {"a raw mended in place: the same size, a new time", "raw/canon/Canon_EOS-1Ds_MkIII_truncated.cr2",
-       "IMG_0003.CR2", [](std::string& b) { std::fill(b.begin() + 30000, b.end(), '\0'); }, false, false,
+       "IMG_0003.CR2", [](std::string& b) { std::fill(b.begin() + 30000, b.end(), '\0'); }, false, false, "", false,
        [](const std::string& path) {
          const auto time = fs::last_write_time(path);
          Overwrite(path, sktest::ReadFile(sktest::TestDataPath("raw/canon/Canon_EOS-1Ds_MkIII_truncated.cr2")));
@@ -216,15 +222,21 @@ TEST_F(KeptErrorTilesTest, ASecondOpenShowsAKeptErrorWithoutReadingAndAnythingCh
        },
        1, true, true, true, false},
       {"a file that could not be opened, then could", "raw/nikon/Nikon_D70_stub.nef", "DSC_0004.NEF", nullptr, false,
-       true, [](const std::string& path) { fs::permissions(path, fs::perms(0644)); }, 1, false, true, false, true},
-      {"other readers", "raw/nikon/Nikon_D70_stub.nef", "DSC_0005.NEF", nullptr, false, false, nullptr, 2, true, true,
+       true, "", false, [](const std::string& path) { fs::permissions(path, fs::perms(0644)); }, 1, false, true, false, true},
+      {"other readers", "raw/nikon/Nikon_D70_stub.nef", "DSC_0005.NEF", nullptr, false, false, "", false, nullptr, 2, true, true,
        false, true},
+      {"labels that show what the file holds", "raw/nikon/Nikon_D70_stub.nef", "DSC_0007.NEF", nullptr, false, false,
+       "{Camera Model}", false, nullptr, 1, false, true, false, false},
+      {"a fault outside the file meanwhile (a reader's helper program that did not start)",
+       "raw/nikon/Nikon_D70_stub.nef", "DSC_0008.NEF", nullptr, false, false, "", true, nullptr, 1, false, true, false,
+       true},
       {"a file just written (it may still be being written)", "raw/nikon/Nikon_D70_stub.nef", "DSC_0006.NEF",
-       nullptr, true, false, nullptr, 1, false, true, false, false},
+       nullptr, true, false, "", false, nullptr, 1, false, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_readersVersion = 1;
+    GetContactSheetSettings().thumbnailLabels[0] = c.label;
     const std::string folder = sktest::MakeTempDir("keptphotos") + "/";
     const std::string path = folder + c.name;
     std::string bytes = sktest::ReadFile(sktest::TestDataPath(c.source));
@@ -242,7 +254,18 @@ TEST_F(KeptErrorTilesTest, ASecondOpenShowsAKeptErrorWithoutReadingAndAnythingCh
         held = std::make_unique<HeldToFileModes>();
         ASSERT_FALSE(std::ifstream(path).is_open()) << "the file must be unreadable for this case";
       }
+      std::atomic<bool> opened{false};
+      std::thread faults;
+      if (c.faultMeanwhile)
+        faults = std::thread([&] {
+          while (!opened) {
+            VTFileNoteOutsideFault();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        });
       first = Open(folder, c.name, [&](const KIVBitmapBasePtr& b) { return WordsOf(b) == unable; }, &opens);
+      opened = true;
+      if (faults.joinable()) faults.join();
     }
     EXPECT_EQ(WordsOf(first), unable);
     int ours = 0, others = 0;
@@ -263,6 +286,7 @@ TEST_F(KeptErrorTilesTest, ASecondOpenShowsAKeptErrorWithoutReadingAndAnythingCh
     // A verdict of other readers goes when it is met.
     EXPECT_EQ(others, 0);
   }
+  GetContactSheetSettings().thumbnailLabels[0].clear();
 }
 
 }  // namespace
