@@ -1,6 +1,7 @@
 // The on-disk thumbnail and preview cache: the folder `CachePath` + "cache/" with
-// its "thumb/" and "preview/" folders, the names of the JPEG files in them, and
-// the file operations the image cache runs on those files.
+// its "thumb/" and "preview/" folders, the names of the JPEG files in them, its
+// "error/" folder of kept errors, and the file operations the image cache runs on
+// those files.
 //
 // Threads: the instance is created and destroyed on the main thread (the
 // constructor may show message boxes and the folder chooser). Afterwards the

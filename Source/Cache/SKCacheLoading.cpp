@@ -510,7 +510,6 @@ void SKCache::load_best_fastest(const Request& request) {
         bitmap.reset(
             KIVMacLoadHighQualityThumbnail(&m_prefs, rec.get(), renderSpec.size, renderSpec.displayProfileID, &status));
         highQuality = false;
-        if (IsErrorTile(bitmap)) KeepError(renderSpec.pathKey, status, false);
       } else {
         const bool fast = !(hints & SKCacheHints::kHighQuality);
         KIVImageInfoRec* raw = rec.get();

@@ -1,4 +1,5 @@
-// The image cache's in-memory index of its thumbnail and preview files on disk:
+// The image cache's in-memory index of its thumbnail and preview files on disk (and
+// of the empty files of its kept errors, which cost the bound nothing):
 // entries by relative cache-file name, a recency list, the disk bound in KiB with
 // least-recently-used eviction, the scan that fills the index at the first
 // worker's start, the free-space reserve and the purge (with its job).
