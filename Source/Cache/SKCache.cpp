@@ -354,8 +354,8 @@ void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, u
                                const ThumbnailAsk& afterInfo) {
   if (hints & SKCacheHints::kCacheOnly) return;
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  SKImageInfoPtr rec;
   if (!force) {
-    SKImageInfoPtr rec;
     FindImageInfo(pathKey, rec, false);
     if (rec && rec->infoRead && !KIVIsUntypedImage(rec.get())) return;
     if (rec && FailedImageInfoStatus(pathKey, rec.get()) != 0) return;
@@ -369,6 +369,11 @@ void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, u
   request.requestClass = (hints & SKCacheHints::kPrecache) ? 2 : 0;
   request.requestKey = MakeRequestKey(request.renderSpec, 3);
   request.afterInfo = afterInfo;
+  // A file kept as giving an error tile is answered at once: no worker, no read.
+  if (rec && !rec->infoRead && !KIVIsUntypedImage(rec.get()) && m_worker->AnswerFromKeptError(pathKey, rec, hints)) {
+    m_worker->AddFinished(request);
+    return;
+  }
   m_worker->QueueRequest(request);
 }
 

@@ -202,16 +202,14 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
     if (!rec) return;
     // A file kept as giving an error tile, unchanged since, is not read again.
     const std::string& path = request.renderSpec.pathKey.text;
+    {
+      std::lock_guard<std::recursive_mutex> hold(mutex);
+      if (!rec->infoRead && AnswerFromKeptError(request.renderSpec.pathKey, rec, request.renderSpec.hints)) return;
+    }
+    // What the file was when read, for keeping the error it may give.
     SKCacheFileStamp stamp;
     const bool stamped =
         !(request.renderSpec.hints & SKCacheHints::kRemote) && CThumbfileCache::ReadFileStamp(path, stamp);
-    if (stamped) {
-      std::lock_guard<std::recursive_mutex> hold(mutex);
-      if (const int kept = keepErrorTiles ? disk->FindError(path, stamp) : 0) {
-        failedInfos[path] = {rec, kept};
-        return;
-      }
-    }
     const uint64_t outsideFaults = VTFileOutsideFaults();
     ImageLoadGate& gate = GetImageLoadGate();
     {
@@ -240,6 +238,17 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
     cache.ChargeImageInfo(request.renderSpec.pathKey);
     if (status == 0) cache.AskThumbnailAfterInfo(request, rec.get());
   }
+}
+
+bool SKCache::SKCacheWorker::AnswerFromKeptError(const string_key& pathKey, const SKImageInfoPtr& rec,
+                                                 uint8_t hints) {
+  if (!keepErrorTiles || !rec || (hints & SKCacheHints::kRemote)) return false;
+  SKCacheFileStamp stamp;
+  if (!CThumbfileCache::ReadFileStamp(pathKey.text, stamp)) return false;
+  const int kept = disk->FindError(pathKey.text, stamp);
+  if (kept == 0) return false;
+  failedInfos[pathKey.text] = {rec, kept};
+  return true;
 }
 
 void SKCache::SKCacheWorker::QueueRequest(const Request& request) {

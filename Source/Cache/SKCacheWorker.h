@@ -58,6 +58,10 @@ class SKCache::SKCacheWorker {
   // Performs one request.
   void do_work(const Request& request);
 
+  // Mutex held. True when the unread record's file is kept as giving an error tile
+  // (unchanged since, read by these readers): the record is marked failed with its
+  // status, and the file need not be read.
+  bool AnswerFromKeptError(const string_key& pathKey, const SKImageInfoPtr& rec, uint8_t hints);
   // Queues by the ordinary rules unless a worker is making that key now.
   void QueueRequest(const Request& request);
   // Queues unless a request of that key is queued (follow-up requests).
