@@ -9,7 +9,9 @@
 #include <string>
 
 #include "KIV/Formats/KIVJPEGCodec.h"
+#include "Foundation/SKTextRendering.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
@@ -103,6 +105,18 @@ void BM_FullDecodeAndScale(benchmark::State& state) {
 
 }  // namespace
 
+// The error tile a cell shows for a file with no picture: its words drawn anew.
+void BM_ErrorTile(benchmark::State& state) {
+  SKTextRendering::LoadFonts();
+  for (auto _ : state) {
+    KIVMacBitmap* tile = KIVMacCreateErrorBitmap(5, int32_t(state.range(0)));
+    if (!tile) return state.SkipWithError("no tile");
+    benchmark::DoNotOptimize(tile->pixels);
+    delete tile;
+  }
+}
+
 BENCHMARK(BM_LibraryThumbnail)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ErrorTile)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EmbeddedPreview)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecodeAndScale)->Unit(benchmark::kMillisecond);

@@ -173,12 +173,15 @@ bool CCachedImage::PrepareBitmapRequest(const SKCache::ItemRef& item, int32_t er
   if (m_companion) m_companion->GetShallowImageInfoPtr(companion, false, false);
 
   SKCache* cache = ExistingCache();
-  const int failed = cache && rec && !rec->infoRead ? cache->FailedImageInfoStatus(GetPathKey(), rec.get()) : 0;
+  int failed = cache && rec && !rec->infoRead ? cache->FailedImageInfoStatus(GetPathKey(), rec.get()) : 0;
   if (cache && !(hints & SKCacheHints::kCacheOnly)) {
     const uint8_t infoHints = hints | SKCacheHints::kImageInfo;
     const bool single = !m_companion && !(hints & SKCacheHints::kRemote);
-    if (!rec || KIVIsUntypedImage(rec.get()) || (!rec->infoRead && failed == 0))
+    if (!rec || KIVIsUntypedImage(rec.get()) || (!rec->infoRead && failed == 0)) {
       cache->RequestImageInfo(GetPathKey(), item, infoHints, false, single ? afterInfo : SKCache::ThumbnailAsk());
+      // A kept error tile is answered by the request itself.
+      if (rec && !rec->infoRead) failed = cache->FailedImageInfoStatus(GetPathKey(), rec.get());
+    }
     if (m_companion && (!companion || KIVIsUntypedImage(companion.get()) || !companion->infoRead))
       cache->RequestImageInfo(m_companion->GetPathKey(), item, infoHints, false);
   }

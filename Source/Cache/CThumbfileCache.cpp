@@ -1,5 +1,7 @@
 #include "Cache/CThumbfileCache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -133,6 +135,65 @@ std::string CThumbfileCache::MakeCacheFileName(const std::string& photoPath, int
   return name;
 }
 
+std::string CThumbfileCache::GetErrorFolderName() { return "error/"; }
+
+bool CThumbfileCache::ReadFileStamp(const std::string& photoPath, SKCacheFileStamp& stamp) {
+  struct stat st {};
+  if (::stat(photoPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp.size = st.st_size;
+  stamp.modificationNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.changeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  stamp.inode = st.st_ino;
+  stamp.device = st.st_dev;
+  return true;
+}
+
+std::string CThumbfileCache::MakeErrorFileName(const std::string& photoPath, const SKCacheFileStamp& stamp,
+                                               uint32_t readersVersion, int status, bool withSuffix) {
+  if (photoPath.size() >= kDigestPathField || photoPath.find('\0') != std::string::npos) return std::string();
+  uint8_t block[kDigestPathField + 40] = {};
+  std::memcpy(block, photoPath.data(), photoPath.size());
+  uint8_t* at = block + kDigestPathField;
+  for (const uint64_t value : {uint64_t(stamp.size), uint64_t(stamp.modificationNs), uint64_t(stamp.changeNs),
+                               stamp.inode, stamp.device}) {
+    PutLittleEndian(at, value, 8);
+    at += 8;
+  }
+  char digest[33] = {};
+  if (!MD5HexDigest(block, sizeof(block), digest)) return std::string();
+  std::string name = GetErrorFolderName();
+  name.append(digest, 2);
+  name += '/';
+  name.append(digest + 2, 30);
+  name += '#';
+  name += PathUtils::GetLastPathComponent(photoPath);
+  name += '#';
+  if (withSuffix) name += StringPrintf("%08x#%d#.err", readersVersion, status);
+  return name;
+}
+
+bool CThumbfileCache::ParseErrorFileName(const std::string& name, uint32_t* readersVersion, int* status) {
+  const std::string folder = GetErrorFolderName();
+  // folder, 2 digits, "/", 30 digits, "#", a name, "#", 8 digits, "#", a status, "#.err"
+  if (name.size() < folder.size() + 2 + 1 + 30 + 1 + 1 + 1 + 8 + 1 + 1 + 5) return false;
+  if (name.compare(0, folder.size(), folder) != 0 || name.compare(name.size() - 5, 5, "#.err") != 0) return false;
+  const size_t statusEnd = name.size() - 5;
+  const size_t statusStart = name.rfind('#', statusEnd - 1);
+  if (statusStart == std::string::npos || statusStart < 9 || statusStart + 1 >= statusEnd ||
+      name[statusStart - 9] != '#')
+    return false;
+  char* end = nullptr;
+  const std::string statusText = name.substr(statusStart + 1, statusEnd - statusStart - 1);
+  const long value = std::strtol(statusText.c_str(), &end, 10);
+  if (!end || *end || value <= 0 || value > INT_MAX) return false;
+  const std::string versionText = name.substr(statusStart - 8, 8);
+  const unsigned long version = std::strtoul(versionText.c_str(), &end, 16);
+  if (!end || *end) return false;
+  if (readersVersion) *readersVersion = static_cast<uint32_t>(version);
+  if (status) *status = static_cast<int>(value);
+  return true;
+}
+
 bool CThumbfileCache::IsCacheFileName(const std::string& name) {
   const size_t n = name.size();
   if (n < kShortestName) return false;
@@ -163,10 +224,11 @@ std::string CThumbfileCache::ApplyNameSuffix(const std::string& baseName, const 
 
 bool CThumbfileCache::IsSafeCacheFileName(const std::string& name) {
   if (name.find('\0') != std::string::npos) return false;
-  const std::string thumb = GetKindFolderName(0), preview = GetKindFolderName(1);
+  const std::string thumb = GetKindFolderName(0), preview = GetKindFolderName(1), error = GetErrorFolderName();
   size_t start;
   if (name.compare(0, thumb.size(), thumb) == 0) start = thumb.size();
   else if (name.compare(0, preview.size(), preview) == 0) start = preview.size();
+  else if (name.compare(0, error.size(), error) == 0) start = error.size();
   else return false;
   if (start >= name.size()) return false;
   while (start <= name.size()) {
@@ -239,6 +301,21 @@ bool CThumbfileCache::SaveFile(const std::shared_ptr<KIVBitmapBase>& bitmap, con
   return ok;
 }
 
+bool CThumbfileCache::SaveEmptyFile(const std::string& name, DiskUtils::FileInfo& entry) const {
+  bool ok = false;
+  const std::string path = FullPath(name);
+  if (!path.empty() && DiskUtils::CreateDirectoryPath(path)) {
+    // Empty, so made whole by its creation: a reader never meets half of it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      ok = DiskUtils::GetFileInfo(entry, path);
+    }
+  }
+  entry.name = name;
+  return ok;
+}
+
 bool CThumbfileCache::TouchFile(const std::string& name, DiskUtils::FileInfo& entry) const {
   const std::string path = FullPath(name);
   bool ok = false;
@@ -296,6 +373,8 @@ bool ClearThumbfileCacheJob::DoJob(CProgressInfo* progress) {
       percent += 50;
       ProgressDialogSetPercent(dialog, percent);
     }
+    // Empty files: no share of the progress.
+    DiskUtils::DeleteDirectory(folder + CThumbfileCache::GetErrorFolderName());
     if (!ProgressDialogDidUserAbort(dialog)) ProgressDialogSetPercent(dialog, 100);
   } catch (const std::exception& e) {
     SKLog("Unexpected NSException in ClearThumbfileCacheJob->DoJob():");

@@ -1,6 +1,7 @@
 // The on-disk thumbnail and preview cache: the folder `CachePath` + "cache/" with
-// its "thumb/" and "preview/" folders, the names of the JPEG files in them, and
-// the file operations the image cache runs on those files.
+// its "thumb/" and "preview/" folders, the names of the JPEG files in them, its
+// "error/" folder of kept errors, and the file operations the image cache runs on
+// those files.
 //
 // Threads: the instance is created and destroyed on the main thread (the
 // constructor may show message boxes and the folder chooser). Afterwards the
@@ -23,6 +24,17 @@
 
 class KIVBitmapBase;
 class KIVMacBitmap;
+
+// What identifies one version of a photo file for a kept error: a change of any of
+// them (a rewrite in place, a copy over it, a new mode) makes it another version.
+struct SKCacheFileStamp {
+  int64_t size = 0;
+  int64_t modificationNs = 0;
+  int64_t changeNs = 0;
+  uint64_t inode = 0;
+  uint64_t device = 0;
+  bool operator==(const SKCacheFileStamp&) const = default;
+};
 
 // Owner of the cache folder; one instance per process.
 class CThumbfileCache {
@@ -75,6 +87,20 @@ class CThumbfileCache {
   // True when the name may be handed to the file operations (see the top of the file).
   static bool IsSafeCacheFileName(const std::string& name);
 
+  // The folder of kept errors: "error/". Each is an empty file whose name says that
+  // this version of a photo file, read by readers of that version, gives an error
+  // tile of that status; a warm open answers the tile without reading the photo.
+  static std::string GetErrorFolderName();
+  // The photo file's stamp; false when it cannot be had (missing, not a plain file).
+  static bool ReadFileStamp(const std::string& photoPath, SKCacheFileStamp& stamp);
+  // "error/", two digest digits, "/", the other 30, "#", the photo's file name, "#"
+  // and, with `withSuffix`, "%08x#%d#.err" of the readers' version and the status.
+  // The digest covers the path and the whole stamp. "" as MakeCacheFileName.
+  static std::string MakeErrorFileName(const std::string& photoPath, const SKCacheFileStamp& stamp,
+                                       uint32_t readersVersion, int status, bool withSuffix);
+  // True, with the version and status, when the name has the form of a full error name.
+  static bool ParseErrorFileName(const std::string& name, uint32_t* readersVersion = nullptr, int* status = nullptr);
+
   // The file decoded whole into a new bitmap; never null: a missing, refused,
   // incomplete (no end-of-image marker) or undecodable file gives the error tile,
   // whose error flag the caller tests.
@@ -85,6 +111,9 @@ class CThumbfileCache {
   // case. False on any failure (the work file is removed).
   bool SaveFile(const std::shared_ptr<KIVBitmapBase>& bitmap, const std::string& name,
                 DiskUtils::FileInfo& entry) const;
+  // Creates the empty file of an error name (its folders too) and reads its
+  // information into `entry` (whose name becomes the name); false on any failure.
+  bool SaveEmptyFile(const std::string& name, DiskUtils::FileInfo& entry) const;
   // Sets the file's times to now and refreshes `entry` (its name becomes the
   // name); false when the file's information could not be read.
   bool TouchFile(const std::string& name, DiskUtils::FileInfo& entry) const;
@@ -113,7 +142,7 @@ class CThumbfileCache {
   bool m_quit = false;
 };
 
-// Deletes "thumb/" and "preview/" of the folder to clear with all their files;
+// Deletes "thumb/", "preview/" and "error/" of the folder to clear with all their files;
 // "cache/" itself and anything else in it stay. Runs on the job's thread.
 class ClearThumbfileCacheJob : public CJob {
  public:

@@ -20,6 +20,7 @@
 #include "KIV/KIVImageInfoBytes.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMacBitmap.h"
+#include "Settings/PreferencesContactSheet.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SK_UNDER_ADDRESS_SANITIZER 1
@@ -95,6 +96,14 @@ void ApplyCacheSettings(KIVPrefs& prefs) {
   prefs.saveEditsInMetadata = 3;
 }
 
+// Kept error tiles stand in for files not read at all: a cell whose labels show what
+// the file holds would lose them, so then every file is read as before.
+bool LabelsLeaveFilesUnread() {
+  for (const std::string& label : GetContactSheetSettings().thumbnailLabels)
+    if (!label.empty()) return false;
+  return true;
+}
+
 // The map nodes, recency-list node and shared pointer block of one cached record.
 constexpr size_t kImageInfoEntryBytes = 256;
 
@@ -143,6 +152,7 @@ SKCache::SKCache(int processorCount)
       m_remoteHandler(std::make_unique<NullRemoteHandler>()),
       m_prototype(std::make_shared<KIVMacBitmap>(0)) {
   ApplyCacheSettings(m_prefs);
+  m_worker->keepErrorTiles = LabelsLeaveFilesUnread();
   // The store gets its least bound before the preferences push their budget.
   ReevaluateBudget();
   SpawnWorkers(processorCount <= 0 ? 1 : processorCount);
@@ -287,6 +297,7 @@ void SKCache::RemoveImageInfo(const string_key& pathKey) {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   m_worker->imageInfos.Remove(pathKey);
   m_worker->failedInfos.erase(pathKey.text);
+  m_worker->readWitnesses.erase(pathKey.text);
 }
 
 int SKCache::FailedImageInfoStatus(const string_key& pathKey, const KIVImageInfoRec* rec) {
@@ -343,8 +354,8 @@ void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, u
                                const ThumbnailAsk& afterInfo) {
   if (hints & SKCacheHints::kCacheOnly) return;
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  SKImageInfoPtr rec;
   if (!force) {
-    SKImageInfoPtr rec;
     FindImageInfo(pathKey, rec, false);
     if (rec && rec->infoRead && !KIVIsUntypedImage(rec.get())) return;
     if (rec && FailedImageInfoStatus(pathKey, rec.get()) != 0) return;
@@ -358,6 +369,11 @@ void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, u
   request.requestClass = (hints & SKCacheHints::kPrecache) ? 2 : 0;
   request.requestKey = MakeRequestKey(request.renderSpec, 3);
   request.afterInfo = afterInfo;
+  // A file kept as giving an error tile is answered at once: no worker, no read.
+  if (rec && !rec->infoRead && !KIVIsUntypedImage(rec.get()) && m_worker->AnswerFromKeptError(pathKey, rec, hints)) {
+    m_worker->AddFinished(request);
+    return;
+  }
   m_worker->QueueRequest(request);
 }
 
@@ -407,6 +423,7 @@ void SKCache::UpdateKIVPrefs() {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   m_prefs = KIVPrefs::GetGlobalKIVPrefs();
   ApplyCacheSettings(m_prefs);
+  m_worker->keepErrorTiles = LabelsLeaveFilesUnread();
 }
 
 std::vector<std::string> SKCache::GetQueuedRequestKeys() {

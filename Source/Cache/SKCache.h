@@ -273,6 +273,10 @@ class SKCache {
   KIVBitmapBasePtr get_closest(const Request& request, int8_t& rotation, bool& loadedFromDisk, bool& tooBig,
                                bool& highQuality, bool noDiskLoad);
   bool MakeEmbeddedThumbnail(const Request& request);
+  // The file of the path gives the error tile of `status`: kept on disk when its
+  // bytes are the cause (see SKCacheLoading.cpp). `verdict`: the status is the tile's
+  // for a record that has nothing to show, not a failed read's. Unlocked.
+  void KeepError(const string_key& pathKey, int status, bool verdict);
   bool DiskDecision(const Request& request, KIVImageInfoRec* rec, int32_t width, int32_t height, bool highQuality,
                     bool rotationSwap);
   uint32_t BytesLeftInBudget();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Foundation/DiskUtils.h"
+#include "Cache/CThumbfileCache.h"
 #include "Cache/SKCache.h"
 
 // One indexed rendering as the closest-bitmap search sees it.
@@ -58,6 +59,12 @@ class SKCacheDiskStore {
   }
   // Indexes a file just written and applies the free-space reserve.
   virtual void InsertSaved(const std::string& /*name*/, const DiskUtils::FileInfo& /*entry*/) {}
+  // The status of the error tile kept for this version of the photo file and these
+  // readers, else 0; a kept error of other readers is deleted on the way.
+  virtual int FindError(const std::string& /*photoPath*/, const SKCacheFileStamp&) { return 0; }
+  // Keeps the error tile's status for this version of the photo file and these
+  // readers; true when it is kept. Unlocked.
+  virtual bool SaveError(const std::string& /*photoPath*/, const SKCacheFileStamp&, int /*status*/) { return false; }
 };
 
 using SKCacheDiskStoreFactory = std::function<std::unique_ptr<SKCacheDiskStore>()>;

@@ -1,12 +1,17 @@
 // Bitmap requests: the immediate answer of GetBitmap on the caller's thread and the
 // loading strategy of the workers (cheapest source first).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "Cache/SKCache.h"
 #include "Cache/SKCacheWorker.h"
 #include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
 #include "KIV/CColorManagement.h"
+#include "KIV/Formats/KIVRawModules.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVCrops.h"
@@ -111,6 +116,52 @@ bool ClosestOnDisk(SKCacheDiskStore& disk, const SKCache::RenderSpec& renderSpec
 }
 
 bool IsErrorTile(const KIVBitmapBasePtr& bitmap) { return bitmap && (bitmap->flags & kKIVBitmapIsErrorTile); }
+
+// Failed reads whose cause is the file's content. Not kept: a file that cannot be
+// opened or read (5: missing, refused, an I/O error), running out of memory, an
+// exception, a record read twice at once, and any code not named here.
+bool IsContentStatus(int status) {
+  switch (status) {
+    case kKIVUnsupportedFile:
+    case kKIVUnsupportedVariant:
+    case kKIVBadFormat:
+    case kKIVBadJPEGData:
+    case kKIVNoThumbnail:
+    case kKIVNoPreviewNoDecoder:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A file changed this recently may still be being written (a copy, a download).
+constexpr int64_t kSettledSeconds = 5;
+
+}  // namespace
+
+void SKCache::KeepError(const string_key& pathKey, int status, bool verdict) {
+  if (status == 0 || (!verdict && !IsContentStatus(status))) return;
+  SKCacheWorker::ReadWitness witness;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+    auto found = m_worker->readWitnesses.find(pathKey.text);
+    // A record read elsewhere, or kept already: nothing known of how it was read.
+    if (found == m_worker->readWitnesses.end()) return;
+    witness = found->second;
+    m_worker->readWitnesses.erase(found);
+    if (!m_worker->keepErrorTiles) return;
+  }
+  // The same file as when it was read, nothing outside any file failed meanwhile (a
+  // raw header reader that did not answer, an I/O error), and still readable now.
+  SKCacheFileStamp now;
+  if (!CThumbfileCache::ReadFileStamp(pathKey.text, now) || !(now == witness.stamp)) return;
+  if (VTFileOutsideFaults() != witness.outsideFaults) return;
+  if (int64_t(std::time(nullptr)) - now.modificationNs / 1000000000 < kSettledSeconds) return;
+  if (::access(pathKey.text.c_str(), R_OK) != 0) return;
+  m_worker->disk->SaveError(pathKey.text, now, status);
+}
+
+namespace {
 
 }  // namespace
 
@@ -424,6 +475,8 @@ void SKCache::load_best_fastest(const Request& request) {
       if (bitmap) bitmap->flags |= kKIVBitmapIsReduced;
       rotation = renderSpec.rotation;
       highQuality = false;
+      // With raw rendering turned off the verdict is the preference's, not the file's.
+      if (bitmap && request.kind == 0 && KIVMacRawCanDecode()) KeepError(renderSpec.pathKey, 5, true);
     } else {
       bool fullResolution = true;
       {
@@ -452,6 +505,7 @@ void SKCache::load_best_fastest(const Request& request) {
         bitmap.reset(KIVMacCreateErrorBitmap(kKIVNoThumbnail, 128));
         if (bitmap) bitmap->flags |= kKIVBitmapIsReduced;
         highQuality = false;
+        if (bitmap && KIVMacRawCanDecode()) KeepError(renderSpec.pathKey, kKIVNoThumbnail, true);
       } else if (request.kind == 0) {
         bitmap.reset(
             KIVMacLoadHighQualityThumbnail(&m_prefs, rec.get(), renderSpec.size, renderSpec.displayProfileID, &status));
@@ -483,6 +537,11 @@ void SKCache::load_best_fastest(const Request& request) {
     }
   }
   if (!bitmap) return;
+  if (!IsErrorTile(bitmap)) {
+    // Its picture is had: how the file was read matters no more.
+    std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+    m_worker->readWitnesses.erase(renderSpec.pathKey.text);
+  }
 
   const bool fresh = isNew || fromDisk;
   const KIVBitmapBasePtr unprocessed = bitmap;

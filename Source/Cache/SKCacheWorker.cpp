@@ -10,6 +10,7 @@
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
+#include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVLoadGate.h"
@@ -199,6 +200,17 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
       cache.LoadImageInfo(request.renderSpec.pathKey, rec, true);
     }
     if (!rec) return;
+    // A file kept as giving an error tile, unchanged since, is not read again.
+    const std::string& path = request.renderSpec.pathKey.text;
+    {
+      std::lock_guard<std::recursive_mutex> hold(mutex);
+      if (!rec->infoRead && AnswerFromKeptError(request.renderSpec.pathKey, rec, request.renderSpec.hints)) return;
+    }
+    // What the file was when read, for keeping the error it may give.
+    SKCacheFileStamp stamp;
+    const bool stamped =
+        !(request.renderSpec.hints & SKCacheHints::kRemote) && CThumbfileCache::ReadFileStamp(path, stamp);
+    const uint64_t outsideFaults = VTFileOutsideFaults();
     ImageLoadGate& gate = GetImageLoadGate();
     {
       StepTimer step(timing, "SKCache::SKCacheWorker::do_work get bitmap shared lock", 0.1, __LINE__);
@@ -220,10 +232,23 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
       std::lock_guard<std::recursive_mutex> hold(mutex);
       if (status == 0) failedInfos.erase(request.renderSpec.pathKey.text);
       else failedInfos[request.renderSpec.pathKey.text] = {rec, status};
+      if (stamped) readWitnesses[path] = {stamp, outsideFaults};
     }
+    if (status != 0) cache.KeepError(request.renderSpec.pathKey, status, false);
     cache.ChargeImageInfo(request.renderSpec.pathKey);
     if (status == 0) cache.AskThumbnailAfterInfo(request, rec.get());
   }
+}
+
+bool SKCache::SKCacheWorker::AnswerFromKeptError(const string_key& pathKey, const SKImageInfoPtr& rec,
+                                                 uint8_t hints) {
+  if (!keepErrorTiles || !rec || (hints & SKCacheHints::kRemote)) return false;
+  SKCacheFileStamp stamp;
+  if (!CThumbfileCache::ReadFileStamp(pathKey.text, stamp)) return false;
+  const int kept = disk->FindError(pathKey.text, stamp);
+  if (kept == 0) return false;
+  failedInfos[pathKey.text] = {rec, kept};
+  return true;
 }
 
 void SKCache::SKCacheWorker::QueueRequest(const Request& request) {

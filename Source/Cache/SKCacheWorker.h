@@ -58,6 +58,10 @@ class SKCache::SKCacheWorker {
   // Performs one request.
   void do_work(const Request& request);
 
+  // Mutex held. True when the unread record's file is kept as giving an error tile
+  // (unchanged since, read by these readers): the record is marked failed with its
+  // status, and the file need not be read.
+  bool AnswerFromKeptError(const string_key& pathKey, const SKImageInfoPtr& rec, uint8_t hints);
   // Queues by the ordinary rules unless a worker is making that key now.
   void QueueRequest(const Request& request);
   // Queues unless a request of that key is queued (follow-up requests).
@@ -74,6 +78,16 @@ class SKCache::SKCacheWorker {
   retain_mru_cache<iip_cache_elem> imageInfos{10000};
   // Records whose deep read failed, by path key, with the status.
   std::unordered_map<std::string, std::pair<std::weak_ptr<KIVImageInfoRec>, int>> failedInfos;
+  // What a deep read was made on, by path key, until its file's error tile is kept or
+  // its picture is had: the file's stamp and the outside faults counted before it.
+  struct ReadWitness {
+    SKCacheFileStamp stamp;
+    uint64_t outsideFaults = 0;
+  };
+  std::unordered_map<std::string, ReadWitness> readWitnesses;
+  // Kept error tiles are used and made: no thumbnail label shows what a file holds
+  // (set on the main thread when the cache is made and the image settings change).
+  bool keepErrorTiles = true;
   SKCacheBitmapStore bitmaps;
   SKCacheMemoryBudget budget;
   ResidentBytesReader residentBytes;

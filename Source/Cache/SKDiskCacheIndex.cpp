@@ -32,6 +32,12 @@ class ThumbfileFiles : public SKDiskCacheFiles {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
+// The folders the scan walks: the two kinds of rendering and the kept errors.
+constexpr int kScanFolderCount = 3;
+std::string ScanFolderName(int index) {
+  return index < 2 ? CThumbfileCache::GetKindFolderName(index) : CThumbfileCache::GetErrorFolderName();
+}
+
 }  // namespace
 
 SKDiskCacheFiles& ThumbfileCacheFiles() {
@@ -83,7 +89,8 @@ void SKDiskCacheIndex::RemoveLocked(std::map<std::string, Node>::iterator it) {
 
 void SKDiskCacheIndex::EvictTo(uint32_t extraKiB) {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
-  while (!m_recency.empty() && uint64_t(m_usedKiB) + extraKiB > m_limitKiB) {
+  // A limit of 0 holds nothing, not even the kept errors, which are empty files.
+  while (!m_recency.empty() && (uint64_t(m_usedKiB) + extraKiB > m_limitKiB || m_limitKiB == 0)) {
     auto it = m_entries.find(*m_recency.back());
     const std::string name = it->second.entry.info.name;
     RemoveLocked(it);
@@ -190,7 +197,10 @@ class SKDiskCacheIndex::ScanFilter : public FindFiles::Filter {
     ++m_index.m_scanFound;
     m_name.assign(m_prefix);
     m_name += record.name;
-    if (!CThumbfileCache::IsCacheFileName(m_name)) {
+    const bool named = m_name.compare(0, m_errorFolder.size(), m_errorFolder) == 0
+                           ? CThumbfileCache::ParseErrorFileName(m_name)
+                           : CThumbfileCache::IsCacheFileName(m_name);
+    if (!named) {
       m_index.Files().DeleteFile(m_name);
       return false;
     }
@@ -210,6 +220,7 @@ class SKDiskCacheIndex::ScanFilter : public FindFiles::Filter {
   const std::string m_prefix;
   std::vector<std::string>* m_subFolders;
   std::string m_name;
+  const std::string m_errorFolder = CThumbfileCache::GetErrorFolderName();
 };
 
 bool SKDiskCacheIndex::ScanOnce(const SKDiskCacheScanSettings& settings, uint32_t reserveMB, int64_t now) {
@@ -232,7 +243,7 @@ bool SKDiskCacheIndex::BeginScan(const SKDiskCacheScanSettings& settings, int64_
 }
 
 void SKDiskCacheIndex::FinishScan(uint32_t reserveMB) {
-  for (int kind = 0; kind < 2; ++kind) {
+  for (int kind = 0; kind < kScanFolderCount; ++kind) {
     std::vector<std::string> subFolders;
     {
       std::lock_guard<std::recursive_mutex> hold(*m_lock);
@@ -257,7 +268,7 @@ void SKDiskCacheIndex::FinishScan(uint32_t reserveMB) {
 
 std::vector<std::string> SKDiskCacheIndex::ListKindFolderLocked(int kind) {
   std::vector<std::string> subFolders;
-  const std::string kindFolder = CThumbfileCache::GetKindFolderName(kind);
+  const std::string kindFolder = ScanFolderName(kind);
   ScanFilter filter(*this, kindFolder, &subFolders);
   FindFiles walk(m_scanFolder + kindFolder, FindFiles::kTopLevelOnly, filter);
   return subFolders;
@@ -275,9 +286,9 @@ void SKDiskCacheIndex::ListFolderOfLocked(const std::string& name) {
   if (kindEnd == std::string::npos) return;
   const size_t subEnd = name.find('/', kindEnd + 1);
   if (subEnd == std::string::npos) return;
-  // Only the cache's two kind folders are walked; other names have nothing to list.
+  // Only the cache's own folders are walked; other names have nothing to list.
   const std::string kind = name.substr(0, kindEnd + 1);
-  if (kind != CThumbfileCache::GetKindFolderName(0) && kind != CThumbfileCache::GetKindFolderName(1)) return;
+  if (kind != ScanFolderName(0) && kind != ScanFolderName(1) && kind != ScanFolderName(2)) return;
   ListSubFolderLocked(name.substr(0, subEnd + 1));
 }
 
@@ -300,7 +311,7 @@ void SKDiskCacheIndex::ApplyFreeSpaceReserve(uint32_t reserveMB) {
 void SKDiskCacheIndex::Purge() {
   std::lock_guard<std::recursive_mutex> hold(*m_lock);
   // Files the scan has still to meet are emptied too.
-  for (int kind = 0; m_scanning && kind < 2; ++kind)
+  for (int kind = 0; m_scanning && kind < kScanFolderCount; ++kind)
     for (const std::string& subFolder : ListKindFolderLocked(kind)) ListSubFolderLocked(subFolder);
   const uint32_t limit = m_limitKiB;
   m_limitKiB = 0;
@@ -383,6 +394,36 @@ void SKThumbfileDiskStore::InsertSaved(const std::string& name, const DiskUtils:
   std::lock_guard<std::recursive_mutex> hold(m_index.GetLock());
   m_index.Insert(string_key(name), entry);
   m_index.ApplyFreeSpaceReserve();
+}
+
+int SKThumbfileDiskStore::FindError(const std::string& photoPath, const SKCacheFileStamp& stamp) {
+  const std::string prefix = CThumbfileCache::MakeErrorFileName(photoPath, stamp, 0, 0, false);
+  if (prefix.empty()) return 0;
+  int found = 0;
+  for (const SKDiskCacheEntry& entry : m_index.EntriesWithPrefix(prefix)) {
+    uint32_t version = 0;
+    int status = 0;
+    if (!found && CThumbfileCache::ParseErrorFileName(entry.key.text, &version, &status) &&
+        version == m_readersVersion) {
+      found = status;
+      m_index.Use(entry.key);
+    } else {
+      // Other readers may take the file now; one verdict per version is enough.
+      m_index.Remove(entry.key);
+      m_index.Files().DeleteFile(entry.key.text);
+    }
+  }
+  return found;
+}
+
+bool SKThumbfileDiskStore::SaveError(const std::string& photoPath, const SKCacheFileStamp& stamp, int status) {
+  const std::string name = CThumbfileCache::MakeErrorFileName(photoPath, stamp, m_readersVersion, status, true);
+  if (name.empty()) return false;
+  DiskUtils::FileInfo entry;
+  if (!CThumbfileCache::GetThumbfileCache()->SaveEmptyFile(name, entry)) return false;
+  std::lock_guard<std::recursive_mutex> hold(m_index.GetLock());
+  m_index.Insert(string_key(name), entry);
+  return true;
 }
 
 void SKInstallThumbfileDiskStore() {

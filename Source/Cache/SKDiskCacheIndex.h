@@ -1,4 +1,5 @@
-// The image cache's in-memory index of its thumbnail and preview files on disk:
+// The image cache's in-memory index of its thumbnail and preview files on disk (and
+// of the empty files of its kept errors, which cost the bound nothing):
 // entries by relative cache-file name, a recency list, the disk bound in KiB with
 // least-recently-used eviction, the scan that fills the index at the first
 // worker's start, the free-space reserve and the purge (with its job).
@@ -24,6 +25,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/StringKey.h"
 #include "Foundation/ThreadedJob.h"
+#include "KIV/Formats/KIVFormatModules.h"
 
 // One file of the index: its key and its information (name = the relative name).
 struct SKDiskCacheEntry {
@@ -98,7 +100,7 @@ class SKDiskCacheIndex {
   // Names from the most to the least recently used.
   std::vector<std::string> NamesByRecency() const;
 
-  // Once per index: lists the files under "thumb/" and "preview/", deletes those
+  // Once per index: lists the files under "thumb/", "preview/" and "error/", deletes those
   // without the cache's name form and (with the date check) those older than the
   // age, indexes the rest, logs the counts and applies the free-space reserve.
   // `now` is seconds since 1970. False (nothing done) when it already ran.
@@ -135,7 +137,8 @@ class SKDiskCacheIndex {
   // While a scan runs: lists the sub-folder of the name ("thumb/ab/") unless it was.
   void ListFolderOfLocked(const std::string& name);
   void ListSubFolderLocked(const std::string& subFolder);
-  // Indexes the files directly in the kind folder; answers its sub-folders' names.
+  // Indexes the files directly in a walked folder (the kinds, then the kept
+  // errors); answers its sub-folders' names.
   std::vector<std::string> ListKindFolderLocked(int kind);
   class ScanFilter;
 
@@ -180,8 +183,9 @@ class SKCachePurgeJob : public CJob {
 // SaveFile, which run unlocked on the workers).
 class SKThumbfileDiskStore : public SKCacheDiskStore {
  public:
-  // `files` null: ThumbfileCacheFiles().
-  explicit SKThumbfileDiskStore(SKDiskCacheFiles* files = nullptr) : m_index(nullptr, files) {}
+  // `files` null: ThumbfileCacheFiles(). Kept errors hold the readers' version.
+  explicit SKThumbfileDiskStore(SKDiskCacheFiles* files = nullptr, uint32_t readersVersion = KIVReadersVersion())
+      : m_index(nullptr, files), m_readersVersion(readersVersion) {}
 
   // The relative name of the rendering; for a remote item its registered folder
   // joined with "<size>.jpg". ".invalid." when the item has no name (an unregistered
@@ -200,6 +204,9 @@ class SKThumbfileDiskStore : public SKCacheDiskStore {
   KIVBitmapBasePtr LoadFile(const std::string& name) override;
   bool SaveFile(const KIVBitmapBasePtr& bitmap, const std::string& name, DiskUtils::FileInfo& entry) override;
   void InsertSaved(const std::string& name, const DiskUtils::FileInfo& entry) override;
+  // Kept errors: empty files under "error/" (CThumbfileCache::MakeErrorFileName).
+  int FindError(const std::string& photoPath, const SKCacheFileStamp& stamp) override;
+  bool SaveError(const std::string& photoPath, const SKCacheFileStamp& stamp, int status) override;
 
   // What SKCache::SetDiskCacheSize, SKCache::PurgeDiskCache and the disk half of
   // SKCache::end_nondestructive_edit call (see NonDestructiveEdit.h).
@@ -209,6 +216,7 @@ class SKThumbfileDiskStore : public SKCacheDiskStore {
 
  private:
   SKDiskCacheIndex m_index;
+  uint32_t m_readersVersion;
   bool m_walked = false;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -312,6 +313,7 @@ bool VTFILE::vtfread_lowlevel(void* destination, uint32_t n, uint32_t* delivered
       if (r < 0) {
         if (errno == EINTR) continue;
         FL_LOG("ERROR:read()ing from file %s, error was:%d", name.c_str(), errno);
+        VTFileNoteOutsideFault();
         return false;
       }
       if (r == 0) break;
@@ -658,3 +660,11 @@ void VTFileResetTotalStatisticsForTesting() {
   std::lock_guard<std::recursive_mutex> guard(VTFileStatisticsLock());
   gTotals = VTFileStatistics{};
 }
+
+namespace {
+std::atomic<uint64_t> gOutsideFaults{0};
+}  // namespace
+
+void VTFileNoteOutsideFault() { gOutsideFaults.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t VTFileOutsideFaults() { return gOutsideFaults.load(std::memory_order_relaxed); }

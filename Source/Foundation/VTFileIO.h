@@ -145,5 +145,11 @@ bool VTFileGetSize(const char* path, int64_t* size);
 bool VTFileTruncate(const char* path, int64_t length);
 // Logs the process-wide read-cache totals when read-cache logging is on.
 void VTFileDumpStatistics();
+
+// Reads that failed for a cause outside the file's bytes (an I/O error, a reader's
+// helper program that did not start or answer): a count that only grows, so a
+// caller can tell whether a verdict on a file read meanwhile may be the file's own.
+void VTFileNoteOutsideFault();
+uint64_t VTFileOutsideFaults();
 // The process-wide totals (of handles that had read-cache logging on).
 VTFileStatistics VTFileGetTotalStatistics();

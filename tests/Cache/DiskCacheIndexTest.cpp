@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -399,4 +400,112 @@ TEST(DiskCacheIndex, DiskStoreNamesRenderingsAndNeverMatchesWhatHasNoName) {
   EXPECT_FALSE(store.Contains(name));
   EXPECT_FALSE(DiskUtils::PathExists(CThumbfileCache::GetThumbfileCache()->GetCacheFolderPath() + name));
   CThumbfileCache::DeleteThumbfileCache();
+}
+
+TEST(DiskCacheIndex, ErrorNamesCoverTheWholeStampAndCarryVersionAndStatus) {
+  const SKCacheFileStamp stamp{1000, 2000000000123, 3000000000456, 77, 9};
+  const std::string prefix = CThumbfileCache::MakeErrorFileName("/p/IMG_1.NEF", stamp, 0, 0, false);
+  const std::string name = CThumbfileCache::MakeErrorFileName("/p/IMG_1.NEF", stamp, 0x10042, 9, true);
+  ASSERT_EQ(name.compare(0, prefix.size(), prefix), 0);
+  EXPECT_EQ(name.substr(prefix.size()), "00010042#9#.err");
+  EXPECT_EQ(prefix.compare(0, 6, "error/"), 0);
+  EXPECT_EQ(prefix.substr(39), "#IMG_1.NEF#");
+  uint32_t version = 0;
+  int status = 0;
+  ASSERT_TRUE(CThumbfileCache::ParseErrorFileName(name, &version, &status));
+  EXPECT_EQ(version, 0x10042u);
+  EXPECT_EQ(status, 9);
+  EXPECT_TRUE(CThumbfileCache::IsSafeCacheFileName(name));
+  EXPECT_FALSE(CThumbfileCache::IsCacheFileName(name));
+
+  // Any part of the stamp, or the path, makes another version of the file.
+  const struct {
+    const char* what;
+    std::string path;
+    SKCacheFileStamp stamp;
+  } others[] = {
+      {"size", "/p/IMG_1.NEF", {1001, 2000000000123, 3000000000456, 77, 9}},
+      {"modification time", "/p/IMG_1.NEF", {1000, 2000000000124, 3000000000456, 77, 9}},
+      {"change time", "/p/IMG_1.NEF", {1000, 2000000000123, 3000000000457, 77, 9}},
+      {"inode", "/p/IMG_1.NEF", {1000, 2000000000123, 3000000000456, 78, 9}},
+      {"device", "/p/IMG_1.NEF", {1000, 2000000000123, 3000000000456, 77, 10}},
+      {"folder", "/q/IMG_1.NEF", stamp},
+  };
+  for (const auto& other : others)
+    EXPECT_NE(CThumbfileCache::MakeErrorFileName(other.path, other.stamp, 0, 0, false).substr(0, 39),
+              prefix.substr(0, 39))
+        << other.what;
+  EXPECT_EQ(CThumbfileCache::MakeErrorFileName("/" + std::string(2000, 'a'), stamp, 1, 9, true), "");
+
+  // What the scan must not take for a kept error.
+  const std::string digest = prefix.substr(0, 39);
+  for (const std::string& bad :
+       {digest + "#IMG_1.NEF#00010042#0#.err", digest + "#IMG_1.NEF#00010042#-3#.err",
+        digest + "#IMG_1.NEF#0001004#9#.err", digest + "#IMG_1.NEF#0001004g#9#.err", digest + "#IMG_1.NEF#00010042##.err",
+        digest + "#IMG_1.NEF#00010042#9#.jpg", "thumb/" + name.substr(6), name.substr(0, 20)})
+    EXPECT_FALSE(CThumbfileCache::ParseErrorFileName(bad)) << bad;
+}
+
+TEST(DiskCacheIndex, KeptErrorsAreFoundForTheirVersionScannedPurgedAndVoidForOtherReaders) {
+  const std::string root = sktest::MakeTempDir("errors") + "/";
+  SKLibUtils::SetDiskCachePath(root);
+  ASSERT_FALSE(CThumbfileCache::GetThumbfileCache()->ShouldQuit());
+  const std::string folder = CThumbfileCache::GetThumbfileCache()->GetCacheFolderPath();
+  const SKCacheFileStamp stamp{1000, 2000, 3000, 4, 5}, changed{1000, 2001, 3000, 4, 5};
+  {
+    SKThumbfileDiskStore store(nullptr, 7);
+    store.Scan();
+    EXPECT_EQ(store.FindError("/p/a.nef", stamp), 0);
+    ASSERT_TRUE(store.SaveError("/p/a.nef", stamp, 13));
+    EXPECT_EQ(store.FindError("/p/a.nef", stamp), 13);
+    EXPECT_EQ(store.FindError("/p/a.nef", changed), 0);
+    EXPECT_EQ(store.FindError("/p/b.nef", stamp), 0);
+    // An empty file: it costs the bound nothing.
+    const std::string name = CThumbfileCache::MakeErrorFileName("/p/a.nef", stamp, 7, 13, true);
+    EXPECT_TRUE(store.Contains(name));
+    EXPECT_EQ(std::filesystem::file_size(folder + name), 0u);
+    EXPECT_EQ(store.Index().GetUsedKiB(), 0u);
+  }
+  // A stray file of no name form in the folder goes at the scan.
+  const std::string stray = folder + "error/00/stray.err";
+  std::filesystem::create_directories(folder + "error/00");
+  sktest::WriteFile(stray, "");
+  {
+    // The next run, same readers: the scan finds it.
+    SKThumbfileDiskStore store(nullptr, 7);
+    store.Scan();
+    EXPECT_EQ(store.FindError("/p/a.nef", stamp), 13);
+    EXPECT_FALSE(DiskUtils::PathExists(stray));
+  }
+  {
+    // Other readers: not found, and gone from the disk.
+    SKThumbfileDiskStore store(nullptr, 8);
+    store.Scan();
+    EXPECT_EQ(store.FindError("/p/a.nef", stamp), 0);
+    EXPECT_FALSE(DiskUtils::PathExists(folder + CThumbfileCache::MakeErrorFileName("/p/a.nef", stamp, 7, 13, true)));
+    ASSERT_TRUE(store.SaveError("/p/a.nef", stamp, 9));
+    store.PurgeDiskCache();
+    EXPECT_EQ(store.FindError("/p/a.nef", stamp), 0);
+    EXPECT_FALSE(DiskUtils::PathExists(folder + CThumbfileCache::MakeErrorFileName("/p/a.nef", stamp, 8, 9, true)));
+  }
+  CThumbfileCache::DeleteThumbfileCache();
+}
+
+TEST(DiskCacheIndex, ClearingAtQuitEmptiesTheKeptErrorsToo) {
+  const std::string root = sktest::MakeTempDir("errorsclear") + "/";
+  SKLibUtils::SetDiskCachePath(root);
+  ASSERT_FALSE(CThumbfileCache::GetThumbfileCache()->ShouldQuit());
+  const std::string folder = CThumbfileCache::GetThumbfileCache()->GetCacheFolderPath();
+  {
+    SKThumbfileDiskStore store(nullptr, 7);
+    ASSERT_TRUE(store.SaveError("/p/a.nef", SKCacheFileStamp{1, 2, 3, 4, 5}, 9));
+  }
+  ASSERT_TRUE(DiskUtils::PathExists(folder + "error/"));
+  CThumbfileCache::SetFolderToClear();
+  ClearThumbfileCacheJob job;
+  EXPECT_TRUE(job.DoJob(nullptr));
+  EXPECT_FALSE(DiskUtils::PathExists(folder + "error/"));
+  EXPECT_FALSE(DiskUtils::PathExists(folder + "thumb/"));
+  CThumbfileCache::DeleteThumbfileCache();
+  CThumbfileCache::SetFolderToClear();
 }

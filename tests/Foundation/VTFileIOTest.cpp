@@ -337,3 +337,25 @@ TEST(VTFileIO, ReadCacheStatisticsAreLoggedPerFileAndForTheProcess) {
   EXPECT_NE(log.find("Num bytes read from disk: 4096, Num bytes copied from buffers: 20"), std::string::npos);
   EXPECT_NE(log.find("Overall read cache statistics numReads: 3, numMisses: 1"), std::string::npos);
 }
+
+// Only a read the system refuses counts as a fault outside the file: the end of a
+// short file is the file's own.
+TEST(VTFileIO, AReadErrorCountsAsAnOutsideFaultAndTheEndOfAFileDoesNot) {
+  const File f = MakeFile(1000);
+  VTFILE* file = vtfopen(f.path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  const uint64_t before = VTFileOutsideFaults();
+  EXPECT_EQ(ReadAt(file, 900, 400, false).size(), 100u);
+  EXPECT_EQ(VTFileOutsideFaults(), before);
+  vtfclose(file);
+
+  // The process's own memory file refuses a read of an unmapped address with EIO.
+  VTFILE* memory = vtfopen("/proc/self/mem", "rb");
+  ASSERT_NE(memory, nullptr);
+  char byte = 0;
+  uint32_t got = 0;
+  EXPECT_FALSE(vtfread(memory, &byte, 1, &got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(VTFileOutsideFaults(), before + 1);
+  vtfclose(memory);
+}

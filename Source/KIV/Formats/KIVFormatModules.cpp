@@ -6,6 +6,7 @@
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/Formats/KIVPNGWrite.h"
 #include "KIV/Formats/KIVRawMetadataReaders.h"
+#include "KIV/Formats/KIVSystemRaw.h"
 #include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/Records/KIVFormatCalls.h"
@@ -47,4 +48,15 @@ void KIVRegisterFormatModules() {
   c.tiffUpdateGPS = KIVBasicTIFFUpdateGPS;
   c.tiffUpdateXMP = KIVPluginTIFFUpdateXMP;
   KIVSetFormatCalls(c);
+}
+
+namespace {
+// Raise by one whenever a reader may take a file for good that it refused, or the
+// other way round.
+constexpr uint32_t kReadersRevision = 1;
+}  // namespace
+
+uint32_t KIVReadersVersion() {
+  KIVMacRawCheckImageIOVersion();
+  return (kReadersRevision << 16) | KIVMacRawImageIOVersion();
 }

@@ -4,4 +4,11 @@
 // nothing.
 #pragma once
 
+#include <cstdint>
+
 void KIVRegisterFormatModules();
+
+// The version of what the format readers make of a file's bytes: the readers' own
+// revision (raised whenever a reader may judge a file differently) with the raw
+// decoder's version. A verdict kept across runs is void when it changes.
+uint32_t KIVReadersVersion();

@@ -148,6 +148,7 @@ bool StartProbeProgram(ProbeProgram* program) {
   ::close(pair[1]);
   if (spawned != 0) {
     ::close(pair[0]);
+    VTFileNoteOutsideFault();
     static std::once_flag told;
     std::call_once(told, [&] {
       SKLog("The raw header reader %s could not be started (%s): raw headers are read in this program",
@@ -225,8 +226,11 @@ Outcome ProbeApart(Budget& budget, const std::string& path, int32_t declaredW, i
     }
     if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
       SKLog("LibRaw stopped on the header of %s (signal %d): the file is damaged", path.c_str(), WTERMSIG(status));
-    else
+    else {
+      // A loaded machine may be the cause as well as the file.
+      VTFileNoteOutsideFault();
       SKLog("LibRaw gave no answer on %s in its time: the file is taken as damaged", path.c_str());
+    }
     return Outcome::kFileFault;
   }
   {
