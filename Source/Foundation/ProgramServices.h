@@ -9,6 +9,10 @@ class ContactSheetCommandServices;  // Browser/ContactSheetCommandServices.h
 class SKDocumentSeam;               // Foundation/AppServiceSeams.h
 struct IPTCFieldSetServices;        // Settings/IPTCFieldSetServices.h
 struct VariablesServices;           // Metadata/VariablesSeams.h
+// The navigator's and the favourites' services.
+class MultiFolderFavoritesSeam;     // Document/MultiFolderFavorites.h
+class NavigatorCopySelectionSeam;   // Browser/NavigatorFavoritesCommonCore.h
+class NavigatorPaneServices;        // Source_GTK/Browser/FileSysNavigatorViewDataSource.h
 
 struct ProgramServices {
   // The commands the contact-sheet grid and the preview start on photos.
@@ -22,6 +26,15 @@ struct ProgramServices {
   // The {variable} engine as the metadata code asks it (Variables/ExpandVariables.h
   // has the program's).
   const VariablesServices* variables = nullptr;
+  // The navigator's and the favourites' services.
+  // The favourites model as documents ask it (FavoritesViewData::DocumentsSeam()).
+  MultiFolderFavoritesSeam* multiFolderFavorites = nullptr;
+  // The grid and the Copy job that a drop on a navigator folder copies through
+  // (Source_GTK/Output/PhotoOutputInstall.h has the program's).
+  NavigatorCopySelectionSeam* navigatorCopySelection = nullptr;
+  // The dialogs the navigator and favourites panes open (the search panel's:
+  // Source_GTK/Search/SearchPanelController.h).
+  NavigatorPaneServices* navigatorPanes = nullptr;
 };
 
 // What the start-up handed over (all null before).

@@ -42,9 +42,12 @@ class DropCopySeam : public NavigatorCopySelectionSeam {
                                 move, false, -1, cells, destinationFolder, nullptr);
   }
 };
-DropCopySeam gDropCopySeam;
-
 }  // namespace
+
+NavigatorCopySelectionSeam& PhotoDropCopySeam() {
+  static DropCopySeam seam;
+  return seam;
+}
 
 void OpenDestinationFolders(const std::vector<std::string>& folders, const char* titleFormat) {
   if (folders.empty()) return;
@@ -76,7 +79,6 @@ void OpenSaveAsDestinations(const std::vector<std::string>& folders) {
 }
 
 void InstallPhotoOutput() {
-  SetNavigatorCopySelectionSeam(&gDropCopySeam);
   SetOpenCopyDestinations(&OpenCopyDestinations);
   InstallSendPhotosViaEmail();
   SetOpenSaveAsDestinations(&OpenSaveAsDestinations);

@@ -9,6 +9,10 @@
 #include <vector>
 
 void InstallPhotoOutput();
+// The drop's copy of the grid's selection, which the start-up hands over as the
+// program's navigator copy service.
+class NavigatorCopySelectionSeam;
+NavigatorCopySelectionSeam& PhotoDropCopySeam();
 // One folder opens as itself, two or more as one sheet "Copy Destinations (n)",
 // after a Yes to the question from six on.
 void OpenCopyDestinations(const std::vector<std::string>& folders);

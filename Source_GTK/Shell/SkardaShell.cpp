@@ -13,6 +13,10 @@
 #include "Document/DocumentRunServices.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ProgramServices.h"
+// The navigator's and the favourites' services.
+#include "Browser/FavoritesViewData.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Source_GTK/Search/SearchPanelController.h"
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
@@ -90,6 +94,10 @@ int SkardaShellMain(int argc, char** argv) {
   program.documents = &documents;
   program.iptcFieldSets = &IPTCFieldSetFiles();
   program.variables = &VariablesEngine();
+  // The navigator's and the favourites' services.
+  program.multiFolderFavorites = &FavoritesViewData::DocumentsSeam();
+  program.navigatorCopySelection = &PhotoDropCopySeam();
+  program.navigatorPanes = &SearchPanelPaneServices();
   SetProgramServices(program);
 
   CSKDocumentController controller(&ShellBrowserAdapterSeam());

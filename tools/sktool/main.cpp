@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "Document/DocumentRunServices.h"
+// The navigator's and the favourites' services.
+#include "Browser/FavoritesViewData.h"
 #include "Foundation/LeakCheckStartup.h"
 #include "Foundation/ProgramServices.h"
 #include "Foundation/RunTimeZone.h"
@@ -247,6 +249,8 @@ int main(int argc, char** argv) {
   program.documents = &documents;
   program.iptcFieldSets = &IPTCFieldSetFiles();
   program.variables = &VariablesEngine();
+  // The navigator's and the favourites' services.
+  program.multiFolderFavorites = &FavoritesViewData::DocumentsSeam();
   SetProgramServices(program);
   if (argc == 2 && std::string(argv[1]) == "each") return RunLines();
 #ifdef SKTOOL_GUI_HELPER

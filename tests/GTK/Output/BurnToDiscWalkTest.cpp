@@ -81,6 +81,7 @@ class BurnToDiscWalkTest : public sktest::ShellBrowserFixture {
     setenv("SKARDA_BURN_IMAGE_DIR", images.c_str(), 1);
     DiscBurnerStatus::initializeDiscBurnerStatus();
     InstallPhotoOutput();
+    sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
     saved = GetBurnSettings();
     GetBurnSettings().burnName = "Walk{seqn}";
     GetBurnSettings().burnParentFolders = 1;
