@@ -13,6 +13,12 @@ struct VariablesServices;           // Metadata/VariablesSeams.h
 class MultiFolderFavoritesSeam;     // Document/MultiFolderFavorites.h
 class NavigatorCopySelectionSeam;   // Browser/NavigatorFavoritesCommonCore.h
 class NavigatorPaneServices;        // Source_GTK/Browser/FileSysNavigatorViewDataSource.h
+// The IPTC fields' pick-list dialogs.
+struct IPTCPickListDialogServices;  // IPTCDialogs/IPTCPickListCommands.h
+// The grid's and the preview's context menus.
+struct ContactSheetContextMenuServices;  // Source_GTK/Browser/CContactSheetView.h
+// Moving settings between installations.
+struct SettingsTransferServices;    // Settings/SettingsTransfer.h
 
 struct ProgramServices {
   // The commands the contact-sheet grid and the preview start on photos.
@@ -35,6 +41,19 @@ struct ProgramServices {
   // The dialogs the navigator and favourites panes open (the search panel's:
   // Source_GTK/Search/SearchPanelController.h).
   NavigatorPaneServices* navigatorPanes = nullptr;
+  // The IPTC fields' pick-list dialogs.
+  // The pick-list editor and the keywords dialogs the fields' pop-ups open (the
+  // windows' own are in Source_GTK/IPTCDialogs/PickListEditorInstall.h and
+  // Source_GTK/Keywords/StructuredKeywordsWindow.h).
+  const IPTCPickListDialogServices* iptcPickListDialogs = nullptr;
+  // The grid's and the preview's context menus.
+  // The user's editors and droplets and the disc burner (the shell's, with
+  // Source_GTK/Output/PhotoOutputInstall.h's burner part).
+  const ContactSheetContextMenuServices* contactSheetMenus = nullptr;
+  // Moving settings between installations.
+  // The pick lists, layouts, vocabulary and templates the settings archive carries
+  // (Source_GTK/Preferences/SettingsTransferModules.h has the program's).
+  const SettingsTransferServices* settingsTransfer = nullptr;
 };
 
 // What the start-up handed over (all null before).

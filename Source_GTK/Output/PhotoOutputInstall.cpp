@@ -44,6 +44,11 @@ class DropCopySeam : public NavigatorCopySelectionSeam {
 };
 }  // namespace
 
+void AddDiscBurnerMenus(ContactSheetContextMenuServices& menus) {
+  menus.systemHasDiscBurner = &DiscBurnerStatus::systemHasBurner;
+  menus.isDiscBurning = &BurnPhotosToDiscDialog::isDiscBurning;
+}
+
 NavigatorCopySelectionSeam& PhotoDropCopySeam() {
   static DropCopySeam seam;
   return seam;
@@ -84,9 +89,5 @@ void InstallPhotoOutput() {
   SetOpenSaveAsDestinations(&OpenSaveAsDestinations);
   ContactSheetSetMenuAction("burnSelectedPhotosToDisc",
                             [](CContactSheetView& sheet, int) { BurnPhotosToDiscDialog::runBurnPhotosDialog(sheet); });
-  ContactSheetContextMenuHooks hooks = ContactSheetGetContextMenuHooks();
-  hooks.systemHasDiscBurner = &DiscBurnerStatus::systemHasBurner;
-  hooks.isDiscBurning = &BurnPhotosToDiscDialog::isDiscBurning;
-  ContactSheetSetContextMenuHooks(hooks);
   SetPreferencesTransfer(PreferencesTransfer::BurnAdditionalFiles, &BurnAdditionalFilesDialog_ImportExportPreferences);
 }

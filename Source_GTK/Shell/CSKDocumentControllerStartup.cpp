@@ -274,7 +274,6 @@ bool CSKDocumentController::DoStartup() {
   InstallPrintSettingsPreferencesTransfer();
   InstallPreferencesTransfersOfDialogs();
   InstallSlideshow();
-  InstallStructuredKeywords();
   InstallBatchTools();
   InstallFindReplacePanels([] {
     if (VORIzu* app = VORIzu::Shared()) app->PanelBecameKey();

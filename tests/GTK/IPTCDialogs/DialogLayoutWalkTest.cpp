@@ -251,7 +251,7 @@ class DialogLayoutWalkTest : public sktest::ShellBrowserFixture {
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     IPTCDialogsWindowsInstall();
     // As start-up does: the fields' pop-ups open the keywords dialog.
-    InstallIPTCListEditors();
+    sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, &IPTCListEditorDialogs());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     CSequence::InitGlobalSequence();
