@@ -9,15 +9,12 @@ class ContactSheetCommandServices;  // Browser/ContactSheetCommandServices.h
 class SKDocumentSeam;               // Foundation/AppServiceSeams.h
 struct IPTCFieldSetServices;        // Settings/IPTCFieldSetServices.h
 struct VariablesServices;           // Metadata/VariablesSeams.h
-// The navigator's and the favourites' services.
+// The navigator, the favourites, the IPTC pick lists, the context menus, the settings archive.
 class MultiFolderFavoritesSeam;     // Document/MultiFolderFavorites.h
 class NavigatorCopySelectionSeam;   // Browser/NavigatorFavoritesCommonCore.h
 class NavigatorPaneServices;        // Source_GTK/Browser/FileSysNavigatorViewDataSource.h
-// The IPTC fields' pick-list dialogs.
 struct IPTCPickListDialogServices;  // IPTCDialogs/IPTCPickListCommands.h
-// The grid's and the preview's context menus.
 struct ContactSheetContextMenuServices;  // Source_GTK/Browser/CContactSheetView.h
-// Moving settings between installations.
 struct SettingsTransferServices;    // Settings/SettingsTransfer.h
 
 struct ProgramServices {
@@ -32,7 +29,7 @@ struct ProgramServices {
   // The {variable} engine as the metadata code asks it (Variables/ExpandVariables.h
   // has the program's).
   const VariablesServices* variables = nullptr;
-  // The navigator's and the favourites' services.
+  // The navigator, the favourites, the IPTC pick lists, the context menus, the settings archive.
   // The favourites model as documents ask it (FavoritesViewData::DocumentsSeam()).
   MultiFolderFavoritesSeam* multiFolderFavorites = nullptr;
   // The grid and the Copy job that a drop on a navigator folder copies through
@@ -41,16 +38,13 @@ struct ProgramServices {
   // The dialogs the navigator and favourites panes open (the search panel's:
   // Source_GTK/Search/SearchPanelController.h).
   NavigatorPaneServices* navigatorPanes = nullptr;
-  // The IPTC fields' pick-list dialogs.
   // The pick-list editor and the keywords dialogs the fields' pop-ups open (the
   // windows' own are in Source_GTK/IPTCDialogs/PickListEditorInstall.h and
   // Source_GTK/Keywords/StructuredKeywordsWindow.h).
   const IPTCPickListDialogServices* iptcPickListDialogs = nullptr;
-  // The grid's and the preview's context menus.
-  // The user's editors and droplets and the disc burner (the shell's, with
-  // Source_GTK/Output/PhotoOutputInstall.h's burner part).
+  // What the grid's and the preview's context menus offer: the user's editors and
+  // droplets, the disc burner (the shell's, with PhotoOutputInstall.h's burner part).
   const ContactSheetContextMenuServices* contactSheetMenus = nullptr;
-  // Moving settings between installations.
   // The pick lists, layouts, vocabulary and templates the settings archive carries
   // (Source_GTK/Preferences/SettingsTransferModules.h has the program's).
   const SettingsTransferServices* settingsTransfer = nullptr;

@@ -359,8 +359,8 @@ std::unique_ptr<Gtk::Menu> CContactSheetView::MenuForEvent(double x, double y) {
   if (visible != kNoCell) {
     const uint32_t savedOver = m_cellOver;
     m_cellOver = visible;
-    const bool onButton =
-        ContactSheetContextMenus().testColorClassButton ? ContactSheetContextMenus().testColorClassButton(*this, point) : TestColorClassButton(point);
+    const auto& testButton = ContactSheetContextMenus().testColorClassButton;
+    const bool onButton = testButton ? testButton(*this, point) : TestColorClassButton(point);
     m_cellOver = savedOver;
     if (onButton) {
       auto colorMenu = std::make_unique<Gtk::Menu>();
@@ -544,9 +544,10 @@ bool CContactSheetView::ValidateMenuItem(const std::string& action, bool* checke
     }
   if (action == "viewMakeArrangement") return shows && !(m_pDocument && m_pDocument->IsSearchResultsDocument());
   if (action == "rememberFolders") return m_pDocument && m_pDocument->IsMultipathDocument();
-  if (action == "burnSelectedPhotosToDisc")
-    return s && ContactSheetContextMenus().systemHasDiscBurner && ContactSheetContextMenus().systemHasDiscBurner() &&
-           !(ContactSheetContextMenus().isDiscBurning && ContactSheetContextMenus().isDiscBurning());
+  if (action == "burnSelectedPhotosToDisc") {
+    const ContactSheetContextMenuServices& menus = ContactSheetContextMenus();
+    return s && menus.systemHasDiscBurner && menus.systemHasDiscBurner() && !(menus.isDiscBurning && menus.isDiscBurning());
+  }
   return true;
 }
 

@@ -13,11 +13,10 @@
 #include "Document/DocumentRunServices.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ProgramServices.h"
-// The navigator's and the favourites' services.
+// The navigator, the favourites, the IPTC pick lists, the context menus, the settings archive.
 #include "Browser/FavoritesViewData.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Search/SearchPanelController.h"
-// The IPTC fields' pick-list dialogs.
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 #include "Source_GTK/Keywords/StructuredKeywordsWindow.h"
@@ -99,11 +98,10 @@ int SkardaShellMain(int argc, char** argv) {
   program.documents = &documents;
   program.iptcFieldSets = &IPTCFieldSetFiles();
   program.variables = &VariablesEngine();
-  // The navigator's and the favourites' services.
+  // The navigator, the favourites, the IPTC pick lists, the context menus, the settings archive.
   program.multiFolderFavorites = &FavoritesViewData::DocumentsSeam();
   program.navigatorCopySelection = &PhotoDropCopySeam();
   program.navigatorPanes = &SearchPanelPaneServices();
-  // The IPTC fields' pick-list dialogs.
   IPTCPickListDialogServices pickListDialogs = IPTCListEditorDialogs();
   pickListDialogs.runStructuredKeywords = &RunStructuredKeywordsOverField;
   program.iptcPickListDialogs = &pickListDialogs;
@@ -119,7 +117,6 @@ int SkardaShellMain(int argc, char** argv) {
   };
   AddDiscBurnerMenus(sheetMenus);
   program.contactSheetMenus = &sheetMenus;
-  // What the settings archive carries beside the preferences.
   program.settingsTransfer = &SettingsTransferModules();
   SetProgramServices(program);
 
