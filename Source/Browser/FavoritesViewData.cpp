@@ -121,13 +121,11 @@ FavoritesViewData::FavoritesViewData(Sources sources) : m_sources(std::move(sour
     else if (n.name == VT_PathMovedToTrash)
       handlePathTrashed(n.path);
   });
-  SetMultiFolderFavoritesSeam(&m_documentsSeam);
   propagateChanges();
   if (log) SKLog("FavoritesViewData init exit");
 }
 
 FavoritesViewData::~FavoritesViewData() {
-  if (&GetMultiFolderFavoritesSeam() == &m_documentsSeam) SetMultiFolderFavoritesSeam(nullptr);
   for (int id : m_notificationIDs) SKNotificationCenter::RemoveObserver(id);
   FileSysNodeNotifications::RemoveObserver(m_nodeObserverID);
   m_rootNode.reset();
@@ -140,6 +138,23 @@ FavoritesViewData* FavoritesViewData::sharedFavoritesViewData() {
 }
 
 FavoritesViewData* FavoritesViewData::sharedInstanceIfAny() { return s_shared; }
+
+MultiFolderFavoritesSeam& FavoritesViewData::DocumentsSeam() {
+  class SharedModelSeam : public MultiFolderFavoritesSeam {
+   public:
+    uint32_t AddMultiFolderToFavorites(const std::string& name, XMLDocument& definition) override {
+      return s_shared ? s_shared->addMultiFolderToFavorites(name, definition) : 0;
+    }
+    bool LoadMultiFolderFavorite(uint32_t nodeID, XMLDocument& definition) override {
+      return s_shared && s_shared->loadMultiFolderFavorite(nodeID, definition);
+    }
+    bool SaveMultiFolderFavorite(uint32_t nodeID, const XMLDocument& definition) override {
+      return s_shared && s_shared->saveMultiFolderFavorite(nodeID, definition);
+    }
+  };
+  static SharedModelSeam seam;
+  return seam;
+}
 
 void FavoritesViewData::saveSharedFavoritesViewData() {
   if (s_shared) s_shared->save();

@@ -47,8 +47,7 @@ class FavoritesViewData {
   };
   static Sources DefaultSources();
 
-  // Loads the list, becomes the shared instance and the documents' multi-folder
-  // favourites seam.
+  // Loads the list and becomes the shared instance.
   explicit FavoritesViewData(Sources sources);
   ~FavoritesViewData();
   FavoritesViewData(const FavoritesViewData&) = delete;
@@ -57,6 +56,9 @@ class FavoritesViewData {
   // The shared instance; the first call creates it with the default sources.
   static FavoritesViewData* sharedFavoritesViewData();
   static FavoritesViewData* sharedInstanceIfAny();
+  // What documents reach of the shared instance while it exists (the program's
+  // multi-folder favourites service); without one nothing is added or found.
+  static MultiFolderFavoritesSeam& DocumentsSeam();
   // Writes FavoritePaths when the instance exists.
   static void saveSharedFavoritesViewData();
   // Saves, then deletes the instance.
@@ -101,26 +103,7 @@ class FavoritesViewData {
   std::string storedPathOf(const FileSysNode& node) const;
   FileSysNode* favoriteWithExactPath(const std::string& path) const;
 
-  // What documents reach of the favourites while this model exists.
-  class DocumentsSeam : public MultiFolderFavoritesSeam {
-   public:
-    explicit DocumentsSeam(FavoritesViewData& model) : m_model(model) {}
-    uint32_t AddMultiFolderToFavorites(const std::string& name, XMLDocument& definition) override {
-      return m_model.addMultiFolderToFavorites(name, definition);
-    }
-    bool LoadMultiFolderFavorite(uint32_t nodeID, XMLDocument& definition) override {
-      return m_model.loadMultiFolderFavorite(nodeID, definition);
-    }
-    bool SaveMultiFolderFavorite(uint32_t nodeID, const XMLDocument& definition) override {
-      return m_model.saveMultiFolderFavorite(nodeID, definition);
-    }
-
-   private:
-    FavoritesViewData& m_model;
-  };
-
   Sources m_sources;
-  DocumentsSeam m_documentsSeam{*this};
   std::unique_ptr<FileSysNode> m_rootNode;
   std::vector<int> m_notificationIDs;
   int m_nodeObserverID = 0;

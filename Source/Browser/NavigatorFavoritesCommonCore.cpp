@@ -10,6 +10,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/ThreadedWorker.h"
 
 namespace {
@@ -26,7 +27,6 @@ std::vector<std::string>& DesktopLabelNames() {
 bool s_labelNamesCopied = false;
 
 NavigatorCopySelectionSeam s_nullCopySeam;
-NavigatorCopySelectionSeam* s_copySeam = &s_nullCopySeam;
 
 }  // namespace
 
@@ -106,8 +106,10 @@ unsigned OperationForDragMask(unsigned mask, bool sameVolume, bool optionDown, b
   return allowsMove ? kNavigatorDragMove : kNavigatorDragCopy;
 }
 
-void SetNavigatorCopySelectionSeam(NavigatorCopySelectionSeam* seam) { s_copySeam = seam ? seam : &s_nullCopySeam; }
-NavigatorCopySelectionSeam& GetNavigatorCopySelectionSeam() { return *s_copySeam; }
+NavigatorCopySelectionSeam& GetNavigatorCopySelectionSeam() {
+  NavigatorCopySelectionSeam* program = GetProgramServices().navigatorCopySelection;
+  return program ? *program : s_nullCopySeam;
+}
 
 void CopyMoveSelectedItemsHere(const FileSysNode* node, bool doMoveOperation) {
   if (!node) return;
@@ -115,9 +117,9 @@ void CopyMoveSelectedItemsHere(const FileSysNode* node, bool doMoveOperation) {
   if (!view) return;
   DocumentHandle* document = AppUtils::GetShellSeam().ContactSheetViewDocument(view);
   if (!document) return;
-  const std::vector<uint32_t> cells = s_copySeam->SelectedCellsInSortedOrder(view);
+  const std::vector<uint32_t> cells = GetNavigatorCopySelectionSeam().SelectedCellsInSortedOrder(view);
   std::unique_ptr<CProgressInfo> job(
-      s_copySeam->CreateCopyPhotosJob(document, doMoveOperation, cells, node->pathName()));
+      GetNavigatorCopySelectionSeam().CreateCopyPhotosJob(document, doMoveOperation, cells, node->pathName()));
   if (!job) return;
   {
     // A busy count left raised would stop every later rescan.

@@ -58,7 +58,8 @@ bool OperationMoveAllowedForPaths(const std::vector<std::string>& paths, const s
 unsigned OperationForDragMask(unsigned mask, bool sameVolume, bool optionDown, bool commandDown);
 
 // What copying the selection into a folder needs of the grid and of the Copy
-// command, which live above this folder. The null one answers nothing.
+// command, which live above this folder: a program service. The null one answers
+// nothing.
 class NavigatorCopySelectionSeam {
  public:
   virtual ~NavigatorCopySelectionSeam() = default;
@@ -72,8 +73,7 @@ class NavigatorCopySelectionSeam {
     return nullptr;
   }
 };
-// Installs the seam (not owned; null restores the null one).
-void SetNavigatorCopySelectionSeam(NavigatorCopySelectionSeam* seam);
+// The program's, or the null one.
 NavigatorCopySelectionSeam& GetNavigatorCopySelectionSeam();
 
 // Copies (or moves) the selected items of the frontmost contact sheet into the

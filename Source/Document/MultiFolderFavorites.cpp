@@ -3,11 +3,11 @@
 #include <map>
 #include <vector>
 
+#include "Foundation/ProgramServices.h"
 #include "Settings/SKNotificationCenter.h"
 
 namespace {
 MultiFolderFavoritesSeam gNullSeam;
-MultiFolderFavoritesSeam* gSeam = &gNullSeam;
 
 std::map<int, FavoriteNodeNotifications::Observer>& Observers() {
   static std::map<int, FavoriteNodeNotifications::Observer> observers;
@@ -16,8 +16,10 @@ std::map<int, FavoriteNodeNotifications::Observer>& Observers() {
 int gNextObserverID = 1;
 }  // namespace
 
-void SetMultiFolderFavoritesSeam(MultiFolderFavoritesSeam* seam) { gSeam = seam ? seam : &gNullSeam; }
-MultiFolderFavoritesSeam& GetMultiFolderFavoritesSeam() { return *gSeam; }
+MultiFolderFavoritesSeam& GetMultiFolderFavoritesSeam() {
+  MultiFolderFavoritesSeam* program = GetProgramServices().multiFolderFavorites;
+  return program ? *program : gNullSeam;
+}
 
 namespace FavoriteNodeNotifications {
 

@@ -1,8 +1,8 @@
 // What documents need of the favourites: adding a multi-folder favourite, reading
 // and writing its file by node id, and the renaming notices of the favourite nodes
 // (multi-folder and saved-search), which carry the node id and the new name. The
-// favourites model installs its half at start-up; the null one adds nothing and
-// finds no favourite. Main thread only.
+// program's start-up hands over the favourites model's half as a program service;
+// without it nothing is added and no favourite is found. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,7 @@ class MultiFolderFavoritesSeam {
   virtual bool LoadMultiFolderFavorite(uint32_t /*nodeID*/, XMLDocument& /*definition*/) { return false; }
   virtual bool SaveMultiFolderFavorite(uint32_t /*nodeID*/, const XMLDocument& /*definition*/) { return false; }
 };
-// Installs the seam (not owned; null restores the null one).
-void SetMultiFolderFavoritesSeam(MultiFolderFavoritesSeam* seam);
+// The program's favourites, or the null one that adds and finds nothing.
 MultiFolderFavoritesSeam& GetMultiFolderFavoritesSeam();
 
 // One renaming notice: VTMultiFolderNodeNameChanged or VTSearchNodeNameChanged,

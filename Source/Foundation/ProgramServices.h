@@ -14,6 +14,13 @@ struct IPTCDialogWindowServices;  // IPTCDialogs/IPTCDialogWindowHook.h
 struct PrintPageSetupServices;    // Source_GTK/Print/PrintPageSetup.h
 struct QWWriteInServices;         // NewsAgency/QWCustomData.h
 struct WatermarkDialogServices;   // Source_GTK/Framework/WatermarkDialogSeam.h
+// The navigator, the favourites, the IPTC pick lists, the context menus, the settings archive.
+class MultiFolderFavoritesSeam;     // Document/MultiFolderFavorites.h
+class NavigatorCopySelectionSeam;   // Browser/NavigatorFavoritesCommonCore.h
+class NavigatorPaneServices;        // Source_GTK/Browser/FileSysNavigatorViewDataSource.h
+struct IPTCPickListDialogServices;  // IPTCDialogs/IPTCPickListCommands.h
+struct ContactSheetContextMenuServices;  // Source_GTK/Browser/CContactSheetView.h
+struct SettingsTransferServices;    // Settings/SettingsTransfer.h
 
 struct ProgramServices {
   // The commands the contact-sheet grid and the preview start on photos.
@@ -37,6 +44,25 @@ struct ProgramServices {
   const QWWriteInServices* writeIns = nullptr;
   // The watermark settings dialog (Source_GTK/BatchTools/WatermarkingDialog.h).
   const WatermarkDialogServices* watermarkDialog = nullptr;
+  // The navigator, the favourites, the IPTC pick lists, the context menus, the settings archive.
+  // The favourites model as documents ask it (FavoritesViewData::DocumentsSeam()).
+  MultiFolderFavoritesSeam* multiFolderFavorites = nullptr;
+  // The grid and the Copy job that a drop on a navigator folder copies through
+  // (Source_GTK/Output/PhotoOutputInstall.h has the program's).
+  NavigatorCopySelectionSeam* navigatorCopySelection = nullptr;
+  // The dialogs the navigator and favourites panes open (the search panel's:
+  // Source_GTK/Search/SearchPanelController.h).
+  NavigatorPaneServices* navigatorPanes = nullptr;
+  // The pick-list editor and the keywords dialogs the fields' pop-ups open (the
+  // windows' own are in Source_GTK/IPTCDialogs/PickListEditorInstall.h and
+  // Source_GTK/Keywords/StructuredKeywordsWindow.h).
+  const IPTCPickListDialogServices* iptcPickListDialogs = nullptr;
+  // What the grid's and the preview's context menus offer: the user's editors and
+  // droplets, the disc burner (the shell's, with PhotoOutputInstall.h's burner part).
+  const ContactSheetContextMenuServices* contactSheetMenus = nullptr;
+  // The pick lists, layouts, vocabulary and templates the settings archive carries
+  // (Source_GTK/Preferences/SettingsTransferModules.h has the program's).
+  const SettingsTransferServices* settingsTransfer = nullptr;
 };
 
 // What the start-up handed over (all null before).

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
@@ -62,12 +63,14 @@ CIPTCTableField* TableOfRow(CIPTCBaseDialog& d, int rowNumber) {
 
 void RebuildWordList() { AutocompleteSettingsDialog::RebuildWordList(); }
 
-}  // namespace
-
-IPTCPickListDialogHooks& GetIPTCPickListDialogHooks() {
-  static IPTCPickListDialogHooks hooks;
-  return hooks;
+// The program's dialogs, or none.
+const IPTCPickListDialogServices& PickListDialogs() {
+  static const IPTCPickListDialogServices none;
+  const IPTCPickListDialogServices* dialogs = GetProgramServices().iptcPickListDialogs;
+  return dialogs ? *dialogs : none;
 }
+
+}  // namespace
 
 uint32_t IPTCPopupControlID(int rowNumber, int menu) {
   for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable()) {
@@ -219,7 +222,7 @@ void IPTCDialogPopups::InsertPickListChoice(const std::vector<PopupMenuItem>& it
       RebuildWordList();
       break;
     case IPTCPopupCommand::EditList:
-      if (auto run = GetIPTCPickListDialogHooks().runPickListEditor)
+      if (auto run = PickListDialogs().runPickListEditor)
         run(m_dialog, key);
       else
         SKLog("The pick-list editor is not available (%s)", key.c_str());
@@ -257,7 +260,7 @@ void IPTCDialogPopups::InsertTablePickListChoice(const std::vector<PopupMenuItem
   if (item.command == IPTCPopupCommand::AddToList) {
     CIPTCStationeryLists::AddToList(item.value, key);
   } else if (item.command == IPTCPopupCommand::EditList) {
-    if (auto run = GetIPTCPickListDialogHooks().runPickListEditor)
+    if (auto run = PickListDialogs().runPickListEditor)
       run(m_dialog, key);
     else
       SKLog("The pick-list editor is not available (%s)", key.c_str());
@@ -302,9 +305,9 @@ void RunKeywordsHook(CIPTCBaseDialog& dialog, IPTCDialogPopups& popups,
 }  // namespace
 
 void IPTCDialogPopups::RunKeywordsForField() {
-  RunKeywordsHook(m_dialog, *this, GetIPTCPickListDialogHooks().runKeywordsDialog, "keywords dialog");
+  RunKeywordsHook(m_dialog, *this, PickListDialogs().runKeywordsDialog, "keywords dialog");
 }
 
 void IPTCDialogPopups::RunStructuredKeywordsForField() {
-  RunKeywordsHook(m_dialog, *this, GetIPTCPickListDialogHooks().runStructuredKeywords, "structured keywords");
+  RunKeywordsHook(m_dialog, *this, PickListDialogs().runStructuredKeywords, "structured keywords");
 }

@@ -15,15 +15,15 @@
 #include "Foundation/PopupMenuItem.h"
 #include "IPTCDialogs/CIPTCBaseDialog.h"
 
-// The dialogs that pick-list commands open. Each may be missing; the command is then
-// logged and does nothing.
-struct IPTCPickListDialogHooks {
+// The dialogs that pick-list commands open, a program service (the start-up puts
+// together the windows' ones). The service or any of its dialogs may be missing; the
+// command is then logged and does nothing.
+struct IPTCPickListDialogServices {
   void (*runPickListEditor)(CIPTCBaseDialog& dialog, const std::string& key) = nullptr;
   // Both edit `text` in place and answer false when cancelled.
   bool (*runKeywordsDialog)(CIPTCBaseDialog& dialog, std::string& text) = nullptr;
   bool (*runStructuredKeywords)(CIPTCBaseDialog& dialog, std::string& text) = nullptr;
 };
-IPTCPickListDialogHooks& GetIPTCPickListDialogHooks();
 
 // The id of a row's menu `menu` (0-based: a column, a part of Location Created,
 // the second Routing Destinations menu); 0 when the row has no such menu.

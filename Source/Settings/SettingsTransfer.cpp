@@ -8,12 +8,20 @@
 #include "Foundation/CompareNumerically.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/SettingsArchive.h"
 
 namespace {
+
+// The program's, or none.
+const SettingsTransferServices& TransferServices() {
+  static const SettingsTransferServices none;
+  const SettingsTransferServices* services = GetProgramServices().settingsTransfer;
+  return services ? *services : none;
+}
 
 constexpr char kSnapExtension[] = ".snap";
 constexpr size_t kSnapExtensionLength = sizeof kSnapExtension - 1;
@@ -76,7 +84,7 @@ bool GroupNeedsRelaunch(int32_t kind) { return (kind >= 2 && kind <= 4) || (kind
 bool CanCarryGroup(const SettingsGroup& row) {
   if (GetSettingsGroupFunctions(row.kind).save) return true;
   if (TransferFunctionOf(row.kind)) return true;
-  if (LayoutKeyOf(row.kind)) return GetSettingsTransferHooks().copyLayout != nullptr;
+  if (LayoutKeyOf(row.kind)) return TransferServices().copyLayout != nullptr;
   return false;
 }
 
@@ -117,7 +125,7 @@ std::string WithoutSnapExtension(const std::string& name) {
 bool AskThrough(void* importer) { return static_cast<SettingsImporter*>(importer)->AskReplaceOnce(); }
 
 std::unique_ptr<TemplateSettingsSource> TemplateSourceFor(int32_t kind) {
-  const auto make = GetSettingsTransferHooks().templateSettings;
+  const auto make = TransferServices().templateSettings;
   return make ? make(kind == kSettingsGroupUploaderTemplates) : nullptr;
 }
 
@@ -233,11 +241,6 @@ void AppendTemplateImportRows(const SettingsGroup& row, const SettingsArchiveRea
 
 }  // namespace
 
-SettingsTransferHooks& GetSettingsTransferHooks() {
-  static SettingsTransferHooks hooks;
-  return hooks;
-}
-
 std::vector<SettingsGroup> ListExportRows(const std::string& prefsFolder, bool militaryMode, bool catalogMode) {
   std::vector<SettingsGroup> rows;
   for (const SettingsGroup* row = SettingsGroupTable; !row->displayPath.empty(); ++row) {
@@ -282,7 +285,7 @@ bool SerializeExportRows(const std::vector<SettingsGroup>& rows, bool militaryMo
   CPreferences* doc = CPreferences::CreateXMLPreferences();
   if (!doc) return false;
   CPreferences* program = CPreferences::GetPreferences();
-  const SettingsTransferHooks& hooks = GetSettingsTransferHooks();
+  const SettingsTransferServices& hooks = TransferServices();
   std::unique_ptr<TemplateSettingsSource> uploadTemplates;
   long connections = 0;
   for (const SettingsGroup& row : rows) {
@@ -433,7 +436,7 @@ void SettingsImporter::Extract(const std::string& memberPath) {
 void SettingsImporter::ImportRow(const SettingsGroup& row, bool militaryMode) {
   CPreferences* from = archive.Prefs();
   CPreferences* program = CPreferences::GetPreferences();
-  const SettingsTransferHooks& hooks = GetSettingsTransferHooks();
+  const SettingsTransferServices& hooks = TransferServices();
   switch (row.kind) {
     case kSettingsGroupPickList: {
       const std::string key = GetSettingsGroupCategoryKey(row, militaryMode);
@@ -495,5 +498,5 @@ void SettingsImporter::Import(const std::vector<SettingsGroup>& rows, bool milit
   for (const SettingsGroup& row : rows) ImportRow(row, militaryMode);
   CPreferences::GetPreferences()->SetBool("DoMergeOnImport", merge);
   CPreferences::SavePreferences();
-  if (GetSettingsTransferHooks().rebuildWordList) GetSettingsTransferHooks().rebuildWordList();
+  if (TransferServices().rebuildWordList) TransferServices().rebuildWordList();
 }

@@ -35,8 +35,9 @@ class TemplateSettingsSource {
 };
 
 // What the transfer needs of modules above the settings storage (the IPTC pick
-// lists and layouts, the vocabulary). An empty slot skips its step.
-struct SettingsTransferHooks {
+// lists and layouts, the vocabulary), a program service. Without it, or with an
+// empty slot, its step is skipped.
+struct SettingsTransferServices {
   // The entries of one pick list in sorted order; false when the key names no list.
   bool (*getPickList)(const std::string& key, std::vector<std::string>& entries) = nullptr;
   void (*addToPickList)(const std::string& key, const std::string& value) = nullptr;
@@ -52,7 +53,6 @@ struct SettingsTransferHooks {
   // The templates' settings, upload or export; null when their scripts cannot run.
   std::unique_ptr<TemplateSettingsSource> (*templateSettings)(bool upload) = nullptr;
 };
-SettingsTransferHooks& GetSettingsTransferHooks();
 
 // The rows the export offers for this preferences folder, in table order.
 // "Preferences:Archive" only with `catalogMode` on.

@@ -42,18 +42,18 @@ using ContactSheetMenuAction = std::function<void(CContactSheetView& view, int t
 // Connects the action name (the command's name, e.g. "onContextRename"); an empty
 // function disconnects it.
 void ContactSheetSetMenuAction(const std::string& action, ContactSheetMenuAction fn);
-// What the context menu needs of the application and the in-cell controls; empty
-// functions offer nothing (no Open With or droplets menu, no disc burner).
-struct ContactSheetContextMenuHooks {
+// What the grid's and the preview's context menus need of the application, the disc
+// burner and the in-cell controls, a program service; without it, or with an empty
+// function, nothing is offered (no Open With or droplets menu, no disc burner).
+struct ContactSheetContextMenuServices {
   std::function<Gtk::Menu*(std::function<void(int tag)>)> buildOpenWithMenu;
   std::function<Gtk::Menu*(std::function<void(const std::string& dropletName)>)> buildDropletsMenu;
   std::function<bool(CContactSheetView&, const _UnsPoint&)> testColorClassButton;
   std::function<bool()> systemHasDiscBurner;
   std::function<bool()> isDiscBurning;
 };
-void ContactSheetSetContextMenuHooks(const ContactSheetContextMenuHooks& hooks);
-// The installed hooks, for the other windows' context menus.
-const ContactSheetContextMenuHooks& ContactSheetGetContextMenuHooks();
+// The program's, or the empty ones.
+const ContactSheetContextMenuServices& ContactSheetContextMenus();
 class ContactSheetCommandServices;
 class ContactSheetWindow;
 

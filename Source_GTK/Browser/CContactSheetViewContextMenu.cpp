@@ -15,6 +15,7 @@
 #include "Document/SKDocAccess.h"
 #include "Foundation/ColorClasses.h"
 #include "Foundation/KIVDefaults.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIVGPS.h"
 #include "KIV/Records/KIVPrefs.h"
@@ -40,7 +41,6 @@ std::map<std::string, ContactSheetMenuAction>& ActionTable() {
   return *table;
 }
 
-ContactSheetContextMenuHooks gHooks;
 
 const char kActionKey[] = "sk-action";
 const char kTagKey[] = "sk-tag";
@@ -60,9 +60,11 @@ void ContactSheetSetMenuAction(const std::string& action, ContactSheetMenuAction
   else ActionTable().erase(action);
 }
 
-void ContactSheetSetContextMenuHooks(const ContactSheetContextMenuHooks& hooks) { gHooks = hooks; }
-
-const ContactSheetContextMenuHooks& ContactSheetGetContextMenuHooks() { return gHooks; }
+const ContactSheetContextMenuServices& ContactSheetContextMenus() {
+  static const ContactSheetContextMenuServices none;
+  const ContactSheetContextMenuServices* menus = GetProgramServices().contactSheetMenus;
+  return menus ? *menus : none;
+}
 
 bool CContactSheetView::ImageInfoLines(CSKDoc* document, uint32_t documentCell, std::vector<std::string>* lines) {
   lines->clear();
@@ -357,8 +359,8 @@ std::unique_ptr<Gtk::Menu> CContactSheetView::MenuForEvent(double x, double y) {
   if (visible != kNoCell) {
     const uint32_t savedOver = m_cellOver;
     m_cellOver = visible;
-    const bool onButton =
-        gHooks.testColorClassButton ? gHooks.testColorClassButton(*this, point) : TestColorClassButton(point);
+    const auto& testButton = ContactSheetContextMenus().testColorClassButton;
+    const bool onButton = testButton ? testButton(*this, point) : TestColorClassButton(point);
     m_cellOver = savedOver;
     if (onButton) {
       auto colorMenu = std::make_unique<Gtk::Menu>();
@@ -439,22 +441,23 @@ std::unique_ptr<Gtk::Menu> CContactSheetView::MenuForEvent(double x, double y) {
   }
   b.Add(Localized("Edit photo"), "onContextEdit")->set_sensitive(local);
   CContactSheetView* self = this;
-  if (gHooks.buildOpenWithMenu)
-    if (Gtk::Menu* openWith = gHooks.buildOpenWithMenu([self](int tag) { self->PerformMenuAction("onContextOpenWith", tag); }))
+  const ContactSheetContextMenuServices& menus = ContactSheetContextMenus();
+  if (menus.buildOpenWithMenu)
+    if (Gtk::Menu* openWith = menus.buildOpenWithMenu([self](int tag) { self->PerformMenuAction("onContextOpenWith", tag); }))
       b.AddSubmenu(Localized("Edit photo with"), openWith)->set_sensitive(local);
-  if (gHooks.buildDropletsMenu)
+  if (menus.buildDropletsMenu)
     if (Gtk::Menu* droplets =
-            gHooks.buildDropletsMenu([self](const std::string& name) { self->OnContextSendToDroplet(name); }))
+            menus.buildDropletsMenu([self](const std::string& name) { self->OnContextSendToDroplet(name); }))
       b.AddSubmenu(Localized("Send photo to Droplet"), droplets)->set_sensitive(local);
 
   if (itemSelected && selectedCount > 1) {
     b.Add(Localized("Edit photos"), "onContextEditPhotos");
-    if (gHooks.buildOpenWithMenu)
+    if (menus.buildOpenWithMenu)
       if (Gtk::Menu* openWith =
-              gHooks.buildOpenWithMenu([self](int tag) { self->PerformMenuAction("onContextOpenPhotosWith", tag); }))
+              menus.buildOpenWithMenu([self](int tag) { self->PerformMenuAction("onContextOpenPhotosWith", tag); }))
         b.AddSubmenu(Localized("Edit photos with"), openWith);
-    if (gHooks.buildDropletsMenu)
-      if (Gtk::Menu* droplets = gHooks.buildDropletsMenu(
+    if (menus.buildDropletsMenu)
+      if (Gtk::Menu* droplets = menus.buildDropletsMenu(
               [self](const std::string& name) { self->OnContextSendPhotosToDroplet(name); }))
         b.AddSubmenu(Localized("Send selected photos to Droplet"), droplets);
     b.Add(Localized("Rename photos..."), "onContextRename");
@@ -541,9 +544,10 @@ bool CContactSheetView::ValidateMenuItem(const std::string& action, bool* checke
     }
   if (action == "viewMakeArrangement") return shows && !(m_pDocument && m_pDocument->IsSearchResultsDocument());
   if (action == "rememberFolders") return m_pDocument && m_pDocument->IsMultipathDocument();
-  if (action == "burnSelectedPhotosToDisc")
-    return s && gHooks.systemHasDiscBurner && gHooks.systemHasDiscBurner() &&
-           !(gHooks.isDiscBurning && gHooks.isDiscBurning());
+  if (action == "burnSelectedPhotosToDisc") {
+    const ContactSheetContextMenuServices& menus = ContactSheetContextMenus();
+    return s && menus.systemHasDiscBurner && menus.systemHasDiscBurner() && !(menus.isDiscBurning && menus.isDiscBurning());
+  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Settings/PreferencesFileHandling.h"
@@ -27,7 +28,6 @@
 namespace {
 
 NavigatorPaneServices s_nullServices;
-NavigatorPaneServices* s_services = &s_nullServices;
 
 std::string Trimmed(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -62,8 +62,10 @@ int NavigatorPaneServices::runCopyMoveFolder(const std::string& from, const std:
 
 void NavigatorPaneServices::runPreferences() { FavoritesNavigatorPrefsDialog::runPreferences(); }
 
-void SetNavigatorPaneServices(NavigatorPaneServices* services) { s_services = services ? services : &s_nullServices; }
-NavigatorPaneServices& GetNavigatorPaneServices() { return *s_services; }
+NavigatorPaneServices& GetNavigatorPaneServices() {
+  NavigatorPaneServices* program = GetProgramServices().navigatorPanes;
+  return program ? *program : s_nullServices;
+}
 
 void PostNavigatorOpenRequest(const char* name, FileSysNode* node, Gtk::Widget* pane) {
   if (!node) return;

@@ -14,8 +14,9 @@
 class FileSysNavigatorView;
 class FileSysNode;
 
-// What the panes ask of dialogs that live elsewhere. The null services copy or
-// move a dropped folder through the drop's copy worker and do nothing else.
+// What the panes ask of dialogs that live elsewhere, a program service. The null
+// services copy or move a dropped folder through the drop's copy worker and do
+// nothing else.
 class NavigatorPaneServices {
  public:
   virtual ~NavigatorPaneServices() = default;
@@ -29,8 +30,7 @@ class NavigatorPaneServices {
                                      bool /*inNewDocument*/) {}
   virtual void restoreSettingsFromPath(const std::string& /*path*/, const std::string& /*savedName*/) {}
 };
-// Installs (not owned; null restores the null services).
-void SetNavigatorPaneServices(NavigatorPaneServices* services);
+// The program's, or the null services.
 NavigatorPaneServices& GetNavigatorPaneServices();
 
 // Posts one of the open requests with the node; the object is a NavigatorOpenRequest

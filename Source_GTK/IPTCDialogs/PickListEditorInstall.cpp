@@ -18,14 +18,12 @@ bool RunKeywords(CIPTCBaseDialog&, std::string& text) {
 
 }  // namespace
 
-void InstallIPTCListEditors() {
-  IPTCPickListDialogHooks& hooks = GetIPTCPickListDialogHooks();
-  hooks.runPickListEditor = &RunPickListEditor;
-  hooks.runKeywordsDialog = &RunKeywords;
+const IPTCPickListDialogServices& IPTCListEditorDialogs() {
+  static const IPTCPickListDialogServices dialogs{&RunPickListEditor, &RunKeywords, nullptr};
+  return dialogs;
 }
 
 void InstallIPTCDialogsWithEditors() {
   IPTCDialogsInstall();
   IPTCDialogsWindowsInstall();
-  InstallIPTCListEditors();
 }

@@ -755,13 +755,7 @@ bool RunStructuredKeywordsFindResults(const std::vector<CVNode*>& found, size_t&
 
 // ---- Installation
 
-namespace {
-
 bool RunStructuredKeywordsOverField(CIPTCBaseDialog&, std::string& text) { return RunModalStructuredKeywords(&text); }
-
-}  // namespace
-
-void InstallStructuredKeywords() { GetIPTCPickListDialogHooks().runStructuredKeywords = &RunStructuredKeywordsOverField; }
 
 void ToggleStructuredKeywordsPanel() { ControlledVocabularyKeywordsPanel::runControlledVocabularyKeyworder(); }
 

@@ -209,9 +209,11 @@ bool RunStructuredKeywordsFindResults(const std::vector<CVNode*>& found, size_t&
 // The list's dialog, when one runs (tests).
 Gtk::Window* StructuredKeywordsFindResultsWindow();
 
-// Installs the panel behind Image > Controlled Vocabulary, the modal window behind
-// a Keywords field's "Structured Keywords...", and the vocabulary's quit save.
-void InstallStructuredKeywords();
+class CIPTCBaseDialog;
+// The modal window over a Keywords field's text, behind its "Structured
+// Keywords..." (the start-up hands it over among the pick-list dialogs); true with
+// the text replaced on OK.
+bool RunStructuredKeywordsOverField(CIPTCBaseDialog& dialog, std::string& text);
 // The shell's Image > Controlled Vocabulary and quit steps.
 void ToggleStructuredKeywordsPanel();
 void SaveAndReleaseStructuredKeywords();

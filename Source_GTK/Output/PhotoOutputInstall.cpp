@@ -42,9 +42,17 @@ class DropCopySeam : public NavigatorCopySelectionSeam {
                                 move, false, -1, cells, destinationFolder, nullptr);
   }
 };
-DropCopySeam gDropCopySeam;
-
 }  // namespace
+
+void AddDiscBurnerMenus(ContactSheetContextMenuServices& menus) {
+  menus.systemHasDiscBurner = &DiscBurnerStatus::systemHasBurner;
+  menus.isDiscBurning = &BurnPhotosToDiscDialog::isDiscBurning;
+}
+
+NavigatorCopySelectionSeam& PhotoDropCopySeam() {
+  static DropCopySeam seam;
+  return seam;
+}
 
 void OpenDestinationFolders(const std::vector<std::string>& folders, const char* titleFormat) {
   if (folders.empty()) return;
@@ -76,15 +84,10 @@ void OpenSaveAsDestinations(const std::vector<std::string>& folders) {
 }
 
 void InstallPhotoOutput() {
-  SetNavigatorCopySelectionSeam(&gDropCopySeam);
   SetOpenCopyDestinations(&OpenCopyDestinations);
   InstallSendPhotosViaEmail();
   SetOpenSaveAsDestinations(&OpenSaveAsDestinations);
   ContactSheetSetMenuAction("burnSelectedPhotosToDisc",
                             [](CContactSheetView& sheet, int) { BurnPhotosToDiscDialog::runBurnPhotosDialog(sheet); });
-  ContactSheetContextMenuHooks hooks = ContactSheetGetContextMenuHooks();
-  hooks.systemHasDiscBurner = &DiscBurnerStatus::systemHasBurner;
-  hooks.isDiscBurning = &BurnPhotosToDiscDialog::isDiscBurning;
-  ContactSheetSetContextMenuHooks(hooks);
   SetPreferencesTransfer(PreferencesTransfer::BurnAdditionalFiles, &BurnAdditionalFilesDialog_ImportExportPreferences);
 }

@@ -9,6 +9,14 @@
 #include <vector>
 
 void InstallPhotoOutput();
+// The drop's copy of the grid's selection, which the start-up hands over as the
+// program's navigator copy service.
+class NavigatorCopySelectionSeam;
+NavigatorCopySelectionSeam& PhotoDropCopySeam();
+// The disc burner's part of the grid's context menu services: whether Burn to Disc
+// is offered.
+struct ContactSheetContextMenuServices;
+void AddDiscBurnerMenus(ContactSheetContextMenuServices& menus);
 // One folder opens as itself, two or more as one sheet "Copy Destinations (n)",
 // after a Yes to the question from six on.
 void OpenCopyDestinations(const std::vector<std::string>& folders);

@@ -158,7 +158,8 @@ void ShowMessage(const char* text) { GetAfxMessageBoxSeam().AfxMessageBox(text, 
 namespace PreferencesDialog {
 
 void ExportPreferences() {
-  InstallSettingsTransferModules();
+  // The dialogs whose keys travel by a copy of their own.
+  InstallPreferencesTransfersOfDialogs();
   const std::string folder = AppUtils::GetPreferencesFolderPath();
   const bool military = GetGeneralSettings().militaryMode;
   CategoryWindow window("Export Settings", "Choose the settings to export:", ListExportRows(folder, military, GetGeneralSettings().catalogMode));
@@ -179,7 +180,8 @@ void ExportPreferences() {
 }
 
 void ImportPreferences() {
-  InstallSettingsTransferModules();
+  // The dialogs whose keys travel by a copy of their own.
+  InstallPreferencesTransfersOfDialogs();
   std::string path;
   if (!DiskUtils::ChooseFile("", kSettingsArchiveFileTypes, "Choose a file to Import:", path, kImportFolderKey,
                              true))

@@ -1,7 +1,7 @@
-// Connects the settings transfer to the IPTC pick lists and layouts and to the
-// structured keyword vocabulary and to the upload and export templates' accessors, for the
-// program's window and for sktool alike. The pick lists must exist while a transfer
-// runs (CIPTCStationeryLists::InitializeIPTCStationeryLists).
+// The settings transfer's services over the IPTC pick lists and layouts, the
+// structured keyword vocabulary and the upload and export templates' accessors,
+// which the program and sktool-gui hand over at their start. The pick lists must
+// exist while a transfer runs (CIPTCStationeryLists::InitializeIPTCStationeryLists).
 #pragma once
 
 #include <string>
@@ -24,8 +24,8 @@ inline void InstallPreferencesTransfersOfDialogs() {
   CSelectDateRangeDialog::InstallPreferencesTransfer();
 }
 
-inline void InstallSettingsTransferModules() {
-  SettingsTransferHooks& hooks = GetSettingsTransferHooks();
+inline SettingsTransferServices MakeSettingsTransferModules() {
+  SettingsTransferServices hooks;
   hooks.getPickList = [](const std::string& key, std::vector<std::string>& entries) {
     const IPTCPickList* list = CIPTCStationeryLists::GetList(key);
     if (!list) return false;
@@ -46,6 +46,10 @@ inline void InstallSettingsTransferModules() {
       model->LoadVocabulary(ControlledVocabularyDataModel::VocabularyFilePath(), false);
   };
   hooks.templateSettings = &MakeTemplateSettingsSource;
-  // The dialogs whose keys travel by a copy of their own.
-  InstallPreferencesTransfersOfDialogs();
+  return hooks;
+}
+
+inline const SettingsTransferServices& SettingsTransferModules() {
+  static const SettingsTransferServices services = MakeSettingsTransferModules();
+  return services;
 }

@@ -121,7 +121,7 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
     if (m_window && PrefBool("ClosePreviewWindowWhenEditingExternally", true)) m_window->PerformClose();
   }));
   // The application's builders, shared with the grid's menu.
-  const ContactSheetContextMenuHooks& hooks = ContactSheetGetContextMenuHooks();
+  const ContactSheetContextMenuServices& hooks = ContactSheetContextMenus();
   if (hooks.buildOpenWithMenu)
     if (Gtk::Menu* openWith = hooks.buildOpenWithMenu([this, stopping](int tag) { stopping([this, tag] { OpenWith(tag); })(); }))
       Item(menu, "Edit " + noun + " with", nullptr)->set_submenu(*openWith);

@@ -47,7 +47,6 @@ class SearchPaneServices : public NavigatorPaneServices {
     SearchPanelController::RestoreSettingsFromPath(path, savedName);
   }
 };
-SearchPaneServices gPaneServices;
 
 Gtk::Label* Caption(const char* text) {
   auto* label = Gtk::manage(new Gtk::Label(text));
@@ -332,7 +331,9 @@ void SearchPanelController::ExecuteSearchFromPath(const std::string& path, const
   Open(query, folders.empty() ? nullptr : &folders, name, nodeID, inNewDocument);
 }
 
-void InstallSearchPanel(SearchQueryOpener opener) {
-  Opener() = std::move(opener);
-  SetNavigatorPaneServices(&gPaneServices);
+void InstallSearchPanel(SearchQueryOpener opener) { Opener() = std::move(opener); }
+
+NavigatorPaneServices& SearchPanelPaneServices() {
+  static SearchPaneServices services;
+  return services;
 }

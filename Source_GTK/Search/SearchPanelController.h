@@ -92,6 +92,10 @@ class SearchPanelController {
   bool m_hasPendingQuery = false;
 };
 
-// Installs the favourites' saved-search commands and the opener that shows results;
-// the shell points its search command at RunSearchPanel.
+// Installs the opener that shows results; the shell points its search command at
+// RunSearchPanel.
 void InstallSearchPanel(SearchQueryOpener opener);
+// The favourites' saved-search commands over the panes' other services, which the
+// start-up hands over as the program's navigator pane services.
+class NavigatorPaneServices;
+NavigatorPaneServices& SearchPanelPaneServices();

@@ -273,7 +273,6 @@ bool CSKDocumentController::DoStartup() {
   InstallPrintSettingsPreferencesTransfer();
   InstallPreferencesTransfersOfDialogs();
   InstallSlideshow();
-  InstallStructuredKeywords();
   InstallBatchTools();
   InstallFindReplacePanels([] {
     if (VORIzu* app = VORIzu::Shared()) app->PanelBecameKey();

@@ -13,6 +13,14 @@
 #include "Document/DocumentRunServices.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ProgramServices.h"
+// The navigator, the favourites, the IPTC pick lists, the context menus, the settings archive.
+#include "Browser/FavoritesViewData.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Source_GTK/Search/SearchPanelController.h"
+#include "IPTCDialogs/IPTCPickListCommands.h"
+#include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
+#include "Source_GTK/Keywords/StructuredKeywordsWindow.h"
+#include "Source_GTK/Preferences/SettingsTransferModules.h"
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
@@ -99,25 +107,37 @@ int SkardaShellMain(int argc, char** argv) {
   program.printPageSetup = &SharedPageSetupServices();
   program.writeIns = &QWWriteInWindows();
   program.watermarkDialog = &WatermarkingDialogServices();
+  // The navigator, the favourites, the IPTC pick lists, the context menus, the settings archive.
+  program.multiFolderFavorites = &FavoritesViewData::DocumentsSeam();
+  program.navigatorCopySelection = &PhotoDropCopySeam();
+  program.navigatorPanes = &SearchPanelPaneServices();
+  IPTCPickListDialogServices pickListDialogs = IPTCListEditorDialogs();
+  pickListDialogs.runStructuredKeywords = &RunStructuredKeywordsOverField;
+  program.iptcPickListDialogs = &pickListDialogs;
+  // The grid's and the preview's context menus list the user's editors and droplets
+  // (the application's, made below) and offer the disc burner.
+  VORIzu* menusApplication = nullptr;
+  ContactSheetContextMenuServices sheetMenus;
+  sheetMenus.buildOpenWithMenu = [&menusApplication](std::function<void(int)> action) {
+    return menusApplication ? menusApplication->BuildOpenWithContextMenu(std::move(action)) : nullptr;
+  };
+  sheetMenus.buildDropletsMenu = [&menusApplication](std::function<void(const std::string&)> action) {
+    return menusApplication ? menusApplication->BuildDropletsContextMenu(std::move(action)) : nullptr;
+  };
+  AddDiscBurnerMenus(sheetMenus);
+  program.contactSheetMenus = &sheetMenus;
+  program.settingsTransfer = &SettingsTransferModules();
   SetProgramServices(program);
 
   CSKDocumentController controller(&ShellBrowserAdapterSeam());
   if (cameraCard) controller.SetCameraCardLaunch(paths);
   VORIzu application(controller);
   InstallShellBrowserAdapter();
-  // The grid's and the preview's context menus list the user's editors and droplets.
-  ContactSheetContextMenuHooks hooks;
-  hooks.buildOpenWithMenu = [&application](std::function<void(int)> action) {
-    return application.BuildOpenWithContextMenu(std::move(action));
-  };
-  hooks.buildDropletsMenu = [&application](std::function<void(const std::string&)> action) {
-    return application.BuildDropletsContextMenu(std::move(action));
-  };
-  ContactSheetSetContextMenuHooks(hooks);
+  menusApplication = &application;
   InstallPreviewWindow();
   MoviePlayer::PrepareInBackground();
   const int status = application.Run(cameraCard ? std::vector<std::string>() : paths, quitAfterLaunch);
-  ContactSheetSetContextMenuHooks({});
+  menusApplication = nullptr;
   UninstallShellBrowserAdapter();
   SingleInstance::Release();
   SetProgramServices({});

@@ -18,6 +18,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
 #include "TestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ class FavoritesTest : public ::testing::Test {
   void TearDown() override {
     delete FavoritesViewData::sharedInstanceIfAny();
     FavoritesViewData::SetMultiFolderNameDialog(nullptr);
+    sktest::SetProgramService(&ProgramServices::multiFolderFavorites, nullptr);
     SetAfxMessageBoxSeam(nullptr);
     AppUtils::SetNativeSeam(nullptr);
   }
@@ -215,7 +217,8 @@ TEST_F(FavoritesTest, MultiFoldersThroughTheNameDialogAndTheirFiles) {
   XMLDocument loaded;
   ASSERT_TRUE(model->loadMultiFolderFavorite(id, loaded));
   EXPECT_FALSE(model->loadMultiFolderFavorite(id + 1, loaded));
-  // Documents reach the same file through their seam.
+  // Documents reach the same file through the program's favourites service.
+  sktest::SetProgramService(&ProgramServices::multiFolderFavorites, &FavoritesViewData::DocumentsSeam());
   XMLDocument throughSeam;
   EXPECT_TRUE(GetMultiFolderFavoritesSeam().LoadMultiFolderFavorite(id, throughSeam));
   auto changed = Doc("MultiFolder");
@@ -226,6 +229,12 @@ TEST_F(FavoritesTest, MultiFoldersThroughTheNameDialogAndTheirFiles) {
   boxes.answer = 7;
   EXPECT_EQ(model->addMultiFolderToFavorites("Trip", *definition), 0u);
   EXPECT_EQ(boxes.texts.back(), "A Multi-Folder already exists with that name.  Replace?");
+
+  // Once the model is gone, documents find no favourite and add none.
+  delete model;
+  EXPECT_FALSE(GetMultiFolderFavoritesSeam().LoadMultiFolderFavorite(id, throughSeam));
+  EXPECT_FALSE(GetMultiFolderFavoritesSeam().SaveMultiFolderFavorite(id, *changed));
+  EXPECT_EQ(GetMultiFolderFavoritesSeam().AddMultiFolderToFavorites("Trip", *definition), 0u);
 }
 
 TEST_F(FavoritesTest, RemovingDeletesOnlyDocumentFiles) {

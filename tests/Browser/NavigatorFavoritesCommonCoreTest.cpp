@@ -9,6 +9,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/ThreadedWorker.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST(NavigatorCopySelection, HandsTheSelectionToTheCopyJobThenRescans) {
   FakeShell shell;
   FakeCopySeam seam;
   AppUtils::SetShellSeam(&shell);
-  SetNavigatorCopySelectionSeam(&seam);
+  sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &seam);
   const std::string dir = sktest::MakeTempDir("target");
   FileSysNode node("target", dir, 0);
 
@@ -144,7 +145,7 @@ TEST(NavigatorCopySelection, HandsTheSelectionToTheCopyJobThenRescans) {
   seam.gotDocument = nullptr;
   CopyMoveSelectedItemsHere(&node, false);
   EXPECT_EQ(seam.gotDocument, nullptr);
-  SetNavigatorCopySelectionSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::navigatorCopySelection, nullptr);
   AppUtils::SetShellSeam(nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIV.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -79,7 +80,7 @@ class CSKDocSearchAndFoldersTest : public ::testing::Test {
       return query;
     });
     SetAfxMessageBoxSeam(&messages);
-    SetMultiFolderFavoritesSeam(&favorites);
+    sktest::SetProgramService(&ProgramServices::multiFolderFavorites, &favorites);
     doc = std::make_unique<CSKDoc>();
     query = lastQuery;
   }
@@ -87,7 +88,7 @@ class CSKDocSearchAndFoldersTest : public ::testing::Test {
     doc.reset();
     SetVTSpotlightQueryFactory(nullptr);
     SetAfxMessageBoxSeam(nullptr);
-    SetMultiFolderFavoritesSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::multiFolderFavorites, nullptr);
     SKCache::ShutdownCache();
   }
   // A folder with copies of real photos; "" when the test data is absent.

@@ -17,6 +17,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesGeneral.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -231,8 +232,8 @@ TEST(PickListCommands, KeywordsHooksNotifyOnlyOnAChange) {
   dialog.m_keywordsEdit.text = "sky";
   popups.RunKeywordsForField();  // no dialog installed: logged, nothing changes
   EXPECT_EQ(dialog.m_keywordsEdit.text, "sky");
-  GetIPTCPickListDialogHooks().runKeywordsDialog = &FakeKeywords;
-  GetIPTCPickListDialogHooks().runStructuredKeywords = &FakeKeywords;
+  static const IPTCPickListDialogServices dialogs{nullptr, &FakeKeywords, &FakeKeywords};
+  sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, &dialogs);
   gChanged = false;
   popups.RunKeywordsForField();
   EXPECT_TRUE(dialog.edited.empty());
@@ -244,7 +245,7 @@ TEST(PickListCommands, KeywordsHooksNotifyOnlyOnAChange) {
   popups.OnPopupMenuCommand(keywords, 2);
   EXPECT_EQ(dialog.m_keywordsEdit.text, "sky, added");
   EXPECT_EQ(dialog.edited, std::vector<CIPTCEditField*>{&dialog.m_keywordsEdit});
-  GetIPTCPickListDialogHooks() = {};
+  sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, nullptr);
 }
 
 TEST(PickListCommands, PasteGoesToTheFocusedField) {

@@ -15,6 +15,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/SettingsArchive.h"
 #include "Settings/SettingsTransfer.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -128,7 +129,12 @@ std::vector<std::string> Titles(const std::vector<SettingsGroup>& rows, int32_t 
 
 TEST_F(TemplateSettingsTransfer, ArchiveCarriesTemplateSettingsAndAccountsBothWays) {
   for (const char* program : {"unzip", "xmllint", "xxd"}) SK_SKIP_WITHOUT_PROGRAM(program);
-  GetSettingsTransferHooks().templateSettings = &MakeTemplateSettingsSource;
+  static const SettingsTransferServices templates = [] {
+    SettingsTransferServices services;
+    services.templateSettings = &MakeTemplateSettingsSource;
+    return services;
+  }();
+  sktest::SetProgramService(&ProgramServices::settingsTransfer, &templates);
   rubytest::Value("SK::TemplateSettings.new(:upload, 'FTP', " + ruby_string_literal(prefs) +
                   ").save({'ftp_server' => 'h', 'ftp_port' => '21'}); "
                   "SK::TemplateSettings.new(:export, 'Basic', " +
@@ -198,7 +204,7 @@ TEST_F(TemplateSettingsTransfer, ArchiveCarriesTemplateSettingsAndAccountsBothWa
   EXPECT_EQ(Account("FTP", kOddName), "ftp_server=odd;");
   EXPECT_EQ(Account("FTP", "anonymous@h"), "ftp_anonymous=true;ftp_server=h;");
   EXPECT_EQ(Account("My Site", "me"), "keep=local;site_user=me;");
-  GetSettingsTransferHooks().templateSettings = nullptr;
+  sktest::SetProgramService(&ProgramServices::settingsTransfer, nullptr);
 }
 
 }  // namespace

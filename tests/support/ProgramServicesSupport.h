@@ -1,9 +1,11 @@
 // A test's own program services: the grid's command services over the program's
-// openers (or the runners given), handed over while the object lives and the ones
-// before it restored after. A case clears one opener part-way through Runners().
+// openers (or the runners given) and the program's favourites for documents, handed
+// over while the object lives and the ones before it restored after. A case clears
+// one opener part-way through Runners().
 #pragma once
 
 #include "Browser/ContactSheetCommandServices.h"
+#include "Browser/FavoritesViewData.h"
 #include "Foundation/ProgramServices.h"
 #include "Source_GTK/Shell/ProgramSheetCommands.h"
 
@@ -15,6 +17,7 @@ class ProgramServicesScope {
       : m_previous(GetProgramServices()), m_sheetCommands(runners) {
     ProgramServices services = m_previous;
     services.sheetCommands = &m_sheetCommands;
+    services.multiFolderFavorites = &FavoritesViewData::DocumentsSeam();
     SetProgramServices(services);
   }
   ~ProgramServicesScope() { SetProgramServices(m_previous); }

@@ -48,7 +48,7 @@ class ScriptingBridge {
 
 void StartPreferences() {
   CPreferences::GetPreferences();
-  InstallSettingsTransferModules();
+  InstallPreferencesTransfersOfDialogs();
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
 }
 
@@ -87,7 +87,7 @@ SKTOOL_COMMAND(cmd_settings_list, "settings-list",
   if (pos.size() != 1) return sktool::Fail("usage: settings-list ARCHIVE");
   const ScriptingBridge bridge;
   CPreferences::GetPreferences();
-  InstallSettingsTransferModules();
+  InstallPreferencesTransfersOfDialogs();
   SettingsArchiveReader reader;
   const auto result = reader.Open(pos[0]);
   if (result != SettingsArchiveReader::OpenResult::Ok) {

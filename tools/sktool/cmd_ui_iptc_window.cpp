@@ -121,8 +121,8 @@ int VerbIPTCWindow(const sktool::Args& args) {
   sktool::Option(args, "--press", press);
   if (!press.empty() && press != "ok" && press != "cancel") return sktool::Fail(kUsage);
 
-  // The dialogs, their windows and the list editors behind the fields' pop-ups, as
-  // the program installs them at its start.
+  // The dialogs and their windows, as the program installs them at its start (the
+  // list editors behind the fields' pop-ups come with the program services).
   InstallIPTCDialogsWithEditors();
   CPreferences::GetPreferences();
   CIPTCStationeryLists::InitializeIPTCStationeryLists();

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "Document/DocumentRunServices.h"
+// The navigator's and the favourites' services, and the GUI helper's windows'.
+#include "Browser/FavoritesViewData.h"
+#include "SktoolGuiServices.h"
 #include "Foundation/LeakCheckStartup.h"
 #include "Foundation/ProgramServices.h"
 #include "Foundation/RunTimeZone.h"
@@ -247,6 +250,11 @@ int main(int argc, char** argv) {
   program.documents = &documents;
   program.iptcFieldSets = &IPTCFieldSetFiles();
   program.variables = &VariablesEngine();
+  // The navigator's and the favourites' services, and the GUI helper's windows' (sktool-gui only).
+  program.multiFolderFavorites = &FavoritesViewData::DocumentsSeam();
+#ifndef SKTOOL_GUI_HELPER
+  sktool::AddGuiProgramServices(program);
+#endif
   SetProgramServices(program);
   if (argc == 2 && std::string(argv[1]) == "each") return RunLines();
 #ifdef SKTOOL_GUI_HELPER

@@ -28,6 +28,7 @@
 #include "Source_GTK/BatchTools/WatermarkingDialog.h"
 #include "Source_GTK/Framework/CDateTimeCtrl.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -339,6 +340,7 @@ TEST_F(CaptureRawToolsWalkTest, SaveAsWatermarkButtonEditsTheStoredWatermark) {
   if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   ASSERT_NE(sheet, nullptr);
   InstallPhotoOutput();
+  sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   const SaveAsSettings saved = GetSaveAsSettings();
   GetSaveAsSettings().watermarkData = "";
   std::string afterCancel = "untouched", afterOK, message;
@@ -442,6 +444,7 @@ TEST_F(CaptureRawToolsWalkTest, SaveAsDrawsATiffLogoThroughItsTransparentPart) {
   sheet->SelectAll();
   sktest::PumpEvents();
   InstallPhotoOutput();
+  sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   const std::string logo = sktest::MakeTempDir("logo") + "/logo.tif";
   ASSERT_EQ(sktest::Run({"convert", "-size", "40x20", "xc:none", "-fill", "red", "-draw", "rectangle 0,0 19,19", logo})
                 .exitCode,
@@ -504,6 +507,7 @@ TEST_F(CaptureRawToolsWalkTest, SendPhotosWatermarkButtonEditsTheDialogsWatermar
   if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   ASSERT_NE(sheet, nullptr);
   InstallPhotoOutput();
+  sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   bool opened = false, textOffKept = false;
   sktest::WhenModal([&](Gtk::Window& send) {
     Gtk::Button* button = sktest::FindButton(&send, "Watermark…");

@@ -253,7 +253,7 @@ class DialogLayoutWalkTest : public sktest::ShellBrowserFixture {
     IPTCDialogsWindowsInstall();
     sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
     // As start-up does: the fields' pop-ups open the keywords dialog.
-    InstallIPTCListEditors();
+    sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, &IPTCListEditorDialogs());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     CSequence::InitGlobalSequence();

@@ -66,14 +66,14 @@ class PickListEditorWalkTest : public sktest::GtkReady, public testing::Test {
   void SetUp() override {
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
-    InstallIPTCListEditors();
+    sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, &IPTCListEditorDialogs());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     m_separator = IPTCSetFieldSeparator(',');
   }
   void TearDown() override {
     IPTCSetFieldSeparator(m_separator);
-    GetIPTCPickListDialogHooks() = {};
+    sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, nullptr);
     CIPTCStationeryLists::SaveAndRelease();
   }
 

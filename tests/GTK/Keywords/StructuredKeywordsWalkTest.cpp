@@ -127,7 +127,8 @@ class StructuredKeywordsWalkTest : public sktest::ShellBrowserFixture {
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     CSequence::InitGlobalSequence();
     // As the start-up does.
-    InstallStructuredKeywords();
+    static const IPTCPickListDialogServices dialogs{nullptr, nullptr, &RunStructuredKeywordsOverField};
+    sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, &dialogs);
     vocabulary = sktest::MakeTempDir("vocab") + "/StructuredKeywords_UTF-8.txt";
     sktest::WriteFile(vocabulary, kVocabulary);
     GetStructuredKeywordsSettings() = StructuredKeywordsSettings();

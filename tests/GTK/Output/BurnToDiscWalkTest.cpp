@@ -20,6 +20,7 @@
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
@@ -81,6 +82,9 @@ class BurnToDiscWalkTest : public sktest::ShellBrowserFixture {
     setenv("SKARDA_BURN_IMAGE_DIR", images.c_str(), 1);
     DiscBurnerStatus::initializeDiscBurnerStatus();
     InstallPhotoOutput();
+    sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
+    AddDiscBurnerMenus(menus);
+    sktest::SetProgramService(&ProgramServices::contactSheetMenus, &menus);
     saved = GetBurnSettings();
     GetBurnSettings().burnName = "Walk{seqn}";
     GetBurnSettings().burnParentFolders = 1;
@@ -99,6 +103,7 @@ class BurnToDiscWalkTest : public sktest::ShellBrowserFixture {
   BurnSettings saved;
   AfxMessageBoxSeam* previous = nullptr;
   RecordingBoxes boxes;
+  ContactSheetContextMenuServices menus;
 };
 
 TEST_F(BurnToDiscWalkTest, BurnFromTheMenuWritesTheImageWithThePhotos) {

@@ -57,6 +57,7 @@ class CopyRenameWalkTest : public sktest::ShellBrowserFixture {
     VariablesInstall();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     InstallPhotoOutput();
+    sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
     CCachedImageSetServices(&GetCopyFileServices());
     // A message box nobody answers would hang the run: end any modal window still
     // open long after the walk should be done.
@@ -76,7 +77,7 @@ class CopyRenameWalkTest : public sktest::ShellBrowserFixture {
     m_watchdog.disconnect();
     OutputDialogWindow::OptionKeyForTests() = nullptr;
     CCachedImageSetServices(nullptr);
-    SetNavigatorCopySelectionSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::navigatorCopySelection, nullptr);
     SetOpenCopyDestinations(nullptr);
     ShellBrowserFixture::TearDown();
   }

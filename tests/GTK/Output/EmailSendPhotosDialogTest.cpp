@@ -125,6 +125,7 @@ class SendPhotosDialogTest : public sktest::ContactSheetFixture<> {
     setenv("PATH", (hook + ":" + std::getenv("PATH")).c_str(), 1);
     EmailAddressBook::SetSharedFolderForTesting(sktest::FixturePath("vcard"));
     InstallPhotoOutput();
+    sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   }
   void TearDown() override {
     EmailAddressBook::SetSharedFolderForTesting("");

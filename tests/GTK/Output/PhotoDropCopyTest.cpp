@@ -6,6 +6,7 @@
 #include "Foundation/CProgressInfo.h"
 #include "Output/CopyPhotosThread.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/Output/OutputJobFixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 class PhotoDropCopyTest : public sktest::OutputJobFixture {
  protected:
   void TearDown() override {
-    SetNavigatorCopySelectionSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::navigatorCopySelection, nullptr);
     SetOpenCopyDestinations(nullptr);
     OutputJobFixture::TearDown();
   }
@@ -22,6 +23,7 @@ class PhotoDropCopyTest : public sktest::OutputJobFixture {
 // A drop runs the Copy/Move job into the folder, keeping the names and numbering a taken one.
 TEST_F(PhotoDropCopyTest, ADropCopiesOrMovesThroughTheCopyJob) {
   InstallPhotoOutput();
+  sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   for (bool move : {false, true}) {
     std::string folder;
     CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg"}, &folder);

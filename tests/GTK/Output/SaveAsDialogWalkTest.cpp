@@ -77,12 +77,13 @@ class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
     GetSaveAsSettings().scaleType = 1;
     GetSaveAsSettings().boxSize = 256;
     InstallPhotoOutput();
+    sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   }
   void TearDown() override {
     SetOpenSaveAsDestinations(nullptr);
     SetOpenCopyDestinations(nullptr);
     OutputDialogWindow::OptionKeyForTests() = nullptr;
-    SetNavigatorCopySelectionSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::navigatorCopySelection, nullptr);
     GetSaveAsSettings() = saved;
     ContactSheetFixture::TearDown();
   }

@@ -68,6 +68,7 @@ class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
     VariablesInstall();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     InstallPhotoOutput();
+    sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
     m_saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();

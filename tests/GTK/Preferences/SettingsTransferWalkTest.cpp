@@ -22,6 +22,7 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Preferences/SettingsTransferModules.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
@@ -141,6 +142,7 @@ class SettingsTransferWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
+    sktest::SetProgramService(&ProgramServices::settingsTransfer, &SettingsTransferModules());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     SetAfxMessageBoxSeam(&boxes);

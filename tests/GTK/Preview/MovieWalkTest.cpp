@@ -39,6 +39,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Preview/MovieView.h"
@@ -263,6 +264,7 @@ TEST_F(MovieWalkTest, ContextMenuNamesVideosAndSavesTheFrameShown) {
   GetSaveAsSettings().createSubfolderPath = "saved";
   GetSaveAsSettings().openDestination = false;
   InstallPhotoOutput();
+  sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   OpenPreview();
   if (HasFatalFailure()) return;
   SKVideoView& movie = Movie();

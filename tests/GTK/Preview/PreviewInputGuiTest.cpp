@@ -30,6 +30,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
@@ -281,6 +282,7 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
               0);
   }
   InstallPhotoOutput();
+  sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   OpenPreviewOn(m_folder, 4, cases[0].name);
   if (HasFatalFailure()) return;
   const SaveAsSettings saved = GetSaveAsSettings();

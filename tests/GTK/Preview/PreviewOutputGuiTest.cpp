@@ -14,6 +14,7 @@
 #include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/Output/EmailSendPhotosDialog.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -27,6 +28,7 @@ TEST_F(PreviewOutputGuiTest, SaveAsAndSendPhotosFromThePreviewsMenusWorkOnItsPho
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
   InstallPhotoOutput();
+  sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   OpenPreview();
   if (HasFatalFailure()) return;
   // After the preferences were read: their first use loads the settings groups.

@@ -30,6 +30,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,10 +44,11 @@ class SearchPanelWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     InstallMetadataSearch();
     InstallSearchPanel(OpenSearchQueryInDocument);
+    sktest::SetProgramService(&ProgramServices::navigatorPanes, &SearchPanelPaneServices());
   }
   void TearDown() override {
     SearchPanelController::DestroyShared();
-    SetNavigatorPaneServices(nullptr);
+    sktest::SetProgramService(&ProgramServices::navigatorPanes, nullptr);
     ShellBrowserFixture::TearDown();
     SetVTSpotlightQueryFactory(nullptr);
   }

@@ -25,6 +25,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
+#include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Shell/HelpBookWindow.h"
@@ -32,6 +33,7 @@
 #include "Variables/CSequence.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -120,23 +122,23 @@ class AppMenuWalkTest : public sktest::ShellBrowserFixture {
   // The grid's context menus list the editors and droplets, as start-up sets them.
   void SetUp() override {
     ShellBrowserFixture::SetUp();
-    ContactSheetContextMenuHooks hooks;
-    hooks.buildOpenWithMenu = [this](std::function<void(int)> action) {
+    menus.buildOpenWithMenu = [this](std::function<void(int)> action) {
       return app.BuildOpenWithContextMenu(std::move(action));
     };
-    hooks.buildDropletsMenu = [this](std::function<void(const std::string&)> action) {
+    menus.buildDropletsMenu = [this](std::function<void(const std::string&)> action) {
       return app.BuildDropletsContextMenu(std::move(action));
     };
-    ContactSheetSetContextMenuHooks(hooks);
+    sktest::SetProgramService(&ProgramServices::contactSheetMenus, &menus);
   }
   void TearDown() override {
-    ContactSheetSetContextMenuHooks({});
+    sktest::SetProgramService(&ProgramServices::contactSheetMenus, nullptr);
     if (m_other > 0) kill(m_other, SIGTERM);
     if (HelpBookWindow* help = HelpBookWindow::Existing()) help->hide();
     GetApplicationSettings().dropletsPath.clear();
     ShellBrowserFixture::TearDown();
   }
   GPid m_other = 0;
+  ContactSheetContextMenuServices menus;
 };
 
 TEST_F(AppMenuWalkTest, BringAllToFrontRaisesEveryProgramWindowOverAnotherProgram) {

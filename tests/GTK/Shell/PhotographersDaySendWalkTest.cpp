@@ -127,8 +127,10 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     InstallPreviewWindow();
     InstallPhotoOutput();
+    sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
     InstallMetadataSearch();
     InstallSearchPanel(OpenSearchQueryInDocument);
+    sktest::SetProgramService(&ProgramServices::navigatorPanes, &SearchPanelPaneServices());
     CPreferences::GetPreferences();
     SetLoadIPTCForImageFunction(&LoadIPTC);
     CSequence::InitGlobalSequence();
