@@ -91,8 +91,9 @@ class AppShellSeam {
 };
 
 // What the application services ask of the native toolkit (sound, keyboard, the
-// application chooser). The window framework installs it (SKInstallAppUtilsNative);
-// the null one beeps nowhere, reads no keys and chooses nothing. Main thread only.
+// application chooser). The program's start-up hands the window framework's over
+// in the program services (SKAppUtilsNative); the null one beeps nowhere, reads no
+// keys and chooses nothing. Main thread only.
 class AppNativeSeam {
  public:
   virtual ~AppNativeSeam() = default;
@@ -128,7 +129,7 @@ namespace AppUtils {
 // Install (not owned; null restores the null one).
 void SetShellSeam(AppShellSeam* seam);
 AppShellSeam& GetShellSeam();
-void SetNativeSeam(AppNativeSeam* seam);
+// The one the program services hold (ProgramServices::native), else the null one.
 AppNativeSeam& GetNativeSeam();
 void SetProxySecretStore(std::shared_ptr<ProxySecretStore> store);
 

@@ -22,6 +22,12 @@ struct ProgramServices {
   // The {variable} engine as the metadata code asks it (Variables/ExpandVariables.h
   // has the program's).
   const VariablesServices* variables = nullptr;
+  // The window framework's modal alert, modal loop and run-loop queries
+  // (Foundation/AfxMessageBoxSeam.h), and its half of the application services:
+  // sound, the keys held, the application chooser (AppNativeSeam, Foundation/AppUtils.h).
+  // Null: the null ones, which log and show nothing.
+  class AfxMessageBoxSeam* messageBox = nullptr;
+  class AppNativeSeam* native = nullptr;
 };
 
 // What the start-up handed over (all null before).

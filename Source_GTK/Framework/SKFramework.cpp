@@ -4,6 +4,7 @@
 #include <gtkmm/main.h>
 
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/ProgramServices.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/AppUtilsNative.h"
@@ -27,15 +28,23 @@ class FrameworkSeam : public AfxMessageBoxSeam {
 
 }  // namespace
 
-void SKInstallFrameworkSeams() {
+AfxMessageBoxSeam& SKFrameworkMessageBox() {
   static FrameworkSeam seam;
-  SetAfxMessageBoxSeam(&seam);
+  return seam;
+}
+
+void SKFrameworkProgramServices(ProgramServices& services) {
+  services.messageBox = &SKFrameworkMessageBox();
+  services.native = &SKAppUtilsNative();
+}
+
+void SKInstallFrameworkSeams() {
   // Background runs show the real progress window from now on.
   CProgressDialog::Install();
   // Open and save panels run through the navigation agent.
   InstallPickersAsChooserPanels();
   AppUtils::InstallWindowPositionTransfers();
-  SKInstallAppUtilsNative();
+  SKFollowModifierKeys();
 }
 
 bool SKFrameworkInit(int* argc, char*** argv) {

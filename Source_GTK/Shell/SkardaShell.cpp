@@ -90,6 +90,8 @@ int SkardaShellMain(int argc, char** argv) {
   program.documents = &documents;
   program.iptcFieldSets = &IPTCFieldSetFiles();
   program.variables = &VariablesEngine();
+  // The window framework's message box and native application services.
+  SKFrameworkProgramServices(program);
   SetProgramServices(program);
 
   CSKDocumentController controller(&ShellBrowserAdapterSeam());

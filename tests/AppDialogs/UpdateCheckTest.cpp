@@ -22,6 +22,7 @@
 #include "Settings/PreferencesApplication.h"
 #include "tests/Scripting/RubyTestSupport.h"
 #include "tests/Settings/SqliteProbe.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 using namespace UpdateCheck;
@@ -74,11 +75,11 @@ class UpdateCheckTest : public ::testing::Test {
   static void TearDownTestSuite() { terminate_ruby_bridge(); }
   void SetUp() override {
     if (!sktest::HaveProgram("python3")) SK_MISSING("python3");
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     std::remove(ProxyFile().c_str());
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     std::remove(ProxyFile().c_str());
   }
   RecordingBoxes boxes;

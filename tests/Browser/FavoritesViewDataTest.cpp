@@ -17,6 +17,7 @@
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -54,14 +55,14 @@ class FavoritesTest : public ::testing::Test {
   void SetUp() override {
     prefs.reset(CPreferences::CreateXMLPreferences());
     prefsFolder = MakeTempDir("prefs") + "/";
-    SetAfxMessageBoxSeam(&boxes);
-    AppUtils::SetNativeSeam(&native);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
+    sktest::SetProgramService(&ProgramServices::native, &native);
   }
   void TearDown() override {
     delete FavoritesViewData::sharedInstanceIfAny();
     FavoritesViewData::SetMultiFolderNameDialog(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
-    AppUtils::SetNativeSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
+    sktest::SetProgramService(&ProgramServices::native, nullptr);
   }
   FavoritesViewData* Make() {
     delete FavoritesViewData::sharedInstanceIfAny();

@@ -15,6 +15,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIV.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -78,7 +79,7 @@ class CSKDocSearchAndFoldersTest : public ::testing::Test {
       lastQuery = query.get();
       return query;
     });
-    SetAfxMessageBoxSeam(&messages);
+    sktest::SetProgramService(&ProgramServices::messageBox, &messages);
     SetMultiFolderFavoritesSeam(&favorites);
     doc = std::make_unique<CSKDoc>();
     query = lastQuery;
@@ -86,7 +87,7 @@ class CSKDocSearchAndFoldersTest : public ::testing::Test {
   void TearDown() override {
     doc.reset();
     SetVTSpotlightQueryFactory(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     SetMultiFolderFavoritesSeam(nullptr);
     SKCache::ShutdownCache();
   }

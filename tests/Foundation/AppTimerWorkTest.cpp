@@ -11,6 +11,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/ProgramServices.h"
 #include "Foundation/ThreadedWorker.h"
+#include "ProgramServiceOverride.h"
 
 #include <glib.h>
 
@@ -306,7 +307,7 @@ TEST_F(TickTest, HeldMenuKeepsCallbacksQueuedButTheHandOffRuns) {
     bool IsModalRunLoop() override { return false; }
     bool IsEventTrackingRunLoop() override { return tracking; }
   } seam;
-  SetAfxMessageBoxSeam(&seam);
+  sktest::SetProgramService(&ProgramServices::messageBox, &seam);
   Named a("a");
   AppUtils::RegisterTask(&a);
   AppUtils::ApplicationTimerTick();
@@ -315,5 +316,5 @@ TEST_F(TickTest, HeldMenuKeepsCallbacksQueuedButTheHandOffRuns) {
   seam.tracking = false;
   AppUtils::ApplicationTimerTick();
   EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "fire a"), 1);
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
 }

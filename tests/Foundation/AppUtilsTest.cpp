@@ -13,6 +13,7 @@
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/XMLDocument.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -129,11 +130,11 @@ class AppUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppUtils::SetShellSeam(&shell);
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   }
   void TearDown() override {
     AppUtils::SetShellSeam(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     SKSeams::SetImageCache(nullptr);
   }
   // A multi-folder definition listing the folders.
@@ -285,7 +286,7 @@ struct FakeKeyboard : AppNativeSeam {
 
 TEST(AppUtilsKeyboard, MainThreadReadsAfreshOtherThreadsTheSnapshot) {
   FakeKeyboard keyboard;
-  AppUtils::SetNativeSeam(&keyboard);
+  sktest::SetProgramService(&ProgramServices::native, &keyboard);
   AppUtils::SetStartingUp(true);  // this thread is the main thread
   keyboard.word = AppUtils::kShiftKeyBit | AppUtils::kCommandKeyBit;
   EXPECT_TRUE(AppUtils::IsShiftKeyDown());
@@ -304,7 +305,11 @@ TEST(AppUtilsKeyboard, MainThreadReadsAfreshOtherThreadsTheSnapshot) {
   EXPECT_TRUE(shift);
   EXPECT_FALSE(caps);
   EXPECT_EQ(keyboard.reads, reads);
-  AppUtils::SetNativeSeam(nullptr);
+  keyboard.word = AppUtils::kShiftKeyBit;
+  sktest::SetProgramService(&ProgramServices::native, nullptr);
+  // Without the native services the main thread reads no key held.
+  EXPECT_FALSE(AppUtils::IsShiftKeyDown());
+  EXPECT_EQ(keyboard.reads, reads);
 }
 
 TEST(AppUtilsThreads, LowerThreadPriorityTakesThePolicysMinimum) {
@@ -336,11 +341,11 @@ TEST(AppUtilsPower, WithoutASystemBusNothingIsHeld) {
 
 TEST(AppUtilsDesktop, EjectOfAMissingPathFailsSilently) {
   CountingBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   EXPECT_FALSE(AppUtils::EjectPathInFinder(sktest::TempRoot() + "/no/such/folder"));
   EXPECT_FALSE(AppUtils::EjectPathInFinder(""));
   EXPECT_TRUE(boxes.texts.empty());
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
 }
 
 TEST(AppUtilsDesktop, ProcessNamesComeFromTheProcessTable) {

@@ -11,6 +11,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/CProgressInfo.h"
 #include "Preview/BatchRemoveCrop.h"
+#include "ProgramServiceOverride.h"
 
 namespace {
 
@@ -79,14 +80,14 @@ class Photos : public BatchRemoveCropTarget {
 class BatchRemoveCropTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetAfxMessageBoxSeam(&boxes);
-    AppUtils::SetNativeSeam(&keys);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
+    sktest::SetProgramService(&ProgramServices::native, &keys);
     SetProgressDialogRunner(&Runner);
   }
   void TearDown() override {
     SetProgressDialogRunner(nullptr);
-    AppUtils::SetNativeSeam(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::native, nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     gRunning = nullptr;
   }
   Photos FourPhotos() {

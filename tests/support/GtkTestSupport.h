@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Foundation/LeakCheckStartup.h"
+#include "Foundation/ProgramServices.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "tests/support/TestSupport.h"
@@ -71,6 +72,10 @@ inline void EnsureGtk() {
   static bool ready = [] {
     bool ok = SKFrameworkInit(nullptr, nullptr);
     if (ok) {
+      // The framework's message box and native services, as the program's start-up hands them over.
+      ProgramServices services = GetProgramServices();
+      SKFrameworkProgramServices(services);
+      SetProgramServices(services);
       // Animations would keep the loop busy and make pumping slow.
       g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     }

@@ -22,6 +22,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/ScopedProgramService.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
@@ -97,7 +98,6 @@ struct Session {
   PrintedMessageBoxes boxes;
   bool started = false;
   Session() {
-    SetAfxMessageBoxSeam(&boxes);
     SetProgressDialogRunner(&RunPrinting);
     started = FolderOpenStartLibraries();
     VariablesInstall();
@@ -111,8 +111,8 @@ struct Session {
     FolderOpenStopLibraries();
     CPreferences::TerminatePreferences();
     SetProgressDialogRunner(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
   }
+  ScopedProgramService<AfxMessageBoxSeam*> boxScope{&ProgramServices::messageBox, &boxes};
 };
 
 // The folder as a document with its cells in name order; null when it cannot be opened.

@@ -21,6 +21,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/ScopedProgramService.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
@@ -153,7 +154,7 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
   s.openDestination = false;
 
   PrintedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  ScopedProgramService boxScope(&ProgramServices::messageBox, &boxes);
   SetProgressDialogRunner(&RunQuietly);
   struct Session {
     bool started = FolderOpenStartLibraries();
@@ -172,7 +173,6 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
       FolderOpenStopLibraries();
       CPreferences::TerminatePreferences();
       SetProgressDialogRunner(nullptr);
-      SetAfxMessageBoxSeam(nullptr);
     }
   } session;
   if (!session.started) return sktool::Fail("the image library did not start");

@@ -143,7 +143,7 @@ class SettingsTransferWalkTest : public sktest::ShellBrowserFixture {
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     DiskUtils::SetChooserPanels(&chooser);
     ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
     window = GetShellBrowserSeam().KeyContactSheetWindow();
@@ -151,7 +151,7 @@ class SettingsTransferWalkTest : public sktest::ShellBrowserFixture {
     ASSERT_TRUE(sktest::WaitFor([&] { return window->get_window() && window->is_visible(); }, 30));
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     DiskUtils::SetChooserPanels(nullptr);
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
