@@ -200,7 +200,8 @@ void CFTPProgressDialog::OnBnClickedCancel() {
   if (m_queue->IsTerminating()) {
     m_view->MessageBox("This transmission will be terminated as soon as possible.", MB_OK);
     m_queue->Stop();
-  } else if (m_view->MessageBox("This transmission is still in progress.  Abort?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+  } else if (m_view->MessageBox("This transmission is still in progress.  Abort?", MB_YESNO | MB_ICONQUESTION) ==
+             IDYES) {
     m_queue->Stop();
   }
 }

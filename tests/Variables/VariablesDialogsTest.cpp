@@ -23,7 +23,9 @@ namespace {
 // Answers every message box with a fixed button and records the texts.
 class ScriptedAlerts : public AfxMessageBoxSeam {
  public:
-  explicit ScriptedAlerts(int answer) : answer(answer) { sktest::SetProgramService(&ProgramServices::messageBox, this); }
+  explicit ScriptedAlerts(int answer) : answer(answer) {
+    sktest::SetProgramService(&ProgramServices::messageBox, this);
+  }
   ~ScriptedAlerts() override { sktest::SetProgramService(&ProgramServices::messageBox, nullptr); }
   int AfxMessageBox(const std::string& text, int flags, int) override {
     texts.push_back(text);
