@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "Foundation/LeakCheckStartup.h"
-#include "Foundation/ProgramServices.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 // Fontconfig keeps its caches until exit, and GLib drops its first quark block
