@@ -7,6 +7,7 @@
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppUtils.h"
+#include "Foundation/BatchResult.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
@@ -145,7 +146,10 @@ void BatchRemoveCropThread::operator()() {
   }
   // The item the exception stopped at kept its crop.
   if (m_threw) ++m_failures;
-  ProgressDialogSetErrorCode(m_dialog, m_stopped ? 1 : m_threw ? 8 : m_failures.load());
+  ProgressDialogSetErrorCode(m_dialog, m_stopped  ? kBatchCancelled
+                                      : m_threw  ? kBatchException
+                                      : m_failures ? kBatchStepFailed
+                                                   : kBatchDone);
   ProgressDialogSetFinished(m_dialog, true);
 }
 

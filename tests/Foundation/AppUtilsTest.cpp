@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/XMLDocument.h"
 #include "TestSupport.h"
+#include "tests/support/ProgramServiceScope.h"
 
 namespace {
 
@@ -128,11 +130,11 @@ struct FakeCache : SKImageCacheSeam {
 class AppUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppUtils::SetShellSeam(&shell);
+    shellScope.emplace(&ProgramServices::shell, &shell);
     SetAfxMessageBoxSeam(&boxes);
   }
   void TearDown() override {
-    AppUtils::SetShellSeam(nullptr);
+    shellScope.reset();
     SetAfxMessageBoxSeam(nullptr);
     SKSeams::SetImageCache(nullptr);
   }
@@ -143,6 +145,7 @@ class AppUtilsTest : public ::testing::Test {
     ASSERT_TRUE(doc.AddStringArray(root, "PathsArray", paths));
   }
   FakeShell shell;
+  std::optional<sktest::ProgramServiceScope<AppShellSeam*>> shellScope;
   CountingBoxes boxes;
 };
 

@@ -2,15 +2,22 @@
 #pragma once
 
 #include "Foundation/LeakCheckScope.h"
+#include "Foundation/ProgramServices.h"
+#include "Source_GTK/Framework/CProgressDialog.h"
 #include "Source_GTK/Framework/SKFramework.h"
 
 namespace sktool {
 
 // The toolkit's start-up (the accessibility bridge's bus connection among it)
-// keeps what it allocates until exit: a sanitizer build does not report it.
+// keeps what it allocates until exit: a sanitizer build does not report it. With
+// the display, background runs show the real progress window as in the program.
 inline bool InitDisplay() {
   sk_leakcheck::IgnoredAllocations startup;
-  return SKFrameworkInit(nullptr, nullptr);
+  if (!SKFrameworkInit(nullptr, nullptr)) return false;
+  ProgramServices services = GetProgramServices();
+  services.progressDialog = CProgressDialog::Runner();
+  SetProgramServices(services);
+  return true;
 }
 
 }  // namespace sktool

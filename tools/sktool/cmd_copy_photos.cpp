@@ -30,6 +30,7 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Sktool.h"
+#include "SktoolServices.h"
 #include "Variables/CSequence.h"
 #include "Variables/VariablesInstall.h"
 
@@ -95,10 +96,10 @@ std::set<std::string> Names(const std::string& folder) {
 
 struct Session {
   PrintedMessageBoxes boxes;
+  sktool::ServiceScope<ProgressDialogRunner> printing{&ProgramServices::progressDialog, &RunPrinting};
   bool started = false;
   Session() {
     SetAfxMessageBoxSeam(&boxes);
-    SetProgressDialogRunner(&RunPrinting);
     started = FolderOpenStartLibraries();
     VariablesInstall();
     CSequence::InitGlobalSequence();
@@ -110,7 +111,6 @@ struct Session {
     CCachedImageSetServices(nullptr);
     FolderOpenStopLibraries();
     CPreferences::TerminatePreferences();
-    SetProgressDialogRunner(nullptr);
     SetAfxMessageBoxSeam(nullptr);
   }
 };

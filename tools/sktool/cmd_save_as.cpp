@@ -30,6 +30,7 @@
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Sktool.h"
+#include "SktoolServices.h"
 #include "Variables/CSequence.h"
 #include "Variables/VariablesInstall.h"
 
@@ -154,7 +155,7 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
 
   PrintedBoxes boxes;
   SetAfxMessageBoxSeam(&boxes);
-  SetProgressDialogRunner(&RunQuietly);
+  sktool::ServiceScope<ProgressDialogRunner> quiet(&ProgramServices::progressDialog, &RunQuietly);
   struct Session {
     bool started = FolderOpenStartLibraries();
     SaveAsSettings saved = GetSaveAsSettings();
@@ -171,7 +172,6 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
       CCachedImageSetServices(nullptr);
       FolderOpenStopLibraries();
       CPreferences::TerminatePreferences();
-      SetProgressDialogRunner(nullptr);
       SetAfxMessageBoxSeam(nullptr);
     }
   } session;

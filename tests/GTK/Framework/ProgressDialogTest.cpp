@@ -8,6 +8,7 @@
 #include "Foundation/ThreadedJob.h"
 #include "GtkTestSupport.h"
 #include "Source_GTK/Framework/CProgressDialog.h"
+#include "tests/support/ProgramServiceScope.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ struct WaitForCancel : CJob {
 };
 
 struct ProgressDialogTest : sktest::GtkReady, ::testing::Test {
-  void SetUp() override { CProgressDialog::Install(); }
-  void TearDown() override { SetProgressDialogRunner(nullptr); }
+  // The window the program's start-up hands over.
+  sktest::ProgramServiceScope<ProgressDialogRunner> window{&ProgramServices::progressDialog,
+                                                           CProgressDialog::Runner()};
 };
 
 }  // namespace
