@@ -27,9 +27,10 @@ struct ProgramServices {
   // The {variable} engine as the metadata code asks it (Variables/ExpandVariables.h
   // has the program's).
   const VariablesServices* variables = nullptr;
-  // The progress and shell services. The window that runs a background run's progress
-  // modally and answers its result code (ProgressDialogRunner; null: the window-less
-  // poll; Source_GTK/Framework/CProgressDialog.h has the program's).
+  // -- The progress window, the application shell, the timer's hooks, the snapshot menus.
+  // The window a background run runs behind modally, answering the run's result code:
+  // a ProgressDialogRunner (null: the window-less poll; Source_GTK/Framework/
+  // CProgressDialog.h has the program's).
   int (*progressDialog)(CProgressInfo* info, bool navAgent) = nullptr;
   // What the application services ask of the shell (null: "nothing open"; the
   // application object VORIzu has the program's).
