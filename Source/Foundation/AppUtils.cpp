@@ -32,7 +32,6 @@ namespace {
 
 AppShellSeam g_nullShell;
 AppNativeSeam g_nullNative;
-std::atomic<AppShellSeam*> g_shell{&g_nullShell};
 std::atomic<uint16_t> g_modifierSnapshot{0};
 
 // What the native halves throw (std::exception and its kin) plays the part of
@@ -77,8 +76,10 @@ void WithDocumentsPaused(const char* operation, F&& body) {
 
 namespace AppUtils {
 
-void SetShellSeam(AppShellSeam* seam) { g_shell = seam ? seam : &g_nullShell; }
-AppShellSeam& GetShellSeam() { return *g_shell.load(); }
+AppShellSeam& GetShellSeam() {
+  AppShellSeam* shell = GetProgramServices().shell;
+  return shell ? *shell : g_nullShell;
+}
 AppNativeSeam& GetNativeSeam() {
   AppNativeSeam* native = GetProgramServices().native;
   return native ? *native : g_nullNative;

@@ -8,7 +8,6 @@
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/AppUtilsNative.h"
-#include "Source_GTK/Framework/CProgressDialog.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/Pickers.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -39,8 +38,6 @@ void SKFrameworkProgramServices(ProgramServices& services) {
 }
 
 void SKInstallFrameworkSeams() {
-  // Background runs show the real progress window from now on.
-  CProgressDialog::Install();
   // Open and save panels run through the navigation agent.
   InstallPickersAsChooserPanels();
   AppUtils::InstallWindowPositionTransfers();

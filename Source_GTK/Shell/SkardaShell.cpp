@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "AppDialogs/UpdateCheck.h"
 #include "Document/DocumentRunServices.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/Framework/CProgressDialog.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
@@ -97,6 +99,11 @@ int SkardaShellMain(int argc, char** argv) {
   CSKDocumentController controller(&ShellBrowserAdapterSeam());
   if (cameraCard) controller.SetCameraCardLaunch(paths);
   VORIzu application(controller);
+  // The progress window, the shell and the timer's hooks, once the application exists.
+  program.progressDialog = CProgressDialog::Runner();
+  program.shell = &application.ShellSeam();
+  program.timerHooks = &UpdateCheck::ApplicationTimerHooks();
+  SetProgramServices(program);
   InstallShellBrowserAdapter();
   // The grid's and the preview's context menus list the user's editors and droplets.
   ContactSheetContextMenuHooks hooks;

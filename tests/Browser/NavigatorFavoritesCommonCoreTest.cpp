@@ -10,6 +10,7 @@
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/ThreadedWorker.h"
 #include "TestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ struct FakeCopySeam : NavigatorCopySelectionSeam {
 TEST(NavigatorCopySelection, HandsTheSelectionToTheCopyJobThenRescans) {
   FakeShell shell;
   FakeCopySeam seam;
-  AppUtils::SetShellSeam(&shell);
+  ScopedProgramService shellScope(&ProgramServices::shell, &shell);
   SetNavigatorCopySelectionSeam(&seam);
   const std::string dir = sktest::MakeTempDir("target");
   FileSysNode node("target", dir, 0);
@@ -145,7 +146,6 @@ TEST(NavigatorCopySelection, HandsTheSelectionToTheCopyJobThenRescans) {
   CopyMoveSelectedItemsHere(&node, false);
   EXPECT_EQ(seam.gotDocument, nullptr);
   SetNavigatorCopySelectionSeam(nullptr);
-  AppUtils::SetShellSeam(nullptr);
 }
 
 }  // namespace

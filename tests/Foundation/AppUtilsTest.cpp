@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "Foundation/XMLDocument.h"
 #include "ProgramServiceOverride.h"
 #include "TestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -129,11 +131,11 @@ struct FakeCache : SKImageCacheSeam {
 class AppUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppUtils::SetShellSeam(&shell);
+    shellScope.emplace(&ProgramServices::shell, &shell);
     sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   }
   void TearDown() override {
-    AppUtils::SetShellSeam(nullptr);
+    shellScope.reset();
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     SKSeams::SetImageCache(nullptr);
   }
@@ -144,6 +146,7 @@ class AppUtilsTest : public ::testing::Test {
     ASSERT_TRUE(doc.AddStringArray(root, "PathsArray", paths));
   }
   FakeShell shell;
+  std::optional<ScopedProgramService<AppShellSeam*>> shellScope;
   CountingBoxes boxes;
 };
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Foundation/LeakCheckStartup.h"
+#include "Source_GTK/Framework/CProgressDialog.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -68,6 +69,8 @@ extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
 namespace sktest {
 
 // Opens the display once; a GUI test program without a display stops at once.
+// Background runs then show the real progress window, as the program's start-up
+// hands it over.
 inline void EnsureGtk() {
   static bool ready = [] {
     bool ok = SKFrameworkInit(nullptr, nullptr);
@@ -78,6 +81,7 @@ inline void EnsureGtk() {
       SetProgramServices(services);
       // Animations would keep the loop busy and make pumping slow.
       g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+      SetProgramService(&ProgramServices::progressDialog, CProgressDialog::Runner());
     }
     return ok;
   }();

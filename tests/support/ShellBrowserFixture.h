@@ -16,6 +16,7 @@
 #include "Cache/SKDiskCacheIndex.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppTimerWork.h"
+#include "Foundation/AppUtils.h"
 #include "KIV/KIV.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -27,6 +28,7 @@
 #include "Source_GTK/Shell/VORIzu.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "Foundation/ScopedProgramService.h"
 #include "tests/support/ProgramServicesSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -150,6 +152,8 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
 
   CSKDocumentController controller{&ShellBrowserAdapterSeam()};
   VORIzu app{controller};
+  // The application's shell, as the start-up hands it over.
+  ScopedProgramService<AppShellSeam*> shellService{&ProgramServices::shell, &app.ShellSeam()};
   ControllerDocuments documents{controller};
 
  private:

@@ -13,7 +13,6 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ScopedProgramService.h"
-#include "Foundation/ScopedProgramService.h"
 
 namespace sktool {
 

@@ -96,9 +96,9 @@ std::set<std::string> Names(const std::string& folder) {
 
 struct Session {
   PrintedMessageBoxes boxes;
+  ScopedProgramService<ProgressDialogRunner> printing{&ProgramServices::progressDialog, &RunPrinting};
   bool started = false;
   Session() {
-    SetProgressDialogRunner(&RunPrinting);
     started = FolderOpenStartLibraries();
     VariablesInstall();
     CSequence::InitGlobalSequence();
@@ -110,7 +110,6 @@ struct Session {
     CCachedImageSetServices(nullptr);
     FolderOpenStopLibraries();
     CPreferences::TerminatePreferences();
-    SetProgressDialogRunner(nullptr);
   }
   ScopedProgramService<AfxMessageBoxSeam*> boxScope{&ProgramServices::messageBox, &boxes};
 };

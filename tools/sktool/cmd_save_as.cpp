@@ -155,7 +155,7 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
 
   PrintedBoxes boxes;
   ScopedProgramService boxScope(&ProgramServices::messageBox, &boxes);
-  SetProgressDialogRunner(&RunQuietly);
+  ScopedProgramService<ProgressDialogRunner> quiet(&ProgramServices::progressDialog, &RunQuietly);
   struct Session {
     bool started = FolderOpenStartLibraries();
     SaveAsSettings saved = GetSaveAsSettings();
@@ -172,7 +172,6 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
       CCachedImageSetServices(nullptr);
       FolderOpenStopLibraries();
       CPreferences::TerminatePreferences();
-      SetProgressDialogRunner(nullptr);
     }
   } session;
   if (!session.started) return sktool::Fail("the image library did not start");
