@@ -215,16 +215,16 @@ namespace {
 // The application timer's work outside Foundation. Without the commit the
 // settings store kept its write transaction open until quit: every other process
 // on the same settings (sktool, a second start) waited on it.
-class ApplicationTimerHooks : public SKTimerHooksSeam {
+class ProgramTimerHooks : public SKTimerHooksSeam {
  public:
   void FlushPreferencesDB() override { CPreferences::FlushPreferencesDB(); }
   void ReportUpdateCheckResult() override { UpdateChecker::ReportResult(); }
 };
 }  // namespace
 
-void InstallTimerHook() {
-  static ApplicationTimerHooks hook;
-  SKSeams::SetTimerHooks(&hook);
+SKTimerHooksSeam& ApplicationTimerHooks() {
+  static ProgramTimerHooks hooks;
+  return hooks;
 }
 
 bool Schedule::IsDue(int interval, int year, int month, int day, time_t now) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 class RubyContext;
+class SKTimerHooksSeam;
 
 namespace UpdateCheck {
 
@@ -81,8 +82,9 @@ class UpdateChecker {
   bool m_reportWhenUpToDate = false;
 };
 
-// The application timer's hook: the settings store's commit and the checker's report.
-void InstallTimerHook();
+// The application timer's hooks: the settings store's commit and the checker's
+// report; the start-up hands them over in ProgramServices::timerHooks.
+SKTimerHooksSeam& ApplicationTimerHooks();
 
 // The start-up schedule and the next check date.
 struct Schedule {

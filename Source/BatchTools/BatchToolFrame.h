@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Browser/ContactSheetViewBridges.h"
+#include "Foundation/BatchResult.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVInPlaceEdits.h"
@@ -26,18 +27,6 @@
 class CPreferences;
 class CSKDoc;
 class XMLDocument;
-
-// The progress window's result codes of a run.
-enum BatchResult : int {
-  kBatchDone = 0,
-  kBatchCancelled = 1,
-  // Not the window's: the run went through, but a photo that needed the change did
-  // not get it (BatchRunOutcome).
-  kBatchLeftUnchanged = 2,
-  kBatchItemFailed = 4,
-  kBatchStepFailed = 6,
-  kBatchException = 8,
-};
 
 // The selection as a run sees it, taken once before the run.
 struct BatchSelection {

@@ -26,8 +26,6 @@
 namespace {
 
 constexpr uint32_t kNoCell = kGridNoCell;
-constexpr int kYesNoStyle = 4;
-constexpr int kYesResult = 6;
 constexpr float kCropPasteShowDelay = 1.5f;
 
 KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
@@ -75,7 +73,7 @@ void LogBatchException(const char* selector, const char* description) {
 }
 
 bool AskAboutSelection(const char* question) {
-  return GetAfxMessageBoxSeam().AfxMessageBox(Localized(question), kYesNoStyle, 0) == kYesResult;
+  return GetAfxMessageBoxSeam().AfxMessageBox(Localized(question), MB_YESNO, 0) == IDYES;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 
-#include <atomic>
-
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 
 namespace {
@@ -24,13 +23,9 @@ NullAfxMessageBoxSeam& NullSeam() {
   return seam;
 }
 
-std::atomic<AfxMessageBoxSeam*> s_seam{nullptr};
-
 }  // namespace
 
-void SetAfxMessageBoxSeam(AfxMessageBoxSeam* seam) { s_seam = seam; }
-
 AfxMessageBoxSeam& GetAfxMessageBoxSeam() {
-  AfxMessageBoxSeam* seam = s_seam;
+  AfxMessageBoxSeam* seam = GetProgramServices().messageBox;
   return seam ? *seam : NullSeam();
 }

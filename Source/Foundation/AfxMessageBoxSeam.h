@@ -1,7 +1,7 @@
 // The window framework's services that the foundation calls: the modal alert,
-// a dialog's modal loop and the run-loop mode queries. The GTK framework installs
-// its implementation at start-up; until then (and in headless tools and tests) a
-// null one answers without showing anything. Main thread only.
+// a dialog's modal loop and the run-loop mode queries. The program's start-up
+// hands the GTK framework's over in the program services; without one (headless
+// tools and tests) a null one answers without showing anything. Main thread only.
 #pragma once
 
 #include <string>
@@ -24,8 +24,7 @@ class AfxMessageBoxSeam {
   virtual bool IsEventTrackingRunLoop() = 0;
 };
 
-// Installs the framework's implementation (not owned); null restores the null one,
-// which logs the text and answers IDOK for an OK-only box and IDCANCEL otherwise,
-// answers IDCANCEL from DoModal and false from the run-loop queries.
-void SetAfxMessageBoxSeam(AfxMessageBoxSeam* seam);
+// The one the program services hold (ProgramServices::messageBox); without one the
+// null one, which logs the text and answers IDOK for an OK-only box and IDCANCEL
+// otherwise, answers IDCANCEL from DoModal and false from the run-loop queries.
 AfxMessageBoxSeam& GetAfxMessageBoxSeam();

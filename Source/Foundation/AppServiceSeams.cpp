@@ -44,7 +44,9 @@ void SetIngest(SKIngestSeam* seam) { SlotOf<SKIngestSeam>().installed = seam; }
 SKIngestSeam& Ingest() { return SlotOf<SKIngestSeam>().Get(); }
 void SetNewsAgency(SKNewsAgencySeam* seam) { SlotOf<SKNewsAgencySeam>().installed = seam; }
 SKNewsAgencySeam& NewsAgency() { return SlotOf<SKNewsAgencySeam>().Get(); }
-void SetTimerHooks(SKTimerHooksSeam* seam) { SlotOf<SKTimerHooksSeam>().installed = seam; }
-SKTimerHooksSeam& TimerHooks() { return SlotOf<SKTimerHooksSeam>().Get(); }
+SKTimerHooksSeam& TimerHooks() {
+  SKTimerHooksSeam* hooks = GetProgramServices().timerHooks;
+  return hooks ? *hooks : SlotOf<SKTimerHooksSeam>().fallback;
+}
 
 }  // namespace SKSeams

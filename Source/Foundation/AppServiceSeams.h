@@ -107,7 +107,7 @@ void SetIngest(SKIngestSeam* seam);
 SKIngestSeam& Ingest();
 void SetNewsAgency(SKNewsAgencySeam* seam);
 SKNewsAgencySeam& NewsAgency();
-void SetTimerHooks(SKTimerHooksSeam* seam);
+// The timer hooks of the program services, else the null ones.
 SKTimerHooksSeam& TimerHooks();
 
 }  // namespace SKSeams

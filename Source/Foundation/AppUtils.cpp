@@ -13,6 +13,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/XMLDocument.h"
@@ -31,8 +32,6 @@ namespace {
 
 AppShellSeam g_nullShell;
 AppNativeSeam g_nullNative;
-std::atomic<AppShellSeam*> g_shell{&g_nullShell};
-std::atomic<AppNativeSeam*> g_native{&g_nullNative};
 std::atomic<uint16_t> g_modifierSnapshot{0};
 
 // What the native halves throw (std::exception and its kin) plays the part of
@@ -77,10 +76,14 @@ void WithDocumentsPaused(const char* operation, F&& body) {
 
 namespace AppUtils {
 
-void SetShellSeam(AppShellSeam* seam) { g_shell = seam ? seam : &g_nullShell; }
-AppShellSeam& GetShellSeam() { return *g_shell.load(); }
-void SetNativeSeam(AppNativeSeam* seam) { g_native = seam ? seam : &g_nullNative; }
-AppNativeSeam& GetNativeSeam() { return *g_native.load(); }
+AppShellSeam& GetShellSeam() {
+  AppShellSeam* shell = GetProgramServices().shell;
+  return shell ? *shell : g_nullShell;
+}
+AppNativeSeam& GetNativeSeam() {
+  AppNativeSeam* native = GetProgramServices().native;
+  return native ? *native : g_nullNative;
+}
 
 void PlayAlertSound() {
   Guarded("PlayAlertSound", [] { GetNativeSeam().PlayAlertSound(); });

@@ -38,8 +38,8 @@ class ToolboxLock {
 };
 
 // What the application services ask of the application shell, the browser window
-// and the IPTC dialogs. The shell installs its implementation at start-up
-// (AppUtils::SetShellSeam); the null one answers "nothing open". Documents, windows
+// and the IPTC dialogs. The start-up hands the shell's over in
+// ProgramServices::shell; the null one answers "nothing open". Documents, windows
 // and sheets are named by their handles (Foundation/AppHandles.h). Main thread only.
 class AppShellSeam {
  public:
@@ -91,8 +91,9 @@ class AppShellSeam {
 };
 
 // What the application services ask of the native toolkit (sound, keyboard, the
-// application chooser). The window framework installs it (SKInstallAppUtilsNative);
-// the null one beeps nowhere, reads no keys and chooses nothing. Main thread only.
+// application chooser). The program's start-up hands the window framework's over
+// in the program services (SKAppUtilsNative); the null one beeps nowhere, reads no
+// keys and chooses nothing. Main thread only.
 class AppNativeSeam {
  public:
   virtual ~AppNativeSeam() = default;
@@ -125,10 +126,9 @@ std::shared_ptr<ProxySecretStore> MakeSecretServiceProxyStore();
 
 namespace AppUtils {
 
-// Install (not owned; null restores the null one).
-void SetShellSeam(AppShellSeam* seam);
+// The shell of the program services, else the null one.
 AppShellSeam& GetShellSeam();
-void SetNativeSeam(AppNativeSeam* seam);
+// The one the program services hold (ProgramServices::native), else the null one.
 AppNativeSeam& GetNativeSeam();
 void SetProxySecretStore(std::shared_ptr<ProxySecretStore> store);
 

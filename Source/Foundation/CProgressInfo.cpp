@@ -6,14 +6,13 @@
 #include <chrono>
 
 #include "Foundation/MessageBoxQueue.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 
 namespace {
 
 constexpr double kFadeStep = 0.15;
 constexpr guint kPollMilliseconds = 50;
-
-ProgressDialogRunner s_runner = nullptr;
 
 }  // namespace
 
@@ -160,8 +159,6 @@ double ProgressClockNow() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void SetProgressDialogRunner(ProgressDialogRunner runner) { s_runner = runner; }
-
 namespace {
 
 // The poll's view when there is no window: it only remembers what would be shown.
@@ -219,10 +216,13 @@ int RunProgressDialogWithoutWindow(CProgressInfo* info, bool navAgent) {
   return state.GetErrorCode();
 }
 
-int RunProgressDialog(CProgressInfo* info, WindowHandle*) {
-  return s_runner ? s_runner(info, false) : RunProgressDialogWithoutWindow(info, false);
+namespace {
+int RunWithProgramWindow(CProgressInfo* info, bool navAgent) {
+  const ProgressDialogRunner runner = GetProgramServices().progressDialog;
+  return runner ? runner(info, navAgent) : RunProgressDialogWithoutWindow(info, navAgent);
 }
+}  // namespace
 
-int RunNavAgentProgressDialog(CProgressInfo* info, WindowHandle*) {
-  return s_runner ? s_runner(info, true) : RunProgressDialogWithoutWindow(info, true);
-}
+int RunProgressDialog(CProgressInfo* info, WindowHandle*) { return RunWithProgramWindow(info, false); }
+
+int RunNavAgentProgressDialog(CProgressInfo* info, WindowHandle*) { return RunWithProgramWindow(info, true); }

@@ -116,10 +116,10 @@ int RunProgressDialog(CProgressInfo* info, WindowHandle* parent = nullptr);
 // The same behind the always-invisible variant that ignores the show delay.
 int RunNavAgentProgressDialog(CProgressInfo* info, WindowHandle* parent = nullptr);
 
-// The native layer's window: runs `info` modally and answers the result code.
+// The native layer's window: runs `info` modally and answers the result code. The
+// executable hands its own over in ProgramServices::progressDialog (null: the
+// window-less one below).
 using ProgressDialogRunner = int (*)(CProgressInfo* info, bool navAgent);
-// Installs the runner (null restores the window-less one). Main thread.
-void SetProgressDialogRunner(ProgressDialogRunner runner);
 // The window-less runner: the same polls every 0.05 s in a nested GLib main loop on
 // the default context, so timers keep firing meanwhile.
 int RunProgressDialogWithoutWindow(CProgressInfo* info, bool navAgent);

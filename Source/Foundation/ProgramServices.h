@@ -21,6 +21,11 @@ class NavigatorPaneServices;        // Source_GTK/Browser/FileSysNavigatorViewDa
 struct IPTCPickListDialogServices;  // IPTCDialogs/IPTCPickListCommands.h
 struct ContactSheetContextMenuServices;  // Source_GTK/Browser/CContactSheetView.h
 struct SettingsTransferServices;    // Settings/SettingsTransfer.h
+// The progress window, the application shell, the timer's hooks and the snapshot menus.
+class AppShellSeam;          // Foundation/AppUtils.h
+class CProgressInfo;         // Foundation/CProgressInfo.h
+class SKTimerHooksSeam;      // Foundation/AppServiceSeams.h
+class SnapshotMenuServices;  // Source_GTK/Framework/CSnapshotMenuButton.h
 
 struct ProgramServices {
   // The commands the contact-sheet grid and the preview start on photos.
@@ -63,6 +68,25 @@ struct ProgramServices {
   // The pick lists, layouts, vocabulary and templates the settings archive carries
   // (Source_GTK/Preferences/SettingsTransferModules.h has the program's).
   const SettingsTransferServices* settingsTransfer = nullptr;
+  // The window framework's modal alert, modal loop and run-loop queries
+  // (Foundation/AfxMessageBoxSeam.h), and its half of the application services:
+  // sound, the keys held, the application chooser (AppNativeSeam, Foundation/AppUtils.h).
+  // Null: the null ones, which log and show nothing.
+  class AfxMessageBoxSeam* messageBox = nullptr;
+  class AppNativeSeam* native = nullptr;
+  // -- The progress window, the application shell, the timer's hooks, the snapshot menus.
+  // The window a background run runs behind modally, answering the run's result code:
+  // a ProgressDialogRunner (null: the window-less poll; Source_GTK/Framework/
+  // CProgressDialog.h has the program's).
+  int (*progressDialog)(CProgressInfo* info, bool navAgent) = nullptr;
+  // What the application services ask of the shell (null: "nothing open"; the
+  // application object VORIzu has the program's).
+  AppShellSeam* shell = nullptr;
+  // The application timer's settings commit and update-check report (null: none;
+  // AppDialogs/UpdateCheck.h has the program's).
+  SKTimerHooksSeam* timerHooks = nullptr;
+  // The snapshot menus' name dialog, alert and reveal (null: the real ones).
+  SnapshotMenuServices* snapshotMenus = nullptr;
 };
 
 // What the start-up handed over (all null before).

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kFlagsYesNo = 4;
-constexpr int kResultYes = 6;
 constexpr int kBufferSize = 8192;
 
 }  // namespace
@@ -35,8 +33,8 @@ void RevealSupportData() {
   int answer = MessageBox(
       "This command will generate a file that you can send to your Vantrell Support Specialist.\n\n"
       "Do you wish to continue?",
-      kFlagsYesNo, 0);
-  if (answer != kResultYes) return;
+      MB_YESNO, 0);
+  if (answer != IDYES) return;
   std::string source, zip;
   GetSupportDataPaths(source, zip);
   if (MakeZipFromSingleFile(source, zip))

@@ -34,8 +34,6 @@ namespace {
 
 int Ask(const char* text, int buttons) { return AppUtils::MessageBox(text, buttons, 0); }
 
-constexpr int kIPTCBoxOKCancel = 1;
-
 std::string FieldTitle(IPTCFieldID id) {
   for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable())
     if (row.item == id) return row.identifier;
@@ -61,7 +59,7 @@ bool ConfirmIIMCuts(const IPTCRec& was, const IPTCRec& edited, const KIVPrefs& p
   if (lines.empty()) return true;
   const std::string text = "Some text of \"" + PathUtils::GetLastPathComponent(path) + "\" is too long for IIM." +
                            lines + "\n\nSave it anyway?";
-  return Ask(text.c_str(), kIPTCBoxOKCancel) == kIPTCAnswerOK;
+  return Ask(text.c_str(), MB_OKCANCEL) == kIPTCAnswerOK;
 }
 
 std::string DefaultReadEncoding() { return GetMetadataIOSettings().readEncoding; }

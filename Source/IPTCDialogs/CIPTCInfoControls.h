@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Foundation/MessageBoxCodes.h"
 #include "IPTCDialogs/IPTCDialogControls.h"
 
 class CSKDoc;
@@ -61,8 +62,8 @@ inline constexpr char kIPTCUnreadableSelected[] =
     "%lu of the selected photos could not be read and were left unchanged.";
 
 // The message box results and button sets the dialogs use.
-inline constexpr int kIPTCBoxOK = 0, kIPTCBoxYesNoCancel = 3, kIPTCBoxYesNo = 4;
-inline constexpr int kIPTCAnswerOK = 1, kIPTCAnswerCancel = 2, kIPTCAnswerYes = 6, kIPTCAnswerNo = 7;
+inline constexpr int kIPTCBoxOK = MB_OK, kIPTCBoxYesNoCancel = MB_YESNOCANCEL, kIPTCBoxYesNo = MB_YESNO;
+inline constexpr int kIPTCAnswerOK = IDOK, kIPTCAnswerCancel = IDCANCEL, kIPTCAnswerYes = IDYES, kIPTCAnswerNo = IDNO;
 
 // Whether the photo file at `path` may be written: its folder can be modified (a
 // camera card only when camera-disk changes are allowed) and the file itself is

@@ -209,7 +209,7 @@ void CopyPhotosThread::Run() {
             (why.empty() ? std::string("its copy could not be written in the destination folder") : why) + ". " +
             std::to_string(kept) + " of " + std::to_string(count) + " photos were " + (m_move ? "moved" : "copied") +
             "; the others were left as they are.",
-        0x10, 0);
+        MB_ICONSTOP, 0);
   };
   // The copies of a batch count once they are on the disk under their names.
   auto commit = [&] {

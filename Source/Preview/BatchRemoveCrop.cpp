@@ -7,6 +7,7 @@
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppUtils.h"
+#include "Foundation/BatchResult.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
@@ -145,7 +146,15 @@ void BatchRemoveCropThread::operator()() {
   }
   // The item the exception stopped at kept its crop.
   if (m_threw) ++m_failures;
-  ProgressDialogSetErrorCode(m_dialog, m_stopped ? 1 : m_threw ? 8 : m_failures.load());
+  // The window's code, as the batch tools give it (a count of failures is none).
+  int code = kBatchDone;
+  if (m_stopped)
+    code = kBatchCancelled;
+  else if (m_threw)
+    code = kBatchException;
+  else if (m_failures > 0)
+    code = kBatchStepFailed;
+  ProgressDialogSetErrorCode(m_dialog, code);
   ProgressDialogSetFinished(m_dialog, true);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Foundation/MessageBoxCodes.h"
 #include "Foundation/ProcessUtils.h"
 #include "Settings/PreferencesApplication.h"
 #include "Upload/FTPQueue.h"
@@ -13,11 +14,6 @@ namespace {
 CFTPProgressDialog::Clock gClock = &GetTimeSeconds;
 // One stall warning box at a time across every upload window.
 bool gStallBoxOpen = false;
-
-constexpr int kMBOK = 0;
-constexpr int kMBYesNoQuestion = 36;
-constexpr int kMBInfo = 64;
-constexpr int kIDYes = 6;
 
 int RoundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
 
@@ -153,7 +149,7 @@ void CFTPProgressDialog::OnTimer(unsigned id) {
     const double spacing = std::max(settings.uploadStallWarningTimeout, 60);
     if (gClock() - m_last_stall_warning > spacing && !gStallBoxOpen) {
       gStallBoxOpen = true;
-      m_view->MessageBox(warning, kMBInfo);
+      m_view->MessageBox(warning, MB_ICONINFORMATION);
       m_last_stall_warning = gClock();
       gStallBoxOpen = false;
     }
@@ -202,9 +198,10 @@ void CFTPProgressDialog::OnBnClickedCancel() {
     return;
   }
   if (m_queue->IsTerminating()) {
-    m_view->MessageBox("This transmission will be terminated as soon as possible.", kMBOK);
+    m_view->MessageBox("This transmission will be terminated as soon as possible.", MB_OK);
     m_queue->Stop();
-  } else if (m_view->MessageBox("This transmission is still in progress.  Abort?", kMBYesNoQuestion) == kIDYes) {
+  } else if (m_view->MessageBox("This transmission is still in progress.  Abort?", MB_YESNO | MB_ICONQUESTION) ==
+             IDYES) {
     m_queue->Stop();
   }
 }

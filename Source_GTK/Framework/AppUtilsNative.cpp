@@ -65,10 +65,13 @@ uint16_t SKModifierWordFromGdkState(unsigned state) {
   return word;
 }
 
-void SKInstallAppUtilsNative() {
+AppNativeSeam& SKAppUtilsNative() {
   static NativeServices services;
+  return services;
+}
+
+void SKFollowModifierKeys() {
   static bool following = false;
-  AppUtils::SetNativeSeam(&services);
   GdkDisplay* display = gdk_display_get_default();
   if (!display || following) return;
   following = true;

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
-// Installs the native services into AppUtils and starts following the keyboard's
-// modifier state, so that other threads read a current snapshot. Called once at
-// start-up, after SKFrameworkInit.
-void SKInstallAppUtilsNative();
+class AppNativeSeam;
+
+// The native services (ProgramServices::native).
+AppNativeSeam& SKAppUtilsNative();
+// Starts following the keyboard's modifier state, so that other threads read a
+// current snapshot; SKFrameworkInit calls it, later calls do nothing.
+void SKFollowModifierKeys();
 
 // The modifier word of AppUtils from a GDK modifier state: Ctrl is Command, Alt is
 // Option, Ctrl and Alt together are also Control, Lock is Caps Lock.

@@ -104,4 +104,4 @@ int CProgressDialog::RunProgressDialog(CProgressInfo* info) { return Run(info, f
 
 int CProgressDialog::RunNavAgentProgressDialog(CProgressInfo* info) { return Run(info, true); }
 
-void CProgressDialog::Install() { SetProgressDialogRunner(&CProgressDialog::Run); }
+ProgressDialogRunner CProgressDialog::Runner() { return &CProgressDialog::Run; }

@@ -21,8 +21,9 @@ class CProgressDialog : public SKWindowController, public CProgressView {
   // Without a loadable window the run goes on without one.
   static int RunProgressDialog(CProgressInfo* info);
   static int RunNavAgentProgressDialog(CProgressInfo* info);
-  // Makes the foundation's RunProgressDialog use this window.
-  static void Install();
+  // The runner that makes the foundation's RunProgressDialog use this window, as
+  // ProgramServices::progressDialog takes it.
+  static ProgressDialogRunner Runner();
 
   // Takes the run and starts the 0.05 s poll.
   void SetProgressInfo(CProgressInfo* info);

@@ -8,21 +8,13 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SnapshotNameDialog.h"
 #include "Source_GTK/Framework/ToolbarUtils.h"
-
-namespace {
-
-SnapshotMenuServices*& InstalledServices() {
-  static SnapshotMenuServices* installed = nullptr;
-  return installed;
-}
-
-}  // namespace
 
 std::string SnapshotMenuServices::RunNameDialog(const std::string& folder, const std::string& initialName,
                                                 CWnd* owner) {
@@ -43,11 +35,10 @@ int SnapshotMenuServices::MessageBox(const std::string& text, int flags) {
   return AppUtils::MessageBox(text.c_str(), flags, 0);
 }
 
-void SetSnapshotMenuServices(SnapshotMenuServices* services) { InstalledServices() = services; }
-
 SnapshotMenuServices& GetSnapshotMenuServices() {
   static SnapshotMenuServices real;
-  return InstalledServices() ? *InstalledServices() : real;
+  SnapshotMenuServices* services = GetProgramServices().snapshotMenus;
+  return services ? *services : real;
 }
 
 // ---- CSnapshotMenuButton

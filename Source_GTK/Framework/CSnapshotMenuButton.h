@@ -16,7 +16,8 @@
 #include "Source_GTK/Framework/CButton.h"
 #include "Source_GTK/Framework/SnapshotMenuHandler.h"
 
-// The outside services the commands use, replaceable so tests can watch them.
+// The outside services the commands use; ProgramServices::snapshotMenus replaces
+// them (tests watch them so).
 class SnapshotMenuServices {
  public:
   virtual ~SnapshotMenuServices() = default;
@@ -29,8 +30,7 @@ class SnapshotMenuServices {
   // Flags and results as AppUtils::MessageBox: 0 OK, 4 Yes/No; 6 Yes, 7 No.
   virtual int MessageBox(const std::string& text, int flags);
 };
-// Installs (not owned); null restores the real services.
-void SetSnapshotMenuServices(SnapshotMenuServices* services);
+// The snapshot menus of the program services, else the real ones.
 SnapshotMenuServices& GetSnapshotMenuServices();
 
 class SnapshotMenuButton;

@@ -4,10 +4,10 @@
 #include <gtkmm/main.h>
 
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/ProgramServices.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/AppUtilsNative.h"
-#include "Source_GTK/Framework/CProgressDialog.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
 #include "Source_GTK/Framework/Pickers.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -27,15 +27,21 @@ class FrameworkSeam : public AfxMessageBoxSeam {
 
 }  // namespace
 
-void SKInstallFrameworkSeams() {
+AfxMessageBoxSeam& SKFrameworkMessageBox() {
   static FrameworkSeam seam;
-  SetAfxMessageBoxSeam(&seam);
-  // Background runs show the real progress window from now on.
-  CProgressDialog::Install();
+  return seam;
+}
+
+void SKFrameworkProgramServices(ProgramServices& services) {
+  services.messageBox = &SKFrameworkMessageBox();
+  services.native = &SKAppUtilsNative();
+}
+
+void SKInstallFrameworkSeams() {
   // Open and save panels run through the navigation agent.
   InstallPickersAsChooserPanels();
   AppUtils::InstallWindowPositionTransfers();
-  SKInstallAppUtilsNative();
+  SKFollowModifierKeys();
 }
 
 bool SKFrameworkInit(int* argc, char*** argv) {

@@ -86,10 +86,7 @@ bool ShellServices::IsDiscBurning() { return BurnPhotosToDiscDialog::isDiscBurni
 
 void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
 void ShellServices::CheckForRecentCrash() { BuiltInCrashReporter::runCheckForRecentCrash(); }
-void ShellServices::StartUpdateCheck() {
-  UpdateCheck::InstallTimerHook();
-  CCheckForUpdatesDialog::CheckForUpdates();
-}
+void ShellServices::StartUpdateCheck() { CCheckForUpdatesDialog::CheckForUpdates(); }
 void ShellServices::RunDiskCacheChangedDialog(const std::string& oldPath) {
   CacheLocationDialogController::runDiskCacheChangedDialog(oldPath);
 }

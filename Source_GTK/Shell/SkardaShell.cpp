@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AppDialogs/UpdateCheck.h"
 #include "Document/DocumentRunServices.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ProgramServices.h"
@@ -28,6 +29,7 @@
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "Source_GTK/NewsAgency/QWCustomWindows.h"
 #include "Source_GTK/Shell/SharedPageSetup.h"
+#include "Source_GTK/Framework/CProgressDialog.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
@@ -127,11 +129,18 @@ int SkardaShellMain(int argc, char** argv) {
   AddDiscBurnerMenus(sheetMenus);
   program.contactSheetMenus = &sheetMenus;
   program.settingsTransfer = &SettingsTransferModules();
+  // The window framework's message box and native application services.
+  SKFrameworkProgramServices(program);
   SetProgramServices(program);
 
   CSKDocumentController controller(&ShellBrowserAdapterSeam());
   if (cameraCard) controller.SetCameraCardLaunch(paths);
   VORIzu application(controller);
+  // The progress window, the shell and the timer's hooks, once the application exists.
+  program.progressDialog = CProgressDialog::Runner();
+  program.shell = &application.ShellSeam();
+  program.timerHooks = &UpdateCheck::ApplicationTimerHooks();
+  SetProgramServices(program);
   InstallShellBrowserAdapter();
   menusApplication = &application;
   InstallPreviewWindow();

@@ -165,7 +165,6 @@ VORIzu::VORIzu(CSKDocumentController& controller) : m_documentController(control
   m_accelGroup = Gtk::AccelGroup::create();
   m_shellSeam = std::make_unique<VORIzuShellSeam>(*this);
   m_docHost = std::make_unique<VORIzuDocHost>(controller);
-  AppUtils::SetShellSeam(m_shellSeam.get());
   CSKDocSetHost(m_docHost.get());
   controller.terminateNow = [this] { Terminate(); };
 
@@ -198,14 +197,12 @@ VORIzu::~VORIzu() {
     g_object_unref(m_volumeMonitor);
   }
   m_menus.clear();
-  if (AppUtils::IsMainThread()) {
-    AppUtils::SetShellSeam(nullptr);
-    CSKDocSetHost(nullptr);
-  }
+  if (AppUtils::IsMainThread()) CSKDocSetHost(nullptr);
   if (s_app == this) s_app = nullptr;
 }
 
 VORIzu* VORIzu::Shared() { return s_app; }
+AppShellSeam& VORIzu::ShellSeam() { return *m_shellSeam; }
 bool VORIzu::IsQuitting() { return s_quitting; }
 
 void VORIzu::InstallVolumeMonitor() {

@@ -24,6 +24,7 @@
 #include "Browser/NavigatorNotifications.h"
 #include "Document/VolumeNotifications.h"
 
+class AppShellSeam;
 class CSKDocumentController;
 class FileSysNode;
 
@@ -51,6 +52,8 @@ class VORIzu {
   static bool IsQuitting();
 
   CSKDocumentController& ApplicationDocumentController() { return m_documentController; }
+  // What the application services ask of this shell, as ProgramServices::shell takes it.
+  AppShellSeam& ShellSeam();
 
   // ---- Volumes ----
   // The number of the mount root for this run (new roots get the next number).

@@ -22,6 +22,8 @@
 #include "Settings/PreferencesApplication.h"
 #include "tests/Scripting/RubyTestSupport.h"
 #include "tests/Settings/SqliteProbe.h"
+#include "tests/support/ProgramServiceOverride.h"
+#include "Foundation/ScopedProgramService.h"
 #include "tests/support/TestSupport.h"
 
 using namespace UpdateCheck;
@@ -74,11 +76,11 @@ class UpdateCheckTest : public ::testing::Test {
   static void TearDownTestSuite() { terminate_ruby_bridge(); }
   void SetUp() override {
     if (!sktest::HaveProgram("python3")) SK_MISSING("python3");
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     std::remove(ProxyFile().c_str());
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     std::remove(ProxyFile().c_str());
   }
   RecordingBoxes boxes;
@@ -220,7 +222,7 @@ TEST_F(UpdateCheckTest, ReportWaitsForModalDialogsAndCheckNowStartsNoSecondCheck
 // Other processes open the same settings: the application timer commits them
 // shortly after a change, not only at quit.
 TEST_F(UpdateCheckTest, TheApplicationTimerCommitsTheSettings) {
-  InstallTimerHook();
+  ScopedProgramService hooks(&ProgramServices::timerHooks, &ApplicationTimerHooks());
   CPreferences::GetPreferences()->SetInt("TimerCommitted", 3);
   // Another connection sees the value only once it is committed.
   EXPECT_TRUE(WaitUntil([] {
@@ -228,5 +230,4 @@ TEST_F(UpdateCheckTest, TheApplicationTimerCommitsTheSettings) {
     return sktest::QueryColumn(GetPreferencesDBPath(), "select hex(value) from key_value where key='TimerCommitted'") ==
            std::vector<std::string>{"83"};
   }, 30));
-  SKSeams::SetTimerHooks(nullptr);
 }

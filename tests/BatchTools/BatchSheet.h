@@ -17,6 +17,7 @@
 #include "Foundation/AppUtils.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace batchtest {
@@ -43,8 +44,8 @@ using Sheet = HeadlessSheet;
 class BatchSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetAfxMessageBoxSeam(&boxes);
-    AppUtils::SetNativeSeam(&keys);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
+    sktest::SetProgramService(&ProgramServices::native, &keys);
     CPreferences::GetPreferences();
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
@@ -55,8 +56,8 @@ class BatchSheetTest : public ::testing::Test {
     SKCache::ShutdownCache();
     KIVTerminate();
     CPreferences::TerminatePreferences();
-    AppUtils::SetNativeSeam(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::native, nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
   }
   // Copies a file into the folder under `name`; false when the source is missing.
   bool Add(const std::string& source, const std::string& name) {

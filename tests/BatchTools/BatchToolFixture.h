@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
 #include "tests/support/PrefsTestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 #include "tests/support/TestSupport.h"
 
 namespace sktest {
@@ -98,11 +100,11 @@ class BatchToolFixture : public ::testing::Test {
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
     CSKDocSetHost(&docHost);
-    SetProgressDialogRunner(&RecordingRunner);
+    runner.emplace(&ProgramServices::progressDialog, &RecordingRunner);
   }
   void TearDown() override {
     docs.clear();
-    SetProgressDialogRunner(nullptr);
+    runner.reset();
     CSKDocSetHost(nullptr);
     SKCache::ShutdownCache();
   }
@@ -145,6 +147,7 @@ class BatchToolFixture : public ::testing::Test {
   }
 
   CSKDocHost docHost;
+  std::optional<ScopedProgramService<ProgressDialogRunner>> runner;
   RecordingHost host;
   std::vector<std::unique_ptr<CSKDoc>> docs;
   std::string folder;

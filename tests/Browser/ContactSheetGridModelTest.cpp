@@ -13,6 +13,7 @@
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/SKCache.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/RecordingAlerts.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
@@ -421,7 +422,7 @@ TEST_F(ContactSheetGridModelTest, ContextCommandsActOnTheItemUnlessItIsSelected)
 TEST_F(ContactSheetGridModelTest, SelectsFileNamesSelectTheirPhotosAndTheCountIsShown) {
   if (!Open()) GTEST_SKIP() << "camera test files not present";
   RecordingAlerts alerts;
-  SetAfxMessageBoxSeam(&alerts);
+  sktest::SetProgramService(&ProgramServices::messageBox, &alerts);
   struct Case {
     const char* what;
     std::vector<std::string> names;
@@ -444,7 +445,7 @@ TEST_F(ContactSheetGridModelTest, SelectsFileNamesSelectTheirPhotosAndTheCountIs
     EXPECT_EQ(listener.finished, (std::vector<uint32_t>{0, selected})) << c.what << ": cleared, then counted";
     EXPECT_EQ(selectionSignals, 2) << c.what;
   }
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
   ASSERT_EQ(alerts.texts.size(), 3u);
   EXPECT_EQ(alerts.texts[0], "There were 3 items in the selects file(s), 2 matches were found.");
   EXPECT_EQ(alerts.texts[1],

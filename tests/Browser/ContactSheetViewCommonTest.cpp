@@ -7,6 +7,7 @@
 
 #include "Browser/ContactSheetGridModel.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/RecordingAlerts.h"
 
 namespace {
@@ -78,9 +79,9 @@ TEST(ContactSheetViewCommonTest, ViewWithoutDocumentGivesNothingAndReportsNoMatc
   EXPECT_FALSE(grid.IsLocalCell(0));
 
   RecordingAlerts alerts;
-  SetAfxMessageBoxSeam(&alerts);
+  sktest::SetProgramService(&ProgramServices::messageBox, &alerts);
   SelectFromSelectsFile(nullptr, {"a.jpg", "b.jpg", "a.jpg"});
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
   ASSERT_EQ(alerts.texts.size(), 1u);
   EXPECT_EQ(alerts.texts[0], "There were 3 items in the selects file(s), 0 matches were found.");
 }

@@ -12,6 +12,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "TestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST_F(CopyMoveWorkerTest, MoveAcrossVolumesCopiesThenDeletes) {
 
 TEST_F(CopyMoveWorkerTest, DropRunRescansOnSuccessOnlyAndLowersBusyCount) {
   RecordingShell shell;
-  AppUtils::SetShellSeam(&shell);
+  ScopedProgramService shellScope(&ProgramServices::shell, &shell);
   std::vector<std::string> files = {Src("a.jpg", "A")};
   EXPECT_TRUE(RunCopyMoveDrop(files, dst, CopyMoveWorker::kMove, none));
   EXPECT_FALSE(AppUtils::IsBusy());
@@ -189,7 +190,6 @@ TEST_F(CopyMoveWorkerTest, DropRunRescansOnSuccessOnlyAndLowersBusyCount) {
   EXPECT_FALSE(RunCopyMoveDrop(bad, dst, CopyMoveWorker::kCopy, none));
   EXPECT_FALSE(AppUtils::IsBusy());
   EXPECT_TRUE(shell.rescans.empty());
-  AppUtils::SetShellSeam(nullptr);
 }
 
 }  // namespace

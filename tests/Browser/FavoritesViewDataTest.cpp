@@ -55,15 +55,15 @@ class FavoritesTest : public ::testing::Test {
   void SetUp() override {
     prefs.reset(CPreferences::CreateXMLPreferences());
     prefsFolder = MakeTempDir("prefs") + "/";
-    SetAfxMessageBoxSeam(&boxes);
-    AppUtils::SetNativeSeam(&native);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
+    sktest::SetProgramService(&ProgramServices::native, &native);
   }
   void TearDown() override {
     delete FavoritesViewData::sharedInstanceIfAny();
     FavoritesViewData::SetMultiFolderNameDialog(nullptr);
     sktest::SetProgramService(&ProgramServices::multiFolderFavorites, nullptr);
-    SetAfxMessageBoxSeam(nullptr);
-    AppUtils::SetNativeSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
+    sktest::SetProgramService(&ProgramServices::native, nullptr);
   }
   FavoritesViewData* Make() {
     delete FavoritesViewData::sharedInstanceIfAny();

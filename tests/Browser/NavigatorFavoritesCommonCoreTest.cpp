@@ -11,6 +11,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "ProgramServiceOverride.h"
 #include "TestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ struct FakeCopySeam : NavigatorCopySelectionSeam {
 TEST(NavigatorCopySelection, HandsTheSelectionToTheCopyJobThenRescans) {
   FakeShell shell;
   FakeCopySeam seam;
-  AppUtils::SetShellSeam(&shell);
+  ScopedProgramService shellScope(&ProgramServices::shell, &shell);
   sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &seam);
   const std::string dir = sktest::MakeTempDir("target");
   FileSysNode node("target", dir, 0);
@@ -146,7 +147,6 @@ TEST(NavigatorCopySelection, HandsTheSelectionToTheCopyJobThenRescans) {
   CopyMoveSelectedItemsHere(&node, false);
   EXPECT_EQ(seam.gotDocument, nullptr);
   sktest::SetProgramService(&ProgramServices::navigatorCopySelection, nullptr);
-  AppUtils::SetShellSeam(nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Browser/ContactSheetGridModel.h"
 #include "Cache/SKCache.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/RecordingAlerts.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Document/CSKDoc.h"
@@ -191,7 +192,7 @@ TEST_F(SelectsSaveTest, LoadingReadsEveryChosenFileIntoOneListForTheMatching) {
   ChosenFiles panels;
   RecordingAlerts alerts;
   DiskUtils::SetChooserPanels(&panels);
-  SetAfxMessageBoxSeam(&alerts);
+  sktest::SetProgramService(&ProgramServices::messageBox, &alerts);
   const std::string dir = sktest::MakeTempDir("lists");
   sktest::WriteFile(dir + "/one.txt", "a.jpg\r\n\r\n");
   sktest::WriteFile(dir + "/two.txt", "  C.JPG\rmissing.jpg");
@@ -214,7 +215,7 @@ TEST_F(SelectsSaveTest, LoadingReadsEveryChosenFileIntoOneListForTheMatching) {
   EXPECT_EQ(alerts.texts.size(), 1u);
   EXPECT_EQ(doc->ItemSelection(static_cast<uint32_t>(CellOf("a.jpg"))) & 1, 1);
   DiskUtils::SetChooserPanels(nullptr);
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
 }
 
 }  // namespace

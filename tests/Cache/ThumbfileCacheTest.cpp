@@ -21,6 +21,7 @@
 #include "Foundation/StringUtils.h"
 #include "KIV/KIVMacBitmap.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 // Fontconfig keeps its caches (the error tiles' text) until exit.
@@ -105,13 +106,13 @@ struct ThumbfileCacheFixture : ::testing::Test {
     // The instance and the folder to clear are the process's: none of an earlier case's.
     CThumbfileCache::DeleteThumbfileCache();
     CThumbfileCache::SetFolderToClear();
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     DiskUtils::SetChooserPanels(&panel);
   }
   void TearDown() override {
     CThumbfileCache::DeleteThumbfileCache();
     DiskUtils::SetChooserPanels(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
   }
   RecordingBoxes boxes;
   OneFolderPanel panel;

@@ -79,7 +79,7 @@ class CSKDocSearchAndFoldersTest : public ::testing::Test {
       lastQuery = query.get();
       return query;
     });
-    SetAfxMessageBoxSeam(&messages);
+    sktest::SetProgramService(&ProgramServices::messageBox, &messages);
     sktest::SetProgramService(&ProgramServices::multiFolderFavorites, &favorites);
     doc = std::make_unique<CSKDoc>();
     query = lastQuery;
@@ -87,7 +87,7 @@ class CSKDocSearchAndFoldersTest : public ::testing::Test {
   void TearDown() override {
     doc.reset();
     SetVTSpotlightQueryFactory(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     sktest::SetProgramService(&ProgramServices::multiFolderFavorites, nullptr);
     SKCache::ShutdownCache();
   }

@@ -13,6 +13,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DiskUtilsTrash.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -44,10 +45,10 @@ class NodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = sktest::MakeTempDir("tree");
-    AppUtils::SetNativeSeam(&native);
+    sktest::SetProgramService(&ProgramServices::native, &native);
     DiskUtils::SetPlayTrashSound(false);
   }
-  void TearDown() override { AppUtils::SetNativeSeam(nullptr); }
+  void TearDown() override { sktest::SetProgramService(&ProgramServices::native, nullptr); }
   FileSysNode* MakeNode() {
     parent = std::make_unique<FileSysNode>("parent", PathUtilsParent(dir), 0);
     return parent->addChild(std::make_unique<FileSysNode>("tree", dir, 0));

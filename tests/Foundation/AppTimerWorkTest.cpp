@@ -11,11 +11,14 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/ProgramServices.h"
 #include "Foundation/ThreadedWorker.h"
+#include "ProgramServiceOverride.h"
+#include "Foundation/ScopedProgramService.h"
 
 #include <glib.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -82,19 +85,21 @@ struct TickTest : ::testing::Test {
   FakeShell shell;
   FakeUpload upload;
   FakeHooks hooks;
+  std::optional<ScopedProgramService<AppShellSeam*>> shellScope;
+  std::optional<ScopedProgramService<SKTimerHooksSeam*>> hooksScope;
   void SetUp() override {
     g_events.clear();
     SKSeams::SetImageCache(&cache);
-    AppUtils::SetShellSeam(&shell);
+    shellScope.emplace(&ProgramServices::shell, &shell);
     SKSeams::SetUpload(&upload);
-    SKSeams::SetTimerHooks(&hooks);
+    hooksScope.emplace(&ProgramServices::timerHooks, &hooks);
     AppUtils::SetTimerClock([] { return g_now; });
   }
   void TearDown() override {
     SKSeams::SetImageCache(nullptr);
-    AppUtils::SetShellSeam(nullptr);
+    shellScope.reset();
     SKSeams::SetUpload(nullptr);
-    SKSeams::SetTimerHooks(nullptr);
+    hooksScope.reset();
     AppUtils::SetTimerClock(nullptr);
   }
 };
@@ -109,6 +114,32 @@ TEST_F(TickTest, StepsRunInOrder) {
   AppUtils::ApplicationTimerTick();
   EXPECT_EQ(g_events, (std::vector<std::string>{"fire a", "take", "update 16 " + std::to_string(0x02123456) + " 0",
                                                 "housekeeping", "schedule", "flush", "update-check"}));
+}
+
+// The tick reaches the shell and the hooks the program services hold, none without
+// them, and a case's own hand-over gives the ones before it back.
+TEST_F(TickTest, TheTickReachesTheHandedOverShellAndHooksOnly) {
+  FakeHooks inner;
+  {
+    ScopedProgramService noShell(&ProgramServices::shell, nullptr);
+    ScopedProgramService noHooks(&ProgramServices::timerHooks, nullptr);
+    cache.completed = {{0x123456, 2, 7}};
+    AppUtils::ApplicationTimerTick();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"take", "schedule"}));
+    std::vector<DocumentHandle*> none{reinterpret_cast<DocumentHandle*>(0x10)};
+    AppUtils::GetDocuments(none);
+    EXPECT_TRUE(none.empty());
+  }
+  EXPECT_EQ(GetProgramServices().shell, &shell);
+  EXPECT_EQ(GetProgramServices().timerHooks, &hooks);
+  g_events.clear();
+  cache.completed = {{0x123456, 2, 7}};
+  AppUtils::ApplicationTimerTick();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"take", "update 16 " + std::to_string(0x02123456) + " 0", "schedule",
+                                                "flush", "update-check"}));
+  std::vector<DocumentHandle*> documents;
+  AppUtils::GetDocuments(documents);
+  EXPECT_EQ(documents.size(), 2u);
 }
 
 TEST_F(TickTest, OneShotCallbacksAreDeduplicatedUnlessForced) {
@@ -306,7 +337,7 @@ TEST_F(TickTest, HeldMenuKeepsCallbacksQueuedButTheHandOffRuns) {
     bool IsModalRunLoop() override { return false; }
     bool IsEventTrackingRunLoop() override { return tracking; }
   } seam;
-  SetAfxMessageBoxSeam(&seam);
+  sktest::SetProgramService(&ProgramServices::messageBox, &seam);
   Named a("a");
   AppUtils::RegisterTask(&a);
   AppUtils::ApplicationTimerTick();
@@ -315,5 +346,5 @@ TEST_F(TickTest, HeldMenuKeepsCallbacksQueuedButTheHandOffRuns) {
   seam.tracking = false;
   AppUtils::ApplicationTimerTick();
   EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "fire a"), 1);
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -13,7 +14,9 @@
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/XMLDocument.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -128,12 +131,12 @@ struct FakeCache : SKImageCacheSeam {
 class AppUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppUtils::SetShellSeam(&shell);
-    SetAfxMessageBoxSeam(&boxes);
+    shellScope.emplace(&ProgramServices::shell, &shell);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   }
   void TearDown() override {
-    AppUtils::SetShellSeam(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    shellScope.reset();
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     SKSeams::SetImageCache(nullptr);
   }
   // A multi-folder definition listing the folders.
@@ -143,6 +146,7 @@ class AppUtilsTest : public ::testing::Test {
     ASSERT_TRUE(doc.AddStringArray(root, "PathsArray", paths));
   }
   FakeShell shell;
+  std::optional<ScopedProgramService<AppShellSeam*>> shellScope;
   CountingBoxes boxes;
 };
 
@@ -285,7 +289,7 @@ struct FakeKeyboard : AppNativeSeam {
 
 TEST(AppUtilsKeyboard, MainThreadReadsAfreshOtherThreadsTheSnapshot) {
   FakeKeyboard keyboard;
-  AppUtils::SetNativeSeam(&keyboard);
+  sktest::SetProgramService(&ProgramServices::native, &keyboard);
   AppUtils::SetStartingUp(true);  // this thread is the main thread
   keyboard.word = AppUtils::kShiftKeyBit | AppUtils::kCommandKeyBit;
   EXPECT_TRUE(AppUtils::IsShiftKeyDown());
@@ -304,7 +308,11 @@ TEST(AppUtilsKeyboard, MainThreadReadsAfreshOtherThreadsTheSnapshot) {
   EXPECT_TRUE(shift);
   EXPECT_FALSE(caps);
   EXPECT_EQ(keyboard.reads, reads);
-  AppUtils::SetNativeSeam(nullptr);
+  keyboard.word = AppUtils::kShiftKeyBit;
+  sktest::SetProgramService(&ProgramServices::native, nullptr);
+  // Without the native services the main thread reads no key held.
+  EXPECT_FALSE(AppUtils::IsShiftKeyDown());
+  EXPECT_EQ(keyboard.reads, reads);
 }
 
 TEST(AppUtilsThreads, LowerThreadPriorityTakesThePolicysMinimum) {
@@ -336,11 +344,11 @@ TEST(AppUtilsPower, WithoutASystemBusNothingIsHeld) {
 
 TEST(AppUtilsDesktop, EjectOfAMissingPathFailsSilently) {
   CountingBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   EXPECT_FALSE(AppUtils::EjectPathInFinder(sktest::TempRoot() + "/no/such/folder"));
   EXPECT_FALSE(AppUtils::EjectPathInFinder(""));
   EXPECT_TRUE(boxes.texts.empty());
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
 }
 
 TEST(AppUtilsDesktop, ProcessNamesComeFromTheProcessTable) {

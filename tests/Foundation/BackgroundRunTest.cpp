@@ -14,6 +14,7 @@
 #include "Foundation/ThreadedJob.h"
 #include "Foundation/ThreadedWorker.h"
 #include "TestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(RunTest, WorkerResultCodes) {
         }
       };
     g_dialog = nullptr;
-    SetProgressDialogRunner([](CProgressInfo* info, bool navAgent) {
+    ScopedProgramService runner(&ProgramServices::progressDialog, [](CProgressInfo* info, bool navAgent) {
       // Same poll as the default runner; the window pointer is published first.
       struct Publish : CProgressInfo {
         CProgressInfo* inner;
@@ -120,7 +121,6 @@ TEST_F(RunTest, WorkerResultCodes) {
       return RunProgressDialogWithoutWindow(&publish, navAgent);
     });
     int result = RunThreadedWorker(nullptr, nullptr, &worker, 0);
-    SetProgressDialogRunner(nullptr);
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(worker.doWorkCalls, c.expectedDoWork);
     if (c.failStep == 1) {
@@ -160,14 +160,13 @@ TEST_F(RunTest, JobCodesAndNullTasks) {
   bool runnerCalled = false;
   static bool* called = nullptr;
   called = &runnerCalled;
-  SetProgressDialogRunner([](CProgressInfo*, bool) {
+  ScopedProgramService runner(&ProgramServices::progressDialog, [](CProgressInfo*, bool) {
     *called = true;
     return 0;
   });
   EXPECT_EQ(RunThreadedWorker(nullptr, nullptr, nullptr, 0), -1);
   EXPECT_EQ(RunNavAgentWorker(nullptr, nullptr), -1);
   EXPECT_EQ(RunThreadedJob(nullptr, nullptr, nullptr, true, 0), -1);
-  SetProgressDialogRunner(nullptr);
   EXPECT_FALSE(runnerCalled);
 }
 
@@ -199,17 +198,18 @@ TEST_F(RunTest, BusyWhileTheWindowRuns) {
   } job;
   EXPECT_FALSE(AppUtils::IsBusy());
   static bool busyInside = false;
-  SetProgressDialogRunner([](CProgressInfo* info, bool nav) {
-    busyInside = AppUtils::IsBusy();
-    return RunProgressDialogWithoutWindow(info, nav);
-  });
-  RunThreadedJob(nullptr, nullptr, &job, false, 0);
-  EXPECT_TRUE(busyInside);
-  busyInside = true;
-  ScriptedWorker worker;
-  RunNavAgentWorker(nullptr, &worker);
-  EXPECT_FALSE(busyInside);  // the invisible variant leaves the counter alone
-  SetProgressDialogRunner(nullptr);
+  {
+    ScopedProgramService runner(&ProgramServices::progressDialog, [](CProgressInfo* info, bool nav) {
+      busyInside = AppUtils::IsBusy();
+      return RunProgressDialogWithoutWindow(info, nav);
+    });
+    RunThreadedJob(nullptr, nullptr, &job, false, 0);
+    EXPECT_TRUE(busyInside);
+    busyInside = true;
+    ScriptedWorker worker;
+    RunNavAgentWorker(nullptr, &worker);
+    EXPECT_FALSE(busyInside);  // the invisible variant leaves the counter alone
+  }
   EXPECT_FALSE(AppUtils::IsBusy());
 }
 

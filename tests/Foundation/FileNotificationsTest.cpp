@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtilsVolumes.h"
 #include "TestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ void RunLoop(int ms) {
 class FileNotificationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppUtils::SetShellSeam(&shell);
+    shellScope.emplace(&ProgramServices::shell, &shell);
     DiskUtils::SetVolumeInfoSource(&volumes);
     FileNotifications::SetAutoRescanContactSheet(true);
     FileNotifications::InitializeFileNotifications();
@@ -49,10 +51,11 @@ class FileNotificationsTest : public ::testing::Test {
   void TearDown() override {
     FileNotifications::TerminateFileNotifications();
     DiskUtils::SetVolumeInfoSource(nullptr);
-    AppUtils::SetShellSeam(nullptr);
+    shellScope.reset();
   }
   RecordingShell shell;
   FakeVolumes volumes;
+  std::optional<ScopedProgramService<AppShellSeam*>> shellScope;
 };
 
 TEST_F(FileNotificationsTest, ABurstOfNewFilesIsOneRescanPerFolder) {
@@ -118,7 +121,7 @@ TEST_F(FileNotificationsTest, AFolderOnACardIsListedButNeverRescans) {
 
 TEST(FileNotificationsOff, WithTheSettingOffNothingIsWatched) {
   RecordingShell shell;
-  AppUtils::SetShellSeam(&shell);
+  ScopedProgramService shellScope(&ProgramServices::shell, &shell);
   FileNotifications::SetAutoRescanContactSheet(false);
   FileNotifications::InitializeFileNotifications();
   EXPECT_EQ(FileNotifications::GetShared(), nullptr);
@@ -129,7 +132,6 @@ TEST(FileNotificationsOff, WithTheSettingOffNothingIsWatched) {
   sktest::WriteFile(a + "/x.jpg", "x");
   RunLoop(300);
   EXPECT_TRUE(shell.rescans.empty());
-  AppUtils::SetShellSeam(nullptr);
 }
 
 }  // namespace

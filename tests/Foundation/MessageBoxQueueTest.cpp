@@ -11,6 +11,8 @@
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/ScopedProgramService.h"
+#include "ProgramServiceOverride.h"
 
 // A dialog as the message-box seam sees it: only a window handle.
 class FakeDialog : public WindowHandle {
@@ -58,10 +60,10 @@ class MessageBoxQueueTest : public ::testing::Test {
     AppUtils::SetStartingUp(true);  // this thread is the main thread
     // A stopped service is process-wide and would answer every worker Cancel.
     AppUtils::SetMessageBoxServiceStopped(false);
-    SetAfxMessageBoxSeam(&fake);
+    sktest::SetProgramService(&ProgramServices::messageBox, &fake);
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     AppUtils::SetMessageBoxServiceStopped(false);
   }
 
@@ -238,6 +240,36 @@ TEST(MessageBoxNullSeam, AnswersWithoutAWindowFramework) {
   EXPECT_EQ(AppUtils::MessageBoxOnMainThread("no framework", 4, 0), 2);
   EXPECT_FALSE(AppUtils::IsModalRunLoop());
   EXPECT_FALSE(AppUtils::IsEventTrackingRunLoop());
+}
+
+// The box is the one the program services hold; a hand-over for a scope nests and
+// puts back what was there before, down to none (the null box).
+TEST(MessageBoxNullSeam, HandOversForAScopeNestAndPutThePreviousBack) {
+  FakeFramework outer, inner;
+  {
+    ScopedProgramService outerScope(&ProgramServices::messageBox, &outer);
+    EXPECT_EQ(GetProgramServices().messageBox, &outer);
+    EXPECT_EQ(AppUtils::MessageBoxOnMainThread("outer 6", MB_YESNO, 0), IDYES);
+    {
+      ScopedProgramService innerScope(&ProgramServices::messageBox, &inner);
+      inner.modalRunLoop = true;
+      EXPECT_EQ(AppUtils::MessageBoxOnMainThread("inner 7", MB_YESNO, 0), IDNO);
+      EXPECT_TRUE(AppUtils::IsModalRunLoop());
+      {
+        // A scope may also take the box away for a while.
+        ScopedProgramService none(&ProgramServices::messageBox, nullptr);
+        EXPECT_EQ(AppUtils::MessageBoxOnMainThread("none 6", MB_YESNO, 0), IDCANCEL);
+        EXPECT_FALSE(AppUtils::IsModalRunLoop());
+      }
+      EXPECT_EQ(AppUtils::MessageBoxOnMainThread("inner 4", MB_RETRYCANCEL, 0), IDRETRY);
+    }
+    EXPECT_EQ(AppUtils::MessageBoxOnMainThread("outer 1", MB_OK, 0), IDOK);
+    EXPECT_FALSE(AppUtils::IsModalRunLoop());
+  }
+  EXPECT_EQ(GetProgramServices().messageBox, nullptr);
+  EXPECT_EQ(AppUtils::MessageBoxOnMainThread("after 6", MB_YESNO, 0), IDCANCEL);
+  EXPECT_EQ(outer.boxes, 2);
+  EXPECT_EQ(inner.boxes, 2);
 }
 
 TEST(MessageBoxMainThread, RecordedBeforeMainRuns) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Foundation/AppUtils.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -21,7 +22,7 @@ struct AlertRecorder : AppNativeSeam {
 
 TEST(SKStringConversions, EmptyAndInvalidText) {
   AlertRecorder recorder;
-  AppUtils::SetNativeSeam(&recorder);
+  sktest::SetProgramService(&ProgramServices::native, &recorder);
   EXPECT_FALSE(SKString::ExceptionHandledFileSystemRepresentation("").has_value());
   EXPECT_TRUE(recorder.alerts.empty());
   EXPECT_EQ(SKString::ExceptionHandledFileSystemRepresentation("/photos/Ærø.jpg").value(), "/photos/Ærø.jpg");
@@ -31,7 +32,7 @@ TEST(SKStringConversions, EmptyAndInvalidText) {
   EXPECT_FALSE(SKString::ExceptionHandledCString("bad\xc3").has_value());
   ASSERT_EQ(recorder.alerts.size(), 2u);
   EXPECT_EQ(recorder.alerts[0].rfind("Exception in Skarda|exceptionHandledCString: ", 0), 0u);
-  AppUtils::SetNativeSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::native, nullptr);
 
   EXPECT_EQ(SKString::StringWithFileSystemRepresentation(nullptr), "");
   EXPECT_EQ(SKString::StringWithFileSystemRepresentation("/a/b"), "/a/b");

@@ -11,6 +11,7 @@
 #include "Foundation/ThreadedScan.h"
 #include "Foundation/XMLDocument.h"
 #include "TestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -37,9 +38,10 @@ TEST(ThreadedScan, OpensTheVisibleFolderTreeAsOneSheet) {
   sktest::WriteFile(root + "/a/1.jpg", "1");
   symlink((root + "/a").c_str(), (root + "/link").c_str());
   CapturingDocs docs;
-  AppUtils::SetShellSeam(&docs);
-  AppUtils::OpenFolderRecursively(root, true);
-  AppUtils::SetShellSeam(nullptr);
+  {
+    ScopedProgramService shell(&ProgramServices::shell, &docs);
+    AppUtils::OpenFolderRecursively(root, true);
+  }
   ASSERT_EQ(docs.calls, 1);
   EXPECT_EQ(docs.name, root.substr(root.rfind('/') + 1));
   ASSERT_FALSE(docs.paths.empty());
@@ -52,9 +54,10 @@ TEST(ThreadedScan, FolderWithoutSubfoldersGivesItself) {
   std::string root = sktest::MakeTempDir("flat");
   sktest::WriteFile(root + "/x.jpg", "x");
   CapturingDocs docs;
-  AppUtils::SetShellSeam(&docs);
-  AppUtils::OpenFolderRecursively(root, true);
-  AppUtils::SetShellSeam(nullptr);
+  {
+    ScopedProgramService shell(&ProgramServices::shell, &docs);
+    AppUtils::OpenFolderRecursively(root, true);
+  }
   EXPECT_EQ(docs.paths, std::vector<std::string>{root});
 }
 
@@ -79,8 +82,8 @@ TEST(ThreadedScan, CancelOpensNothing) {
   std::string root = sktest::MakeTempDir("cancel");
   mkdir((root + "/a").c_str(), 0755);
   CapturingDocs docs;
-  AppUtils::SetShellSeam(&docs);
-  SetProgressDialogRunner([](CProgressInfo* info, bool nav) {
+  ScopedProgramService shell(&ProgramServices::shell, &docs);
+  ScopedProgramService runner(&ProgramServices::progressDialog, [](CProgressInfo* info, bool nav) {
     struct Cancelled : CProgressInfo {
       CProgressInfo* inner;
       explicit Cancelled(CProgressInfo* i) : inner(i) {}
@@ -93,8 +96,6 @@ TEST(ThreadedScan, CancelOpensNothing) {
     return RunProgressDialogWithoutWindow(&cancelled, nav);
   });
   AppUtils::OpenFolderRecursively(root, true);
-  SetProgressDialogRunner(nullptr);
-  AppUtils::SetShellSeam(nullptr);
   EXPECT_EQ(docs.calls, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "GPS/ImportGPSCoordinatesDialog.h"
 #include "tests/BatchTools/BatchToolFixture.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -44,7 +45,7 @@ class ImportDialogTest : public sktest::BatchToolFixture {
  protected:
   void SetUp() override {
     BatchToolFixture::SetUp();
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     dir = sktest::MakeTempDir("gpsdlg");
     converter = dir + "/conv";
     sktest::WriteFile(dir + "/out", Track());
@@ -53,7 +54,7 @@ class ImportDialogTest : public sktest::BatchToolFixture {
     sktest::WriteFile(dir + "/track.gpx", "<gpx>\n");
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     BatchToolFixture::TearDown();
   }
   std::unique_ptr<ImportGPSCoordinatesDialog> Make(CSKDoc* doc, GPSMatchSettings s) {

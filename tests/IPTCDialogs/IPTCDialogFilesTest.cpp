@@ -79,13 +79,13 @@ class IPTCDialogFiles : public ::testing::Test {
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
-    SetAfxMessageBoxSeam(&messages);
+    sktest::SetProgramService(&ProgramServices::messageBox, &messages);
     DiskUtils::SetChooserPanels(&panels);
     IPTCSetFieldSeparator(',');
     dir = sktest::MakeTempDir("files");
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     DiskUtils::SetChooserPanels(nullptr);
   }
   std::string Exif(std::vector<std::string> args) {
@@ -427,9 +427,9 @@ TEST_F(IPTCDialogFiles, AltClickOpensTheChooserAndClearsNothing) {
     Dialog dialog(pad);
     dialog.m_clearChooser = &CountChooser;
     dialog.m_cityEdit.text = "Kept";
-    AppUtils::SetNativeSeam(&alt);
+    sktest::SetProgramService(&ProgramServices::native, &alt);
     dialog.ClearFields();
-    AppUtils::SetNativeSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::native, nullptr);
     dialog.RunClearFieldsChooser();  // the right-click road
     EXPECT_EQ(gChooserRuns, 2);
     EXPECT_EQ(gChooserKind, pad);

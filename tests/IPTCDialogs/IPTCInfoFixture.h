@@ -75,13 +75,13 @@ class SheetFixture : public ::testing::Test {
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
     CSequence::SetGlobalSequenceString("001");
-    SetAfxMessageBoxSeam(&boxes);
-    AppUtils::SetNativeSeam(&keys);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
+    sktest::SetProgramService(&ProgramServices::native, &keys);
     folder = sktest::MakeTempDir("iptcinfo") + "/";
   }
   void TearDown() override {
-    AppUtils::SetNativeSeam(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::native, nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     doc.reset();
     SKCache::ShutdownCache();
   }

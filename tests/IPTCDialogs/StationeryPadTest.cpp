@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "Metadata/XMPNamespaces.h"
 #include "PrefsTestSupport.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ class StationeryPadTest : public iptctest::SheetFixture {
   }
   void TearDown() override {
     GetGeneralSettings().militaryMode = false;
-    SetProgressDialogRunner(nullptr);
+    stopped.reset();
     SheetFixture::TearDown();
   }
   static IPTCRec StoredPad() {
@@ -66,6 +68,8 @@ class StationeryPadTest : public iptctest::SheetFixture {
     EXPECT_TRUE(IPTC_XMP_Utils::LoadStationeryPad(Prefs(), &pad));
     return pad;
   }
+  // A case's own progress window, until the case ends.
+  std::optional<ScopedProgramService<ProgressDialogRunner>> stopped;
 };
 
 TEST_F(StationeryPadTest, RecordIntoRowsAndBack) {
@@ -278,7 +282,7 @@ TEST_F(StationeryPadTest, StopLeavesTheRestUntouchedWithoutAMessage) {
   IPTCRec pad;
   pad.headline = "Stopped";
   IPTCSetFieldFlag(&pad, 1, kIPTCHeadline, 0);
-  SetProgressDialogRunner(&StoppedRunner);
+  stopped.emplace(&ProgramServices::progressDialog, &StoppedRunner);
   ApplyStationeryToSelection(Prefs(), nullptr, View(), &pad);
   EXPECT_EQ(Exif(0, "IPTC:Headline"), "Stopped");
   EXPECT_EQ(Exif(1, "IPTC:Headline"), "");

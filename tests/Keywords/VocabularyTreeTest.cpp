@@ -10,6 +10,7 @@
 #include "Keywords/ControlledVocabularyDataModel.h"
 #include "Keywords/CVNode.h"
 #include "Settings/PreferencesStructuredKeywords.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST(VocabularyFile, WriteReadIsAFixpointOverGeneratedTrees) {
 
 TEST(VocabularyFile, AcceptanceOfTexts) {
   Alerts alerts;
-  SetAfxMessageBoxSeam(&alerts);
+  sktest::SetProgramService(&ProgramServices::messageBox, &alerts);
   struct Case {
     std::string text;
     bool accepted;
@@ -137,7 +138,7 @@ TEST(VocabularyFile, AcceptanceOfTexts) {
     EXPECT_EQ(IsLoadableVocabularyText(c.text, true), c.accepted);
     EXPECT_EQ(alerts.texts, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
   }
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
 }
 
 TEST(VocabularyTree, MergeKeepsTypesAndAddsOtherCase) {
@@ -210,12 +211,12 @@ class VocabularyFileTest : public ::testing::Test {
     folder = sktest::MakeTempDir("vocab");
     path = folder + "/StructuredKeywords_UTF-8.txt";
     GetStructuredKeywordsSettings().vocabularyFilePath = path;
-    SetAfxMessageBoxSeam(&alerts);
+    sktest::SetProgramService(&ProgramServices::messageBox, &alerts);
   }
   void TearDown() override {
     ControlledVocabularyDataModel::SaveAndRelease();
     GetStructuredKeywordsSettings().vocabularyFilePath.clear();
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
   }
   std::string folder, path;
   Alerts alerts;

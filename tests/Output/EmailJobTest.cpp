@@ -16,6 +16,7 @@
 #include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Variables/CSequence.h"
+#include "ProgramServiceOverride.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class EmailJob : public sktest::OutputJobFixture {
     sktest::StartWithoutPreferences();
     CPreferences::GetPreferences();
     OutputJobFixture::SetUp();
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     // A hand-off that would start must not reach a real mail program.
     SendEmail::SetProgramForTesting(sktest::TempRoot() + "/no-such-xdg-email");
     EmailAddressBook::SetSharedFolderForTesting(sktest::TempRoot() + "/no-book/");
@@ -53,7 +54,7 @@ class EmailJob : public sktest::OutputJobFixture {
   void TearDown() override {
     SendEmail::SetProgramForTesting("");
     EmailAddressBook::SetSharedFolderForTesting("");
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     OutputJobFixture::TearDown();
   }
   static CPreferences* Prefs() { return CPreferences::GetPreferences(); }

@@ -9,6 +9,7 @@
 
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Output/EmailSend.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -80,10 +81,10 @@ class SendEmailHook : public ::testing::Test {
     setenv("PATH", path.c_str(), 1);
     jobFolder = sktest::MakeTempDir("job") + "/";
     sktest::WriteFile(jobFolder + "photo one.jpg", "jpeg");
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     SendEmail::SetProgramForTesting("");
   }
   void WriteHook(int exitCode) {

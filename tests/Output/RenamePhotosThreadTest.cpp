@@ -8,6 +8,7 @@
 #include "Foundation/CProgressInfo.h"
 #include "OutputJobFixture.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "ProgramServiceOverride.h"
 
 namespace {
 
@@ -134,9 +135,9 @@ TEST_F(RenamePhotosThreadTest, APhotoThatCannotBeNamedIsLeftAndNamedTheOthersAre
     CSKDoc* doc = MakeDocument(c.files, &folder);
     ASSERT_NE(doc, nullptr) << c.what;
     KeptBoxes boxes;
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     const int code = Run(doc, Cells(doc), c.renameTemplate);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     EXPECT_EQ(code, c.said.empty() ? 0 : 5) << c.what;
     EXPECT_EQ(Listing(folder), c.after) << c.what;
     for (const std::string& words : c.said) EXPECT_NE(boxes.asked.find(words), std::string::npos) << c.what << ": " << boxes.asked;

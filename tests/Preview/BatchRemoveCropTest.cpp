@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppUtils.h"
+#include "Foundation/BatchResult.h"
 #include "Foundation/CProgressInfo.h"
 #include "Preview/BatchRemoveCrop.h"
+#include "ProgramServiceOverride.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -34,9 +38,11 @@ class Keys : public AppNativeSeam {
 };
 
 CProgressInfo* gRunning = nullptr;
+int gWindowCode = -1;
 int Runner(CProgressInfo* info, bool navAgent) {
   gRunning = info;
-  return RunProgressDialogWithoutWindow(info, navAgent);
+  gWindowCode = RunProgressDialogWithoutWindow(info, navAgent);
+  return gWindowCode;
 }
 
 KIVNormalizedCrop Crop(double l, double t, double r, double b, double angle = 0) {
@@ -79,14 +85,14 @@ class Photos : public BatchRemoveCropTarget {
 class BatchRemoveCropTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetAfxMessageBoxSeam(&boxes);
-    AppUtils::SetNativeSeam(&keys);
-    SetProgressDialogRunner(&Runner);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
+    sktest::SetProgramService(&ProgramServices::native, &keys);
+    runner.emplace(&ProgramServices::progressDialog, &Runner);
   }
   void TearDown() override {
-    SetProgressDialogRunner(nullptr);
-    AppUtils::SetNativeSeam(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    runner.reset();
+    sktest::SetProgramService(&ProgramServices::native, nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     gRunning = nullptr;
   }
   Photos FourPhotos() {
@@ -101,6 +107,7 @@ class BatchRemoveCropTest : public ::testing::Test {
   }
   Boxes boxes;
   Keys keys;
+  std::optional<ScopedProgramService<ProgressDialogRunner>> runner;
 };
 
 TEST_F(BatchRemoveCropTest, NothingSelectedShowsNothing) {
@@ -179,6 +186,33 @@ TEST_F(BatchRemoveCropTest, AnExceptionReportsOnlyWhatFailed) {
   EXPECT_EQ(p.written, (std::vector<uint32_t>{1, 3}));
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0], "One of the selected items failed to remove its crop.\nThe item is unchanged.");
+}
+
+// The window gets the batch tools' result codes: a count of failures is no code
+// (one failure once read as Cancel).
+TEST_F(BatchRemoveCropTest, TheWindowGetsTheBatchResultCode) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> readOnly;
+    uint32_t stopAt, throwAt;
+    int code;
+  } cases[] = {
+      {"all cleared", {}, 0xFFFFFFFFu, 0xFFFFFFFFu, kBatchDone},
+      {"one failed", {3}, 0xFFFFFFFFu, 0xFFFFFFFFu, kBatchStepFailed},
+      {"two failed", {1, 3}, 0xFFFFFFFFu, 0xFFFFFFFFu, kBatchStepFailed},
+      {"stopped", {}, 1, 0xFFFFFFFFu, kBatchCancelled},
+      {"threw", {}, 0xFFFFFFFFu, 4, kBatchException},
+  };
+  keys.word = AppUtils::kOptionKeyBit;
+  for (const Case& c : cases) {
+    Photos p = FourPhotos();
+    for (uint32_t cell : c.readOnly) p.readOnly[cell] = true;
+    p.stopAt = c.stopAt;
+    p.throwAt = c.throwAt;
+    gWindowCode = -1;
+    BatchRemoveCrop::RunWith(p);
+    EXPECT_EQ(gWindowCode, c.code) << c.name;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Search/SKMetadataAttributes.h"
 #include "Search/SKMetadataQuery.h"
 #include "Settings/CPreferences.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -70,8 +71,8 @@ void PumpFor(int ms) {
 
 class SKMetadataQueryTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetAfxMessageBoxSeam(&alerts); }
-  void TearDown() override { SetAfxMessageBoxSeam(nullptr); }
+  void SetUp() override { sktest::SetProgramService(&ProgramServices::messageBox, &alerts); }
+  void TearDown() override { sktest::SetProgramService(&ProgramServices::messageBox, nullptr); }
   AlertCounter alerts;
 };
 

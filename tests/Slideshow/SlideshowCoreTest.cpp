@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/ScopedProgramService.h"
 #include "KIV/KIVMacBitmap.h"
 #include "Slideshow/Slideshow.h"
 #include "Slideshow/SlideshowCore.h"
@@ -303,7 +304,7 @@ TEST(SlideshowEngineRun, CallsTheHandedInEngineInOrder) {
       {"nothing handed in", {}, true, false, {kNoStart}},
   };
   RecordedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  ScopedProgramService boxScope(&ProgramServices::messageBox, &boxes);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gEngineCalls.clear();
@@ -313,7 +314,6 @@ TEST(SlideshowEngineRun, CallsTheHandedInEngineInOrder) {
     EXPECT_EQ(RunSlideshowEngine(c.engine, data, params), c.started);
     EXPECT_EQ(gEngineCalls, c.calls);
   }
-  SetAfxMessageBoxSeam(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 #include "Variables/CCodeReplacementDialog.h"
 #include "Variables/CSequence.h"
@@ -22,8 +23,10 @@ namespace {
 // Answers every message box with a fixed button and records the texts.
 class ScriptedAlerts : public AfxMessageBoxSeam {
  public:
-  explicit ScriptedAlerts(int answer) : answer(answer) { SetAfxMessageBoxSeam(this); }
-  ~ScriptedAlerts() override { SetAfxMessageBoxSeam(nullptr); }
+  explicit ScriptedAlerts(int answer) : answer(answer) {
+    sktest::SetProgramService(&ProgramServices::messageBox, this);
+  }
+  ~ScriptedAlerts() override { sktest::SetProgramService(&ProgramServices::messageBox, nullptr); }
   int AfxMessageBox(const std::string& text, int flags, int) override {
     texts.push_back(text);
     lastFlags = flags;

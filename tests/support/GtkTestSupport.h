@@ -26,8 +26,10 @@
 #include <vector>
 
 #include "Foundation/LeakCheckStartup.h"
+#include "Source_GTK/Framework/CProgressDialog.h"
 #include "Source_GTK/Framework/SKFramework.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 // Fontconfig keeps its caches until exit, and GLib drops its first quark block
@@ -67,12 +69,19 @@ extern "C" __attribute__((weak, used)) const char* __asan_default_options() {
 namespace sktest {
 
 // Opens the display once; a GUI test program without a display stops at once.
+// Background runs then show the real progress window, as the program's start-up
+// hands it over.
 inline void EnsureGtk() {
   static bool ready = [] {
     bool ok = SKFrameworkInit(nullptr, nullptr);
     if (ok) {
+      // The framework's message box and native services, as the program's start-up hands them over.
+      ProgramServices services = GetProgramServices();
+      SKFrameworkProgramServices(services);
+      SetProgramServices(services);
       // Animations would keep the loop busy and make pumping slow.
       g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+      SetProgramService(&ProgramServices::progressDialog, CProgressDialog::Runner());
     }
     return ok;
   }();

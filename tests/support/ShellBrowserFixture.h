@@ -16,6 +16,7 @@
 #include "Cache/SKDiskCacheIndex.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppTimerWork.h"
+#include "Foundation/AppUtils.h"
 #include "KIV/KIV.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -29,6 +30,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
+#include "Foundation/ScopedProgramService.h"
 #include "tests/support/ProgramServicesSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -154,6 +156,8 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
 
   CSKDocumentController controller{&ShellBrowserAdapterSeam()};
   VORIzu app{controller};
+  // The application's shell, as the start-up hands it over.
+  ScopedProgramService<AppShellSeam*> shellService{&ProgramServices::shell, &app.ShellSeam()};
   ControllerDocuments documents{controller};
 
  private:

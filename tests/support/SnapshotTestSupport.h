@@ -11,6 +11,7 @@
 
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "tests/support/GtkTestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace sktest {
 
@@ -19,8 +20,7 @@ namespace sktest {
 // lifetime and puts back what was there.
 class NamedSnapshots : public SnapshotMenuServices {
  public:
-  NamedSnapshots() : m_previous(&GetSnapshotMenuServices()) { SetSnapshotMenuServices(this); }
-  ~NamedSnapshots() override { SetSnapshotMenuServices(m_previous); }
+  NamedSnapshots() = default;
   NamedSnapshots(const NamedSnapshots&) = delete;
   NamedSnapshots& operator=(const NamedSnapshots&) = delete;
 
@@ -35,7 +35,7 @@ class NamedSnapshots : public SnapshotMenuServices {
   std::string name;
 
  private:
-  SnapshotMenuServices* m_previous;
+  ScopedProgramService<SnapshotMenuServices*> m_handedOver{&ProgramServices::snapshotMenus, this};
 };
 
 // Clicks the snapshot (lightning) button and activates the entry `title` of its menu.

@@ -8,8 +8,6 @@
 namespace sktool {
 
 FolderSession::FolderSession() {
-  SetAfxMessageBoxSeam(&boxes);
-  AppUtils::SetNativeSeam(&keys);
   CPreferences::GetPreferences();
 }
 
@@ -20,8 +18,6 @@ FolderSession::~FolderSession() {
     KIVTerminate();
   }
   CPreferences::TerminatePreferences();
-  AppUtils::SetNativeSeam(nullptr);
-  SetAfxMessageBoxSeam(nullptr);
 }
 
 bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSKDoc>& document,

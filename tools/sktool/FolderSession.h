@@ -12,6 +12,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppUtils.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace sktool {
 
@@ -52,6 +53,9 @@ struct FolderSession {
   Sheet sheet;
   std::unique_ptr<CSKDoc> document;
   bool kivStarted = false;
+  // Last, so that they are handed over before the constructor's body and taken back after the destructor's.
+  ScopedProgramService<AfxMessageBoxSeam*> boxScope{&ProgramServices::messageBox, &boxes};
+  ScopedProgramService<AppNativeSeam*> keyScope{&ProgramServices::native, &keys};
 
   FolderSession();
   ~FolderSession();

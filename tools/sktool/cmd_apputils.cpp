@@ -7,6 +7,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/FileNotifications.h"
 #include "Sktool.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ SKTOOL_COMMAND(cmd_watch, "watch", "watch DIR [--seconds N]  -- print one line p
   if (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) return sktool::Fail("not a folder: " + folder);
 
   PrintingShell shell;
-  AppUtils::SetShellSeam(&shell);
+  ScopedProgramService<AppShellSeam*> printing(&ProgramServices::shell, &shell);
   FileNotifications::SetAutoRescanContactSheet(true);
   FileNotifications::InitializeFileNotifications();
   FileNotifications::AddFolderForNotifications(folder.c_str());
@@ -48,7 +49,6 @@ SKTOOL_COMMAND(cmd_watch, "watch", "watch DIR [--seconds N]  -- print one line p
   g_main_loop_run(loop);
   g_main_loop_unref(loop);
   FileNotifications::TerminateFileNotifications();
-  AppUtils::SetShellSeam(nullptr);
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/ScopedProgramService.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
@@ -95,10 +96,9 @@ std::set<std::string> Names(const std::string& folder) {
 
 struct Session {
   PrintedMessageBoxes boxes;
+  ScopedProgramService<ProgressDialogRunner> printing{&ProgramServices::progressDialog, &RunPrinting};
   bool started = false;
   Session() {
-    SetAfxMessageBoxSeam(&boxes);
-    SetProgressDialogRunner(&RunPrinting);
     started = FolderOpenStartLibraries();
     VariablesInstall();
     CSequence::InitGlobalSequence();
@@ -110,9 +110,8 @@ struct Session {
     CCachedImageSetServices(nullptr);
     FolderOpenStopLibraries();
     CPreferences::TerminatePreferences();
-    SetProgressDialogRunner(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
   }
+  ScopedProgramService<AfxMessageBoxSeam*> boxScope{&ProgramServices::messageBox, &boxes};
 };
 
 // The folder as a document with its cells in name order; null when it cannot be opened.

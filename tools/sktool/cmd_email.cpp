@@ -16,6 +16,7 @@
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ScopedProgramService.h"
 #include "Output/CopyFile.h"
 #include "Output/EmailOptions.h"
 #include "Settings/CPreferences.h"
@@ -80,7 +81,6 @@ struct Session {
   StderrMessageBoxes boxes;
   bool started = false;
   Session() {
-    SetAfxMessageBoxSeam(&boxes);
     started = FolderOpenStartLibraries();
     VariablesInstall();
     CSequence::InitGlobalSequence();
@@ -93,8 +93,8 @@ struct Session {
     CCachedImageSetServices(nullptr);
     FolderOpenStopLibraries();
     CPreferences::TerminatePreferences();
-    SetAfxMessageBoxSeam(nullptr);
   }
+  ScopedProgramService<AfxMessageBoxSeam*> boxScope{&ProgramServices::messageBox, &boxes};
 };
 
 // "--to a b --cc c": each list option takes the arguments up to the next option.

@@ -8,6 +8,7 @@
 
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ScopedProgramService.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "IPTCDialogs/CIPTCHeadlessDialog.h"
@@ -47,15 +48,14 @@ struct Session {
   StderrMessageBoxes boxes;
   bool kivStarted = false;
   Session() {
-    SetAfxMessageBoxSeam(&boxes);
     IPTCDialogsInstall();
     CPreferences::GetPreferences();
   }
   ~Session() {
     if (kivStarted) KIVTerminate();
     CPreferences::TerminatePreferences();
-    SetAfxMessageBoxSeam(nullptr);
   }
+  ScopedProgramService<AfxMessageBoxSeam*> boxScope{&ProgramServices::messageBox, &boxes};
 };
 
 // The record of a photo (with its image info, for Clear) or of a metadata file.

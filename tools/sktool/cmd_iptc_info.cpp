@@ -16,6 +16,7 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/ScopedProgramService.h"
 #include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
@@ -73,10 +74,11 @@ struct Session {
   ToolSheet sheet;
   std::unique_ptr<CSKDoc> document;
   bool kivStarted = false;
+  // Last, so that they are handed over before the constructor's body and taken back after the destructor's.
+  ScopedProgramService<AfxMessageBoxSeam*> boxScope{&ProgramServices::messageBox, &boxes};
+  ScopedProgramService<AppNativeSeam*> keyScope{&ProgramServices::native, &keys};
 
   Session() {
-    SetAfxMessageBoxSeam(&boxes);
-    AppUtils::SetNativeSeam(&keys);
     VariablesInstall();
     IPTCDialogsInstall();
     CPreferences::GetPreferences();
@@ -90,8 +92,6 @@ struct Session {
     }
     CSequence::SaveGlobalSequence();
     CPreferences::TerminatePreferences();
-    AppUtils::SetNativeSeam(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
   }
   ContactSheetViewRef View() { return sheet.Ref(); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/ScopedProgramService.h"
 #include "IPTCDialogs/CIPTCHeadlessDialog.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Metadata/IIMDataSets.h"
@@ -31,14 +32,13 @@ class StderrBoxes : public AfxMessageBoxSeam {
 struct Session {
   StderrBoxes boxes;
   Session() {
-    SetAfxMessageBoxSeam(&boxes);
     IPTCDialogsInstall();
     CPreferences::GetPreferences();
   }
   ~Session() {
     CPreferences::TerminatePreferences();
-    SetAfxMessageBoxSeam(nullptr);
   }
+  ScopedProgramService<AfxMessageBoxSeam*> boxScope{&ProgramServices::messageBox, &boxes};
 };
 
 const IPTCDialogFieldRow* FindTextRow(const std::string& identifier) {

@@ -21,6 +21,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
+#include "Foundation/ScopedProgramService.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
@@ -153,8 +154,8 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
   s.openDestination = false;
 
   PrintedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
-  SetProgressDialogRunner(&RunQuietly);
+  ScopedProgramService boxScope(&ProgramServices::messageBox, &boxes);
+  ScopedProgramService<ProgressDialogRunner> quiet(&ProgramServices::progressDialog, &RunQuietly);
   struct Session {
     bool started = FolderOpenStartLibraries();
     SaveAsSettings saved = GetSaveAsSettings();
@@ -171,8 +172,6 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
       CCachedImageSetServices(nullptr);
       FolderOpenStopLibraries();
       CPreferences::TerminatePreferences();
-      SetProgressDialogRunner(nullptr);
-      SetAfxMessageBoxSeam(nullptr);
     }
   } session;
   if (!session.started) return sktool::Fail("the image library did not start");

@@ -15,6 +15,7 @@
 #include <gtkmm/window.h>
 
 #include "Foundation/AppUtils.h"
+#include "Foundation/ScopedProgramService.h"
 #include "Foundation/StringUtils.h"
 #include "KIV/KIVPrefsFromPreferences.h"
 #include "Settings/CPreferences.h"
@@ -311,7 +312,7 @@ int VerbFilterStrip(const sktool::Args& args) {
   int posts = 0;
   const int observer = ColorClassFilter::AddDataChangedObserver(nullptr, [&posts] { ++posts; });
   HeldKeys keys;
-  AppUtils::SetNativeSeam(&keys);
+  ScopedProgramService keyScope(&ProgramServices::native, &keys);
   {
     Gtk::Window window;
     ColorClassFilterView strip;
@@ -334,7 +335,6 @@ int VerbFilterStrip(const sktool::Args& args) {
     const std::string text = ColorClassFilter::FormatDefaults(state.colorClassValues, state.filterActive);
     std::printf("shown=%s active=%c posts=%d\n", text.substr(0, 9).c_str(), text[9], posts);
   }
-  AppUtils::SetNativeSeam(nullptr);
   SKNotificationCenter::RemoveObserver(observer);
   // Saves every group, the stored default among them.
   CPreferences::TerminatePreferences();

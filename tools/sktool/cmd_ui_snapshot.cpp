@@ -13,6 +13,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Sktool.h"
+#include "Foundation/ScopedProgramService.h"
 #include "Source_GTK/Framework/CPopupMenuButton.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -88,7 +89,7 @@ int VerbSnapshot(const sktool::Args& args) {
   handler.value = value;
   handler.canSave = !list;
   ToolServices services;
-  SetSnapshotMenuServices(&services);
+  ScopedProgramService<SnapshotMenuServices*> tool(&ProgramServices::snapshotMenus, &services);
   CSnapshotMenuButton button;
   button.Attach(SKNativeObject(&native));
   button.SetSnapshotHandler(&handler, nullptr);
@@ -118,7 +119,6 @@ int VerbSnapshot(const sktool::Args& args) {
     button.BuildMenu();
     for (const SnapshotMenuItem& item : button.m_items) std::printf("%s\n", item.separator ? "-" : item.title.c_str());
   }
-  SetSnapshotMenuServices(nullptr);
   return result;
 }
 

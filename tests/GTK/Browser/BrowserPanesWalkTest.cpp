@@ -35,6 +35,7 @@
 #include "tests/support/BrowserWindowFixture.h"
 #include "tests/support/CopyMoveTestSupport.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -197,11 +198,11 @@ TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
   drop.source = &navigator->view();
   drop.sourceMask = kNavigatorDragCopy | kNavigatorDragMove;
   OptionHeld option;
-  AppNativeSeam* keyboard = &AppUtils::GetNativeSeam();
-  AppUtils::SetNativeSeam(&option);
+  AppNativeSeam* keyboard = GetProgramServices().native;
+  sktest::SetProgramService(&ProgramServices::native, &option);
   EXPECT_EQ(navigator->dataSource().validateDrop(drop, row("alpha"), -1), kNavigatorDragCopy);
   EXPECT_TRUE(navigator->dataSource().acceptDrop(drop, row("alpha"), -1));
-  AppUtils::SetNativeSeam(keyboard);
+  sktest::SetProgramService(&ProgramServices::native, keyboard);
   EXPECT_TRUE(sktest::SameTrees(vol + "/pristine", vol + "/alpha/shoot"));
   EXPECT_TRUE(sktest::SameTrees(vol + "/pristine", vol + "/shoot"));
 

@@ -11,6 +11,7 @@
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct ColorClassStrip : sktest::GtkReady, ::testing::Test {
   ~ColorClassStrip() override {
     SKNotificationCenter::RemoveObserver(observer);
     SKNotificationCenter::RemoveObserver(otherObserver);
-    AppUtils::SetNativeSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::native, nullptr);
     ColorClassFilter::SetStoredDefaults(kColorClassDefaultsAllShown);
   }
   // Classes 0..8, as the stored defaults write them.
@@ -103,7 +104,7 @@ TEST_F(ColorClassStrip, ClickAndDragAcrossThreeMoreHidesFourAndPostsOnceOnReleas
 }
 
 TEST_F(ColorClassStrip, AltClickAndCtrlClickShowOneClassOrAll) {
-  AppUtils::SetNativeSeam(&keys);
+  sktest::SetProgramService(&ProgramServices::native, &keys);
   for (uint16_t modifier : {AppUtils::kOptionKeyBit, AppUtils::kCommandKeyBit}) {
     strip.setAllColorClassesActive();
     posts = 0;

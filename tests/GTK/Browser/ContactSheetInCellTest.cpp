@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/RecordingAlerts.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVPrefs.h"
@@ -34,10 +35,10 @@ class ContactSheetInCellTest : public sktest::ContactSheetFixture<InCellSheet> {
     ContactSheetFixture::SetUp();
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
     FeedTheCache();
-    SetAfxMessageBoxSeam(&alerts);
+    sktest::SetProgramService(&ProgramServices::messageBox, &alerts);
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     ContactSheetFixture::TearDown();
   }
   bool MakeFolder() { return CopyPhotosWithRawPair("incell"); }

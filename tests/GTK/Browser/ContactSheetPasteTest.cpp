@@ -17,6 +17,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -44,10 +45,10 @@ class ContactSheetPasteTest : public sktest::ContactSheetFixture<> {
   void SetUp() override {
     ContactSheetFixture::SetUp();
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
-    SetAfxMessageBoxSeam(&alerts);
+    sktest::SetProgramService(&ProgramServices::messageBox, &alerts);
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     ContactSheetFixture::TearDown();
   }
   bool MakeFolder() {

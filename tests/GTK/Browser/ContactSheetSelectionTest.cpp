@@ -4,6 +4,7 @@
 
 #include "Browser/ContactSheetViewCommon.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/RecordingAlerts.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVPrefs.h"
@@ -229,9 +230,9 @@ TEST_F(ContactSheetSelectionTest, LocalItemBridgesAndSelectsFileMatching) {
   EXPECT_TRUE(view->IsLocalCell(Cell(0)));
   EXPECT_FALSE(view->IsLocalCell(9999));
 
-  AfxMessageBoxSeam* previous = &GetAfxMessageBoxSeam();
+  AfxMessageBoxSeam* previous = GetProgramServices().messageBox;
   RecordingAlerts alerts;
-  SetAfxMessageBoxSeam(&alerts);
+  sktest::SetProgramService(&ProgramServices::messageBox, &alerts);
   selectionSignals = 0;
   // Lower-case name, bare base name, and a name nothing has.
   SelectFromSelectsFile(view, {"img_0001.jpg", "IMG_0002", "nothing.tif"});
@@ -241,7 +242,7 @@ TEST_F(ContactSheetSelectionTest, LocalItemBridgesAndSelectsFileMatching) {
   // One base name that matches two photos of different extensions.
   SelectFromSelectsFile(view, {"OTHER.tif", "zeta.JPG"});
   EXPECT_EQ(Bytes(), (Flags{0, 0, 0, 1, 1}));
-  SetAfxMessageBoxSeam(previous == &alerts ? nullptr : previous);
+  sktest::SetProgramService(&ProgramServices::messageBox, previous);
   ASSERT_EQ(alerts.texts.size(), 2u);
   EXPECT_EQ(alerts.texts[0], "There were 3 items in the selects file(s), 2 matches were found.");
   EXPECT_EQ(alerts.texts[1],

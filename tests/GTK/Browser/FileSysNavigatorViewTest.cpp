@@ -21,6 +21,7 @@
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -182,9 +183,9 @@ TEST_F(NavigatorViewTest, ClicksPostTheOpenRequestWithTheNode) {
   EXPECT_EQ(requests.names[1], VT_NavigatorNodeOpenReplacing);
   KeysHeld keys;
   keys.word = AppUtils::kOptionKeyBit;
-  AppUtils::SetNativeSeam(&keys);
+  sktest::SetProgramService(&ProgramServices::native, &keys);
   source().singleClick(alpha);
-  AppUtils::SetNativeSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::native, nullptr);
   ASSERT_EQ(requests.names.size(), 3u);
   EXPECT_EQ(requests.names[2], VT_NavigatorNodeOpenExisting);
 

@@ -8,6 +8,7 @@
 #include "Foundation/AppUtils.h"
 #include "Settings/SKNotificationCenter.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct FiveStarBar : sktest::GtkReady, ::testing::Test {
   ~FiveStarBar() override {
     SKNotificationCenter::RemoveObserver(observer);
     SKNotificationCenter::RemoveObserver(otherObserver);
-    AppUtils::SetNativeSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::native, nullptr);
   }
   std::string State() const {
     std::string s;
@@ -100,7 +101,7 @@ TEST_F(FiveStarBar, DragPaintsTheFirstValueAndPostsOnce) {
 
 TEST_F(FiveStarBar, OptionClickIsolatesAndRestoresAll) {
   bar.setActive(true);
-  AppUtils::SetNativeSeam(&keys);
+  sktest::SetProgramService(&ProgramServices::native, &keys);
   keys.word = AppUtils::kOptionKeyBit;
   bar.mouseDown(X(2), Y());
   EXPECT_EQ(bar.mouseDownOperation(), -1);

@@ -17,6 +17,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "GtkTestSupport.h"
 #include "Source_GTK/Browser/NavigatorFavoritesCommon.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST_F(NavigatorCommonTest, SwatchIsFilledAndFramed) {
 
 TEST_F(NavigatorCommonTest, DragOperationFollowsKeysVolumeAndSource) {
   KeysHeld keys;
-  AppUtils::SetNativeSeam(&keys);
+  sktest::SetProgramService(&ProgramServices::native, &keys);
   const std::string dir = sktest::MakeTempDir("drop");
   sktest::WriteFile(dir + "/a.jpg", "a");
   const std::vector<std::string> paths = {dir + "/a.jpg"};
@@ -134,7 +135,7 @@ TEST_F(NavigatorCommonTest, DragOperationFollowsKeysVolumeAndSource) {
   keys.word = AppUtils::kCommandKeyBit;
   CopyOnlySource source;
   EXPECT_EQ(NavigatorFavoritesCommon::operationForDragSourceMask(both, &source, paths, dir), kNavigatorDragCopy);
-  AppUtils::SetNativeSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::native, nullptr);
 
   EXPECT_EQ(NavigatorFavoritesCommon::maskForActions(Gdk::ACTION_COPY | Gdk::ACTION_MOVE | Gdk::ACTION_LINK), both);
   EXPECT_EQ(NavigatorFavoritesCommon::actionForOperation(kNavigatorDragMove), Gdk::ACTION_MOVE);

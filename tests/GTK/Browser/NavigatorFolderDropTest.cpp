@@ -15,6 +15,7 @@
 #include "GtkTestSupport.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
+#include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
 namespace {
@@ -75,8 +76,8 @@ TEST_F(NavigatorFolderDropTest, FolderDropsCopyAndMoveAndARefusedStartRefusesThe
   FileSysNode* alpha = row("alpha");
   ASSERT_NE(alpha, nullptr);
   OptionHeld option;
-  AppNativeSeam* keyboard = &AppUtils::GetNativeSeam();
-  AppUtils::SetNativeSeam(&option);
+  AppNativeSeam* keyboard = GetProgramServices().native;
+  sktest::SetProgramService(&ProgramServices::native, &option);
   const SKOutlineDrop copy = FromTheNavigator(vol + "/shoot", kNavigatorDragCopy | kNavigatorDragMove);
   ASSERT_EQ(pane->dataSource().validateDrop(copy, alpha, -1), kNavigatorDragCopy);
   EXPECT_TRUE(pane->dataSource().acceptDrop(copy, alpha, -1));
@@ -86,7 +87,7 @@ TEST_F(NavigatorFolderDropTest, FolderDropsCopyAndMoveAndARefusedStartRefusesThe
   // The folder is there already: the run cannot start and the drop is refused.
   EXPECT_FALSE(pane->dataSource().acceptDrop(copy, row("alpha"), -1));
   ASSERT_TRUE(DiskUtils::DeleteDirectory(vol + "/alpha/shoot"));
-  AppUtils::SetNativeSeam(keyboard);
+  sktest::SetProgramService(&ProgramServices::native, keyboard);
 
   const SKOutlineDrop move = FromTheNavigator(vol + "/shoot", kNavigatorDragCopy | kNavigatorDragMove);
   ASSERT_EQ(pane->dataSource().validateDrop(move, row("alpha"), -1), kNavigatorDragMove);

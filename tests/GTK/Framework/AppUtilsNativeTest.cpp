@@ -10,6 +10,7 @@
 #include "Foundation/AppUtils.h"
 #include "GtkTestSupport.h"
 #include "Source_GTK/Framework/ToolbarUtils.h"
+#include "ProgramServiceOverride.h"
 
 namespace {
 
@@ -17,9 +18,10 @@ class AppUtilsNativeTest : public sktest::GtkReady, public testing::Test {
  protected:
   void SetUp() override {
     AppUtils::SetStartingUp(true);
-    SKInstallAppUtilsNative();
+    SKFollowModifierKeys();
+    sktest::SetProgramService(&ProgramServices::native, &SKAppUtilsNative());
   }
-  void TearDown() override { AppUtils::SetNativeSeam(nullptr); }
+  void TearDown() override { sktest::SetProgramService(&ProgramServices::native, nullptr); }
 };
 
 TEST(ModifierWord, GdkStatesMapToTheProgramsKeys) {

@@ -8,6 +8,7 @@
 #include "Foundation/ThreadedJob.h"
 #include "GtkTestSupport.h"
 #include "Source_GTK/Framework/CProgressDialog.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ struct WaitForCancel : CJob {
 };
 
 struct ProgressDialogTest : sktest::GtkReady, ::testing::Test {
-  void SetUp() override { CProgressDialog::Install(); }
-  void TearDown() override { SetProgressDialogRunner(nullptr); }
+  // The window the program's start-up hands over.
+  ScopedProgramService<ProgressDialogRunner> window{&ProgramServices::progressDialog,
+                                                           CProgressDialog::Runner()};
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SnapshotNameDialog.h"
 #include "TestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -80,7 +81,6 @@ class SnapshotMenuButtonTest : public sktest::GtkReady, public testing::Test {
     snapshot.Attach(SKNativeObject(&button));
     snapshot.SetSnapshotHandler(&handler, nullptr);
   }
-  void TearDown() override { SetSnapshotMenuServices(nullptr); }
   // A folder of its own under the preferences folder.
   std::string UseFolder() {
     static int n = 0;
@@ -103,7 +103,7 @@ class SnapshotMenuButtonTest : public sktest::GtkReady, public testing::Test {
 };
 
 TEST_F(SnapshotMenuButtonTest, FolderIsMadeOnceAndTheButtonFollowsIt) {
-  SetSnapshotMenuServices(&services);
+  ScopedProgramService fake(&ProgramServices::snapshotMenus, &services);
   const std::string folder = UseFolder();
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(snapshot.m_folder, folder);
@@ -125,7 +125,7 @@ TEST_F(SnapshotMenuButtonTest, FolderIsMadeOnceAndTheButtonFollowsIt) {
 }
 
 TEST_F(SnapshotMenuButtonTest, ChoosingEntries) {
-  SetSnapshotMenuServices(&services);
+  ScopedProgramService fake(&ProgramServices::snapshotMenus, &services);
   const std::string folder = UseFolder();
   sktest::WriteFile(folder + "new.snap", "<Settings><Value>from file</Value></Settings>");
   sktest::WriteFile(folder + "broken.snap", "not xml at all");
@@ -160,7 +160,7 @@ TEST_F(SnapshotMenuButtonTest, ChoosingEntries) {
 }
 
 TEST_F(SnapshotMenuButtonTest, NoSettingsFoundDoesNothing) {
-  SetSnapshotMenuServices(&services);
+  ScopedProgramService fake(&ProgramServices::snapshotMenus, &services);
   handler.canSave = false;
   UseFolder();
   ASSERT_EQ(snapshot.m_items.size(), 1u);
@@ -172,7 +172,7 @@ TEST_F(SnapshotMenuButtonTest, NoSettingsFoundDoesNothing) {
 }
 
 TEST_F(SnapshotMenuButtonTest, SavingAsksBeforeReplacing) {
-  SetSnapshotMenuServices(&services);
+  ScopedProgramService fake(&ProgramServices::snapshotMenus, &services);
   const std::string folder = UseFolder();
   handler.value = "first";
   services.names = {"my/set"};

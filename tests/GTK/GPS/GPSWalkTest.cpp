@@ -163,12 +163,10 @@ class GPSWalkTest : public sktest::ShellBrowserFixture {
     server = std::make_unique<sktest::StubMapServer>(sktest::FixturePath("gps_pages"));
     CPreferences::GetPreferences()->SetString("GPSMapServerAddress", server->Address());
     DiskUtils::SetChooserPanels(&chooser);
-    SetSnapshotMenuServices(&snapshotNames);
     m_watchdog = WatchModalWindows(120);
   }
   void TearDown() override {
     m_watchdog.disconnect();
-    SetSnapshotMenuServices(nullptr);
     DiskUtils::SetChooserPanels(nullptr);
     if (Gtk::Window* w = GetGPSMapBrowserWindow()) w->hide();
     sktest::PumpEvents(50);

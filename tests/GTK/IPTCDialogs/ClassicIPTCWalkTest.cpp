@@ -111,12 +111,12 @@ class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     CSequence::InitGlobalSequence();
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     SKSetBeeper([this] { ++beeps; });
   }
   void TearDown() override {
     SKSetBeeper(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     GetAccessibilitySettings().useClassicIPTC = false;
     GetGeneralSettings().militaryMode = false;
     CIPTCStationeryLists::SaveAndRelease();

@@ -121,15 +121,15 @@ TEST_F(ClearFieldsChooserTest, AltClickOnClearOpensTheChooserAndClearsNothing) {
   IPTCDialogWindow window(info, false);
   EXPECT_EQ(info.m_clearChooser, &RunCustomClearIPTCFieldsChooser);
   AltKey alt;
-  AppNativeSeam* native = &AppUtils::GetNativeSeam();
-  AppUtils::SetNativeSeam(&alt);
+  AppNativeSeam* native = GetProgramServices().native;
+  sktest::SetProgramService(&ProgramServices::native, &alt);
   bool opened = false;
   sktest::WhenModal([&](Gtk::Window& w) {
     opened = true;
     sktest::ClickButton(w, "OK");
   });
   info.ClearFields();
-  AppUtils::SetNativeSeam(native);
+  sktest::SetProgramService(&ProgramServices::native, native);
   EXPECT_TRUE(opened);
   EXPECT_EQ(info.m_cityEdit.text, "Kept");
   EXPECT_TRUE(IsIPTCClearField("City", false));

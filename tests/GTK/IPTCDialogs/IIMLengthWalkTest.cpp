@@ -29,6 +29,7 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/IPTCWindowsFixture.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -62,7 +63,7 @@ std::string Exif(const std::string& path, const char* tag) {
 class IIMLengthWalkTest : public sktest::IPTCWindowsFixture {
  protected:
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }
@@ -102,7 +103,7 @@ TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) 
   sheet->SetFocus();
   sktest::PumpEvents();
   ScriptedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
 
   // 2,101 bytes: the 2,000th byte is the first half of an "é".
   std::string caption = "a";

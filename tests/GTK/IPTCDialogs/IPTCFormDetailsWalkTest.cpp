@@ -78,10 +78,10 @@ class IPTCFormDetailsWalkTest : public sktest::ShellBrowserFixture {
     CSequence::InitGlobalSequence();
     m_inner = &GetAfxMessageBoxSeam();
     m_boxes = std::make_unique<RecordingBoxes>(*m_inner);
-    SetAfxMessageBoxSeam(m_boxes.get());
+    sktest::SetProgramService(&ProgramServices::messageBox, m_boxes.get());
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(m_inner);
+    sktest::SetProgramService(&ProgramServices::messageBox, m_inner);
     GetAccessibilitySettings().useClassicIPTC = false;
     GetGeneralSettings().militaryMode = false;
     GetIPTCXMPGroupSettings().infoDateFormat = 0;

@@ -39,6 +39,7 @@
 #include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/IPTCWindowsFixture.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -86,7 +87,7 @@ void AnswerWithKeys(Gtk::FileChooserDialog& panel, const std::string& file) {
 class IPTCLoadPanelWalkTest : public sktest::IPTCWindowsFixture {
  protected:
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }
@@ -123,7 +124,7 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
   sktest::Run({"exiftool", "-q", "-o", xmp, "-XMP-photoshop:City=Lyon"});
   ASSERT_TRUE(std::filesystem::exists(xmp));
   sktest::AnsweringBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
 
   RunPad(window, [&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
     Gtk::Button* load = sktest::FindButton(&padWindow, "Load...");

@@ -60,6 +60,7 @@
 #include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/IPTCWindowsFixture.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -170,7 +171,7 @@ std::vector<std::string> ListRows(Gtk::TreeView* list, std::string* chosen) {
 class IPTCWindowsWalkTest : public sktest::IPTCWindowsFixture {
  protected:
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }
@@ -233,7 +234,7 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   ScriptedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   sktest::NamedSnapshots names;
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
@@ -414,7 +415,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
   sktest::NamedSnapshots names;
   ScriptedBoxes boxes;
   boxes.runDialogs = true;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   const std::string snapshot = AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/walk.snap";
   std::filesystem::remove(snapshot);
 
@@ -577,7 +578,7 @@ TEST_F(IPTCWindowsWalkTest, SelectByDateRangeFromTheEditMenuPicksThePhotoTakenIn
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   ScriptedBoxes boxes;
   boxes.runDialogs = true;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   sheet->Grid().SelectNone();
   Gtk::MenuItem* byDate = sktest::MenuBarItem(window, "Edit", "Select by Date Range…");
   ASSERT_NE(byDate, nullptr);
@@ -618,7 +619,7 @@ TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariabl
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   sktest::AnsweringBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   sktest::NamedSnapshots names;
   names.name = "harbour";
   // A repeated run finds the last run's snapshot, whose "replace it?" would ask again.
@@ -679,7 +680,7 @@ TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSel
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   sktest::AnsweringBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
 
@@ -735,7 +736,7 @@ TEST_F(IPTCWindowsWalkTest, ADateWithoutATimeShowsNoTimeAndAnEditWritesNone) {
     sktest::Run({"exiftool", "-q", "-overwrite_original", "-all=", "-XMP-photoshop:DateCreated=2009:06:24", first});
   })) << sktest::LastMissingTestData();
   sktest::AnsweringBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
   ASSERT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
@@ -781,7 +782,7 @@ TEST_F(IPTCWindowsWalkTest, APhotoWhoseXMPDoesNotParseIsLeftUnchangedAndTheBoxSa
   const std::string bytes = sktest::ReadFile(first), secondBytes = sktest::ReadFile(second);
   const std::string why = "\"Nikon_D90.jpg\" was left unchanged: its XMP packet does not parse";
   ScriptedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
 
@@ -837,7 +838,7 @@ TEST_F(IPTCWindowsWalkTest, TheEncodingPopUpReadsThePhotoAgainAndAsksFirstWhenTh
                first});
   const std::string bytes = sktest::ReadFile(first);
   sktest::AnsweringBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
 
@@ -894,7 +895,7 @@ TEST_F(IPTCWindowsWalkTest, InfoFieldsReplaceCodesCompleteWordsPastePlainAndUndo
   InstallEditServices();
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   ScriptedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   ASSERT_TRUE(FocusOnFirstPhoto());
 
   EXPECT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
@@ -984,7 +985,7 @@ TEST_F(IPTCWindowsWalkTest, AltTurnsOKIntoEvalWhichExpandsTheFieldsAndCancelKeep
   CSequence::SetGlobalSequenceString("041");
   const std::string bytes = sktest::ReadFile(first);
   ScriptedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
   bool altDown = false;
@@ -1040,7 +1041,7 @@ TEST_F(IPTCWindowsWalkTest, PlayAndStopSoundTheCompanionWav) {
   const std::string wav = folder + "/Nikon_D90.wav";
   const std::string sound = sktest::ReadFile(wav);
   ScriptedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
 

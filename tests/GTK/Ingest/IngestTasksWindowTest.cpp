@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "Cache/SKCache.h"
 #include "Foundation/AppFolders.h"
@@ -26,6 +27,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
+#include "Foundation/ScopedProgramService.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -172,8 +174,8 @@ TEST_F(IngestTasksWindowTest, ControlQInTheWindowAsksTheProgramToQuit) {
     void Terminate() override { ++asked; }
     int asked = 0;
   } shell;
-  AppShellSeam* before = &AppUtils::GetShellSeam();
-  AppUtils::SetShellSeam(&shell);
+  std::optional<ScopedProgramService<AppShellSeam*>> shellScope;
+  shellScope.emplace(&ProgramServices::shell, &shell);
   GetApplicationSettings().alwaysShowIngestTasksDialog = true;
   const uint32_t id = CIngestTasksDialog::StartIngestTask(new NeverEnding, std::make_shared<FakeTaskSetup>(), KIVPrefs());
   IngestTasksDialogController* window = IngestShell::GetTasksWindow();
@@ -185,7 +187,7 @@ TEST_F(IngestTasksWindowTest, ControlQInTheWindowAsksTheProgramToQuit) {
   sktest::Xdotool({"key", "ctrl+q"}, 0);
   EXPECT_TRUE(sktest::WaitFor([&] { return shell.asked == 1; }, 20)) << "Ctrl+Q did not reach the quit";
   EXPECT_TRUE(tasks.get_visible());
-  AppUtils::SetShellSeam(before);
+  shellScope.reset();
   SetTaskFinished(id, true);
 }
 

@@ -135,13 +135,13 @@ class StructuredKeywordsWalkTest : public sktest::ShellBrowserFixture {
     GetStructuredKeywordsSettings().vocabularyFilePath = vocabulary;
     SetModalStructuredKeywordsObserver([](ModalStructuredKeywords& modal) { gModal = &modal; });
     SKSetBeeper([this] { ++beeps; });
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   }
   void TearDown() override {
     GetShellServices().SaveAndReleaseVocabulary();
     SetModalStructuredKeywordsObserver(nullptr);
     SKSetBeeper(nullptr);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }

@@ -89,11 +89,11 @@ class BurnToDiscWalkTest : public sktest::ShellBrowserFixture {
     GetBurnSettings().burnName = "Walk{seqn}";
     GetBurnSettings().burnParentFolders = 1;
     GetBurnSettings().burnVerifyDiscs = 0;
-    previous = &GetAfxMessageBoxSeam();
-    SetAfxMessageBoxSeam(&boxes);
+    previous = GetProgramServices().messageBox;
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(previous);
+    sktest::SetProgramService(&ProgramServices::messageBox, previous);
     GetBurnSettings() = saved;
     DiscBurnerStatus::terminateDiscBurnerStatus();
     unsetenv("SKARDA_BURN_IMAGE_DIR");

@@ -330,7 +330,7 @@ TEST_F(SendPhotosDialogTest, TheOnePhotoFormsRefuseAnItemThatIsNotALocalFile) {
   Bind(1);
   AfxMessageBoxSeam& framework = GetAfxMessageBoxSeam();
   RecordingBoxes boxes(framework);
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   bool opened = false;
   // A window that opened anyway is ended at once, so the test cannot hang on it.
   sigc::connection guard = Glib::signal_timeout().connect(
@@ -347,7 +347,7 @@ TEST_F(SendPhotosDialogTest, TheOnePhotoFormsRefuseAnItemThatIsNotALocalFile) {
   RunSendPhotosDialog(view, 5);
   RunSaveAsCommand(view, 5);
   guard.disconnect();
-  SetAfxMessageBoxSeam(&framework);
+  sktest::SetProgramService(&ProgramServices::messageBox, &framework);
   EXPECT_FALSE(opened);
   EXPECT_EQ(boxes.shown, (std::vector<std::string>{
                              "The photo you're trying to send is not locally\navailable and cannot be sent.",

@@ -6,6 +6,7 @@
 
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "ProgramServiceOverride.h"
 
 namespace {
 
@@ -28,11 +29,11 @@ TEST(SaveAsDestinations, SixOrMoreFoldersAskBeforeOpening) {
   } cases[] = {{6, true}, {7, true}, {5, false}};
   for (const auto& c : cases) {
     RecordingBoxes boxes;
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     std::vector<std::string> folders;
     for (size_t i = 0; i < c.folders; ++i) folders.push_back("/tmp/sk-not-there/" + std::to_string(i) + "/");
     OpenSaveAsDestinations(folders);
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     const std::string question = "Warning: " + std::to_string(c.folders) +
                                  " folders were generated.  Do you still want to open them?";
     EXPECT_EQ(!boxes.asked.empty() && boxes.asked[0] == question, c.asks) << c.folders;

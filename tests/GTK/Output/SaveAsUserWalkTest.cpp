@@ -73,7 +73,7 @@ class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
     m_saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
     GetSaveAsSettings().openDestination = false;
-    SetAfxMessageBoxSeam(&m_boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &m_boxes);
     // As the program runs: the timer hands the image cache's work to the documents.
     StartApplicationTimer();
     // A window nobody answers would hang the run.
@@ -81,7 +81,7 @@ class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
   }
   void TearDown() override {
     m_watchdog.disconnect();
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     SetOpenSaveAsDestinations(nullptr);
     SetOpenCopyDestinations(nullptr);
     GetSaveAsSettings() = m_saved;

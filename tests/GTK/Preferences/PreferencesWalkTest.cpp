@@ -168,7 +168,7 @@ class PreferencesWalkTest : public sktest::ShellBrowserFixture {
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     DiskUtils::SetChooserPanels(&panels);
     ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
     ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
@@ -183,7 +183,7 @@ class PreferencesWalkTest : public sktest::ShellBrowserFixture {
   // What a fixture sets up before the first browser window opens.
   virtual void BeforeTheFirstWindow() {}
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     DiskUtils::SetChooserPanels(nullptr);
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();

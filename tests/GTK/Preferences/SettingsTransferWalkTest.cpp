@@ -145,7 +145,7 @@ class SettingsTransferWalkTest : public sktest::ShellBrowserFixture {
     sktest::SetProgramService(&ProgramServices::settingsTransfer, &SettingsTransferModules());
     CPreferences::GetPreferences();
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
     DiskUtils::SetChooserPanels(&chooser);
     ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
     window = GetShellBrowserSeam().KeyContactSheetWindow();
@@ -153,7 +153,7 @@ class SettingsTransferWalkTest : public sktest::ShellBrowserFixture {
     ASSERT_TRUE(sktest::WaitFor([&] { return window->get_window() && window->is_visible(); }, 30));
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     DiskUtils::SetChooserPanels(nullptr);
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();

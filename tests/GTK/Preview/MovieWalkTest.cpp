@@ -46,6 +46,7 @@
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -119,11 +120,7 @@ class MovieWalkTest : public PreviewGuiFixture {
     PreviewGuiFixture::SetUp();
     MoviePlayer::SetAudioSinkName("fakesink");
     // As at start-up: the timer commits the settings that sktool opens too.
-    UpdateCheck::InstallTimerHook();
-  }
-  void TearDown() override {
-    SKSeams::SetTimerHooks(nullptr);
-    PreviewGuiFixture::TearDown();
+    sktest::SetProgramService(&ProgramServices::timerHooks, &UpdateCheck::ApplicationTimerHooks());
   }
 
   void OpenPreview() {

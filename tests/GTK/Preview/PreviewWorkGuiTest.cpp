@@ -29,6 +29,7 @@
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "PreviewGuiFixture.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -98,11 +99,11 @@ class PreviewWorkGuiTest : public PreviewGuiFixture {
     PreviewGuiFixture::SetUp();
     m_previousAlerts = &GetAfxMessageBoxSeam();
     m_alerts = std::make_unique<AnsweringAlerts>(*m_previousAlerts);
-    SetAfxMessageBoxSeam(m_alerts.get());
+    sktest::SetProgramService(&ProgramServices::messageBox, m_alerts.get());
   }
   void TearDown() override {
     PreviewGuiFixture::TearDown();
-    SetAfxMessageBoxSeam(m_previousAlerts);
+    sktest::SetProgramService(&ProgramServices::messageBox, m_previousAlerts);
   }
   bool Skip() {
     if (sktest::FindProgram("xdotool").empty()) {

@@ -102,10 +102,10 @@ class LiveIngestWalkTest : public sktest::ShellBrowserFixture {
     CSequence::InitGlobalSequence();
     CSequence::SetSequence(nullptr, "", 1, 3);
     LiveIngestDialog::Initialize();
-    SetAfxMessageBoxSeam(&boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   }
   void TearDown() override {
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     LiveIngestCopyThread::WaitForAllThreads();
     LiveIngestDialog::Terminate();
     CIngestTasksDialog::DestroyTasksDialog();

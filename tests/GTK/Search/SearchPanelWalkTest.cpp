@@ -143,9 +143,9 @@ TEST_F(SearchPanelWalkTest, ACaptionRuleFillsANewSheetAndIsSavedAsAFavourite) {
   EXPECT_TRUE(panel->SaveButton().get_sensitive());
   // A repeated run finds the last run's favourite, whose "Replace?" is answered Yes.
   sktest::AnsweringBoxes replace(6);
-  SetAfxMessageBoxSeam(&replace);
+  sktest::SetProgramService(&ProgramServices::messageBox, &replace);
   sktest::ClickButton(panel->Window(), "Save");
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
   const std::string path = FavoritesViewData::sharedFavoritesViewData()->savedSearchPathForName("Moores");
   EXPECT_NE(path.find("/Skarda/SavedSearches/Moores.savedSearch"), std::string::npos) << path;
   ASSERT_TRUE(fs::exists(path)) << path;

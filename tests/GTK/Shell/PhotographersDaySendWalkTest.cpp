@@ -138,7 +138,7 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     m_savedSaveAs = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
     GetSaveAsSettings().openDestination = false;
-    SetAfxMessageBoxSeam(&m_boxes);
+    sktest::SetProgramService(&ProgramServices::messageBox, &m_boxes);
     StartApplicationTimer();
     root = sktest::MakeTempDir("daysend");
     shoot = root + "/Shoot";
@@ -163,7 +163,7 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     CloseAllWindows();
     GetShellServices().DestroyIngestTasks();
     GetShellServices().TerminateIngest();
-    SetAfxMessageBoxSeam(nullptr);
+    sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     GetSaveAsSettings() = m_savedSaveAs;
     CPreferences::GetPreferences()->DeleteValue("SearchScopeFolders");
     ShellBrowserFixture::TearDown();

@@ -136,7 +136,7 @@ class PhotographersDayWalk : public sktest::ShellBrowserFixture {
     CSequence::InitGlobalSequence();
     ASSERT_EQ(sktest::StartTemplateUploads(), "");
     // The timer commits the settings as the program's does, so another start reads them.
-    UpdateCheck::InstallTimerHook();
+    sktest::SetProgramService(&ProgramServices::timerHooks, &UpdateCheck::ApplicationTimerHooks());
     StartApplicationTimer();
     MakeCard();
   }
@@ -149,7 +149,6 @@ class PhotographersDayWalk : public sktest::ShellBrowserFixture {
     sktest::StopTemplateUploads();
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
-    SKSeams::SetTimerHooks(nullptr);
     if (m_restarted > 0) {
       kill(m_restarted, SIGTERM);
       int status = 0;

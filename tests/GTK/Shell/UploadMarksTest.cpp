@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Upload/FTPTransferInterfaces.h"
 #include "tests/support/ContactSheetFixture.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -47,11 +49,11 @@ class UploadMarksTest : public sktest::ContactSheetFixture<TestSheet> {
     ContactSheetFixture::SetUp();
     FeedTheCache();
     FileTransferQueue::InstallTransferStatus();
-    AppUtils::SetShellSeam(&shell);
+    shellScope.emplace(&ProgramServices::shell, &shell);
     AppUtils::SetTimerClock([] { return gNow; });
   }
   void TearDown() override {
-    AppUtils::SetShellSeam(nullptr);
+    shellScope.reset();
     AppUtils::SetTimerClock(nullptr);
     SKSeams::SetUpload(nullptr);
     FileTransferQueue::SetItemTransferStatusLookup(nullptr);
@@ -98,6 +100,7 @@ class UploadMarksTest : public sktest::ContactSheetFixture<TestSheet> {
     return pixel;
   }
   RecordingShell shell;
+  std::optional<ScopedProgramService<AppShellSeam*>> shellScope;
 };
 
 TEST_F(UploadMarksTest, SentItemsShowTheirBarUntilCleared) {

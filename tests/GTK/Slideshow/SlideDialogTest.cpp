@@ -17,6 +17,7 @@
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Slideshow/SlideDialog.h"
 #include "TestSupport.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ class NamingServices : public SnapshotMenuServices {
   std::string name = "Quick";
 };
 
-class SlideDialogTest : public sktest::GtkReady, public testing::Test {
- protected:
-  void TearDown() override { SetSnapshotMenuServices(nullptr); }
-};
+class SlideDialogTest : public sktest::GtkReady, public testing::Test {};
 
 TEST_F(SlideDialogTest, TheAdaptersReadAndWriteTheFontSample) {
   Gtk::TextView sample;
@@ -74,7 +72,7 @@ TEST_F(SlideDialogTest, TheAdaptersReadAndWriteTheFontSample) {
 
 TEST_F(SlideDialogTest, TheSnapshotButtonSavesTheSettingsAndLoadsThemBack) {
   NamingServices services;
-  SetSnapshotMenuServices(&services);
+  ScopedProgramService naming(&ProgramServices::snapshotMenus, &services);
   SlideDialog dialog(nullptr, {});
   SlideDialogSettings s;
   s.renderText = 1;

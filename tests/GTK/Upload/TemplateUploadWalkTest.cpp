@@ -204,9 +204,9 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   CSequence::InitGlobalSequence();
   GetAccessibilitySettings().enableSaveUploadAndNextButton = true;
   FakeKeys keys;
-  AppUtils::SetNativeSeam(&keys);
+  sktest::SetProgramService(&ProgramServices::native, &keys);
   RecordedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   sheet->Grid().SelectNone();
   sheet->Grid().SelectRangeFromThrough(0, 0);
   std::string infoTitle, optionsTitle, uploadLabel;
@@ -252,8 +252,8 @@ TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) 
   // What the grid's I key runs (the key itself needs the X focus).
   ContactSheetItemViewer viewer(sheet);
   GetContactSheetCommandServices().RunIPTCInfo(sheet->Handle(), sheet->FirstSelectedCell(), &viewer);
-  AppUtils::SetNativeSeam(nullptr);
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::native, nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
   EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
   CIPTCStationeryLists::SaveAndRelease();
   EXPECT_EQ(infoTitle.rfind("IPTC Info", 0), 0u) << infoTitle;
@@ -374,7 +374,7 @@ TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterSendsTheSelectionToTheService
                                          "--record", record, "--store", store});
   ASSERT_TRUE(service.ok());
   RecordedBoxes boxes;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   std::string title;
   sktest::WhenModal([&](Gtk::Window& dialog) {
     title = dialog.get_title();
@@ -393,7 +393,7 @@ TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterSendsTheSelectionToTheService
     sktest::ClickButton(dialog, "Upload");
   });
   ChooseMenuItem(window, "File", "Upload to PhotoShelter…");
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
   EXPECT_EQ(title, "Upload Photos");
   EXPECT_EQ(SKModal::Depth(), 0);
   EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
@@ -603,7 +603,7 @@ TEST_F(TemplateUploadWalkTest, PreferencesExportAndImportCarryTheTemplateAccount
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
   RecordedBoxes boxes;
   ArchivePanels panels;
-  SetAfxMessageBoxSeam(&boxes);
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   DiskUtils::SetChooserPanels(&panels);
   ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("tplprefs"), nullptr), nullptr);
   ContactSheetWindow* browser = GetShellBrowserSeam().KeyContactSheetWindow();
@@ -657,7 +657,7 @@ TEST_F(TemplateUploadWalkTest, PreferencesExportAndImportCarryTheTemplateAccount
   EXPECT_EQ(Eval("SK::TemplateAccounts.new('FTP', " + lit + ").all.inspect"),
             "{\"me@example.net\"=>{\"ftp_server\"=>\"example.net\", \"ftp_username\"=>\"me\"}}");
   EXPECT_EQ(Eval("SK::TemplateSettings.new(:upload, 'FTP', " + lit + ").load['ftp_server']"), "example.net");
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
   DiskUtils::SetChooserPanels(nullptr);
   CIPTCStationeryLists::SaveAndRelease();
 }

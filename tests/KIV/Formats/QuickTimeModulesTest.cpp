@@ -21,6 +21,7 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVThumbnails.h"
 #include "Metadata/IPTCRec.h"
+#include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
@@ -437,7 +438,7 @@ class CountingAlerts : public AfxMessageBoxSeam {
 
 TEST(QuickTimeStartup, TooOldLibrariesDisableTheMovieAndPICTModules) {
   CountingAlerts alerts;
-  SetAfxMessageBoxSeam(&alerts);
+  sktest::SetProgramService(&ProgramServices::messageBox, &alerts);
   EXPECT_EQ(QTStartup(), 0);
   EXPECT_EQ(QTStartup(), 0);  // already entered: nothing more is checked
   EXPECT_TRUE(QTIsAvailable());
@@ -470,7 +471,7 @@ TEST(QuickTimeStartup, TooOldLibrariesDisableTheMovieAndPICTModules) {
   QTSetLibraryVersionForTests(0);
   EXPECT_EQ(QTStartup(), 0);
   EXPECT_EQ(alerts.shown, 1);
-  SetAfxMessageBoxSeam(nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
 }
 
 TEST(QuickTimeStartup, ProfileCopiesAreCheckedAgainstTheirOwnSize) {
