@@ -24,6 +24,7 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
 
@@ -168,10 +169,13 @@ bool CSKDoc::SetDocumentPath(const std::string& path) {
     RemoveCachedImages();
     InternalSetDocumentPath(resolved);
     CreateLockFile();
-    // Work files of writes that died here are ours to clear, never to show.
-    FILERemoveLeftoverWorkFiles(resolved);
     try {
-      rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG());
+      // Work files of writes that died here are ours to clear, never to show; the
+      // listing names them, so a folder without any is not read a second time.
+      std::vector<std::string> workFileFolders;
+      rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG(),
+                     &workFileFolders);
+      for (const std::string& folder : workFileFolders) FILERemoveLeftoverWorkFiles(folder);
       AskFirstRowRecords();
     } catch (...) {
       SKLog("Unexpected exception in CSKDoc->setDocumentPath: (2)");
@@ -199,14 +203,27 @@ void CSKDoc::AskFirstRowRecords() {
                     });
   SKCache* cache = SKCache::GetCache();
   constexpr uint8_t kHints = SKCacheHints::kImageInfo | SKCacheHints::kPrecache;
+  // A grid already showing this document gets the thumbnails it will ask for first
+  // as soon as their records are read: the very ask its own pass makes for a visible
+  // cell, so the sort need not finish first. A pair's thumbnail waits for both records.
+  SKCache::ThumbnailAsk ask;
+  for (DocumentItemViewer* viewer : m_documentViewers) {
+    int32_t size = 0;
+    uint32_t profileID = 0;
+    if (!viewer->GridThumbnail(size, profileID) || size < 1) continue;
+    ask = {size, GetColorManagementSettings().colorManageThumbsForDisplay,
+           GetContactSheetSettings().sharpenThumbsForDisplay, profileID,
+           static_cast<uint8_t>(SKCacheHints::kPump | SKCacheHints::kUrgent)};
+    break;
+  }
   // The newest of a class is taken first: the first row is asked last.
   for (size_t i = count; i-- > 0;) {
     SKCache::ItemRef ref;
     ref.cell = items[i]->m_itemIndex;
     ref.documentID = m_documentIdentifier;
-    if (const CCachedImage* companion = items[i]->GetCompanion())
-      cache->RequestImageInfo(companion->GetPathKey(), ref, kHints, false);
-    cache->RequestImageInfo(items[i]->GetPathKey(), ref, kHints, false);
+    const CCachedImage* companion = items[i]->GetCompanion();
+    if (companion) cache->RequestImageInfo(companion->GetPathKey(), ref, kHints, false);
+    cache->RequestImageInfo(items[i]->GetPathKey(), ref, kHints, false, companion ? SKCache::ThumbnailAsk() : ask);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Cache/SKCache.h"
+#include "Foundation/FILEUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
@@ -44,6 +45,7 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
     if (kinds & DiskUtils::kKindFolder) SKLog("Rejecting \"%s\" because it is a directory", cname);
   }
   if (!name.empty() && name[0] == '.') {
+    if (!m_sawWorkFile && FILEIsOurWorkFileName(name)) m_sawWorkFile = true;
     if (logging) SKLog("Rejecting \"%s\" due to name beginning with dot (.)", cname);
     return false;
   }

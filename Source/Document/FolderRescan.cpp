@@ -357,7 +357,8 @@ void checkSortCacheEntry(RescanDocument& document, CCachedImage* item, DirCache&
 
 bool rescanDocument(RescanDocument& document, const std::vector<std::string>& folderPaths,
                     std::vector<CCachedImage*>& items, const std::vector<uint32_t>& itemIDs,
-                    RescanCounters& counters, bool joinRawAndJpegFiles) {
+                    RescanCounters& counters, bool joinRawAndJpegFiles,
+                    std::vector<std::string>* workFileFolders) {
   const bool chatty = SKLogIsActiveFor(SKDebug::SHOW_DIRSCAN_TIME) || SKLogIsActiveFor(SKDebug::SHOW_CSHEET_RESCAN);
   if (chatty) SKLog("RESCAN START");
   bool changed = false;
@@ -389,6 +390,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         listing->Find(path, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
         if (std::vector<std::string> rest = filter.UnbatchedShown(); !rest.empty()) readLater(std::move(rest));
         filter.TakeShown(shown);
+        if (workFileFolders && filter.SawWorkFile()) workFileFolders->push_back(path);
         listings.emplace_back(PathUtils::AddTrailingSlash(path), std::move(listing));
         counters.rawCount += filter.m_rawCount;
         counters.otherCount += filter.m_otherCount;
