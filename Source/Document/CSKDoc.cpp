@@ -216,14 +216,24 @@ void CSKDoc::AskFirstRowRecords() {
            static_cast<uint8_t>(SKCacheHints::kPump | SKCacheHints::kUrgent)};
     break;
   }
-  // The newest of a class is taken first: the first row is asked last.
-  for (size_t i = count; i-- > 0;) {
+  struct Ask {
+    string_key path, companion;
     SKCache::ItemRef ref;
-    ref.cell = items[i]->m_itemIndex;
-    ref.documentID = m_documentIdentifier;
-    const CCachedImage* companion = items[i]->GetCompanion();
-    if (companion) cache->RequestImageInfo(companion->GetPathKey(), ref, kHints, false);
-    cache->RequestImageInfo(items[i]->GetPathKey(), ref, kHints, false, companion ? SKCache::ThumbnailAsk() : ask);
+  };
+  std::vector<Ask> asks(count);
+  for (size_t i = 0; i < count; ++i) {
+    asks[i].path = items[i]->GetPathKey();
+    if (const CCachedImage* companion = items[i]->GetCompanion()) asks[i].companion = companion->GetPathKey();
+    asks[i].ref.cell = items[i]->m_itemIndex;
+    asks[i].ref.documentID = m_documentIdentifier;
+  }
+  // The newest of a class is taken first: the first row is asked last, and all are
+  // queued before a worker takes one, or the idle workers would begin with the last.
+  std::lock_guard<std::recursive_mutex> hold(cache->GetMutex());
+  for (size_t i = count; i-- > 0;) {
+    const bool pair = !asks[i].companion.text.empty();
+    if (pair) cache->RequestImageInfo(asks[i].companion, asks[i].ref, kHints, false);
+    cache->RequestImageInfo(asks[i].path, asks[i].ref, kHints, false, pair ? SKCache::ThumbnailAsk() : ask);
   }
 }
 
