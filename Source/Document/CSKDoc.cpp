@@ -24,6 +24,7 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
 
@@ -168,10 +169,13 @@ bool CSKDoc::SetDocumentPath(const std::string& path) {
     RemoveCachedImages();
     InternalSetDocumentPath(resolved);
     CreateLockFile();
-    // Work files of writes that died here are ours to clear, never to show.
-    FILERemoveLeftoverWorkFiles(resolved);
     try {
-      rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG());
+      // Work files of writes that died here are ours to clear, never to show; the
+      // listing names them, so a folder without any is not read a second time.
+      std::vector<std::string> workFileFolders;
+      rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG(),
+                     &workFileFolders);
+      for (const std::string& folder : workFileFolders) FILERemoveLeftoverWorkFiles(folder);
       AskFirstRowRecords();
     } catch (...) {
       SKLog("Unexpected exception in CSKDoc->setDocumentPath: (2)");
@@ -199,14 +203,37 @@ void CSKDoc::AskFirstRowRecords() {
                     });
   SKCache* cache = SKCache::GetCache();
   constexpr uint8_t kHints = SKCacheHints::kImageInfo | SKCacheHints::kPrecache;
-  // The newest of a class is taken first: the first row is asked last.
-  for (size_t i = count; i-- > 0;) {
+  // A grid already showing this document gets the thumbnails it will ask for first
+  // as soon as their records are read: the very ask its own pass makes for a visible
+  // cell, so the sort need not finish first. A pair's thumbnail waits for both records.
+  SKCache::ThumbnailAsk ask;
+  for (DocumentItemViewer* viewer : m_documentViewers) {
+    int32_t size = 0;
+    uint32_t profileID = 0;
+    if (!viewer->GridThumbnail(size, profileID) || size < 1) continue;
+    ask = {size, GetColorManagementSettings().colorManageThumbsForDisplay,
+           GetContactSheetSettings().sharpenThumbsForDisplay, profileID,
+           static_cast<uint8_t>(SKCacheHints::kPump | SKCacheHints::kUrgent)};
+    break;
+  }
+  struct Ask {
+    string_key path, companion;
     SKCache::ItemRef ref;
-    ref.cell = items[i]->m_itemIndex;
-    ref.documentID = m_documentIdentifier;
-    if (const CCachedImage* companion = items[i]->GetCompanion())
-      cache->RequestImageInfo(companion->GetPathKey(), ref, kHints, false);
-    cache->RequestImageInfo(items[i]->GetPathKey(), ref, kHints, false);
+  };
+  std::vector<Ask> asks(count);
+  for (size_t i = 0; i < count; ++i) {
+    asks[i].path = items[i]->GetPathKey();
+    if (const CCachedImage* companion = items[i]->GetCompanion()) asks[i].companion = companion->GetPathKey();
+    asks[i].ref.cell = items[i]->m_itemIndex;
+    asks[i].ref.documentID = m_documentIdentifier;
+  }
+  // The newest of a class is taken first: the first row is asked last, and all are
+  // queued before a worker takes one, or the idle workers would begin with the last.
+  std::lock_guard<std::recursive_mutex> hold(cache->GetMutex());
+  for (size_t i = count; i-- > 0;) {
+    const bool pair = !asks[i].companion.text.empty();
+    if (pair) cache->RequestImageInfo(asks[i].companion, asks[i].ref, kHints, false);
+    cache->RequestImageInfo(asks[i].path, asks[i].ref, kHints, false, pair ? SKCache::ThumbnailAsk() : ask);
   }
 }
 

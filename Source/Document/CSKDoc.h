@@ -71,6 +71,10 @@ class DocumentItemViewer {
  public:
   virtual ~DocumentItemViewer() = default;
   virtual void PriorityItems(std::vector<DocumentItem>& items) = 0;
+  // The size in pixels and display profile of the thumbnails the viewer shows in a
+  // grid; false when it shows none. A folder opened into the document has the
+  // thumbnails of its first row asked for with their records, before it is sorted.
+  virtual bool GridThumbnail(int32_t& /*size*/, uint32_t& /*displayProfileID*/) { return false; }
 };
 // An object that wants items pre-cached.
 class DocumentItemPrecacher {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Cache/SKCache.h"
+#include "Foundation/FILEUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
@@ -44,6 +45,8 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
     if (kinds & DiskUtils::kKindFolder) SKLog("Rejecting \"%s\" because it is a directory", cname);
   }
   if (!name.empty() && name[0] == '.') {
+    // Only a file of such a name can be a leftover (a folder under one is not ours).
+    if (!m_sawWorkFile && !(kinds & DiskUtils::kKindFolder) && FILEIsOurWorkFileName(name)) m_sawWorkFile = true;
     if (logging) SKLog("Rejecting \"%s\" due to name beginning with dot (.)", cname);
     return false;
   }

@@ -66,6 +66,10 @@ class ContactSheetFilter : public FindFiles::Filter {
   // answers of the dropped rows become not found.
   static void DropStale(const Shown& shown, std::vector<SKSortCacheFound>& answers);
 
+  // The listing held a file under the name of one of our writers' work files (one a
+  // write that died may have left).
+  bool SawWorkFile() const { return m_sawWorkFile; }
+
   uint32_t m_rawCount = 0;
   uint32_t m_otherCount = 0;
   uint32_t m_unknownCount = 0;
@@ -89,6 +93,7 @@ class ContactSheetFilter : public FindFiles::Filter {
   size_t m_batched = 0;
   std::function<void(std::vector<std::string>)> m_batch;
   const std::string m_rogueName = "desktop.ini";
+  bool m_sawWorkFile = false;
 };
 
 // Accepts the folders the navigator and favourites trees show: no hidden, system or

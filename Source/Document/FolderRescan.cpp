@@ -1,6 +1,8 @@
 #include "Document/FolderRescan.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -357,7 +359,8 @@ void checkSortCacheEntry(RescanDocument& document, CCachedImage* item, DirCache&
 
 bool rescanDocument(RescanDocument& document, const std::vector<std::string>& folderPaths,
                     std::vector<CCachedImage*>& items, const std::vector<uint32_t>& itemIDs,
-                    RescanCounters& counters, bool joinRawAndJpegFiles) {
+                    RescanCounters& counters, bool joinRawAndJpegFiles,
+                    std::vector<std::string>* workFileFolders) {
   const bool chatty = SKLogIsActiveFor(SKDebug::SHOW_DIRSCAN_TIME) || SKLogIsActiveFor(SKDebug::SHOW_CSHEET_RESCAN);
   if (chatty) SKLog("RESCAN START");
   bool changed = false;
@@ -389,6 +392,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         listing->Find(path, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
         if (std::vector<std::string> rest = filter.UnbatchedShown(); !rest.empty()) readLater(std::move(rest));
         filter.TakeShown(shown);
+        if (workFileFolders && filter.SawWorkFile()) workFileFolders->push_back(path);
         listings.emplace_back(PathUtils::AddTrailingSlash(path), std::move(listing));
         counters.rawCount += filter.m_rawCount;
         counters.otherCount += filter.m_otherCount;
@@ -457,12 +461,30 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         RESCAN_STOPWATCH(add, "RESCAN: ADD DOCUMENT ITEMS", 1.0);
         items.reserve(counters.nextDocumentCell);
         // The listing's answer of each item whose own path it listed; a deleted
-        // item's entry is never looked up, as only the tables' items are.
-        std::unordered_map<const CCachedImage*, size_t> listedAt(listed.size());
-        if (listed.size() == shown.paths.size() && sortData.size() == shown.paths.size())
+        // item's entry is never looked up, as only the tables' items are. One sorted
+        // array rather than a node per item; an item listed twice keeps its first place.
+        std::vector<std::pair<const CCachedImage*, size_t>> listedAt;
+        if (listed.size() == shown.paths.size() && sortData.size() == shown.paths.size()) {
+          listedAt.reserve(listed.size());
           for (size_t k = 0; k < listed.size(); ++k)
-            if (HasPath(*listed[k], shown.paths[k])) listedAt.try_emplace(listed[k], k);
+            if (HasPath(*listed[k], shown.paths[k])) listedAt.emplace_back(listed[k], k);
+          std::sort(listedAt.begin(), listedAt.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? std::less<const CCachedImage*>()(a.first, b.first) : a.second < b.second;
+          });
+          listedAt.erase(std::unique(listedAt.begin(), listedAt.end(),
+                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
+                         listedAt.end());
+        }
+        constexpr size_t kNotListed = SIZE_MAX;
+        const auto listedIndex = [&listedAt](const CCachedImage* item) {
+          const auto at = std::lower_bound(listedAt.begin(), listedAt.end(), item,
+                                           [](const auto& entry, const CCachedImage* p) {
+                                             return std::less<const CCachedImage*>()(entry.first, p);
+                                           });
+          return at != listedAt.end() && at->first == item ? at->second : kNotListed;
+        };
         std::vector<CCachedImage*> checked;
+        checked.reserve(listed.size());
         for (RescanItemTable* table : {&raw, &other}) {
           for (auto& [key, item] : *table) {
             checked.push_back(item);
@@ -472,7 +494,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         // The items the listing did not answer for, in one request to the sort cache.
         std::vector<std::string> unread;
         for (CCachedImage* item : checked)
-          if (!listedAt.count(item)) unread.push_back(item->GetFilePath());
+          if (listedIndex(item) == kNotListed) unread.push_back(item->GetFilePath());
         std::vector<SKSortCacheFound> read;
         if (!unread.empty()) read = SKSortCache::GetSortInfoForPaths(unread);
         size_t nextUnread = 0;
@@ -486,9 +508,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
             const auto found = sidecarFolders.find(*lastFolder);
             sidecars = found == sidecarFolders.end() || found->second;
           }
-          const auto at = listedAt.find(item);
-          if (at != listedAt.end()) {
-            const size_t k = at->second;
+          if (const size_t k = listedIndex(item); k != kNotListed) {
             if (!sortData[k].found) continue;
             CheckSortStamps(document, item, shown.paths[k], sortData[k].info, shown.stamps[k].modified,
                             shown.stamps[k].size, sidecars ? &dirs.Get() : nullptr);

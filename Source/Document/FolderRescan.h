@@ -52,9 +52,12 @@ struct RescanCounters {
 
 // True when the listings changed (the items may have changed), false when nothing did.
 // The counters are recomputed either way; the item vector is the document's own.
+// `workFileFolders`, when given, gets the folders whose listing held a file named as
+// our writers' work files are (never shown, so clearing them changes no item).
 bool rescanDocument(RescanDocument& document, const std::vector<std::string>& folderPaths,
                     std::vector<CCachedImage*>& items, const std::vector<uint32_t>& itemIDs,
-                    RescanCounters& counters, bool joinRawAndJpegFiles);
+                    RescanCounters& counters, bool joinRawAndJpegFiles,
+                    std::vector<std::string>* workFileFolders = nullptr);
 
 // The same for a search-results document, whose files are a list of paths: files of
 // unknown format or gone are left out (no proxies), and there is no digest, so the

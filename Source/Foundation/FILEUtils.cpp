@@ -134,6 +134,8 @@ int FILEMakeRoomInFile(VTFILE* file, int64_t start, int64_t end, int32_t shift) 
 
 int FILERemoveLeftoverWorkFiles(const std::string& folder) { return FileLayer::RemoveLeftoverWorkFiles(folder); }
 
+bool FILEIsOurWorkFileName(const std::string& name) { return FileLayer::IsOurWorkFileName(name); }
+
 int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, uint32_t newLength,
                           const void* newBytes) {
   return FILERewriteFile(path, {}, offset, oldLength, newLength, newBytes);

@@ -43,6 +43,9 @@ int FILEMakeRoomInFile(VTFILE* file, int64_t start, int64_t end, int32_t shift);
 // the folder: only names of our own scheme, only files no live write holds. Called
 // by the next write beside them and when a folder is opened. How many went.
 int FILERemoveLeftoverWorkFiles(const std::string& folder);
+// Whether a file name is one of those work files' (a listing that holds none needs no
+// second read of its folder to clear them).
+bool FILEIsOurWorkFileName(const std::string& name);
 
 int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, uint32_t newLength,
                           const void* newBytes);

@@ -804,6 +804,13 @@ void CThumbnailView::PriorityItems(std::vector<DocumentItem>& items) {
   }
 }
 
+bool CThumbnailView::GridThumbnail(int32_t& size, uint32_t& displayProfileID) {
+  if (m_thumbSize == 0) return false;
+  size = static_cast<int32_t>(ThumbSizeInPixels());
+  displayProfileID = GetProfileID();
+  return true;
+}
+
 void CThumbnailView::PrecacheItems(std::vector<DocumentItem>& items) {
   const int32_t size = static_cast<int32_t>(ThumbSizeInPixels());
   uint32_t profileID = 0;

@@ -187,6 +187,7 @@ class CThumbnailView : public Gtk::Box, public DocumentItemViewer, public Docume
 
   // ---- Image-cache requests ----
   void PriorityItems(std::vector<DocumentItem>& items) override;
+  bool GridThumbnail(int32_t& size, uint32_t& displayProfileID) override;
   void PrecacheItems(std::vector<DocumentItem>& items) override;
   void ResetPrecacheIndex() { m_nextPrecacheIdx = 0; }
 

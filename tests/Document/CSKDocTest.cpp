@@ -1,16 +1,21 @@
 #include "Document/CSKDoc.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
 #include "Document/DocumentItems.h"
 #include "Document/FolderArrangement.h"
 #include "KIV/KIV.h"
+#include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
 #include "tests/support/TestSupport.h"
@@ -327,6 +332,109 @@ TEST_F(CSKDocTest, OpeningAFolderAsksForTheRecordsOfItsFirstRowsByName) {
     cache->CancelRequests(real);
     cache->ResumeWorkers();
     EXPECT_EQ(queued, c.asks ? byName : std::vector<std::string>());
+  }
+  sheet = saved;
+}
+
+// Opening a folder clears the work files that writes which died left there (the
+// listing names them) and only those: a live write's stays until it is over, other
+// schemes' names stay, and none is ever shown.
+TEST_F(CSKDocTest, OpeningAFolderClearsOurDeadWorkFilesOnly) {
+  sktest::WriteFile(folder + "a.jpg", "bytes");
+  const struct {
+    const char* name;
+    bool cleared;
+  } files[] = {{".12_replace_temp.tmp", true}, {".7_write_temp.tmp", true}, {".12_copy_temp.tmp", false},
+               {"12_replace_temp.tmp", false}, {".5_write_temp.tmp", false}};
+  for (const auto& f : files) sktest::WriteFile(folder + f.name, "half");
+  const int held = open((folder + ".5_write_temp.tmp").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_TRUE(doc->SetDocumentPath(folder));
+  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(folder + f.name), !f.cleared) << f.name;
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"a.jpg", "12_replace_temp.tmp"}));
+  // Once the write is over, the next opening clears its file too.
+  close(held);
+  ASSERT_TRUE(doc->SetDocumentPath(folder));
+  EXPECT_FALSE(std::filesystem::exists(folder + ".5_write_temp.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(folder + ".12_copy_temp.tmp"));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"a.jpg", "12_replace_temp.tmp"}));
+}
+
+// A grid that shows the document when a folder opens in it has the thumbnails of the
+// first row read with their records, at its size, with no pass of its own: the cache
+// then holds the very rendering the grid asks for. A viewer that shows no grid, and a
+// sheet that starts in another order, get none.
+TEST_F(CSKDocTest, AGridShowingTheDocumentGetsTheFirstRowThumbnailsWithTheirRecords) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_1000D.jpg"));
+  ASSERT_TRUE(CopyJpeg("Canon_EOS_1000D.jpg", "a.jpg"));
+  ASSERT_TRUE(CopyJpeg("Canon_EOS_350D.jpg", "b.jpg"));
+  ASSERT_TRUE(CopyJpeg("Apple_iPhone_6.jpg", "c.jpg"));
+  class Viewer : public DocumentItemViewer {
+   public:
+    explicit Viewer(int32_t size) : m_size(size) {}
+    void PriorityItems(std::vector<DocumentItem>&) override { ++passes; }
+    bool GridThumbnail(int32_t& size, uint32_t& displayProfileID) override {
+      size = m_size;
+      displayProfileID = 0;
+      return m_size > 0;
+    }
+    int passes = 0;
+
+   private:
+    int32_t m_size;
+  };
+  constexpr int32_t kSize = 96;
+  ContactSheetSettings& sheet = GetContactSheetSettings();
+  const ContactSheetSettings saved = sheet;
+  const struct {
+    const char* label;
+    int32_t gridSize;
+    int32_t sort;
+    bool held;
+  } cases[] = {{"a grid, by name", kSize, 2, true}, {"no grid", 0, 2, false}, {"a grid, by time", kSize, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    sheet.sortExtended = c.sort;
+    sheet.sortReverse = false;
+    SKCache::ShutdownCache();
+    SKCache* cache = SKCache::GetCache();
+    doc = std::make_unique<CSKDoc>();
+    Viewer viewer(c.gridSize);
+    doc->AddDocumentItemViewer(&viewer);
+    ASSERT_TRUE(doc->SetDocumentPath(folder));
+    // Until the workers have nothing left (a bound, not a timing).
+    bool idle = false;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !idle && std::chrono::steady_clock::now() < end;) {
+      cache->SuspendWorkers();
+      idle = cache->GetQueuedRequestKeys().empty();
+      cache->ResumeWorkers();
+      if (!idle) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(idle);
+    ASSERT_EQ(doc->GetDocumentIDs().size(), 3u);
+    for (uint32_t cell : doc->GetDocumentIDs()) {
+      CCachedImage* item = doc->CachedImageAt(cell);
+      ASSERT_NE(item, nullptr);
+      SKImageInfoPtr rec;
+      if (!item->GetShallowImageInfoPtr(rec, false, false) || !rec) {
+        EXPECT_FALSE(c.held) << doc->ItemName(cell);  // not even its record was asked for
+        continue;
+      }
+      const SKCache::RenderSpec render =
+          item->MakeRenderSpec(&KIVPrefs::GetGlobalKIVPrefs(), kSize, rec.get(),
+                               GetColorManagementSettings().colorManageThumbsForDisplay,
+                               GetContactSheetSettings().sharpenThumbsForDisplay, 0, 0);
+      SKCache::BitmapEntry entry;
+      EXPECT_EQ(cache->GetStoredEntry(SKCache::MakeMemoryKey(render, 0, CCachedImage::MakeFInfo(rec.get()), 3), entry),
+                c.held)
+          << doc->ItemName(cell);
+      if (c.held) EXPECT_TRUE(entry.bitmap && std::max(entry.bitmap->width, entry.bitmap->height) == kSize);
+    }
+    EXPECT_EQ(viewer.passes, 0);
+    doc->RemoveDocumentItemViewer(&viewer);
+    doc.reset();
   }
   sheet = saved;
 }

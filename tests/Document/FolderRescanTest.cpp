@@ -322,6 +322,51 @@ TEST_F(FolderRescanTest, QueryResultsKeepKnownFilesOnly) {
   EXPECT_EQ(doc->Names(), (std::vector<std::string>{"IMG_1.CR2", "IMG_1.JPG"}));
 }
 
+// The listing names the folders that hold a file under one of our writers' work-file
+// names, the only ones whose leftovers a second read could clear; the names of other
+// schemes, a folder under such a name and an unchanged listing's second pass are told
+// apart, and the shown items are the same either way.
+TEST_F(FolderRescanTest, ListingNamesTheFoldersThatHoldOurWorkFiles) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> files;
+    const char* subfolder;  // a folder made under this name, or null
+    bool reported;
+  } cases[] = {
+      {"a rewrite's work file", {"a.jpg", ".12_replace_temp.tmp"}, nullptr, true},
+      {"a new file's work file", {"a.jpg", ".7_write_temp.tmp"}, nullptr, true},
+      {"only that file", {".3_write_temp.tmp"}, nullptr, true},
+      {"other schemes and near names",
+       {"a.jpg", ".12_copy_temp.tmp", "12_replace_temp.tmp", ".x_replace_temp.tmp", "._replace_temp.tmp",
+        ".12_replace_temp.tmp.bak"},
+       nullptr, false},
+      {"a folder under the name", {"a.jpg"}, ".4_write_temp.tmp", false},
+      {"photos only", {"a.jpg", "b.CR2", ".hidden.jpg"}, nullptr, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string root = folder + std::to_string(n++) + "/";
+    const std::string plain = folder + std::to_string(n++) + "/";
+    ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(plain.c_str(), 0755), 0);
+    for (const std::string& f : c.files) Touch(root + f);
+    if (c.subfolder) ASSERT_EQ(::mkdir((root + c.subfolder).c_str(), 0755), 0);
+    Touch(plain + "z.jpg");
+    FakeDocument d;
+    std::vector<std::string> seen;
+    EXPECT_TRUE(rescanDocument(d, {plain, root}, d.items, d.ids, d.counters, false, &seen));
+    EXPECT_EQ(seen, c.reported ? std::vector<std::string>{root} : std::vector<std::string>());
+    FakeDocument without;
+    EXPECT_TRUE(rescanDocument(without, {plain, root}, without.items, without.ids, without.counters, false));
+    EXPECT_EQ(d.Names(), without.Names());
+    // The unchanged listing of the same document still names them.
+    seen.clear();
+    EXPECT_FALSE(rescanDocument(d, {plain, root}, d.items, d.ids, d.counters, false, &seen));
+    EXPECT_EQ(seen, c.reported ? std::vector<std::string>{root} : std::vector<std::string>());
+  }
+}
+
 TEST(FolderRescanKeys, ItemKeyFoldsAsciiOnly) {
   EXPECT_EQ(makeItemKey("/Photos/IMG_1.JPG").text, "/photos/img_1.jpg");
   EXPECT_EQ(makeItemKey("/\xC3\x89t\xC3\xA9/A").text, "/\xC3\x89t\xC3\xA9/a");

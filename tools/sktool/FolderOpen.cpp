@@ -48,8 +48,19 @@ constexpr size_t kPrecachePerAsk = 10;  // as the contact sheet precaches
 // queue is empty.
 class Grid : public DocumentItemViewer, public DocumentItemPrecacher {
  public:
-  Grid(CSKDoc& doc, std::vector<uint32_t> order, size_t visible)
-      : m_doc(doc), m_order(std::move(order)), m_visible(std::max<size_t>(visible, 1)), m_ready(m_order.size(), 0) {}
+  Grid(CSKDoc& doc, size_t visible) : m_doc(doc), m_visible(std::max<size_t>(visible, 1)) {}
+
+  // The cells in grid order, once sorted.
+  void SetOrder(std::vector<uint32_t> order) {
+    m_order = std::move(order);
+    m_ready.assign(m_order.size(), 0);
+  }
+
+  bool GridThumbnail(int32_t& size, uint32_t& displayProfileID) override {
+    size = kCellSize;
+    displayProfileID = 0;
+    return true;
+  }
 
   void PriorityItems(std::vector<DocumentItem>& items) override {
     const size_t end = std::min(m_order.size(), m_top + m_visible);
@@ -189,6 +200,9 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
     const Clock::time_point start = Clock::now();
     CSKDoc doc;
     result.madeMs = MillisecondsSince(start);
+    // The sheet of a browser window shows the document before the folder opens in it.
+    Grid grid(doc, first);
+    doc.AddDocumentItemViewer(&grid);
     Clock::time_point step = Clock::now();
     const bool listed = doc.SetDocumentPath(folder);
     result.listedMs = MillisecondsSince(step);
@@ -196,9 +210,8 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       result.opened = true;
       documents.doc = &doc;
       step = Clock::now();
-      Grid grid(doc, SortedCells(doc, byCapture ? kSortByCaptureTime : kSortByFilename), first);
+      grid.SetOrder(SortedCells(doc, byCapture ? kSortByCaptureTime : kSortByFilename));
       result.sortedMs = MillisecondsSince(step);
-      doc.AddDocumentItemViewer(&grid);
       doc.AddDocumentItemPrecacher(&grid);
       result.items = grid.Total();
       result.firstCount = std::min(first, grid.Total());
@@ -244,11 +257,11 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       if (firstMs < 0) firstMs = result.allMs;
       result.firstMs = firstMs;
       doc.RemoveDocumentItemPrecacher(&grid);
-      doc.RemoveDocumentItemViewer(&grid);
       result.notReady = grid.Total() - grid.Ready();
       result.errorTiles = grid.Errors();
       documents.doc = nullptr;
     }
+    doc.RemoveDocumentItemViewer(&grid);
   }
   const SKCache::HitCounts hits = cache->GetHitCounts();
   result.memoryHits = hits.memory;
