@@ -54,6 +54,7 @@
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
+#include "Source_GTK/Preferences/SettingsTransferModules.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
@@ -604,6 +605,8 @@ TEST_F(TemplateUploadWalkTest, PreferencesExportAndImportCarryTheTemplateAccount
   RecordedBoxes boxes;
   ArchivePanels panels;
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
+  // The settings archive's modules, as the start-up hands them over (the fixture restores).
+  sktest::SetProgramService(&ProgramServices::settingsTransfer, &SettingsTransferModules());
   DiskUtils::SetChooserPanels(&panels);
   ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("tplprefs"), nullptr), nullptr);
   ContactSheetWindow* browser = GetShellBrowserSeam().KeyContactSheetWindow();
