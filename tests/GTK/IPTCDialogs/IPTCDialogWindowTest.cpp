@@ -92,8 +92,10 @@ TEST_F(IPTCDialogWindowTest, OpensWithTheCaptionSelectedAndTabGoesRoundTheVisibl
     SKTextView* headline = window.TextViewOf(dialog.m_headlineEdit);
     SKTextView* city = window.TextViewOf(dialog.m_cityEdit);
     ASSERT_TRUE(caption && headline && city);
-    EXPECT_EQ(shown.get_focus(), caption);
+    // Under load the first focus and its selection come after the first pumps.
     Gtk::TextIter start, end;
+    sktest::PumpUntil([&] { return shown.get_focus() == caption && caption->get_buffer()->get_selection_bounds(start, end); }, 10);
+    EXPECT_EQ(shown.get_focus(), caption);
     EXPECT_TRUE(caption->get_buffer()->get_selection_bounds(start, end));
     EXPECT_EQ(caption->get_buffer()->get_text(start, end), "A quiet harbour");
     EXPECT_EQ(headline->get_buffer()->get_text(), "Harbour");
