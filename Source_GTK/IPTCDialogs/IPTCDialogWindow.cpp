@@ -392,9 +392,13 @@ IPTCDialogWindow::Control* IPTCDialogWindow::AddTextField(CIPTCEditField& field,
     binding->tracker = std::make_unique<SKEditChangeTracker>(*view, binding->focusEdit.get(), this);
     TextBinding* raw = binding.get();
     view->signal_text_changed().connect([this, raw] { TextChanged(*raw); });
-    // A field that loses the focus shows its beginning.
+    // A field that loses the focus shows its beginning; when only the window is
+    // deactivated (another program's window came to the front) the field keeps its
+    // cursor and selection, as it keeps the focus.
     view->signal_focus_out_event().connect(
         [view](GdkEventFocus*) {
+          auto* window = dynamic_cast<Gtk::Window*>(view->get_toplevel());
+          if (window && !window->has_toplevel_focus()) return false;
           Glib::RefPtr<Gtk::TextBuffer> buffer = view->get_buffer();
           buffer->place_cursor(buffer->begin());
           view->scroll_to(buffer->get_insert());
