@@ -21,6 +21,7 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "tests/Cache/CacheTestUtil.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/QuietDocumentHost.h"
 
 // Fontconfig keeps its caches until exit (error tiles draw text).
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
@@ -29,14 +30,7 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 
 namespace {
 
-class QuietHost : public CSKDocHost {
- public:
-  void DocumentNotified(const DocumentNotification&) override {}
-  int IsFolderInUse(const std::string&) override { return 0; }
-  void ShowFolderInUse(const std::string&) override {}
-  bool IsRemovableAndEjectable(const std::string&) override { return false; }
-  void RemoveDocument(CSKDoc*) override {}
-};
+using sktest::QuietHost;
 
 TEST(BadFilesSheet, ShowsThumbnailsForTheGoodAndErrorTilesForTheRest) {
   const std::string regress = sktest::TestDataPath("regress");

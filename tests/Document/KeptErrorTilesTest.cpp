@@ -32,6 +32,7 @@
 #include "Settings/PreferencesContactSheet.h"
 #include "tests/Cache/CacheTestUtil.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/QuietDocumentHost.h"
 
 // Fontconfig keeps its caches until exit (error tiles draw text).
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
@@ -42,14 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietHost : public CSKDocHost {
- public:
-  void DocumentNotified(const DocumentNotification&) override {}
-  int IsFolderInUse(const std::string&) override { return 0; }
-  void ShowFolderInUse(const std::string&) override {}
-  bool IsRemovableAndEjectable(const std::string&) override { return false; }
-  void RemoveDocument(CSKDoc*) override {}
-};
+using sktest::QuietHost;
 
 // While alive, this thread and the threads it starts are held to the files' modes
 // even when the tests run as root (the capabilities that override them are set aside).

@@ -107,6 +107,17 @@ inline void PumpEvents(int ms = 0) {
 }
 
 // The visible top-level windows, innermost modal first when one runs.
+// A window's activation as the window system reports it; nothing pumps in between,
+// so the real focus of the shared display cannot interfere.
+inline void SendWindowFocus(Gtk::Window& window, bool in) {
+  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  event->focus_change.send_event = TRUE;
+  event->focus_change.in = in;
+  gtk_widget_send_focus_change(GTK_WIDGET(window.gobj()), event);
+  gdk_event_free(event);
+}
+
 // Runs the main loop until `done` holds; false after `seconds` (a guard against a
 // hang, not a timing check).
 inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60,

@@ -88,17 +88,6 @@ TEST_F(TabBarTest, TheStyleNameChoosesTheCellsAndTheListNamesEveryTab) {
   EXPECT_EQ(bar.StyleName(), "");
 }
 
-// Focus changes as the window system reports them; nothing pumps in between, so
-// the real focus of the shared display cannot interfere.
-void SendFocus(Gtk::Window& window, bool in) {
-  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-  event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-  event->focus_change.send_event = TRUE;
-  event->focus_change.in = in;
-  gtk_widget_send_focus_change(GTK_WIDGET(window.gobj()), event);
-  gdk_event_free(event);
-}
-
 // The grey of a pixel of the widget drawn alone.
 int GreyOf(Gtk::Widget& widget, int x, int y) {
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, widget.get_allocated_width(),
@@ -119,16 +108,16 @@ TEST_F(TabBarTest, TheSelectedTabStandsOutInKeyAndMainWindowsOnly) {
   sktest::PumpEvents(100);
   const int x = cell.get_allocated_width() - 3, y = 12;
 
-  SendFocus(panel, false);
-  SendFocus(window, true);
+  sktest::SendWindowFocus(panel, false);
+  sktest::SendWindowFocus(window, true);
   EXPECT_EQ(SKTabWindowStateOf(cell), SKTabWindowState::kKey);
   const int key = GreyOf(cell, x, y);
-  SendFocus(window, false);
-  SendFocus(panel, true);
+  sktest::SendWindowFocus(window, false);
+  sktest::SendWindowFocus(panel, true);
   EXPECT_EQ(SKTabWindowStateOf(cell), SKTabWindowState::kMain);
   EXPECT_EQ(GreyOf(cell, x, y), key);
   EXPECT_LT(key, 180) << "not the gradient";
-  SendFocus(panel, false);
+  sktest::SendWindowFocus(panel, false);
   EXPECT_EQ(SKTabWindowStateOf(cell), SKTabWindowState::kInactive);
   EXPECT_NEAR(GreyOf(cell, x, y), 216, 1);  // flat white 0.847
 }

@@ -69,17 +69,6 @@ class IPTCDialogWindowTest : public sktest::GtkReady, public testing::Test {
   }
 };
 
-// The window's activation as the window system reports it; nothing pumps in between,
-// so the real focus of the shared display cannot interfere.
-void SendWindowFocus(Gtk::Window& window, bool in) {
-  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-  event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-  event->focus_change.send_event = TRUE;
-  event->focus_change.in = in;
-  gtk_widget_send_focus_change(GTK_WIDGET(window.gobj()), event);
-  gdk_event_free(event);
-}
-
 TEST_F(IPTCDialogWindowTest, OpensWithTheCaptionSelectedAndTabGoesRoundTheVisibleFields) {
   CIPTCHeadlessDialog dialog(false);
   dialog.OnInitDialog();
@@ -113,7 +102,7 @@ TEST_F(IPTCDialogWindowTest, OpensWithTheCaptionSelectedAndTabGoesRoundTheVisibl
     // Another program's window comes to the front and goes: the caption keeps its
     // selection (only a move of the focus inside the window shows a field's beginning).
     for (bool in : {true, false, true}) {
-      SendWindowFocus(shown, in);
+      sktest::SendWindowFocus(shown, in);
       EXPECT_EQ(shown.has_toplevel_focus(), in);
       Gtk::TextIter kept, keptEnd;
       EXPECT_TRUE(caption->get_buffer()->get_selection_bounds(kept, keptEnd)) << in;
