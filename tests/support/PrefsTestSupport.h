@@ -63,8 +63,9 @@ inline void FreshPreferencesRun() {
   std::filesystem::remove_all(GetDiskCacheFolder(), ec);
   SKLibUtils::SetDiskCachePath("");
   SKResetMainLoggerForTesting();
-  GetPreferencesModuleHooks() = PreferencesModuleHooks();
-  GetPreferencesGroupHooks() = PreferencesGroupHooks();
+  GetPreferencesGroupsLoaded() = PreferencesGroupsLoaded();
+  SetProgramService(&ProgramServices::preferencesModules, static_cast<const PreferencesModuleServices*>(nullptr));
+  SetProgramService(&ProgramServices::preferencesSequence, static_cast<const PreferencesSequenceServices*>(nullptr));
   SetProgramService(&ProgramServices::iptcFieldSets, static_cast<const IPTCFieldSetServices*>(nullptr));
 }
 
