@@ -74,7 +74,7 @@ size_t CountOf(const std::string& text, const std::string& what) {
 }
 
 // Every case is a first start: no preferences folder, no instance, no copies or
-// hooks installed, nothing recorded.
+// module services handed over, nothing recorded.
 class OldPreferencesConversion : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
@@ -194,7 +194,7 @@ TEST_F(OldPreferencesConversion, LaunchFlagsDefaultFromTheEditorPathsHeldAtLoadi
 
 TEST_F(OldPreferencesConversion, PushHandsTheLoadedSettingsToTheModulesInOrder) {
   static std::vector<std::string> pushed;
-  pushed.clear();  // the hooks are plain functions; a repeat of the case starts anew
+  pushed.clear();  // the slots are plain functions; a repeat of the case starts anew
   static PreferencesModuleServices hooks;
   hooks = PreferencesModuleServices();
   sktest::SetProgramService(&ProgramServices::preferencesModules, &hooks);

@@ -204,7 +204,7 @@ TEST_F(PreferencesLifecycle, PushHandsLabelsOnAndPostsTheChange) {
   SetColorClassName(2, "Second");
   static std::vector<std::string> labels;
   static int updates = 0;
-  labels.clear();  // the hooks are plain functions; a repeat of the case starts anew
+  labels.clear();  // the slots are plain functions; a repeat of the case starts anew
   updates = 0;
   static PreferencesModuleServices hooks;
   hooks = PreferencesModuleServices();

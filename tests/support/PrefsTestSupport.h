@@ -51,8 +51,8 @@ inline void StartWithoutPreferences() {
 
 // The global preferences as a first start finds them: the instances dropped unsaved,
 // no preferences or disk-cache folder, the main log and the disk-cache path not yet
-// known, the terminated flag off and no module hooks. For the tests of the global
-// instance, which share one process-wide home.
+// known, the terminated flag off, no group loaded and no module services. For the
+// tests of the global instance, which share one process-wide home.
 inline void FreshPreferencesRun() {
   AppUtils::SetApplicationTerminated(true);  // the instance goes without a save
   CPreferences::TerminatePreferences();

@@ -5,12 +5,12 @@
 
 #include "ProgramServiceOverride.h"
 #include "Settings/PreferencesGroupSeams.h"
-#include "VariablesEngineSupport.h"
+#include "Variables/VariablesInstall.h"
 
 namespace sktest {
 
 inline void UseVariablesEngine() {
-  sktest::UseVariablesEngine();
+  VariablesInstall();
   SetProgramService(&ProgramServices::preferencesSequence, &VariablesPreferencesSequence());
 }
 
