@@ -32,7 +32,6 @@ void CheckReadOrder(uint16_t (&order)[3]) {
   }
 }
 
-
 }  // namespace
 
 IPTCXMPGroupSettings::IPTCXMPGroupSettings() {
