@@ -71,6 +71,7 @@ bool Ready() {
     SKLibUtils::SetDiskCachePath((Scratch() / "cache/").string());
     VariablesInstall();
     ProgramServices services = GetProgramServices();  // as the program's start-up hands them over
+    services.preferencesSequence = &VariablesPreferencesSequence();
     services.variables = &VariablesEngine();
     SetProgramServices(services);
     SKCache::GetCache();

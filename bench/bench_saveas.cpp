@@ -53,6 +53,7 @@ struct Library {
     CSKDocSetHost(&host);
     VariablesInstall();
     ProgramServices services = GetProgramServices();  // as the program's start-up hands them over
+    services.preferencesSequence = &VariablesPreferencesSequence();
     services.variables = &VariablesEngine();
     SetProgramServices(services);
     CCachedImageSetServices(&GetCopyFileServices());

@@ -72,6 +72,7 @@ void BM_ApplyStationeryPad(benchmark::State& state) {
   KIVInit();
   VariablesInstall();
   ProgramServices services = GetProgramServices();  // as the program's start-up hands them over
+  services.preferencesSequence = &VariablesPreferencesSequence();
   services.variables = &VariablesEngine();
   services.iptcFieldSets = &IPTCFieldSetFiles();
   SetProgramServices(services);

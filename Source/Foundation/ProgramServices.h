@@ -26,6 +26,9 @@ class AppShellSeam;          // Foundation/AppUtils.h
 class CProgressInfo;         // Foundation/CProgressInfo.h
 class SKTimerHooksSeam;      // Foundation/AppServiceSeams.h
 class SnapshotMenuServices;  // Source_GTK/Framework/CSnapshotMenuButton.h
+// What the settings storage pushes to the image library and asks of the variables engine.
+struct PreferencesModuleServices;    // Settings/PreferencesSeams.h
+struct PreferencesSequenceServices;  // Settings/PreferencesGroupSeams.h
 
 struct ProgramServices {
   // The commands the contact-sheet grid and the preview start on photos.
@@ -87,6 +90,12 @@ struct ProgramServices {
   SKTimerHooksSeam* timerHooks = nullptr;
   // The snapshot menus' name dialog, alert and reveal (null: the real ones).
   SnapshotMenuServices* snapshotMenus = nullptr;
+  // -- What the settings storage pushes to the image library and asks of the variables engine.
+  // The image library's and the metadata module's settings copies, the movie test
+  // and the quick stationery pad (KIV/KIVPrefsFromPreferences.h has the program's).
+  const PreferencesModuleServices* preferencesModules = nullptr;
+  // The global sequence the quick file holds (Variables/VariablesInstall.h has the program's).
+  const PreferencesSequenceServices* preferencesSequence = nullptr;
 };
 
 // What the start-up handed over (all null before).

@@ -10,7 +10,6 @@
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesFileHandling.h"
-#include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Settings/PreferencesSeams.h"
@@ -71,15 +70,23 @@ class PreferencesSource : public KIVPrefsSource {
 
 }  // namespace
 
-void KIVInstallPreferencesHooks() {
+const PreferencesModuleServices& KIVPreferencesServices() {
+  static const PreferencesModuleServices services = [] {
+    PreferencesModuleServices s;
+    s.isMovieType = &IsMovieType;
+    s.updateGlobalKIVPrefs = &KIVPrefs::UpdateGlobalKIVPrefs;
+    s.setStringTableEntry = &KIVSetStringTableEntry;
+    s.setIPTCFieldSeparator = &SetFieldSeparator;
+    s.setSynchColorClassAndUrgency = &IPTCSetSynchColorClassAndUrgency;
+    s.setXMPMappingSettings = &SetXMPMapping;
+    s.transferQuickStationeryPad = &IPTC_XMP_Utils::CopyStationeryPadPrefs;
+    return s;
+  }();
+  return services;
+}
+
+void KIVInstallPreferencesSource() {
   static PreferencesSource source;
-  PreferencesModuleHooks& hooks = GetPreferencesModuleHooks();
-  hooks.isMovieType = &IsMovieType;
-  hooks.updateGlobalKIVPrefs = &KIVPrefs::UpdateGlobalKIVPrefs;
-  hooks.setStringTableEntry = &KIVSetStringTableEntry;
-  GetPreferencesGroupHooks().setIPTCFieldSeparator = &SetFieldSeparator;
-  GetPreferencesGroupHooks().setSynchColorClassAndUrgency = &IPTCSetSynchColorClassAndUrgency;
-  GetPreferencesGroupHooks().setXMPMappingSettings = &SetXMPMapping;
   IPTCInstallStationeryPadTransfers();
   KIVSetPrefsSource(&source);
 }

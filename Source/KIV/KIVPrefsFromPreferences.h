@@ -3,5 +3,12 @@
 // KIVPrefs snapshots copy. Main thread, at start-up before other threads run.
 #pragma once
 
-// Installs the hooks and the settings source; calling it again changes nothing.
-void KIVInstallPreferencesHooks();
+struct PreferencesModuleServices;
+
+// The movie test and the pushes the settings storage makes to the image library and
+// the metadata module: the start-up hands it over as ProgramServices::preferencesModules.
+const PreferencesModuleServices& KIVPreferencesServices();
+
+// Sets the settings source and the stationery pad's transfer; calling it again
+// changes nothing.
+void KIVInstallPreferencesSource();

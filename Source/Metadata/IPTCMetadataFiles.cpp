@@ -307,5 +307,4 @@ bool IPTCLoadXMPIntoRecord(const char* text, size_t length, KIVImageInfoRec* inf
 
 void IPTCInstallStationeryPadTransfers() {
   SetPreferencesTransfer(PreferencesTransfer::StationeryPad, &IPTC_XMP_Utils::CopyStationeryPadPrefs);
-  GetPreferencesGroupHooks().transferQuickStationeryPad = &IPTC_XMP_Utils::CopyStationeryPadPrefs;
 }

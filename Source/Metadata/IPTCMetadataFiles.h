@@ -78,7 +78,7 @@ IPTCRec* IPTCNewRecordFromXMPText(const KIVPrefs* prefs, const std::string& text
 // The image library's entry: LoadXMPMetadata without stationery settings.
 bool IPTCLoadXMPIntoRecord(const char* text, size_t length, KIVImageInfoRec* info, bool setFlags, IPTCRec* rec);
 
-// Fills the preference groups' stationery-pad slots (the settings-archive transfer
-// and the quick file's pad). Main thread, at start-up; calling it again changes
-// nothing.
+// Fills the settings-archive transfer of the stationery pad (the quick file's pad
+// goes through KIV/KIVPrefsFromPreferences.h). Main thread, at start-up; calling it
+// again changes nothing.
 void IPTCInstallStationeryPadTransfers();

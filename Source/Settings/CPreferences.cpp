@@ -6,8 +6,10 @@
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
 #include "Settings/nuro_rpc_proto.h"
@@ -341,15 +343,17 @@ std::string CPreferences::GetApplicationForType(uint32_t type) {
   if (Terminated()) return "";
   std::string path = GetString(GetApplicationKeyForType(type), "");
   if (!path.empty()) return path;
-  const PreferencesModuleHooks& hooks = GetPreferencesModuleHooks();
-  const bool movie = hooks.isMovieType && hooks.isMovieType(type);
+  const PreferencesModuleServices* modules = GetProgramServices().preferencesModules;
+  const bool movie = modules && modules->isMovieType && modules->isMovieType(type);
   const ApplicationSettings& app = GetApplicationSettings();
+  // The launching flags count once their group has loaded.
+  const bool launchingLoaded = GetPreferencesGroupsLoaded().launching;
   if (movie) {
-    if (hooks.useOSToLaunchMovies && hooks.useOSToLaunchMovies()) return "";
+    if (launchingLoaded && GetLaunchingSettings().useOSToLaunchMovies) return "";
     return app.movieEditorAppPath;
   }
   if (type == kProxyType) return "";
-  if (hooks.useOSToLaunchPhotos && hooks.useOSToLaunchPhotos()) return "";
+  if (launchingLoaded && GetLaunchingSettings().useOSToLaunchPhotos) return "";
   return app.photoEditorAppPath;
 }
 

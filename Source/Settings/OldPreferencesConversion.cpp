@@ -5,12 +5,14 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/PathUtils.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
 
 namespace {
@@ -39,12 +41,15 @@ CPreferences* GetQuickPreferences() {
   CPreferences* quick = LoadQuickFile();
   CPreferences::SetQuickPreferences(quick);
 
-  const PreferencesGroupHooks& hooks = GetPreferencesGroupHooks();
-  if (hooks.setGlobalSequenceString) {
-    const std::string current = hooks.getGlobalSequenceString ? hooks.getGlobalSequenceString() : std::string();
-    hooks.setGlobalSequenceString(quick->GetString("SequenceString", current));
+  const ProgramServices& program = GetProgramServices();
+  if (const PreferencesSequenceServices* sequence = program.preferencesSequence;
+      sequence && sequence->setGlobalSequenceString) {
+    const std::string current = sequence->getGlobalSequenceString ? sequence->getGlobalSequenceString() : std::string();
+    sequence->setGlobalSequenceString(quick->GetString("SequenceString", current));
   }
-  if (hooks.transferQuickStationeryPad) hooks.transferQuickStationeryPad(quick, global);
+  if (const PreferencesModuleServices* modules = program.preferencesModules;
+      modules && modules->transferQuickStationeryPad)
+    modules->transferQuickStationeryPad(quick, global);
   std::string& rename = GetRenameString();
   rename = quick->GetString("RenameString", rename);
   SKLogIf(SKDebug::RENAME_STRING_LOGGING, "GetQuickPreferences() loaded rename string as: %s", rename.c_str());

@@ -6,6 +6,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesSeams.h"
 
 namespace {
@@ -58,9 +59,10 @@ void LoadApplicationPreferences(CPreferences* p) {
   s.alwaysShowIngestTasksDialog = p->GetBool("AlwaysShowIngestTasksDialog", true);
   s.autoHideIngestTasksDialog = p->GetInt("AutoHideIngestTasksDialog", 1);
   s.putSearchResultsInto = p->GetInt("PutSearchResultsInto", 1);
-  const PreferencesModuleHooks& hooks = GetPreferencesModuleHooks();
-  if (hooks.defaultIPTCReadEncoding) s.convertIPTCInputEncoding = hooks.defaultIPTCReadEncoding();
-  if (hooks.defaultIPTCWriteEncoding) s.convertIPTCOutputEncoding = hooks.defaultIPTCWriteEncoding();
+  if (GetPreferencesGroupsLoaded().iptcEncodings) {
+    s.convertIPTCInputEncoding = GetMetadataIOSettings().readEncoding;
+    s.convertIPTCOutputEncoding = GetMetadataIOSettings().writeEncoding;
+  }
   s.colorClassDefaults = p->GetString("ColorClassDefaults", "1111111111");
   s.fiveStarDefaults = p->GetString("FiveStarDefaults", "1111111");
   s.uploadStallWarningEnabled = p->GetBool("UploadStallWarningEnabled", false);

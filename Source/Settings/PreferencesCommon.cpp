@@ -205,23 +205,24 @@ void CPreferences::FlushPreferencesDB() {
 
 void CPreferences::PushPreferencesToExternalModules() {
   if (Terminated()) return;
-  const PreferencesModuleHooks& hooks = GetPreferencesModuleHooks();
-  const PreferencesGroupHooks& groupHooks = GetPreferencesGroupHooks();
-  if (groupHooks.setMemoryCacheSize) groupHooks.setMemoryCacheSize(GetCachingSettings().cacheSizeMemory);
-  if (groupHooks.setDiskCacheSize) groupHooks.setDiskCacheSize(GetCachingSettings().cacheSizeDisk);
-  if (groupHooks.setLoadFullResolutionThumbnails)
-    groupHooks.setLoadFullResolutionThumbnails(GetContactSheetSettings().loadFullResolutionThumbnails);
-  if (hooks.updateGlobalKIVPrefs) hooks.updateGlobalKIVPrefs();
-  if (groupHooks.setIPTCFieldSeparator)
-    groupHooks.setIPTCFieldSeparator(static_cast<char>(GetIPTCXMPGroupSettings().fieldSeparator));
-  if (groupHooks.setSynchColorClassAndUrgency)
-    groupHooks.setSynchColorClassAndUrgency(GetGeneralSettings().synchColorClassAndUrgency);
-  if (groupHooks.setXMPMappingSettings)
-    groupHooks.setXMPMappingSettings(GetIPTCXMPGroupSettings().alwaysUseTodaysDate != 0,
-                                     GetIPTCXMPGroupSettings().addStructuredKeywordsToXMPHierarchicalFieldOnly != 0);
+  static const PreferencesModuleServices kNone;
+  const PreferencesModuleServices* given = GetProgramServices().preferencesModules;
+  const PreferencesModuleServices& modules = given ? *given : kNone;
+  if (modules.setMemoryCacheSize) modules.setMemoryCacheSize(GetCachingSettings().cacheSizeMemory);
+  if (modules.setDiskCacheSize) modules.setDiskCacheSize(GetCachingSettings().cacheSizeDisk);
+  if (modules.setLoadFullResolutionThumbnails)
+    modules.setLoadFullResolutionThumbnails(GetContactSheetSettings().loadFullResolutionThumbnails);
+  if (modules.updateGlobalKIVPrefs) modules.updateGlobalKIVPrefs();
+  if (modules.setIPTCFieldSeparator)
+    modules.setIPTCFieldSeparator(static_cast<char>(GetIPTCXMPGroupSettings().fieldSeparator));
+  if (modules.setSynchColorClassAndUrgency)
+    modules.setSynchColorClassAndUrgency(GetGeneralSettings().synchColorClassAndUrgency);
+  if (modules.setXMPMappingSettings)
+    modules.setXMPMappingSettings(GetIPTCXMPGroupSettings().alwaysUseTodaysDate != 0,
+                                  GetIPTCXMPGroupSettings().addStructuredKeywordsToXMPHierarchicalFieldOnly != 0);
   for (int c = 1; c <= 8; ++c) {
     if (Terminated()) continue;
-    if (hooks.setStringTableEntry) hooks.setStringTableEntry(c, GetColorClassName(c).c_str());
+    if (modules.setStringTableEntry) modules.setStringTableEntry(c, GetColorClassName(c).c_str());
   }
   PostPreferencesChanged();
 }

@@ -6,13 +6,6 @@
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesSeams.h"
 
-namespace {
-
-bool UseOSToLaunchPhotos() { return GetLaunchingSettings().useOSToLaunchPhotos; }
-bool UseOSToLaunchMovies() { return GetLaunchingSettings().useOSToLaunchMovies; }
-
-}  // namespace
-
 FileHandlingSettings& GetFileHandlingSettings() {
   static FileHandlingSettings settings;
   return settings;
@@ -75,9 +68,7 @@ void LoadLaunchingPreferences(CPreferences* p) {
   s.fileSysNavigatorShowPath = p->GetInt("FileSysNavigatorShowPath", 0);
   s.openContactSheetStyle = p->GetInt("OpenContactSheetStyle", 0);
   // From now on the application mapping follows the loaded flags.
-  PreferencesModuleHooks& hooks = GetPreferencesModuleHooks();
-  hooks.useOSToLaunchPhotos = &UseOSToLaunchPhotos;
-  hooks.useOSToLaunchMovies = &UseOSToLaunchMovies;
+  GetPreferencesGroupsLoaded().launching = true;
 }
 
 void SaveLaunchingPreferences(CPreferences* p) {

@@ -54,11 +54,6 @@ std::atomic<float> gHomeLongitude{-0.00147000f};
 
 }  // namespace
 
-PreferencesGroupHooks& GetPreferencesGroupHooks() {
-  static PreferencesGroupHooks hooks;
-  return hooks;
-}
-
 void SetPreferencesTransfer(PreferencesTransfer which, PreferencesTransferFn fn) {
   if (InRange(which)) gTransfers[static_cast<int>(which)] = fn;
 }

@@ -1,8 +1,7 @@
 // What the preference groups and the old-preferences conversion need of modules
-// above the settings storage (image cache, metadata, variables and the feature
-// dialogs). Those modules install their functions at start-up; an empty slot means
-// the module is not there and its step is skipped. Installed and called on the main
-// thread.
+// above the settings storage (the feature dialogs' copies, the variables engine's
+// sequence). An empty slot means the module is not there and its step is skipped.
+// Set and called on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -10,25 +9,13 @@
 
 class CPreferences;
 
-struct PreferencesGroupHooks {
-  // The image cache's budgets and thumbnail source, pushed after loading.
-  void (*setMemoryCacheSize)(int32_t megabytes) = nullptr;
-  void (*setDiskCacheSize)(int32_t megabytes) = nullptr;
-  void (*setLoadFullResolutionThumbnails)(bool load) = nullptr;
-  // The metadata module's separator of repeating fields.
-  void (*setIPTCFieldSeparator)(char separator) = nullptr;
-  // The metadata module's copy of "SynchColorClassAndUrgency".
-  void (*setSynchColorClassAndUrgency)(bool on) = nullptr;
-  // The XMP mapping's copies of "IPTCAlwaysUseTodaysDate" and
-  // "IPTCAddStructuredKeywordsToXMPHierarchicalFieldOnly".
-  void (*setXMPMappingSettings)(bool alwaysUseTodaysDate, bool structuredKeywordsHierarchicalOnly) = nullptr;
-  // The global sequence number as text (prefix and digits); an invalid text resets it.
+// The variables engine's global sequence number as text (prefix and digits); an
+// invalid text resets it. The start-up hands the engine's over as
+// ProgramServices::preferencesSequence (Variables/VariablesInstall.h).
+struct PreferencesSequenceServices {
   std::string (*getGlobalSequenceString)() = nullptr;
   void (*setGlobalSequenceString)(const std::string& text) = nullptr;
-  // Reads the quick file's stationery pad and writes it for the global instance.
-  void (*transferQuickStationeryPad)(CPreferences* quick, CPreferences* global) = nullptr;
 };
-PreferencesGroupHooks& GetPreferencesGroupHooks();
 
 // The key-by-key copies of the feature dialogs, in the order the conversion runs
 // them. Each copies its fixed keys from one instance to the other.

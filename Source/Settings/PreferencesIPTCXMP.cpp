@@ -32,9 +32,6 @@ void CheckReadOrder(uint16_t (&order)[3]) {
   }
 }
 
-std::string ReadEncoding() { return GetMetadataIOSettings().readEncoding; }
-std::string WriteEncoding() { return GetMetadataIOSettings().writeEncoding; }
-
 }  // namespace
 
 IPTCXMPGroupSettings::IPTCXMPGroupSettings() {
@@ -85,9 +82,7 @@ void LoadIPTCXMPPreferences(CPreferences* p) {
   s.lastIPTCLoadTypeWasIPT = p->GetBool("LastIPTCLoadTypeWasIPT", true);
   s.lastIPTCSaveTypeWasIPT = p->GetBool("LastIPTCSaveTypeWasIPT", true);
   // The conversion encodings of the IPTC dialogs default to the loaded ones.
-  PreferencesModuleHooks& hooks = GetPreferencesModuleHooks();
-  hooks.defaultIPTCReadEncoding = &ReadEncoding;
-  hooks.defaultIPTCWriteEncoding = &WriteEncoding;
+  GetPreferencesGroupsLoaded().iptcEncodings = true;
 }
 
 void SaveIPTCXMPPreferences(CPreferences* p) {

@@ -7,9 +7,9 @@ std::atomic<int16_t> gLatitudeLongitudeFormat{1};
 std::atomic<int16_t> gDistanceUnits{1};
 }  // namespace
 
-PreferencesModuleHooks& GetPreferencesModuleHooks() {
-  static PreferencesModuleHooks hooks;
-  return hooks;
+PreferencesGroupsLoaded& GetPreferencesGroupsLoaded() {
+  static PreferencesGroupsLoaded loaded;
+  return loaded;
 }
 
 int16_t GetLatitudeLongitudeFormat() { return gLatitudeLongitudeFormat.load(); }

@@ -18,11 +18,13 @@ void SetGlobalSequenceString(const std::string& text) { CSequence::SetGlobalSequ
 
 void VariablesInstall() {
   InstallVariableGroups();
-  PreferencesGroupHooks& hooks = GetPreferencesGroupHooks();
-  hooks.getGlobalSequenceString = &GlobalSequenceString;
-  hooks.setGlobalSequenceString = &SetGlobalSequenceString;
   SetPreferencesTransfer(PreferencesTransfer::Sequence, &CSequence::TransferPreferences);
   SetPreferencesTransfer(PreferencesTransfer::CodeReplacement, &CodeReplacement::TransferPreferences);
   SetPreferencesTransfer(PreferencesTransfer::AutocompleteSettings, &AutocompleteSettingsDialog::TransferPreferences);
   SetPreferencesTransfer(PreferencesTransfer::InfoVariable, &InfoText::TransferPreferences);
+}
+
+const PreferencesSequenceServices& VariablesPreferencesSequence() {
+  static const PreferencesSequenceServices services{&GlobalSequenceString, &SetGlobalSequenceString};
+  return services;
 }

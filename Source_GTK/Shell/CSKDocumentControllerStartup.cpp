@@ -266,7 +266,7 @@ bool CSKDocumentController::DoStartup() {
   IPTC_XMP_Utils::InitXMP();
 
   // The pushes and transfers must be in place before the first load.
-  KIVInstallPreferencesHooks();
+  KIVInstallPreferencesSource();
   VariablesInstall();
   InstallIPTCDialogsWithEditors();
   InstallIngestDialogPreferencesTransfer();

@@ -40,6 +40,9 @@
 #include "Source_GTK/Shell/SingleInstance.h"
 #include "Source_GTK/Shell/VORIzu.h"
 #include "Variables/ExpandVariables.h"
+// What the settings storage pushes to the image library and asks of the variables engine.
+#include "KIV/KIVPrefsFromPreferences.h"
+#include "Variables/VariablesInstall.h"
 
 namespace {
 std::string Absolute(const std::string& path) {
@@ -129,6 +132,9 @@ int SkardaShellMain(int argc, char** argv) {
   AddDiscBurnerMenus(sheetMenus);
   program.contactSheetMenus = &sheetMenus;
   program.settingsTransfer = &SettingsTransferModules();
+  // What the settings storage pushes to the image library and asks of the variables engine.
+  program.preferencesModules = &KIVPreferencesServices();
+  program.preferencesSequence = &VariablesPreferencesSequence();
   // The window framework's message box and native application services.
   SKFrameworkProgramServices(program);
   SetProgramServices(program);

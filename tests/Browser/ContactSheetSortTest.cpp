@@ -18,7 +18,7 @@
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKSortCache.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -484,7 +484,7 @@ class SortRealDocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SKCache::GetCache();
     folder = sktest::MakeTempDir("sortsheet") + "/";

@@ -24,7 +24,7 @@
 #include "Settings/CPreferences.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -69,7 +69,7 @@ class SheetFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());

@@ -29,7 +29,7 @@
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -137,7 +137,7 @@ class IngestCopyThreadTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     SKLibUtils::SetDiskCachePath(sktest::MakeTempDir("cache") + "/");
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetLoadIPTCForImageFunction(&LoadIPTC);
     CSequence::SetGlobalSequenceString("001");

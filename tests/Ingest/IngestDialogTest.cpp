@@ -20,7 +20,7 @@
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +76,7 @@ class IngestDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetIngestVolumeService(&volumes);
     root = sktest::MakeTempDir("ingestdialog");

@@ -17,7 +17,7 @@
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +49,7 @@ std::string Subfolder(bool dated, bool named, const std::string& tmpl, bool expa
 }
 
 TEST(IngestFolderNames, TemplatesCleanAndExpandAsTheTableSays) {
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   ASSERT_NE(Photo(), nullptr);
   struct Case {
@@ -97,7 +97,7 @@ class FixedSpec : public StandaloneIngestSpec {
 };
 
 TEST(IngestTaskSettings, SequenceNumbersComeFromRenamingOrAppliedStationery) {
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   IngestSettings s;
   s.renameString = "{seqn}";

@@ -6,15 +6,17 @@
 #include "KIV/KIVPrefsFromPreferences.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"
+#include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/PreferencesSeams.h"
 
 TEST(KIVPrefsFromPreferences, ASnapshotCopiesTheLoadedGroups) {
-  KIVInstallPreferencesHooks();
+  KIVInstallPreferencesSource();
   FileHandlingSettings& files = GetFileHandlingSettings();
   files.pixelsPerInch = false;
   files.jpegResolution = 300;
@@ -68,18 +70,19 @@ TEST(KIVPrefsFromPreferences, ASnapshotCopiesTheLoadedGroups) {
 }
 
 TEST(KIVPrefsFromPreferences, TheFieldSeparatorReachesTheMetadataModule) {
-  KIVInstallPreferencesHooks();
-  ASSERT_TRUE(GetPreferencesGroupHooks().setIPTCFieldSeparator);
-  GetPreferencesGroupHooks().setIPTCFieldSeparator(';');
+  KIVInstallPreferencesSource();
+  const PreferencesModuleServices& services = KIVPreferencesServices();
+  ASSERT_TRUE(services.setIPTCFieldSeparator);
+  services.setIPTCFieldSeparator(';');
   EXPECT_EQ(IPTCGetFieldSeparator(), ';');
-  ASSERT_TRUE(GetPreferencesGroupHooks().setSynchColorClassAndUrgency);
-  GetPreferencesGroupHooks().setSynchColorClassAndUrgency(true);
+  ASSERT_TRUE(services.setSynchColorClassAndUrgency);
+  services.setSynchColorClassAndUrgency(true);
   EXPECT_TRUE(IPTCGetSynchColorClassAndUrgency());
-  ASSERT_TRUE(GetPreferencesGroupHooks().setXMPMappingSettings);
-  GetPreferencesGroupHooks().setXMPMappingSettings(true, true);
+  ASSERT_TRUE(services.setXMPMappingSettings);
+  services.setXMPMappingSettings(true, true);
   EXPECT_TRUE(XMPGetMappingSettings().alwaysUseTodaysDate);
   EXPECT_TRUE(XMPGetMappingSettings().structuredKeywordsHierarchicalOnly);
   // The stationery pad travels with settings exports and the old-preferences conversion.
   EXPECT_TRUE(GetPreferencesTransfer(PreferencesTransfer::StationeryPad));
-  EXPECT_TRUE(GetPreferencesGroupHooks().transferQuickStationeryPad);
+  EXPECT_EQ(services.transferQuickStationeryPad, &IPTC_XMP_Utils::CopyStationeryPadPrefs);
 }

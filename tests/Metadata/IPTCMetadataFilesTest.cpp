@@ -247,7 +247,6 @@ TEST_F(StationeryPadPrefs, CopyBetweenSetsAndTheInstalledTransfers) {
   IPTCInstallStationeryPadTransfers();
   PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::StationeryPad);
   ASSERT_NE(transfer, nullptr);
-  ASSERT_NE(GetPreferencesGroupHooks().transferQuickStationeryPad, nullptr);
   PrefsPtr to = StorePrefs();
   transfer(from.get(), to.get());
   EXPECT_EQ(to->GetString(kStationeryPadXMPKey, ""), before);

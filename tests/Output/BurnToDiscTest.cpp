@@ -15,7 +15,7 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -217,7 +217,7 @@ TEST(BurnStatisticsMath, DiscCountsCapacityAndName) {
   EXPECT_EQ(DiscBurn::CapacityForFreeBlocks(1537), 2048u);
   EXPECT_EQ(DiscBurn::CapacityForFreeBlocks(359844), 359844ull * 2048 - 3145728);
 
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   CSequence sequence;
   CSequence::SetSequence(&sequence, "", 1, 3);

@@ -5,6 +5,7 @@
 #include "ProgramServiceOverride.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Variables/ExpandVariables.h"
+#include "VariablesEngineSupport.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(CRenamePhotosTest, APeriodFirstIsRefused) {
 }
 
 TEST(RenameControls, StatesFollowTheTemplate) {
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   EXPECT_FALSE(ComputeRenameControlState("Trip", 2, false).okEnabled);
   EXPECT_EQ(ComputeRenameControlState("Trip", 2, false).sequenceText,
@@ -95,7 +96,7 @@ TEST(RenameSnapshots, RoundTripAndIgnoreOtherRoots) {
 }
 
 TEST(RenameShortcut, OnlyAfterASuccessfulDialogRename) {
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   RenameJobSucceeded() = false;
   EXPECT_FALSE(CanRenameWithLastSettings({1}, "Trip"));

@@ -14,7 +14,7 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKSortCache.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -262,7 +262,7 @@ TEST_F(CopyFileTest, OverwriteReplacesOnlyOnTheImageRoute) {
 // too, keeping its own extension, whether copied or moved, and so is a photo without
 // a record; a file of no photo type keeps its name.
 TEST_F(CopyFileTest, ARenameAppliesToFilesWithoutAnImageRecord) {
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   GetFileHandlingSettings().useUppercaseExtensions = true;
   for (const bool move : {false, true}) {

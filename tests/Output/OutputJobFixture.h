@@ -18,7 +18,7 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,7 +30,7 @@ class OutputJobFixture : public ::testing::Test {
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
     CSKDocSetHost(&host);
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CCachedImageSetServices(&GetCopyFileServices());
     CSequence::SetSequence(nullptr, "", 1, 3);

@@ -6,7 +6,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,7 +15,7 @@ namespace {
 class SaveAsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
     saved = GetSaveAsSettings();

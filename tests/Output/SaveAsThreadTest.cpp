@@ -10,6 +10,7 @@
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Variables/ExpandVariables.h"
+#include "VariablesEngineSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -107,7 +108,7 @@ TEST_F(SaveAsThreadTest, AnExceptionEndsTheJobWithEight) {
   CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg"});
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(Run(doc, Cells(doc)), 8);
-  VariablesInstall();  // the program's formatters again
+  sktest::UseVariablesEngine();  // the program's formatters again
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
 }
 

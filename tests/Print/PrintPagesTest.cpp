@@ -18,7 +18,7 @@
 #include "Print/PrintUtils.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,7 +38,7 @@ class PrintPagesTest : public ::testing::Test {
     ASSERT_EQ(KIVInit(), 0);
     SKCache::GetCache();
     CSKDocSetHost(&host);
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CSequence::SetSequence(nullptr, "", 1, 3);
   }

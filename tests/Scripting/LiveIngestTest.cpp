@@ -21,7 +21,7 @@
 #include "RubyTestSupport.h"
 #include "Scripting/LiveIngest.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +73,7 @@ RubyQueryParam Settings(const std::vector<std::string>& sources, const std::vect
 class LiveIngestTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetLoadIPTCForImageFunction(&LoadIPTC);
     SKCache::GetCache();

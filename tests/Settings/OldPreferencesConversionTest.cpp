@@ -18,6 +18,7 @@
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
@@ -60,9 +61,10 @@ void InstallRecorders(std::integer_sequence<int, N...>) {
 
 void InstallAllRecorders() {
   InstallRecorders(std::make_integer_sequence<int, static_cast<int>(PreferencesTransfer::Count)>());
-  PreferencesGroupHooks& hooks = GetPreferencesGroupHooks();
-  hooks.getGlobalSequenceString = [] { return std::string("001"); };
-  hooks.setGlobalSequenceString = [](const std::string& text) { gEvents.push_back("sequence " + text); };
+  static PreferencesSequenceServices sequence;
+  sequence.getGlobalSequenceString = [] { return std::string("001"); };
+  sequence.setGlobalSequenceString = [](const std::string& text) { gEvents.push_back("sequence " + text); };
+  sktest::SetProgramService(&ProgramServices::preferencesSequence, &sequence);
 }
 
 size_t CountOf(const std::string& text, const std::string& what) {
@@ -72,7 +74,7 @@ size_t CountOf(const std::string& text, const std::string& what) {
 }
 
 // Every case is a first start: no preferences folder, no instance, no copies or
-// hooks installed, nothing recorded.
+// module services handed over, nothing recorded.
 class OldPreferencesConversion : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
@@ -192,8 +194,10 @@ TEST_F(OldPreferencesConversion, LaunchFlagsDefaultFromTheEditorPathsHeldAtLoadi
 
 TEST_F(OldPreferencesConversion, PushHandsTheLoadedSettingsToTheModulesInOrder) {
   static std::vector<std::string> pushed;
-  pushed.clear();  // the hooks are plain functions; a repeat of the case starts anew
-  PreferencesGroupHooks& hooks = GetPreferencesGroupHooks();
+  pushed.clear();  // the slots are plain functions; a repeat of the case starts anew
+  static PreferencesModuleServices hooks;
+  hooks = PreferencesModuleServices();
+  sktest::SetProgramService(&ProgramServices::preferencesModules, &hooks);
   hooks.setMemoryCacheSize = [](int32_t mb) { pushed.push_back("memory " + std::to_string(mb)); };
   hooks.setDiskCacheSize = [](int32_t mb) { pushed.push_back("disk " + std::to_string(mb)); };
   hooks.setLoadFullResolutionThumbnails = [](bool on) { pushed.push_back(on ? "full on" : "full off"); };

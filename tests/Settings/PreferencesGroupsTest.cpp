@@ -10,6 +10,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
@@ -126,13 +127,22 @@ TEST(PreferencesGroups, ApplicationKeysDefaultsAndRules) {
   ASSERT_TRUE(p->SetString("HTMLUserTemplatesPath", "/old/templates"));
   ASSERT_TRUE(p->SetInt("CropConstrainedWidth", 16));
   ASSERT_TRUE(p->SetStringArray("QWCustomRecentLookups", {"a", "b"}));
-  GetPreferencesModuleHooks().defaultIPTCReadEncoding = [] { return std::string("ISO-8859-1"); };
+  // Once the IPTC group has loaded, the conversion encodings follow its defaults.
+  const PreferencesGroupsLoaded loadedBefore = GetPreferencesGroupsLoaded();
+  const MetadataIOSettings ioBefore = GetMetadataIOSettings();
+  const IPTCXMPGroupSettings iptcBefore = GetIPTCXMPGroupSettings();
+  ASSERT_TRUE(p->SetString("DefaultIPTCReadEncoding", "ISO-8859-1"));
+  LoadIPTCXMPPreferences(p.get());
   LoadApplicationPreferences(p.get());
   LoadApplicationPreferences(p.get());
   EXPECT_EQ(s.exporterTemplatesPath, "/old/templates");
   EXPECT_EQ(s.cropConstrainedWidth, 16.0);
   EXPECT_EQ(s.qwCustomRecentLookups, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(s.convertIPTCInputEncoding, "ISO-8859-1");
+  EXPECT_EQ(s.convertIPTCOutputEncoding, "UTF-8");
+  GetMetadataIOSettings() = ioBefore;
+  GetIPTCXMPGroupSettings() = iptcBefore;
+  GetPreferencesGroupsLoaded() = loadedBefore;
   SaveApplicationPreferences(p.get());
   EXPECT_EQ(p->GetString("ExporterTemplatesPath", ""), "/old/templates");
 }

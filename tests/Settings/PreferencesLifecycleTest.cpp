@@ -204,9 +204,11 @@ TEST_F(PreferencesLifecycle, PushHandsLabelsOnAndPostsTheChange) {
   SetColorClassName(2, "Second");
   static std::vector<std::string> labels;
   static int updates = 0;
-  labels.clear();  // the hooks are plain functions; a repeat of the case starts anew
+  labels.clear();  // the slots are plain functions; a repeat of the case starts anew
   updates = 0;
-  PreferencesModuleHooks& hooks = GetPreferencesModuleHooks();
+  static PreferencesModuleServices hooks;
+  hooks = PreferencesModuleServices();
+  sktest::SetProgramService(&ProgramServices::preferencesModules, &hooks);
   hooks.setStringTableEntry = [](int index, const char* text) {
     labels.push_back(std::to_string(index) + "=" + text);
   };

@@ -10,9 +10,11 @@
 
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtilsCommon.h"
+#include "Foundation/ScopedProgramService.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesNative.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
 #include "PrefsTestSupport.h"
@@ -240,22 +242,37 @@ TEST(PreferencesTyped, ApplicationMapping) {
   app.photoEditorAppPath = "/usr/bin/gimp";
   app.movieEditorAppPath = "/usr/bin/kdenlive";
   const uint32_t jpeg = 0x4A504547, movie = 0x4D4F4F56, proxy = 0x50525859;
+  // Until the launching group loads, its flags (true by default) do not count.
+  const PreferencesGroupsLoaded loadedBefore = GetPreferencesGroupsLoaded();
+  const LaunchingSettings launchingBefore = GetLaunchingSettings();
+  GetPreferencesGroupsLoaded().launching = false;
+  GetLaunchingSettings().useOSToLaunchPhotos = true;
+  GetLaunchingSettings().useOSToLaunchMovies = true;
 
   EXPECT_TRUE(p->IsApplicationForTypeUnset(jpeg));
   EXPECT_EQ(p->GetApplicationForType(jpeg), "/usr/bin/gimp");
   EXPECT_EQ(p->GetApplicationForType(proxy), "");
   EXPECT_EQ(p->GetApplicationForType(movie), "/usr/bin/gimp");  // no image library: not a movie
 
-  PreferencesModuleHooks& hooks = GetPreferencesModuleHooks();
-  hooks.isMovieType = [](uint32_t t) { return t == 0x4D4F4F56; };
+  static const PreferencesModuleServices movies = [] {
+    PreferencesModuleServices s;
+    s.isMovieType = [](uint32_t t) { return t == 0x4D4F4F56; };
+    return s;
+  }();
+  ScopedProgramService<const PreferencesModuleServices*> modules(&ProgramServices::preferencesModules, &movies);
   EXPECT_EQ(p->GetApplicationForType(movie), "/usr/bin/kdenlive");
-  hooks.useOSToLaunchPhotos = [] { return true; };
+  // Loaded: the photos go to the desktop's choice, the movies keep their editor.
+  ASSERT_TRUE(p->SetBool("UseOSToLaunchPhotos", true));
+  LoadLaunchingPreferences(p.get());
   EXPECT_EQ(p->GetApplicationForType(jpeg), "");
+  EXPECT_EQ(p->GetApplicationForType(movie), "/usr/bin/kdenlive");
 
   p->SetApplicationForType(jpeg, "/opt/editor");
   EXPECT_FALSE(p->IsApplicationForTypeUnset(jpeg));
   EXPECT_EQ(p->GetApplicationForType(jpeg), "/opt/editor");
   EXPECT_EQ(p->GetString("Type_JPEG_Application", ""), "/opt/editor");
+  GetLaunchingSettings() = launchingBefore;
+  GetPreferencesGroupsLoaded() = loadedBefore;
 }
 
 TEST(PreferencesTyped, AfterTerminationEveryOperationAnswersItsDefault) {

@@ -23,7 +23,7 @@
 #include "Upload/FTPQueue.h"
 #include "Upload/FTPStructs.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ class FTPPreparationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CCachedImageSetServices(&m_copies);
     m_cache = sktest::MakeTempDir("cache") + "/";

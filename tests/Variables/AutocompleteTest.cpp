@@ -14,7 +14,7 @@
 #include "TestSupport.h"
 #include "Variables/Autocomplete.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ TEST_F(AutocompleteTest, ListIsBuiltOnFirstUseAndKeptUntilRebuilt) {
 }
 
 TEST_F(AutocompleteTest, TransferCopiesTheSettingsButNotTheFile) {
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::AutocompleteSettings);
   ASSERT_TRUE(transfer);

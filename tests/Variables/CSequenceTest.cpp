@@ -15,7 +15,7 @@
 #include "Settings/PreferencesGroupSeams.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "VariablesTestHandlers.h"
 
 namespace {
@@ -161,7 +161,7 @@ TEST_F(CSequenceTest, GlobalSequenceThroughThePreferences) {
 }
 
 TEST_F(CSequenceTest, TransfersAndSeamSlots) {
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
@@ -179,14 +179,14 @@ TEST_F(CSequenceTest, TransfersAndSeamSlots) {
   ASSERT_TRUE(to->GetStringArray("SequenceMenu", menu));
   EXPECT_EQ(menu, std::vector<std::string>{"Z_01"});
 
-  const PreferencesGroupHooks& hooks = GetPreferencesGroupHooks();
+  const PreferencesSequenceServices& hooks = VariablesPreferencesSequence();
   ASSERT_TRUE(hooks.setGlobalSequenceString && hooks.getGlobalSequenceString);
   hooks.setGlobalSequenceString("K-77");
   EXPECT_EQ(hooks.getGlobalSequenceString(), "K-77");
 }
 
 TEST_F(CSequenceTest, ThreadsExpandingTheGlobalSequenceNeverShareANumber) {
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   vartest::InstallTestHandlers();
   CSequence::SetSequence(nullptr, "", 1, 4);

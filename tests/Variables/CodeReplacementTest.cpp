@@ -14,7 +14,7 @@
 #include "TestSupport.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 
 namespace {
 
@@ -181,7 +181,7 @@ TEST_F(CodeReplacementTest, ReplacesInVariableTextsOfARecord) {
 }
 
 TEST_F(CodeReplacementTest, TransferCopiesTheThreeKeys) {
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());

@@ -10,7 +10,7 @@
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "VariablesTestHandlers.h"
 
 namespace {
@@ -54,7 +54,7 @@ TEST(ExpandVariablesTest, ScannerFindsCodesAndModifiers) {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     vartest::InstallTestHandlers();
     CSequence::SetSequence(&seq, "", 7, 3);
@@ -192,7 +192,7 @@ TEST_F(EngineTest, StationeryPadIsAppliedThenExpanded) {
 }
 
 TEST(TemplateChecksTest, SequencePerPhotoAndFolderNameCodes) {
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   const struct {
     const char* text;

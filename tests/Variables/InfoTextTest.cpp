@@ -15,7 +15,7 @@
 #include "Settings/PreferencesGroupSeams.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/InfoText.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class InfoTextTest : public ::testing::Test {
     // The template is a preference: no case may see another's.
     sktest::StartWithoutPreferences();
     ASSERT_EQ(KIVInit(), kKIVOK);
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     info_.SetPath("/photos/_DSC1234.JPG");
     info_.cameraModel = "NIKON D70";

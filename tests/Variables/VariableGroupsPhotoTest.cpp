@@ -16,7 +16,7 @@
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class VariableGroupsPhotoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), kKIVOK);
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   }
   void TearDown() override { KIVTerminate(); }

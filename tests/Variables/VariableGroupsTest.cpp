@@ -18,7 +18,7 @@
 #include "Variables/ExpandVariables.h"
 #include "Variables/UserClientValues.h"
 #include "Variables/VariableGroups.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class VariableGroupsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), kKIVOK);
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     record_ = IPTCNewRecord();
     IPTCRec& r = *record_;

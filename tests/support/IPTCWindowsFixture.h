@@ -19,7 +19,7 @@
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -32,7 +32,7 @@ class IPTCWindowsFixture : public ShellBrowserFixture {
   void SetUp() override {
     StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());

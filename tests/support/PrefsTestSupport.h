@@ -51,8 +51,8 @@ inline void StartWithoutPreferences() {
 
 // The global preferences as a first start finds them: the instances dropped unsaved,
 // no preferences or disk-cache folder, the main log and the disk-cache path not yet
-// known, the terminated flag off and no module hooks. For the tests of the global
-// instance, which share one process-wide home.
+// known, the terminated flag off, no group loaded and no module services. For the
+// tests of the global instance, which share one process-wide home.
 inline void FreshPreferencesRun() {
   AppUtils::SetApplicationTerminated(true);  // the instance goes without a save
   CPreferences::TerminatePreferences();
@@ -63,8 +63,9 @@ inline void FreshPreferencesRun() {
   std::filesystem::remove_all(GetDiskCacheFolder(), ec);
   SKLibUtils::SetDiskCachePath("");
   SKResetMainLoggerForTesting();
-  GetPreferencesModuleHooks() = PreferencesModuleHooks();
-  GetPreferencesGroupHooks() = PreferencesGroupHooks();
+  GetPreferencesGroupsLoaded() = PreferencesGroupsLoaded();
+  SetProgramService(&ProgramServices::preferencesModules, static_cast<const PreferencesModuleServices*>(nullptr));
+  SetProgramService(&ProgramServices::preferencesSequence, static_cast<const PreferencesSequenceServices*>(nullptr));
   SetProgramService(&ProgramServices::iptcFieldSets, static_cast<const IPTCFieldSetServices*>(nullptr));
 }
 

@@ -16,7 +16,7 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Source_GTK/Upload/TemplateUploadWindows.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 
@@ -41,7 +41,7 @@ inline std::string StartTemplateUploads() {
     std::filesystem::remove_all(GetPreferencesFolder() + saved, ignored);
   const std::string error = RubyBridge::StartAndVerify();
   if (!error.empty()) return error;
-  VariablesInstall();
+  sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   CCachedImageSetServices(&GetIngestCopyServices());
   InstallScriptedDialogs();

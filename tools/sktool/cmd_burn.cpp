@@ -17,14 +17,14 @@
 #include "Settings/CPreferences.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
 struct BurnSession {
   bool started = FolderOpenStartLibraries();
   BurnSession() {
-    VariablesInstall();
+    sktool::UseVariablesEngine();
     CSequence::InitGlobalSequence();
     SKCache::GetCache();
   }

@@ -32,7 +32,7 @@
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ struct Session {
   bool started = false;
   Session() {
     started = FolderOpenStartLibraries();
-    VariablesInstall();
+    sktool::UseVariablesEngine();
     CSequence::InitGlobalSequence();
     SKCache::GetCache();
     CCachedImageSetServices(&GetCopyFileServices());

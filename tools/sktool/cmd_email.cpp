@@ -22,7 +22,7 @@
 #include "Settings/CPreferences.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ struct Session {
   bool started = false;
   Session() {
     started = FolderOpenStartLibraries();
-    VariablesInstall();
+    sktool::UseVariablesEngine();
     CSequence::InitGlobalSequence();
     SKCache::GetCache();
     CCachedImageSetServices(&GetCopyFileServices());

@@ -27,7 +27,7 @@
 #include "Sktool.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ SKTOOL_COMMAND(CmdIngest, "ingest",
     return sktool::Fail("--hold-before needs a file name");
   if (const int failed = ApplyBatchOptions(args)) return failed;
   if (!FolderOpenStartLibraries()) return sktool::Fail("the image library did not start");
-  VariablesInstall();
+  sktool::UseVariablesEngine();
   SetLoadIPTCForImageFunction(&LoadIPTCForImage);
   CSequence::InitGlobalSequence();
   SKCache::GetCache();

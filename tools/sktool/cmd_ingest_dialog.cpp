@@ -13,7 +13,7 @@
 #include "Settings/CPreferences.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ SKTOOL_COMMAND(CmdIngestDialog, "ingest-dialog",
     wanted.push_back(WithSlash(args[++i]));
   }
   if (!FolderOpenStartLibraries()) return sktool::Fail("the image library did not start");
-  VariablesInstall();
+  sktool::UseVariablesEngine();
   CSequence::InitGlobalSequence();
   CIngestDialog::Initialize();
 

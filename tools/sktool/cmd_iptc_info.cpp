@@ -27,7 +27,7 @@
 #include "FolderSession.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ struct Session {
   ScopedProgramService<AppNativeSeam*> keyScope{&ProgramServices::native, &keys};
 
   Session() {
-    VariablesInstall();
+    sktool::UseVariablesEngine();
     IPTCDialogsInstall();
     CPreferences::GetPreferences();
     CSequence::InitGlobalSequence();

@@ -19,7 +19,7 @@
 #include "KIV/KIVMetadataLoad.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ SKTOOL_COMMAND(cmd_live_ingest, "live-ingest",
   (*settings.gethash())["dest_specs"] = dests;
 
   if (!FolderOpenStartLibraries()) return sktool::Fail("the image library did not start");
-  VariablesInstall();
+  sktool::UseVariablesEngine();
   SetLoadIPTCForImageFunction(&LoadIPTCForImage);
   CSequence::InitGlobalSequence();
   SKCache::GetCache();

@@ -7,12 +7,12 @@
 #include "Foundation/ColorClasses.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/XMLDocument.h"
-#include "KIV/KIVPrefsFromPreferences.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/SettingsGroupsTable.h"
 #include "Sktool.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ namespace sktool_preferences {
 // A start and a quit of the program as far as the preferences go: open (or convert
 // into) the database, load and save every group.
 int Init() {
-  KIVInstallPreferencesHooks();
+  sktool::UseKIVPreferenceServices();
   CPreferences* prefs = CPreferences::GetPreferences();
   const bool stored = prefs->GetStore() != nullptr;
   CPreferences::TerminatePreferences();
@@ -58,7 +58,7 @@ int SaveGroup(const std::string& displayPath) {
   if (!row) return sktool::Fail("no settings group '" + displayPath + "'");
   const SettingsGroupFunctions functions = GetSettingsGroupFunctions(row->kind);
   if (!functions.save) return sktool::Fail("the group '" + displayPath + "' is not kept by the settings storage");
-  KIVInstallPreferencesHooks();
+  sktool::UseKIVPreferenceServices();
   CPreferences::GetPreferences();
   CPreferences* doc = CPreferences::CreateXMLPreferences();
   functions.save(doc);

@@ -18,7 +18,7 @@
 #include "Print/PrintSettings.h"
 #include "Print/PrintUtils.h"
 #include "Sktool.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ SKTOOL_COMMAND(CmdPrintPDF, "print-pdf",
     return sktool::Fail(positional[0] + " is not a folder");
 
   if (KIVInit() != 0) return sktool::Fail("the image library did not start");
-  VariablesInstall();
+  sktool::UseVariablesEngine();
   SKCache::GetCache();
   CSKDocHost host;
   CSKDocSetHost(&host);

@@ -32,7 +32,7 @@
 #include "Settings/PreferencesSaveAs.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
     SaveAsSettings saved = GetSaveAsSettings();
     std::string renameString = GetRenameString();
     Session() {
-      VariablesInstall();
+      sktool::UseVariablesEngine();
       CSequence::InitGlobalSequence();
       SKCache::GetCache();
       CCachedImageSetServices(&GetCopyFileServices());

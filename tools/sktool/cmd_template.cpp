@@ -25,7 +25,7 @@
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
 #include "Variables/CSequence.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int WithFolder(const std::string& folder, Run run) {
   if (!FolderOpenStartLibraries()) return sktool::Fail("the image library did not start");
   std::string cache = GetDiskCacheFolder();
   if (MakeFolderPath(cache)) SKLibUtils::SetDiskCachePath(cache);
-  VariablesInstall();
+  sktool::UseVariablesEngine();
   CSequence::InitGlobalSequence();
   SKCache::GetCache();
   CCachedImageSetServices(&GetIngestCopyServices());

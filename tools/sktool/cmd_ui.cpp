@@ -17,10 +17,10 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/ScopedProgramService.h"
 #include "Foundation/StringUtils.h"
-#include "KIV/KIVPrefsFromPreferences.h"
 #include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Sktool.h"
+#include "SktoolPreferenceServices.h"
 #include "SktoolDisplay.h"
 #include "Source_GTK/Browser/ColorClassFilterView.h"
 #include "Source_GTK/Framework/CButton.h"
@@ -306,7 +306,7 @@ int VerbFilterStrip(const sktool::Args& args) {
       return sktool::Fail("--click needs a colour class 0-8");
     click = text[0] - '0';
   }
-  KIVInstallPreferencesHooks();
+  sktool::UseKIVPreferenceServices();
   CPreferences* prefs = CPreferences::GetPreferences();
   if (!prefs || !prefs->GetStore()) return sktool::Fail("cannot open the preferences database");
   int posts = 0;

@@ -10,7 +10,7 @@
 #include "KIV/KIVStatusText.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "SktoolPreferenceServices.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ SKTOOL_COMMAND(CmdExpand, "expand",
                "a photo), codes from F") {
   const sktool::Args positional = sktool::Positional(args, {"--code-file", "--file"});
   if (positional.size() != 1) return sktool::Fail("usage: expand TEMPLATE [--code-file F] [--file PHOTO]");
-  VariablesInstall();
+  sktool::UseVariablesEngine();
   std::string codeFile;
   if (sktool::Option(args, "--code-file", codeFile)) {
     std::string bytes;

@@ -20,7 +20,7 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -150,7 +150,7 @@ class ContactSheetShowsCameraFilesTest : public sktest::ShellBrowserFixture {
     tzset();
     ShellBrowserFixture::SetUp();
     // Start-up installs the variables the info text expands.
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     StartApplicationTimer();
     CPreferences::GetPreferences()->SetString("InfoVariableString", kInfoTemplate);

@@ -52,7 +52,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/PrefsTestSupport.h"
@@ -246,7 +246,7 @@ class DialogLayoutWalkTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());

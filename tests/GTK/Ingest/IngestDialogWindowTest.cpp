@@ -20,7 +20,7 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
@@ -49,7 +49,7 @@ class IngestDialogWindowTest : public ::testing::Test, public sktest::GtkReady {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetIngestVolumeService(&volumes);
     root = sktest::MakeTempDir("ingestwindow");

@@ -32,7 +32,7 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 
@@ -95,7 +95,7 @@ class IngestSummaryWalkTest : public sktest::ShellBrowserFixture {
     ShellBrowserFixture::SetUp();
     MakeFolderPath(GetDiskCacheFolder());
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetLoadIPTCForImageFunction(&LoadIPTC);
     CSequence::InitGlobalSequence();

@@ -23,7 +23,7 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -62,7 +62,7 @@ class IngestTasksWindowTest : public ::testing::Test, public sktest::GtkReady {
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     SKLibUtils::SetDiskCachePath(sktest::MakeTempDir("cache") + "/");
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetLoadIPTCForImageFunction(&LoadIPTC);
     SKCache::GetCache();

@@ -19,7 +19,7 @@
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -75,7 +75,7 @@ class BurnToDiscWalkTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     ShellBrowserFixture::SetUp();
     CPreferences::GetPreferences();
-    VariablesInstall();  // start-up's: the disc name's {seqn}
+    sktest::UseVariablesEngine();  // start-up's: the disc name's {seqn}
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CSequence::SetGlobalSequenceString("001");
     images = sktest::MakeTempDir("burnimages");

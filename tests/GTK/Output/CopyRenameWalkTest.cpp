@@ -32,7 +32,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -54,7 +54,7 @@ class CopyRenameWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     InstallPhotoOutput();
     sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());

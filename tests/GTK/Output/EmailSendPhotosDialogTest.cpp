@@ -27,7 +27,7 @@
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Output/SaveAsDialogController.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -115,7 +115,7 @@ class SendPhotosDialogTest : public sktest::ContactSheetFixture<> {
 
   void SetUp() override {
     ContactSheetFixture::SetUp();
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     if (!sktest::HaveProgram("xdg-email")) GTEST_SKIP() << sktest::kEnvironmentSkip << "xdg-email (xdg-utils) is needed";
     hook = sktest::MakeTempDir("hook");

@@ -26,7 +26,7 @@
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Output/SaveAsDialogController.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -66,7 +66,7 @@ class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
 
   void SetUp() override {
     ContactSheetFixture::SetUp();
-    VariablesInstall();  // the program's start-up installs the variables engine
+    sktest::UseVariablesEngine();  // the program's start-up installs the variables engine
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
     saved = GetSaveAsSettings();

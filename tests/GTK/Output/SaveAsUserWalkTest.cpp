@@ -27,7 +27,7 @@
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -65,7 +65,7 @@ class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     InstallPhotoOutput();
     sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());

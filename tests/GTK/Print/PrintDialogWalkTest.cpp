@@ -27,7 +27,7 @@
 #include "Source_GTK/Print/PrintSettingsDialogController.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
@@ -59,7 +59,7 @@ class PrintDialogWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
-    VariablesInstall();  // the program's start-up installs the variables engine
+    sktest::UseVariablesEngine();  // the program's start-up installs the variables engine
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CPreferences* prefs = CPreferences::GetPreferences();
     for (const char* key : {"PrintSettingsLastTab", "PrintContactSheetNumRows", "PrintContactSheetNumColumns",

@@ -34,7 +34,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
@@ -93,7 +93,7 @@ class LiveIngestWalkTest : public sktest::ShellBrowserFixture {
     fs::remove_all(GetPreferencesFolder() + "/liveingest");
     MakeFolderPath(GetDiskCacheFolder());
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     SetLoadIPTCForImageFunction(&LoadIPTC);
     CIngestDialog::Initialize();

@@ -12,7 +12,7 @@
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -39,7 +39,7 @@ class InfoTipWalkTest : public sktest::ShellBrowserFixture {
   void SetUp() override {
     ShellBrowserFixture::SetUp();
     // The tip's template needs the variables, as start-up installs them.
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     StartApplicationTimer();
     GetProxySettings().contactSheetShowTooltips = false;

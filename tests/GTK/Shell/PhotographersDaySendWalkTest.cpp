@@ -46,7 +46,7 @@
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/PrefsTestSupport.h"
@@ -123,7 +123,7 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     // What the program's start-up installs for the commands of the day.
     MakeFolderPath(GetDiskCacheFolder());
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     InstallPreviewWindow();
     InstallPhotoOutput();

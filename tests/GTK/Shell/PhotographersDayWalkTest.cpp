@@ -59,7 +59,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/PhotographersDaySupport.h"
@@ -124,7 +124,7 @@ class PhotographersDayWalk : public sktest::ShellBrowserFixture {
     sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
     // What the program's start-up installs for the commands of the day.
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());

@@ -30,7 +30,7 @@
 #include "Upload/FTPQueue.h"
 #include "Upload/FTPStructs.h"
 #include "Variables/ExpandVariables.h"
-#include "Variables/VariablesInstall.h"
+#include "VariablesEngineSupport.h"
 #include "tests/Upload/FtpTestServer.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
@@ -46,7 +46,7 @@ class UploadWindowTest : public ::testing::Test, public sktest::GtkReady {
     if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
     SK_SKIP_WITHOUT_PROGRAM("xdotool");
     ASSERT_EQ(KIVInit(), 0);
-    VariablesInstall();
+    sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CCachedImageSetServices(&GetIngestCopyServices());
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
