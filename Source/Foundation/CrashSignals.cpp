@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -133,6 +134,15 @@ void WriteCrashLog(int signalNumber, void* const* frames, int count) {
   close(fd);
 }
 
+// Ends the process from the handler. Not _exit: a sanitizer build calls its own hook
+// before any call that does not return, and that hook allocates, which a signal
+// handler must not (a crash report once hung waiting on the allocator's lock). So
+// this is no such call: the system call, and a wait that is never reached.
+void ExitFromHandler(int code) {
+  syscall(SYS_exit_group, code);
+  for (;;) pause();
+}
+
 void CrashHandler(int signalNumber) {
   // Our pid now: the handler may run in a child that forked after the install.
   FormatNumber(static_cast<long>(getpid()), gPid);
@@ -147,9 +157,9 @@ void CrashHandler(int signalNumber) {
   const pid_t child = _Fork();
   if (child == 0) {
     execve(gReporter, gArgv, environ);
-    _exit(127);
+    ExitFromHandler(127);
   }
-  _exit(255);
+  ExitFromHandler(255);
 }
 
 bool Copy(char* out, const std::string& text) {
