@@ -200,16 +200,18 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
       cache.LoadImageInfo(request.renderSpec.pathKey, rec, true);
     }
     if (!rec) return;
-    // A file kept as giving an error tile, unchanged since, is not read again.
+    // What the file was when read, for keeping the error it may give; read once, and
+    // outside the lock.
     const std::string& path = request.renderSpec.pathKey.text;
-    {
-      std::lock_guard<std::recursive_mutex> hold(mutex);
-      if (!rec->infoRead && AnswerFromKeptError(request.renderSpec.pathKey, rec, request.renderSpec.hints)) return;
-    }
-    // What the file was when read, for keeping the error it may give.
     SKCacheFileStamp stamp;
     const bool stamped =
         !(request.renderSpec.hints & SKCacheHints::kRemote) && CThumbfileCache::ReadFileStamp(path, stamp);
+    // A file kept as giving an error tile, unchanged since, is not read again.
+    if (stamped) {
+      std::lock_guard<std::recursive_mutex> hold(mutex);
+      if (!rec->infoRead && AnswerFromKeptError(request.renderSpec.pathKey, rec, request.renderSpec.hints, &stamp))
+        return;
+    }
     const uint64_t outsideFaults = VTFileOutsideFaults();
     ImageLoadGate& gate = GetImageLoadGate();
     {
@@ -241,10 +243,11 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
 }
 
 bool SKCache::SKCacheWorker::AnswerFromKeptError(const string_key& pathKey, const SKImageInfoPtr& rec,
-                                                 uint8_t hints) {
+                                                 uint8_t hints, const SKCacheFileStamp* known) {
   if (!keepErrorTiles || !rec || (hints & SKCacheHints::kRemote)) return false;
   SKCacheFileStamp stamp;
-  if (!CThumbfileCache::ReadFileStamp(pathKey.text, stamp)) return false;
+  if (known) stamp = *known;
+  else if (!CThumbfileCache::ReadFileStamp(pathKey.text, stamp)) return false;
   const int kept = disk->FindError(pathKey.text, stamp);
   if (kept == 0) return false;
   failedInfos[pathKey.text] = {rec, kept};

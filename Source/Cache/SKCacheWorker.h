@@ -60,8 +60,10 @@ class SKCache::SKCacheWorker {
 
   // Mutex held. True when the unread record's file is kept as giving an error tile
   // (unchanged since, read by these readers): the record is marked failed with its
-  // status, and the file need not be read.
-  bool AnswerFromKeptError(const string_key& pathKey, const SKImageInfoPtr& rec, uint8_t hints);
+  // status, and the file need not be read. `known`: the file's stamp when the caller
+  // has read it already (else it is read here).
+  bool AnswerFromKeptError(const string_key& pathKey, const SKImageInfoPtr& rec, uint8_t hints,
+                           const SKCacheFileStamp* known = nullptr);
   // Queues by the ordinary rules unless a worker is making that key now.
   void QueueRequest(const Request& request);
   // Queues unless a request of that key is queued (follow-up requests).

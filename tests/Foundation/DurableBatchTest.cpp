@@ -270,6 +270,13 @@ TEST(DurableBatch, TwoBatchesLandAtOnceAndAreToldInTheOrderSent) {
       release = true;
     }
     changed.notify_all();
+    // The second batch's file has its name, but its folder may still be flushing:
+    // wait until both have landed (told in order), then send the third.
+    const auto landed = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (heard.size() < 2 && std::chrono::steady_clock::now() < landed) {
+      EXPECT_TRUE(batch.Poll()) << batch.LastFailure();
+      std::this_thread::yield();
+    }
     one("C.JPG");
     EXPECT_TRUE(batch.Send()) << batch.LastFailure();
     EXPECT_EQ(heard, (std::vector<std::string>{"A.JPG", "B.JPG"}));
