@@ -112,7 +112,7 @@ TEST(ReadAhead, APoolReadsSeveralItemsAtOnceButNoneTwiceOrAfterItsClaim) {
   Log log;
   std::mutex mutex;
   std::condition_variable changed;
-  size_t inFlight = 0, mostInFlight = 0;
+  size_t inFlight = 0, mostInFlight = 0, started = 0;
   std::set<size_t> workers;
   {
     ReadAhead ahead(
@@ -123,8 +123,10 @@ TEST(ReadAhead, APoolReadsSeveralItemsAtOnceButNoneTwiceOrAfterItsClaim) {
           workers.insert(ReadAhead::Worker());
           mostInFlight = std::max(mostInFlight, ++inFlight);
           changed.notify_all();
-          // The first items wait for each other: only a pool reads them together.
-          if (i < kThreads)
+          // The first reads wait for each other: only a pool reads them together. (The
+          // first reads, not the first items: the owner may claim item 0 before any
+          // helper starts it.)
+          if (started++ < kThreads)
             changed.wait_for(lock, std::chrono::seconds(10), [&] { return mostInFlight >= kThreads; });
           --inFlight;
         },
