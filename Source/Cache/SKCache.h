@@ -257,6 +257,21 @@ class SKCache {
   KIVPrefs& GetKIVPrefs() { return m_prefs; }
   std::recursive_mutex& GetMutex();
 
+  // While one lives, requests queued wake no worker; the wakes owed are given when the
+  // last one ends, after the lock taken after it is released. A pass that queues many
+  // requests under the lock would otherwise wake a worker per request, each only to
+  // sleep again on the lock, and pay a wake-up each time.
+  class QueueingPass {
+   public:
+    explicit QueueingPass(SKCache& cache);
+    ~QueueingPass();
+    QueueingPass(const QueueingPass&) = delete;
+    QueueingPass& operator=(const QueueingPass&) = delete;
+
+   private:
+    SKCacheWorker& m_worker;
+  };
+
  private:
   friend class SKCacheWorker;
 

@@ -53,6 +53,7 @@ void SKCache::QueryNeededItems() {
   SKCacheDocuments& documents = SKCacheGetDocuments();
   std::vector<DocumentHandle*> docs;
   documents.GetDocuments(docs);
+  QueueingPass pass(*this);
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   std::vector<DocumentItem> items, needed;
   for (DocumentHandle* doc : docs) documents.QueryNeededDocumentItems(doc, items);
@@ -82,6 +83,7 @@ void SKCache::QueryPrecacheItems() {
   SplitItems(items, needed);
   if (needed.empty()) return;
   SortByPriorityLargestFirst(needed);
+  QueueingPass pass(*this);
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   for (const DocumentItem& item : needed) AskForBitmap(&m_prefs, item, SKCacheHints::kPrecache);
 }

@@ -12,6 +12,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVBitmapLoaders.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVLoadGate.h"
 
@@ -208,9 +209,16 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
         !(request.renderSpec.hints & SKCacheHints::kRemote) && CThumbfileCache::ReadFileStamp(path, stamp);
     // A file kept as giving an error tile, unchanged since, is not read again.
     if (stamped) {
-      std::lock_guard<std::recursive_mutex> hold(mutex);
-      if (!rec->infoRead && AnswerFromKeptError(request.renderSpec.pathKey, rec, request.renderSpec.hints, &stamp))
+      int kept = 0;
+      {
+        std::lock_guard<std::recursive_mutex> hold(mutex);
+        if (!rec->infoRead && AnswerFromKeptError(request.renderSpec.pathKey, rec, request.renderSpec.hints, &stamp))
+          kept = failedInfos[request.renderSpec.pathKey.text].second;
+      }
+      if (kept != 0) {
+        PrepareErrorTile(request, kept);
         return;
+      }
     }
     const uint64_t outsideFaults = VTFileOutsideFaults();
     ImageLoadGate& gate = GetImageLoadGate();
@@ -236,10 +244,19 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
       else failedInfos[request.renderSpec.pathKey.text] = {rec, status};
       if (stamped) readWitnesses[path] = {stamp, outsideFaults};
     }
-    if (status != 0) cache.KeepError(request.renderSpec.pathKey, status, false);
+    if (status != 0) {
+      cache.KeepError(request.renderSpec.pathKey, status, false);
+      PrepareErrorTile(request, status);
+    }
     cache.ChargeImageInfo(request.renderSpec.pathKey);
     if (status == 0) cache.AskThumbnailAfterInfo(request, rec.get());
   }
+}
+
+void SKCache::SKCacheWorker::PrepareErrorTile(const Request& request, int status) {
+  // The viewer that asked draws the failed cell's tile at its thumbnail's size; drawn
+  // here, the main thread only copies it.
+  if (request.afterInfo.size > 0) KIVMacPrepareErrorBitmap(status, request.afterInfo.size);
 }
 
 bool SKCache::SKCacheWorker::AnswerFromKeptError(const string_key& pathKey, const SKImageInfoPtr& rec,
@@ -266,7 +283,7 @@ void SKCache::SKCacheWorker::QueueRequest(const Request& request) {
     }
     return;
   }
-  if (queue.Queue(request)) condition.notify_one();
+  if (queue.Queue(request)) WakeForRequest();
 }
 
 void SKCache::SKCacheWorker::AskLateThumbnail(const Request& request) {
@@ -278,7 +295,30 @@ void SKCache::SKCacheWorker::AskLateThumbnail(const Request& request) {
 
 void SKCache::SKCacheWorker::QueueRequestUnlessQueued(const Request& request) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
-  if (queue.PushUnlessQueued(request)) condition.notify_one();
+  if (queue.PushUnlessQueued(request)) WakeForRequest();
+}
+
+void SKCache::SKCacheWorker::WakeForRequest() {
+  if (wakeHolds > 0) ++wakesOwed;
+  else condition.notify_one();
+}
+
+SKCache::QueueingPass::QueueingPass(SKCache& cache) : m_worker(*cache.m_worker) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker.mutex);
+  ++m_worker.wakeHolds;
+}
+
+SKCache::QueueingPass::~QueueingPass() {
+  size_t owed = 0, threadCount = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_worker.mutex);
+    if (--m_worker.wakeHolds == 0) std::swap(owed, m_worker.wakesOwed);
+    threadCount = m_worker.threads.size();
+  }
+  // No more wakes than threads: a woken worker that finds nothing sleeps again.
+  if (owed >= threadCount) m_worker.condition.notify_all();
+  else
+    for (size_t i = 0; i < owed; ++i) m_worker.condition.notify_one();
 }
 
 void SKCache::SKCacheWorker::RaiseActiveLimit() {

@@ -72,6 +72,11 @@ class SKCache::SKCacheWorker {
   void AskLateThumbnail(const Request& request);
   void RaiseActiveLimit();
   void LowerActiveLimit();
+  // Mutex held. Wakes a worker for a request just queued, or, while a
+  // SKCache::QueueingPass lives, owes it.
+  void WakeForRequest();
+  // Unlocked. Draws the error tile the viewer of the failed request will show.
+  void PrepareErrorTile(const Request& request, int status);
   void AddFinished(const Request& request);
   // Fewer requests queued than threads may run now.
   bool QueueRunningLow() const { return queue.Size() < static_cast<size_t>(std::max(currentActiveLimit, 1)); }
@@ -110,6 +115,8 @@ class SKCache::SKCacheWorker {
   int32_t extracting = 0;
   int32_t mostExtracting = 0;
   bool pauserWaiting = false;
+  int32_t wakeHolds = 0;
+  size_t wakesOwed = 0;
   SKCacheRequestQueue queue;
   std::vector<FinishedRequest> finished;
   std::vector<std::thread> threads;

@@ -250,10 +250,21 @@ void SKDiskCacheIndex::FinishScan(uint32_t reserveMB) {
       if (!m_scanning) break;
       subFolders = ListKindFolderLocked(kind);
     }
-    // One sub-folder per turn of the lock: the workers' lookups come in between.
+    // Each sub-folder is read without the lock and indexed under it: a lock held
+    // across the reads, given up and taken again at once, would keep the workers'
+    // lookups waiting for most of the walk.
     for (const std::string& subFolder : subFolders) {
+      {
+        std::lock_guard<std::recursive_mutex> hold(*m_lock);
+        if (!m_scanning) break;
+        if (m_listedFolders.count(subFolder)) continue;
+      }
+      FindFiles read(m_scanFolder + subFolder, FindFiles::kNoFolderRecords, FindFiles::AcceptAll());
       std::lock_guard<std::recursive_mutex> hold(*m_lock);
-      ListSubFolderLocked(subFolder);
+      // A lookup may have listed it meanwhile.
+      if (!m_scanning || !m_listedFolders.insert(subFolder).second) continue;
+      ScanFilter filter(*this, subFolder);
+      for (DiskUtils::FileInfo record : read.GetEntries()) filter.accept(record, std::string(), std::string());
     }
   }
   std::lock_guard<std::recursive_mutex> hold(*m_lock);

@@ -229,6 +229,7 @@ void CSKDoc::AskFirstRowRecords() {
   }
   // The newest of a class is taken first: the first row is asked last, and all are
   // queued before a worker takes one, or the idle workers would begin with the last.
+  SKCache::QueueingPass pass(*cache);
   std::lock_guard<std::recursive_mutex> hold(cache->GetMutex());
   for (size_t i = count; i-- > 0;) {
     const bool pair = !asks[i].companion.text.empty();

@@ -77,25 +77,79 @@ std::string RecordPath(KIVImageInfoRec* rec) { return rec ? rec->GetFullPath() :
 
 }  // namespace
 
-KIVMacBitmap* KIVMacCreateErrorBitmap(int status, int32_t size) {
-  const int32_t w = std::clamp<int32_t>(size, 128, 512);
-  const int32_t h = (2 * w) / 3;
-  KIVMacBitmap* tile = nullptr;
+namespace {
+
+const char* ErrorTileWords(int status) {
+  return status == kKIVOutOfMemory          ? "Out\nOf\nMemory"
+         : status == kKIVUnsupportedVariant ? "Unsupported\nFormat\nVariant"
+                                            : "Unable to\nRender\nImage";
+}
+
+// Laying out the words takes milliseconds, and a sheet asks for a failed cell's tile
+// at every redraw: each kind of tile is drawn once per width and then copied.
+struct DrawnTile {
+  const char* words;
+  int32_t width;
+  std::shared_ptr<const KIVMacBitmap> tile;
+};
+constexpr size_t kDrawnTilesKept = 12;
+std::mutex gDrawnTilesMutex;
+std::vector<DrawnTile> gDrawnTiles;  // most recent first
+
+std::unique_ptr<KIVMacBitmap> DrawErrorTile(const char* words, int32_t w) {
+  std::unique_ptr<KIVMacBitmap> tile;
   try {
-    tile = new KIVMacBitmap(w, h, 0, 0);
+    tile = std::make_unique<KIVMacBitmap>(w, (2 * w) / 3, 0, 0);
   } catch (...) {
     return nullptr;
   }
+  tile->flags |= kKIVBitmapIsErrorTile;
   try {
-    tile->flags |= kKIVBitmapIsErrorTile;
-    const char* message = status == kKIVOutOfMemory          ? "Out\nOf\nMemory"
-                          : status == kKIVUnsupportedVariant ? "Unsupported\nFormat\nVariant"
-                                                             : "Unable to\nRender\nImage";
-    KIVMacDrawTextInBitmap(tile, message, "Geneva", 12, 5, 0xff000000u, 200, 0, 0, w);
+    KIVMacDrawTextInBitmap(tile.get(), words, "Geneva", 12, 5, 0xff000000u, 200, 0, 0, w);
   } catch (...) {
   }
   return tile;
 }
+
+// The kept drawing of the status's words at the size's width, drawn now if need be;
+// null when it cannot be made.
+std::shared_ptr<const KIVMacBitmap> KeptErrorTile(int status, int32_t size) {
+  const int32_t w = std::clamp<int32_t>(size, 128, 512);
+  const char* words = ErrorTileWords(status);
+  {
+    std::lock_guard<std::mutex> hold(gDrawnTilesMutex);
+    auto kept = std::find_if(gDrawnTiles.begin(), gDrawnTiles.end(),
+                             [&](const DrawnTile& t) { return t.words == words && t.width == w; });
+    if (kept != gDrawnTiles.end()) {
+      std::rotate(gDrawnTiles.begin(), kept, kept + 1);
+      return gDrawnTiles.front().tile;
+    }
+  }
+  // Drawn without the lock: a thread whose fonts are loaded does not wait for one
+  // that loads them. Two threads drawing the same tile keep one of the two.
+  std::shared_ptr<KIVMacBitmap> drawn = DrawErrorTile(words, w);
+  if (!drawn) return nullptr;
+  std::lock_guard<std::mutex> hold(gDrawnTilesMutex);
+  std::erase_if(gDrawnTiles, [&](const DrawnTile& t) { return t.words == words && t.width == w; });
+  if (gDrawnTiles.size() >= kDrawnTilesKept) gDrawnTiles.pop_back();
+  gDrawnTiles.insert(gDrawnTiles.begin(), DrawnTile{words, w, drawn});
+  return drawn;
+}
+
+}  // namespace
+
+KIVMacBitmap* KIVMacCreateErrorBitmap(int status, int32_t size) {
+  const std::shared_ptr<const KIVMacBitmap> tile = KeptErrorTile(status, size);
+  if (!tile) return nullptr;
+  // The caller owns and may draw on its tile: it gets a copy.
+  try {
+    return new KIVMacBitmap(*tile);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void KIVMacPrepareErrorBitmap(int status, int32_t size) { KeptErrorTile(status, size); }
 
 KIVMacBitmap* KIVMacLoadImage(KIVPrefs* prefs, KIVImageInfoRec* rec, bool loadFlag, uint32_t profileID, int* status) {
   return RunLoad(RecordPath(rec), profileID, status, 256, true, false,

@@ -16,6 +16,10 @@ class KIVMacBitmap;
 // A black tile of width clamp(size, 128, 512) and two thirds of that high, flagged
 // as an error tile, with the status's message in red; null when it cannot be made.
 KIVMacBitmap* KIVMacCreateErrorBitmap(int status, int32_t size);
+// Draws that tile now unless it is drawn already, so that KIVMacCreateErrorBitmap of
+// the status and size only copies it: a worker that finds a file failing prepares the
+// tile the main thread will draw.
+void KIVMacPrepareErrorBitmap(int status, int32_t size);
 
 // Each returns a new bitmap (the caller owns it) and the load's status in *status;
 // a failed load gives an error tile (KIVMacLoadThumbnail: null).

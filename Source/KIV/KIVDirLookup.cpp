@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -54,6 +56,9 @@ constexpr int64_t kSettledSeconds = 2;
 constexpr size_t kListingsKept = 8;
 std::mutex gListingsMutex;
 std::vector<std::shared_ptr<const FolderListing>> gListings;
+std::vector<std::string> gReading;  // folders a thread is reading now
+std::condition_variable gListingRead;
+std::atomic<uint64_t> gListingsRead{0};
 
 std::string Lower(const std::string& s) {
   std::string out(s);
@@ -87,28 +92,47 @@ std::shared_ptr<const FolderListing> ListingFromDisk(const std::string& folder) 
            listing.changeNsec == st.st_mtim.tv_nsec;
   };
   {
-    std::lock_guard<std::mutex> lock(gListingsMutex);
-    for (size_t i = 0; i < gListings.size(); ++i) {
-      if (!current(*gListings[i])) continue;
-      std::rotate(gListings.begin(), gListings.begin() + i, gListings.begin() + i + 1);
-      return gListings.front();
+    std::unique_lock<std::mutex> lock(gListingsMutex);
+    for (;;) {
+      for (size_t i = 0; i < gListings.size(); ++i) {
+        if (!current(*gListings[i])) continue;
+        std::rotate(gListings.begin(), gListings.begin() + i, gListings.begin() + i + 1);
+        return gListings.front();
+      }
+      // The workers of a newly opened folder all ask at once: one reads the folder,
+      // the others wait for its listing rather than each reading thousands of names.
+      if (std::find(gReading.begin(), gReading.end(), folder) == gReading.end()) break;
+      gListingRead.wait(lock);
     }
+    gReading.push_back(folder);
   }
-  // Read without the lock; a thread that read the same folder meanwhile only
-  // makes one of the two copies go sooner.
+  // Told on every way out, a throw included, so no waiter waits for ever.
+  struct Done {
+    const std::string& folder;
+    ~Done() {
+      std::lock_guard<std::mutex> lock(gListingsMutex);
+      std::erase(gReading, folder);
+      gListingRead.notify_all();
+    }
+  } done{folder};
   auto listing = std::make_shared<FolderListing>();
   listing->folder = folder;
   listing->changeSec = st.st_mtim.tv_sec;
   listing->changeNsec = st.st_mtim.tv_nsec;
   listing->settled = static_cast<int64_t>(time(nullptr)) >= st.st_mtim.tv_sec + kSettledSeconds;
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return nullptr;
-  while (dirent* entry = readdir(dir)) {
-    std::string name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    listing->byLowerName.emplace(Lower(name), name);
+  if (dir) {
+    ++gListingsRead;
+    // A folder's size in bytes is about 40 per name on the common file systems.
+    listing->byLowerName.reserve(static_cast<size_t>(std::clamp<off_t>(st.st_size / 40, 0, 1 << 20)));
+    while (dirent* entry = readdir(dir)) {
+      std::string name(entry->d_name);
+      if (name == "." || name == "..") continue;
+      listing->byLowerName.emplace(Lower(name), name);
+    }
+    closedir(dir);
   }
-  closedir(dir);
+  if (!dir) return nullptr;
   std::lock_guard<std::mutex> lock(gListingsMutex);
   std::erase_if(gListings, [&](const auto& kept) { return kept->folder == folder; });
   gListings.insert(gListings.begin(), listing);
@@ -132,6 +156,8 @@ bool Look(const std::string& path, std::string& found, bool& settled) {
 }
 
 }  // namespace
+
+uint64_t FolderListingsRead() { return gListingsRead.load(); }
 
 FolderListingPin::FolderListingPin() { ++tPins; }
 

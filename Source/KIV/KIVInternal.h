@@ -35,6 +35,8 @@ std::string FindNoCase(const std::string& path);
 // folder's listing was read well after its last change, so "no such file" also
 // means that neither the exact nor any other spelling exists.
 bool FindNoCaseSettled(const std::string& path, std::string& found);
+// How many folder listings have been read from the disk so far.
+uint64_t FolderListingsRead();
 // While one lives on a thread, a folder's listing read (or checked against the
 // folder's time) once answers every later question of the thread about that
 // folder: the companion questions of one photo cost one look at its folder, not

@@ -50,6 +50,15 @@ std::recursive_mutex& SortCacheLock() {
   return lock;
 }
 
+// Held by the commands that are posted, not waited for, and by the start and the end
+// of the worker: a cache worker storing a record's row must not wait for another
+// thread's look-up of thousands of rows, which holds the lock above meanwhile. The
+// command queue keeps the order of each thread's commands.
+std::mutex& PostLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::atomic<int>& BusyWaitLimitMs() {
   static std::atomic<int> limit{kDefaultBusyWaitMs};
   return limit;
@@ -629,6 +638,7 @@ void SetBusyWaitLimit(int milliseconds) { BusyWaitLimitMs() = milliseconds < 0 ?
 
 void InitSortCache(const std::string& folder) {
   std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
+  std::lock_guard<std::mutex> posting(PostLock());
   if (TheWorker()) return;
   TheWorker() = std::make_unique<SKSortCacheWorker>(folder);
 }
@@ -674,7 +684,7 @@ SKSortCacheStatus SetSortInfoFor(const std::string& path, const SKSortCacheInfo&
 }
 
 void StoreSortInfoFor(const std::string& path, const SKSortCacheInfo& info) {
-  std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
+  std::lock_guard<std::mutex> lock(PostLock());
   if (!TheWorker()) return;
   SKSortDataCommand cmd;
   cmd.kind = kStore;
@@ -696,7 +706,7 @@ std::vector<SKListedType> GetListedTypesIn(const std::string& folder) {
 }
 
 void StoreListedType(const std::string& folder, const SKListedType& row) {
-  std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
+  std::lock_guard<std::mutex> lock(PostLock());
   if (!TheWorker()) return;
   SKSortDataCommand cmd;
   cmd.kind = kStoreType;
@@ -715,7 +725,7 @@ SKSortCacheStatus PurgeSortInfoFor(const std::string& path) {
 }
 
 void PurgeEntriesDaysOld(int32_t days) {
-  std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
+  std::lock_guard<std::mutex> lock(PostLock());
   if (!TheWorker()) return;
   SKSortDataCommand cmd;
   cmd.kind = kPurgeDaysOld;
@@ -733,6 +743,7 @@ SKSortCacheStatus PurgeAllEntries() {
 
 SKSortCacheStatus TerminateSortCache() {
   std::lock_guard<std::recursive_mutex> lock(SortCacheLock());
+  std::lock_guard<std::mutex> posting(PostLock());
   SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCache::TerminateSortCache()");
   if (!TheWorker()) return SKSortCacheStatus::kNotRunning;
   const SKSortCacheStatus status = TheWorker()->stop();

@@ -509,3 +509,51 @@ TEST(DiskCacheIndex, ClearingAtQuitEmptiesTheKeptErrorsToo) {
   CThumbfileCache::DeleteThumbfileCache();
   CThumbfileCache::SetFolderToClear();
 }
+
+// The walk reads each sub-folder without the index's lock; lookups, saves and removals
+// made meanwhile by other threads, in folders the walk has and has not reached, leave
+// every file indexed once, the removed ones gone and the charge the sum of the rest.
+TEST(DiskCacheIndex, AWalkRacedByLookupsSavesAndRemovalsIndexesEachFileOnce) {
+  FakeFiles files;
+  files.folder = sktest::MakeTempDir("scanrace") + "/cache/";
+  const std::string tail = "#a.jpg#0256#d#0#.jpg";
+  auto nameOf = [&](int folder, int file) {
+    char sub[16];
+    std::snprintf(sub, sizeof sub, "thumb/%02x/", folder);
+    return std::string(sub) + std::string(29, '0') + std::to_string(file % 10) + tail.substr(0, 1) +
+           std::to_string(file) + tail.substr(1);
+  };
+  std::set<std::string> expected;
+  for (int folder = 0; folder < 64; ++folder)
+    for (int file = 0; file < 6; ++file) {
+      const std::string name = nameOf(folder, file);
+      ASSERT_TRUE(DiskUtils::CreateDirectoryPath(files.folder + name));
+      sktest::WriteFile(files.folder + name, std::string(1024, 'x'));
+      expected.insert(name);
+    }
+  SKDiskCacheIndex index(nullptr, &files);
+  ASSERT_TRUE(index.BeginScan(SKDiskCacheScanSettings{}, 1700000000));
+  std::thread walk([&] { index.FinishScan(0); });
+  std::set<std::string> saved, removed;
+  for (int round = 0; round < 64; ++round) {
+    const int folder = (round * 37) % 64;
+    EXPECT_TRUE(index.Find(string_key(nameOf(folder, 0)))) << nameOf(folder, 0);
+    const std::string added = nameOf(folder, 100 + round);
+    sktest::WriteFile(files.folder + added, std::string(2048, 'x'));
+    index.Insert(string_key(added), Sized(added, 2048));
+    saved.insert(added);
+    const std::string gone = nameOf(folder, 1 + round % 5);
+    if (index.Remove(string_key(gone))) removed.insert(gone);
+  }
+  walk.join();
+  for (const std::string& name : removed) expected.erase(name);
+  uint64_t kib = expected.size();  // 1 KiB each
+  for (const std::string& name : saved) {
+    expected.insert(name);
+    kib += 2;
+  }
+  const std::vector<std::string> names = index.NamesByRecency();
+  EXPECT_EQ(names.size(), expected.size()) << "a file indexed twice, or one missed";
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+  EXPECT_EQ(index.GetUsedKiB(), kib);
+}

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <future>
 #include <map>
+#include <set>
 #include <mutex>
 
 #include "Cache/SKCacheDiskStore.h"
@@ -413,4 +414,51 @@ TEST_F(SKCacheWithFilesTest, PrecacheRunsInPassesOfTenOnlyWhenTheQueueIsEmpty) {
   EXPECT_EQ(Paths(keys).front(), files[10]);
   cache->ResumeWorkers();
   SKCacheSetDocuments(nullptr);
+}
+
+// Requests queued in a pass wake no worker until the pass ends (the pass holds the
+// lock meanwhile, as the sheets' passes do); then every worker that may run is woken,
+// and all of them are served, with the pass's own order: the last queued first.
+TEST_F(SKCacheWithFilesTest, RequestsQueuedInAPassAreServedOnceItEnds) {
+  std::vector<std::string> keys;
+  {
+    SKCache::QueueingPass pass(*cache);
+    std::lock_guard<std::recursive_mutex> hold(cache->GetMutex());
+    for (size_t i = 0; i < 12; ++i) {
+      SKCache::ItemRef item;
+      item.cell = static_cast<uint32_t>(i);
+      cache->RequestImageInfo(string_key(files[i]), item, SKCacheHints::kImageInfo, true);
+    }
+    keys = cache->GetQueuedRequestKeys();
+    ASSERT_EQ(keys.size(), 12u);
+    EXPECT_NE(keys.front().find(files[11]), std::string::npos) << keys.front();
+  }
+  std::set<uint32_t> served;
+  std::vector<SKCache::FinishedRequest> seen;
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] {
+    for (const SKCache::FinishedRequest& f : seen) served.insert(f.cell);
+    seen.clear();
+    return served.size() == 12;
+  }, &seen)) << served.size() << " of 12 served: a wake was lost";
+  // Nested passes: the wakes come when the outer one ends.
+  {
+    SKCache::QueueingPass outer(*cache);
+    {
+      SKCache::QueueingPass inner(*cache);
+      std::lock_guard<std::recursive_mutex> hold(cache->GetMutex());
+      SKCache::ItemRef item;
+      item.cell = 40;
+      cache->RequestImageInfo(string_key(files[20]), item, SKCacheHints::kImageInfo, true);
+    }
+    std::lock_guard<std::recursive_mutex> hold(cache->GetMutex());
+    SKCache::ItemRef item;
+    item.cell = 41;
+    cache->RequestImageInfo(string_key(files[21]), item, SKCacheHints::kImageInfo, true);
+  }
+  served.clear();
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] {
+    for (const SKCache::FinishedRequest& f : seen) served.insert(f.cell);
+    seen.clear();
+    return served.count(40) && served.count(41);
+  }, &seen));
 }

@@ -251,10 +251,11 @@ TEST_F(KeptErrorTilesTest, ASecondOpenShowsAKeptErrorWithoutReadingAndAnythingCh
       std::atomic<bool> opened{false};
       std::thread faults;
       if (c.faultMeanwhile)
+        // Without a pause: a read between two faults a millisecond apart would see none.
         faults = std::thread([&] {
           while (!opened) {
             VTFileNoteOutsideFault();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::yield();
           }
         });
       first = Open(folder, c.name, [&](const KIVBitmapBasePtr& b) { return WordsOf(b) == unable; }, &opens);

@@ -2,6 +2,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <tuple>
 #include <vector>
@@ -208,4 +210,33 @@ TEST(KIVCompanions, APinnedLookAtAFolderEndsWithThePin) {
   }
   // Past the pin the folder is looked at again and the new companion is found.
   EXPECT_EQ(f.Attached("IMG_0001.CR2", "CCR2"), (Names{"IMG_0001.XMP"}));
+}
+
+// The workers of a newly opened folder all look in it at once: one of them reads the
+// folder and the others wait for that listing, each getting the same answers.
+TEST(KIVCompanions, ThreadsLookingInOneFolderAtOnceReadItOnce) {
+  ASSERT_EQ(KIVInit(), 0);
+  Folder f;
+  for (int i = 0; i < 3000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.CR2", i);
+    f.Touch(name);
+  }
+  f.Touch("IMG_0007.Xmp");
+  timeval past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+  ASSERT_EQ(utimes(f.dir.c_str(), past), 0);
+  const uint64_t readBefore = kiv_internal::FolderListingsRead();
+  constexpr int kThreads = 8;
+  std::vector<Names> found(kThreads);
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      --waiting;
+      while (waiting.load() > 0) std::this_thread::yield();
+      found[t] = f.Attached(t % 2 ? "IMG_0007.CR2" : "IMG_0008.CR2", "CCR2");
+    });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(found[t], t % 2 ? Names{"IMG_0007.Xmp"} : Names{}) << t;
+  EXPECT_EQ(kiv_internal::FolderListingsRead() - readBefore, 1u);
 }

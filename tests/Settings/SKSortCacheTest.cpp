@@ -408,3 +408,41 @@ TEST(SKSortCache, QueuedStoresAreSeenByLaterRequestsAndCountedAtTheStop) {
   EXPECT_EQ(status, SKSortCacheStatus::kOK);
   EXPECT_EQ(RowCount(folder), 250);
 }
+
+// A store is queued, not waited for: a cache worker storing a record's row goes on
+// while another thread's look-up waits for the database, and the row is there after.
+TEST(SKSortCache, AQueuedStoreDoesNotWaitForAnotherThreadsLookUp) {
+  ASSERT_TRUE(sktest::HaveProgram("sqlite3")) << "the sqlite3 command is needed to hold the database's lock";
+  const std::string folder = sktest::MakeTempDir("cache");
+  Stopper stop;
+  SKSortCache::InitSortCache(folder);
+  ASSERT_EQ(SKSortCache::SetSortInfoFor("/p/a.jpg", SKSortCacheInfo(1, 2)), SKSortCacheStatus::kOK);
+  ASSERT_EQ(SKSortCache::TerminateSortCache(), SKSortCacheStatus::kOK);
+  SKSortCache::SetBusyWaitLimit(4000);
+  std::atomic<bool> lookUpDone{false}, storeDone{false};
+  {
+    sktest::LockHolder holder(DBPath(folder));
+    ASSERT_TRUE(holder.Locked());
+    SKSortCache::InitSortCache(folder);
+    std::thread lookUp([&] {
+      SKSortCacheInfo got;
+      SKSortCache::GetSortInfoFor("/p/a.jpg", got);
+      lookUpDone = true;
+    });
+    // The look-up holds the sort cache for up to the wait while the lock is held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SKSortCache::StoreSortInfoFor("/p/b.jpg", SKSortCacheInfo(3, 4));
+    storeDone = true;
+    EXPECT_FALSE(lookUpDone.load()) << "the store waited for the look-up";
+    lookUp.join();
+  }
+  EXPECT_TRUE(storeDone.load());
+  SKSortCache::SetBusyWaitLimit(60000);
+  SKSortCacheInfo got;
+  // Queued behind the refused look-up, the store ran once the lock was let go or was
+  // refused in turn; a new store of it always lands.
+  SKSortCache::StoreSortInfoFor("/p/b.jpg", SKSortCacheInfo(3, 4));
+  ASSERT_TRUE(SKSortCache::GetSortInfoFor("/p/b.jpg", got));
+  EXPECT_EQ(got.Rating, 4);
+  SKSortCache::TerminateSortCache();
+}

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -56,6 +60,51 @@ TEST(BitmapLoaders, ErrorTilesAreSizedAndFlagged) {
   EXPECT_EQ(status, 5);
   ASSERT_NE(missing, nullptr);
   EXPECT_EQ(missing->width, 200);
+}
+
+// Every row of both tiles' pixels, compared byte for byte.
+bool SamePixels(const KIVMacBitmap& a, const KIVMacBitmap& b) {
+  if (a.width != b.width || a.height != b.height || a.pixelStride != b.pixelStride) return false;
+  for (int32_t y = 0; y < a.height; ++y)
+    if (std::memcmp(a.firstChannel + ptrdiff_t(y) * a.rowBytes, b.firstChannel + ptrdiff_t(y) * b.rowBytes,
+                    size_t(a.width) * a.pixelStride) != 0)
+      return false;
+  return true;
+}
+
+TEST(BitmapLoaders, EachErrorTileIsTheCallersOwnCopyOfTheSameDrawing) {
+  std::unique_ptr<KIVMacBitmap> first(KIVMacCreateErrorBitmap(5, 256));
+  ASSERT_NE(first, nullptr);
+  std::unique_ptr<KIVMacBitmap> reference(new KIVMacBitmap(*first));
+  // A caller that draws on its tile (a label, a badge) must not change the next one.
+  for (int32_t y = 0; y < first->height; ++y)
+    std::memset(first->firstChannel + ptrdiff_t(y) * first->rowBytes, 0x7f, size_t(first->width) * first->pixelStride);
+  std::unique_ptr<KIVMacBitmap> second(KIVMacCreateErrorBitmap(5, 256));
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second.get(), first.get());
+  EXPECT_TRUE(second->flags & kKIVBitmapIsErrorTile);
+  EXPECT_TRUE(SamePixels(*second, *reference));
+  EXPECT_FALSE(SamePixels(*second, *first));
+  // Other words, and the same words at another width, are other drawings.
+  std::unique_ptr<KIVMacBitmap> unsupported(KIVMacCreateErrorBitmap(kKIVUnsupportedVariant, 256));
+  EXPECT_FALSE(SamePixels(*unsupported, *reference));
+  std::unique_ptr<KIVMacBitmap> wider(KIVMacCreateErrorBitmap(5, 300));
+  EXPECT_EQ(wider->width, 300);
+  // More kinds and widths than are kept, asked by several threads at once, still give
+  // each its own drawing; the first kind comes back as it was.
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&wrong, t] {
+      for (int32_t size = 128; size < 128 + 20 * 8; size += 8) {
+        std::unique_ptr<KIVMacBitmap> tile(KIVMacCreateErrorBitmap(t % 2 ? 3 : kKIVOutOfMemory, size));
+        if (!tile || tile->width != size || !(tile->flags & kKIVBitmapIsErrorTile)) ++wrong;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  std::unique_ptr<KIVMacBitmap> again(KIVMacCreateErrorBitmap(5, 256));
+  EXPECT_TRUE(SamePixels(*again, *reference));
 }
 
 TEST(BitmapLoaders, RendererFramesAndTheirFailures) {
