@@ -544,9 +544,19 @@ void ContactSheetSorter::ShellSort() {
   } else {
     for (size_t i = 0; i < n; ++i) slots[i] = {0, 0, items[i]};
   }
+  // Without equal items there is one order, which a quicker sort finds; equal items
+  // are left to the method, which alone knows where it leaves them.
+  std::vector<SortSlot> quick = slots;
+  std::sort(quick.begin(), quick.end(), [](const SortSlot& a, const SortSlot& b) { return CompareSlots(a, b) < 0; });
+  bool ties = false;
+  for (size_t i = 1; i < n && !ties; ++i) ties = CompareSlots(quick[i - 1], quick[i]) == 0;
+  if (!ties) {
+    if (reverse) std::reverse(quick.begin(), quick.end());
+    slots.swap(quick);
+  }
   for (size_t pass = 0; pass < std::size(kShellGaps); ++pass) {
     const size_t h = kShellGaps[pass];
-    if (h < n) {
+    if (ties && h < n) {
       for (size_t i = h; i < n; ++i) {
         const SortSlot v = slots[i];
         size_t j = i;
