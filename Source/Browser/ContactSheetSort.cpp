@@ -38,6 +38,32 @@ int CompareSlots(const SortSlot& a, const SortSlot& b) {
   return Order(a.second, b.second);
 }
 
+// Sorts the slots when no two are equal and answers true; else false, the slots as
+// they were. With `ranks`, every slot's first is 0 and its second a rank below it.
+bool QuickOrder(std::vector<SortSlot>& slots, size_t ranks) {
+  const size_t n = slots.size();
+  std::vector<SortSlot> sorted;
+  if (ranks) {
+    constexpr uint32_t kFree = UINT32_MAX;
+    std::vector<uint32_t> place(ranks, kFree);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t& at = place[slots[i].second];
+      if (at != kFree) return false;
+      at = i;
+    }
+    sorted.reserve(n);
+    for (const uint32_t at : place)
+      if (at != kFree) sorted.push_back(slots[at]);
+  } else {
+    sorted = slots;
+    std::sort(sorted.begin(), sorted.end(), [](const SortSlot& a, const SortSlot& b) { return CompareSlots(a, b) < 0; });
+    for (size_t i = 1; i < n; ++i)
+      if (CompareSlots(sorted[i - 1], sorted[i]) == 0) return false;
+  }
+  slots.swap(sorted);
+  return true;
+}
+
 // A signed value as an unsigned one of the same order.
 uint64_t Ascending(int32_t value) { return uint64_t(uint32_t(value) ^ 0x80000000u); }
 
@@ -498,6 +524,8 @@ void ContactSheetSorter::ShellSort() {
   const bool hasPrimary = !m_options.primaryCustomSort.empty();
   const bool hasSecondary = !m_options.secondaryCustomSort.empty();
   const bool allEqual = type == kSortByArrangement || (type >= kSortByFirstCustom && !hasPrimary && hasSecondary);
+  // The names' ranks alone order the items.
+  const bool namesOnly = !allEqual && (type == kSortByFilename || type < 0 || (type >= kSortByFirstCustom && !hasPrimary));
   std::vector<SortSlot> slots(n);
   // A cell without a record is an error before anything moves (any two items are
   // compared at the last pass).
@@ -546,14 +574,8 @@ void ContactSheetSorter::ShellSort() {
   }
   // Without equal items there is one order, which a quicker sort finds; equal items
   // are left to the method, which alone knows where it leaves them.
-  std::vector<SortSlot> quick = slots;
-  std::sort(quick.begin(), quick.end(), [](const SortSlot& a, const SortSlot& b) { return CompareSlots(a, b) < 0; });
-  bool ties = false;
-  for (size_t i = 1; i < n && !ties; ++i) ties = CompareSlots(quick[i - 1], quick[i]) == 0;
-  if (!ties) {
-    if (reverse) std::reverse(quick.begin(), quick.end());
-    slots.swap(quick);
-  }
+  const bool ties = n >= 2 && (allEqual || !QuickOrder(slots, namesOnly ? m_sortData.size() : 0));
+  if (!ties && reverse) std::reverse(slots.begin(), slots.end());
   for (size_t pass = 0; pass < std::size(kShellGaps); ++pass) {
     const size_t h = kShellGaps[pass];
     if (ties && h < n) {

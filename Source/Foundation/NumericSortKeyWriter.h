@@ -24,5 +24,13 @@ class NumericSortKeyWriter {
   // The locale's collation of each run of text between digits and dots (names share
   // runs such as "img_" and "cr"), which is what costs.
   std::unordered_map<std::string, std::string, NumericSortKeyRunHash, std::equal_to<>> m_runs;
+  struct RecentRun {
+    std::string_view text;  // a key of m_runs
+    const std::string* collated = nullptr;
+  };
+  const std::string& CollatedRun(std::string_view run);
+
+  RecentRun m_recent[4];
+  size_t m_nextRecent = 0;
   std::string m_folded;  // kept so that a key costs no allocation
 };

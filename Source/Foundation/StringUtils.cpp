@@ -435,18 +435,13 @@ void AppendFilenameCollationKey(const char* s, size_t n, std::string& key, Colla
 }
 
 // g_utf8_collate_key of one run, kept in `runs` once made.
-template <typename Runs>
-const std::string& CollatedRun(Runs& runs, std::string_view run) {
-  auto found = [&] {
-    if constexpr (requires { typename Runs::hasher::is_transparent; })
-      return runs.find(run);
-    else
-      return runs.find(std::string(run));
-  }();
+const std::string& CollatedRun(std::unordered_map<std::string, std::string>& runs, std::string_view run) {
+  std::string key(run);
+  auto found = runs.find(key);
   if (found == runs.end()) {
     if (runs.size() >= 65536) runs.clear();  // a bound for folders of unlike names
-    gchar* collated = g_utf8_collate_key(run.data(), static_cast<gssize>(run.size()));
-    found = runs.emplace(std::string(run), collated ? collated : "").first;
+    gchar* collated = g_utf8_collate_key(key.data(), static_cast<gssize>(key.size()));
+    found = runs.emplace(std::move(key), collated ? collated : "").first;
     g_free(collated);
   }
   return found->second;
@@ -480,15 +475,45 @@ NumericSortKey NumericSortKeyMaker::Make(const std::string& text) {
 }
 
 bool NumericSortKeyWriter::Append(const std::string& text, std::string& out) {
-  if (text.find('\0') != std::string::npos || !IsValidUTF8(text)) {
-    NumericSortKey key = MakeNumericSortKey(text);
-    out += key.collation;
-    return key.valid;
+  // Most names are ASCII without a zero byte: valid text that folds by its letters
+  // alone, read in one pass.
+  m_folded.resize(text.size());
+  bool plain = true;
+  for (size_t i = 0; i < text.size() && plain; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    plain = c != 0 && c < 0x80;
+    m_folded[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   }
-  FoldForSortKey(text, m_folded);
+  if (!plain) {
+    if (text.find('\0') != std::string::npos || !IsValidUTF8(text)) {
+      NumericSortKey key = MakeNumericSortKey(text);
+      out += key.collation;
+      return key.valid;
+    }
+    FoldForSortKey(text, m_folded);
+  }
   AppendFilenameCollationKey(m_folded.data(), m_folded.size(), out,
-                             [this](std::string_view run) -> const std::string& { return CollatedRun(m_runs, run); });
+                             [this](std::string_view run) -> const std::string& { return CollatedRun(run); });
   return true;
+}
+
+const std::string& NumericSortKeyWriter::CollatedRun(std::string_view run) {
+  // A folder's names repeat the same few runs, one after another.
+  for (const RecentRun& recent : m_recent)
+    if (recent.collated && recent.text == run) return *recent.collated;
+  auto found = m_runs.find(run);
+  if (found == m_runs.end()) {
+    if (m_runs.size() >= 65536) {  // a bound for folders of unlike names
+      m_runs.clear();
+      for (RecentRun& recent : m_recent) recent = RecentRun();
+    }
+    gchar* collated = g_utf8_collate_key(run.data(), static_cast<gssize>(run.size()));
+    found = m_runs.emplace(std::string(run), collated ? collated : "").first;
+    g_free(collated);
+  }
+  m_recent[m_nextRecent] = {found->first, &found->second};
+  m_nextRecent = (m_nextRecent + 1) % std::size(m_recent);
+  return found->second;
 }
 
 int CompareNumericKeys(const NumericSortKey& a, const std::string& textA, const NumericSortKey& b,
