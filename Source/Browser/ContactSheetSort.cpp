@@ -56,7 +56,8 @@ bool QuickOrder(std::vector<SortSlot>& slots, size_t ranks) {
       if (at != kFree) sorted.push_back(slots[at]);
   } else {
     sorted = slots;
-    std::sort(sorted.begin(), sorted.end(), [](const SortSlot& a, const SortSlot& b) { return CompareSlots(a, b) < 0; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const SortSlot& a, const SortSlot& b) { return CompareSlots(a, b) < 0; });
     for (size_t i = 1; i < n; ++i)
       if (CompareSlots(sorted[i - 1], sorted[i]) == 0) return false;
   }
@@ -193,6 +194,7 @@ void ContactSheetSorter::Start() {
     // Sized once: growing record by record moved every record and key again and again.
     const size_t count = std::min<size_t>(m_lists.countItems, m_lists.viewItems.size());
     m_sortData.reserve(count);
+    m_names.reserve(count);
     m_sortBytes.reserve(count * 40);
   }
   if (m_source) m_source->BeginSortRun(m_lists.viewItems);
@@ -202,6 +204,9 @@ void ContactSheetSorter::Stop() {
   if (m_running && m_source) m_source->EndSortRun();
   m_running = false;
   m_sortData.clear();
+  m_names.clear();
+  m_customPrimaries.clear();
+  m_customSecondaries.clear();
   m_sortBytes.clear();
   m_sortDataItemsMapper.clear();
 }
@@ -250,9 +255,13 @@ void ContactSheetSorter::StepSortData() {
       record.subSeconds = static_cast<uint32_t>(m_item.subSeconds & 0xFFFF);
       record.colorClass = m_item.colorClass;
       record.rating = m_item.rating;
-      record.name = AddText(m_item.name);
-      if (!m_item.customPrimary.empty()) record.customPrimary = AddText(m_item.customPrimary);
-      if (!m_item.customSecondary.empty()) record.customSecondary = AddText(m_item.customSecondary);
+      m_names.push_back(AddText(m_item.name));
+      if (!m_item.customPrimary.empty() || !m_item.customSecondary.empty()) {
+        m_customPrimaries.resize(m_sortData.size());
+        m_customSecondaries.resize(m_sortData.size());
+        if (!m_item.customPrimary.empty()) m_customPrimaries.back() = AddText(m_item.customPrimary);
+        if (!m_item.customSecondary.empty()) m_customSecondaries.back() = AddText(m_item.customSecondary);
+      }
       if (m_sortDataItemsMapper.size() <= cell) m_sortDataItemsMapper.resize(size_t(cell) + 1, 0);
       m_sortDataItemsMapper[cell] = static_cast<uint32_t>(m_sortData.size() - 1);
       ++m_sortDataIndex;
@@ -288,22 +297,28 @@ int ContactSheetSorter::CompareTexts(const SortText& a, const SortText& b) const
   return Order(std::string_view(bytes + a.textOffset, a.textLength).compare({bytes + b.textOffset, b.textLength}), 0);
 }
 
-std::vector<uint32_t> ContactSheetSorter::RankTexts(SortText SortRecord::*which) const {
+const ContactSheetSorter::SortText& ContactSheetSorter::TextAt(const std::vector<SortText>& texts,
+                                                              size_t index) const {
+  static const SortText kEmpty;
+  return index < texts.size() ? texts[index] : kEmpty;
+}
+
+std::vector<uint32_t> ContactSheetSorter::RankTexts(const std::vector<SortText>& texts) const {
   const size_t n = m_sortData.size();
   std::vector<uint32_t> ranks(n, 0);
   if (n == 0) return ranks;
+  auto text = [&](size_t i) -> const SortText& { return TextAt(texts, i); };
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_sortBytes.data());
   // Names of a folder share a long start ("img_" and its collation); the eight key
   // bytes after the shared start, as one number, decide most comparisons.
-  const SortText& head = m_sortData[0].*which;
+  const SortText& head = text(0);
   size_t shared = head.keyLength;
-  for (const SortRecord& record : m_sortData) {
-    const SortText& text = record.*which;
+  for (size_t i = 1; i < n && shared > 0; ++i) {
+    const SortText& other = text(i);
     size_t same = 0;
-    const size_t most = std::min<size_t>(shared, text.keyLength);
-    while (same < most && bytes[head.keyOffset + same] == bytes[text.keyOffset + same]) ++same;
+    const size_t most = std::min<size_t>(shared, other.keyLength);
+    while (same < most && bytes[head.keyOffset + same] == bytes[other.keyOffset + same]) ++same;
     shared = same;
-    if (shared == 0) break;
   }
   struct Entry {
     uint64_t prefix;
@@ -311,26 +326,24 @@ std::vector<uint32_t> ContactSheetSorter::RankTexts(SortText SortRecord::*which)
   };
   std::vector<Entry> entries(n);
   for (size_t i = 0; i < n; ++i) {
-    const SortText& text = m_sortData[i].*which;
+    const SortText& t = text(i);
     uint64_t prefix = 0;
     // Keys hold no zero byte, so the zeros after a short key order it first.
     for (size_t k = 0; k < 8; ++k) {
       const size_t at = shared + k;
-      prefix = (prefix << 8) | (at < text.keyLength ? bytes[text.keyOffset + at] : 0);
+      prefix = (prefix << 8) | (at < t.keyLength ? bytes[t.keyOffset + at] : 0);
     }
     entries[i] = {prefix, static_cast<uint32_t>(i)};
   }
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return CompareTexts(m_sortData[a.record].*which, m_sortData[b.record].*which) < 0;
+    return CompareTexts(text(a.record), text(b.record)) < 0;
   });
   uint32_t rank = 0;
   for (size_t i = 1; i < n; ++i) {
     const Entry& previous = entries[i - 1];
     const Entry& entry = entries[i];
-    if (previous.prefix != entry.prefix ||
-        CompareTexts(m_sortData[previous.record].*which, m_sortData[entry.record].*which) != 0)
-      ++rank;
+    if (previous.prefix != entry.prefix || CompareTexts(text(previous.record), text(entry.record)) != 0) ++rank;
     ranks[entry.record] = rank;
   }
   return ranks;
@@ -481,34 +494,40 @@ void ContactSheetSorter::ReadItem(uint32_t cell, ItemValues& values) {
 int ContactSheetSorter::CompareCell(uint32_t a, uint32_t b) const {
   const int32_t type = m_options.sortType;
   if (type == kSortByArrangement) return 0;
-  const SortRecord& ra = m_sortData.at(m_sortDataItemsMapper.at(a));
-  const SortRecord& rb = m_sortData.at(m_sortDataItemsMapper.at(b));
+  const size_t ia = m_sortDataItemsMapper.at(a);
+  const size_t ib = m_sortDataItemsMapper.at(b);
+  const SortRecord& ra = m_sortData.at(ia);
+  const SortRecord& rb = m_sortData.at(ib);
+  const SortText& na = m_names[ia];
+  const SortText& nb = m_names[ib];
   switch (type) {
     case kSortByCaptureTime:
     case kSortByModificationTime: {
       const int r = ra.seconds != rb.seconds ? Order(ra.seconds, rb.seconds) : Order(ra.subSeconds, rb.subSeconds);
-      return r ? r : CompareTexts(ra.name, rb.name);
+      return r ? r : CompareTexts(na, nb);
     }
     case kSortByColorClass:
       if (ra.colorClass != rb.colorClass) return ra.colorClass < rb.colorClass ? -1 : 1;
-      return CompareTexts(ra.name, rb.name);
+      return CompareTexts(na, nb);
     case kSortByRating:
       if (ra.rating != rb.rating) return ra.rating > rb.rating ? -1 : 1;
-      return CompareTexts(ra.name, rb.name);
+      return CompareTexts(na, nb);
     case kSortByFilename:
-      return CompareTexts(ra.name, rb.name);
+      return CompareTexts(na, nb);
     default:
       break;
   }
-  if (type < kSortByFirstCustom) return CompareTexts(ra.name, rb.name);
+  if (type < kSortByFirstCustom) return CompareTexts(na, nb);
   const bool hasPrimary = !m_options.primaryCustomSort.empty();
   const bool hasSecondary = !m_options.secondaryCustomSort.empty();
-  if (!hasPrimary) return hasSecondary ? 0 : CompareTexts(ra.name, rb.name);
-  int r = CompareTexts(ra.customPrimary, rb.customPrimary);
-  if (r == 0 && hasSecondary)
-    r = m_options.secondaryCustomSortReversed ? CompareTexts(rb.customSecondary, ra.customSecondary)
-                                              : CompareTexts(ra.customSecondary, rb.customSecondary);
-  return r ? r : CompareTexts(ra.name, rb.name);
+  if (!hasPrimary) return hasSecondary ? 0 : CompareTexts(na, nb);
+  int r = CompareTexts(TextAt(m_customPrimaries, ia), TextAt(m_customPrimaries, ib));
+  if (r == 0 && hasSecondary) {
+    const SortText& sa = TextAt(m_customSecondaries, ia);
+    const SortText& sb = TextAt(m_customSecondaries, ib);
+    r = m_options.secondaryCustomSortReversed ? CompareTexts(sb, sa) : CompareTexts(sa, sb);
+  }
+  return r ? r : CompareTexts(na, nb);
 }
 
 void ContactSheetSorter::ShellSort() {
@@ -525,18 +544,19 @@ void ContactSheetSorter::ShellSort() {
   const bool hasSecondary = !m_options.secondaryCustomSort.empty();
   const bool allEqual = type == kSortByArrangement || (type >= kSortByFirstCustom && !hasPrimary && hasSecondary);
   // The names' ranks alone order the items.
-  const bool namesOnly = !allEqual && (type == kSortByFilename || type < 0 || (type >= kSortByFirstCustom && !hasPrimary));
+  const bool namesOnly =
+      !allEqual && (type == kSortByFilename || type < 0 || (type >= kSortByFirstCustom && !hasPrimary));
   std::vector<SortSlot> slots(n);
-  // A cell without a record is an error before anything moves (any two items are
-  // compared at the last pass).
+  // A cell without a record is an error, as it always was (the last pass compares
+  // every item), but now before anything moves.
   if (n >= 2 && type != kSortByArrangement)
     for (const uint32_t cell : items) (void)m_sortData.at(m_sortDataItemsMapper.at(cell));
   if (n >= 2 && !allEqual) {
-    const std::vector<uint32_t> names = RankTexts(&SortRecord::name);
+    const std::vector<uint32_t> names = RankTexts(m_names);
     std::vector<uint32_t> primaries, secondaries;
     if (type >= kSortByFirstCustom && hasPrimary) {
-      primaries = RankTexts(&SortRecord::customPrimary);
-      if (hasSecondary) secondaries = RankTexts(&SortRecord::customSecondary);
+      primaries = RankTexts(m_customPrimaries);
+      if (hasSecondary) secondaries = RankTexts(m_customSecondaries);
     }
     const bool secondaryReversed = m_options.secondaryCustomSortReversed;
     for (size_t i = 0; i < n; ++i) {

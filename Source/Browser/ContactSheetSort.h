@@ -208,15 +208,12 @@ class ContactSheetSorter {
     uint32_t textLength = 0;
     bool valid = true;
   };
-  // The record the engine keeps of one item.
+  // The numbers the engine keeps of one item; its texts are kept beside them.
   struct SortRecord {
     uint64_t seconds = 0;
     uint32_t subSeconds = 0;
     int32_t colorClass = kNoColorClassSortValue;
     int32_t rating = 0;
-    SortText name;
-    SortText customPrimary;
-    SortText customSecondary;
   };
 
   bool PassesViewMode(uint32_t cell);
@@ -226,8 +223,11 @@ class ContactSheetSorter {
   void ReadItem(uint32_t cell, ItemValues& values);
   SortText AddText(const std::string& text);
   int CompareTexts(const SortText& a, const SortText& b) const;
-  // Each record's place among the records' texts `which` (equal texts share one).
-  std::vector<uint32_t> RankTexts(SortText SortRecord::*which) const;
+  // Record `index`'s text of `texts`, the empty text when it has none.
+  const SortText& TextAt(const std::vector<SortText>& texts, size_t index) const;
+  // Each record's place among its texts (equal texts share one); a record without
+  // one has the empty text's.
+  std::vector<uint32_t> RankTexts(const std::vector<SortText>& texts) const;
 
   ContactSheetItemLists m_lists;
   ContactSheetSortHost* m_host;
@@ -237,6 +237,9 @@ class ContactSheetSorter {
   NumericSortKeyWriter m_keys;
   ItemValues m_item;  // reused, so that reading an item allocates little
   std::vector<SortRecord> m_sortData;
+  std::vector<SortText> m_names;  // by index in m_sortData, as the two below
+  std::vector<SortText> m_customPrimaries;
+  std::vector<SortText> m_customSecondaries;
   std::string m_sortBytes;  // the records' keys and texts, one after another
   std::vector<uint32_t> m_sortDataItemsMapper;  // document cell -> index in m_sortData
   ContactSheetSortStage m_stage = kSortStageIdle;
