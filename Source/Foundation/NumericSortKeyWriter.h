@@ -30,7 +30,7 @@ class NumericSortKeyWriter {
   };
   const std::string& CollatedRun(std::string_view run);
 
-  RecentRun m_recent[4];
+  RecentRun m_recent[8];
   size_t m_nextRecent = 0;
   std::string m_folded;  // kept so that a key costs no allocation
 };
