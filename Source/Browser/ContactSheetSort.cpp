@@ -20,13 +20,53 @@ namespace {
 const size_t kShellGaps[] = {1391376, 463792, 198768, 86961, 33936, 13776, 4592, 1968,
                              861,     336,    112,    48,    21,    7,     3,     1};
 
-int CompareTexts(const std::string& a, const std::string& b) { return CompareNumeric(a, b); }
-
-int CompareNames(const ContactSheetSortData& a, const ContactSheetSortData& b) {
-  return CompareNumericKeys(a.nameKey, a.name, b.nameKey, b.name);
+template <typename T>
+int Order(T a, T b) {
+  return (a > b) - (a < b);
 }
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+// One item in the sort: its cell and two numbers whose order is the sort's order of
+// the records (ties included), so that Shell's method compares numbers only.
+struct SortSlot {
+  uint64_t first;
+  uint64_t second;
+  uint32_t cell;
+};
+
+int CompareSlots(const SortSlot& a, const SortSlot& b) {
+  if (a.first != b.first) return a.first < b.first ? -1 : 1;
+  return Order(a.second, b.second);
+}
+
+// Sorts the slots when no two are equal and answers true; else false, the slots as
+// they were. With `ranks`, every slot's first is 0 and its second a rank below it.
+bool QuickOrder(std::vector<SortSlot>& slots, size_t ranks) {
+  const size_t n = slots.size();
+  std::vector<SortSlot> sorted;
+  if (ranks) {
+    constexpr uint32_t kFree = UINT32_MAX;
+    std::vector<uint32_t> place(ranks, kFree);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t& at = place[slots[i].second];
+      if (at != kFree) return false;
+      at = i;
+    }
+    sorted.reserve(n);
+    for (const uint32_t at : place)
+      if (at != kFree) sorted.push_back(slots[at]);
+  } else {
+    sorted = slots;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const SortSlot& a, const SortSlot& b) { return CompareSlots(a, b) < 0; });
+    for (size_t i = 1; i < n; ++i)
+      if (CompareSlots(sorted[i - 1], sorted[i]) == 0) return false;
+  }
+  slots.swap(sorted);
+  return true;
+}
+
+// A signed value as an unsigned one of the same order.
+uint64_t Ascending(int32_t value) { return uint64_t(uint32_t(value) ^ 0x80000000u); }
 
 }  // namespace
 
@@ -151,8 +191,11 @@ void ContactSheetSorter::Start() {
   if (m_options.sortType == kSortByArrangement) {
     m_lists.sortedItems = m_lists.arrangedItems;
   } else {
-    // Sized once: growing record by record moved every name and key again and again.
-    m_sortData.reserve(std::min<size_t>(m_lists.countItems, m_lists.viewItems.size()));
+    // Sized once: growing record by record moved every record and key again and again.
+    const size_t count = std::min<size_t>(m_lists.countItems, m_lists.viewItems.size());
+    m_sortData.reserve(count);
+    m_names.reserve(count);
+    m_sortBytes.reserve(count * 40);
   }
   if (m_source) m_source->BeginSortRun(m_lists.viewItems);
 }
@@ -161,6 +204,10 @@ void ContactSheetSorter::Stop() {
   if (m_running && m_source) m_source->EndSortRun();
   m_running = false;
   m_sortData.clear();
+  m_names.clear();
+  m_customPrimaries.clear();
+  m_customSecondaries.clear();
+  m_sortBytes.clear();
   m_sortDataItemsMapper.clear();
 }
 
@@ -202,9 +249,19 @@ void ContactSheetSorter::StepSortData() {
       m_sortDataIndex += std::max<size_t>(count / 10, 1);
     } else {
       const uint32_t cell = m_lists.viewItems[m_sortDataIndex];
-      ContactSheetSortData record;
-      SortDataForDocumentCell(record, cell);
-      m_sortData.push_back(std::move(record));
+      ReadItem(cell, m_item);
+      SortRecord& record = m_sortData.emplace_back();
+      record.seconds = m_item.seconds;
+      record.subSeconds = static_cast<uint32_t>(m_item.subSeconds & 0xFFFF);
+      record.colorClass = m_item.colorClass;
+      record.rating = m_item.rating;
+      m_names.push_back(AddText(m_item.name));
+      if (!m_item.customPrimary.empty() || !m_item.customSecondary.empty()) {
+        m_customPrimaries.resize(m_sortData.size());
+        m_customSecondaries.resize(m_sortData.size());
+        if (!m_item.customPrimary.empty()) m_customPrimaries.back() = AddText(m_item.customPrimary);
+        if (!m_item.customSecondary.empty()) m_customSecondaries.back() = AddText(m_item.customSecondary);
+      }
       if (m_sortDataItemsMapper.size() <= cell) m_sortDataItemsMapper.resize(size_t(cell) + 1, 0);
       m_sortDataItemsMapper[cell] = static_cast<uint32_t>(m_sortData.size() - 1);
       ++m_sortDataIndex;
@@ -215,6 +272,81 @@ void ContactSheetSorter::StepSortData() {
     m_stage = kSortStageSorting;
   }
   SetProgressIndicatorValue(count ? double(m_sortDataIndex) / double(count) * 100.0 : 100.0);
+}
+
+ContactSheetSorter::SortText ContactSheetSorter::AddText(const std::string& text) {
+  SortText out;
+  out.keyOffset = static_cast<uint32_t>(m_sortBytes.size());
+  out.valid = m_keys.Append(text, m_sortBytes);
+  out.keyLength = static_cast<uint32_t>(m_sortBytes.size() - out.keyOffset);
+  // Invalid texts of one collation are told apart by their bytes.
+  if (!out.valid) {
+    out.textOffset = static_cast<uint32_t>(m_sortBytes.size());
+    m_sortBytes += text;
+    out.textLength = static_cast<uint32_t>(text.size());
+  }
+  return out;
+}
+
+int ContactSheetSorter::CompareTexts(const SortText& a, const SortText& b) const {
+  const char* bytes = m_sortBytes.data();
+  const int c = std::string_view(bytes + a.keyOffset, a.keyLength).compare({bytes + b.keyOffset, b.keyLength});
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (a.valid && b.valid) return 0;
+  if (a.valid != b.valid) return a.valid ? -1 : 1;
+  return Order(std::string_view(bytes + a.textOffset, a.textLength).compare({bytes + b.textOffset, b.textLength}), 0);
+}
+
+const ContactSheetSorter::SortText& ContactSheetSorter::TextAt(const std::vector<SortText>& texts,
+                                                              size_t index) const {
+  static const SortText kEmpty;
+  return index < texts.size() ? texts[index] : kEmpty;
+}
+
+std::vector<uint32_t> ContactSheetSorter::RankTexts(const std::vector<SortText>& texts) const {
+  const size_t n = m_sortData.size();
+  std::vector<uint32_t> ranks(n, 0);
+  if (n == 0) return ranks;
+  auto text = [&](size_t i) -> const SortText& { return TextAt(texts, i); };
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_sortBytes.data());
+  // Names of a folder share a long start ("img_" and its collation); the eight key
+  // bytes after the shared start, as one number, decide most comparisons.
+  const SortText& head = text(0);
+  size_t shared = head.keyLength;
+  for (size_t i = 1; i < n && shared > 0; ++i) {
+    const SortText& other = text(i);
+    size_t same = 0;
+    const size_t most = std::min<size_t>(shared, other.keyLength);
+    while (same < most && bytes[head.keyOffset + same] == bytes[other.keyOffset + same]) ++same;
+    shared = same;
+  }
+  struct Entry {
+    uint64_t prefix;
+    uint32_t record;
+  };
+  std::vector<Entry> entries(n);
+  for (size_t i = 0; i < n; ++i) {
+    const SortText& t = text(i);
+    uint64_t prefix = 0;
+    // Keys hold no zero byte, so the zeros after a short key order it first.
+    for (size_t k = 0; k < 8; ++k) {
+      const size_t at = shared + k;
+      prefix = (prefix << 8) | (at < t.keyLength ? bytes[t.keyOffset + at] : 0);
+    }
+    entries[i] = {prefix, static_cast<uint32_t>(i)};
+  }
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return CompareTexts(text(a.record), text(b.record)) < 0;
+  });
+  uint32_t rank = 0;
+  for (size_t i = 1; i < n; ++i) {
+    const Entry& previous = entries[i - 1];
+    const Entry& entry = entries[i];
+    if (previous.prefix != entry.prefix || CompareTexts(text(previous.record), text(entry.record)) != 0) ++rank;
+    ranks[entry.record] = rank;
+  }
+  return ranks;
 }
 
 bool ContactSheetSorter::PassesViewMode(uint32_t cell) {
@@ -257,13 +389,43 @@ void ContactSheetSorter::StepFilter() {
 }
 
 void ContactSheetSorter::SortDataForDocumentCell(ContactSheetSortData& record, uint32_t cell) {
+  ItemValues values;
+  ReadItem(cell, values);
+  record = ContactSheetSortData();
+  if (!m_source) return;
+  record.name = std::move(values.name);
+  record.nameKey.valid = m_keys.Append(record.name, record.nameKey.collation);
+  switch (m_options.sortType) {
+    case kSortByCaptureTime:
+      record.key = StringPrintf("%016" PRIX64 "%04" PRIX64, values.seconds, values.subSeconds & 0xFFFF);
+      break;
+    case kSortByModificationTime:
+      record.key = StringPrintf("%016" PRIX64, values.seconds);
+      break;
+    default:
+      break;
+  }
+  record.colorClass = values.colorClass;
+  record.rating = values.rating;
+  record.customPrimary = std::move(values.customPrimary);
+  record.customSecondary = std::move(values.customSecondary);
+}
+
+void ContactSheetSorter::ReadItem(uint32_t cell, ItemValues& values) {
   const bool logging = m_options.logging;
   std::unique_ptr<VTCodeTimer> timer;
   if (logging) timer = std::make_unique<VTCodeTimer>("sortData:forDocumentCell:");
-  record = ContactSheetSortData();
-  if (!m_source) return;
-  record.name = m_source->ItemName(cell);
-  record.nameKey = m_nameKeys.Make(record.name);
+  values.seconds = 0;
+  values.subSeconds = 0;
+  values.colorClass = kNoColorClassSortValue;
+  values.rating = 0;
+  values.customPrimary.clear();
+  values.customSecondary.clear();
+  if (!m_source) {
+    values.name.clear();
+    return;
+  }
+  values.name = m_source->ItemName(cell);
   const int32_t type = m_options.sortType;
   if (type == kSortByFilename || type == kSortByArrangement) return;
 
@@ -285,8 +447,8 @@ void ContactSheetSorter::SortDataForDocumentCell(ContactSheetSortData& record, u
         subSeconds = date.hasFraction ? date.fraction : 0;
         if (logging) SKLog("sortData:forDocumentCell: got itemCaptureTime");
       }
-      record.key = StringPrintf("%016" PRIX64 "%04" PRIX64, static_cast<uint64_t>(seconds),
-                                static_cast<uint64_t>(subSeconds) & 0xFFFF);
+      values.seconds = static_cast<uint64_t>(seconds);
+      values.subSeconds = static_cast<uint64_t>(subSeconds);
       break;
     }
     case kSortByModificationTime: {
@@ -295,7 +457,7 @@ void ContactSheetSorter::SortDataForDocumentCell(ContactSheetSortData& record, u
         seconds = m_source->ItemModificationTime(cell);
         if (logging) SKLog("sortData:forDocumentCell: got itemModificationTime");
       }
-      record.key = StringPrintf("%016" PRIX64, static_cast<uint64_t>(seconds));
+      values.seconds = static_cast<uint64_t>(seconds);
       break;
     }
     case kSortByColorClass: {
@@ -304,13 +466,13 @@ void ContactSheetSorter::SortDataForDocumentCell(ContactSheetSortData& record, u
         colorClass = m_source->ItemColorClass(cell);
         if (logging) SKLog("sortData:forDocumentCell: got itemColorClass");
       }
-      record.colorClass = colorClass == 0 ? kNoColorClassSortValue : colorClass;
+      values.colorClass = colorClass == 0 ? kNoColorClassSortValue : colorClass;
       break;
     }
     case kSortByRating:
-      record.rating = cached.Rating;
+      values.rating = cached.Rating;
       if (!haveCached) {
-        record.rating = m_source->ItemRating(cell);
+        values.rating = m_source->ItemRating(cell);
         if (logging) SKLog("sortData:forDocumentCell: got itemRating");
       }
       break;
@@ -320,8 +482,8 @@ void ContactSheetSorter::SortDataForDocumentCell(ContactSheetSortData& record, u
         std::string primary, secondary;
         if (m_source->ExpandCustomSort(cell, m_options.primaryCustomSort, m_options.secondaryCustomSort, primary,
                                        secondary)) {
-          record.customPrimary = std::move(primary);
-          record.customSecondary = std::move(secondary);
+          values.customPrimary = std::move(primary);
+          values.customSecondary = std::move(secondary);
           if (logging) SKLog("sortData:forDocumentCell: got expanded variables for custom sort");
         }
       }
@@ -332,34 +494,40 @@ void ContactSheetSorter::SortDataForDocumentCell(ContactSheetSortData& record, u
 int ContactSheetSorter::CompareCell(uint32_t a, uint32_t b) const {
   const int32_t type = m_options.sortType;
   if (type == kSortByArrangement) return 0;
-  const ContactSheetSortData& ra = m_sortData.at(m_sortDataItemsMapper.at(a));
-  const ContactSheetSortData& rb = m_sortData.at(m_sortDataItemsMapper.at(b));
+  const size_t ia = m_sortDataItemsMapper.at(a);
+  const size_t ib = m_sortDataItemsMapper.at(b);
+  const SortRecord& ra = m_sortData.at(ia);
+  const SortRecord& rb = m_sortData.at(ib);
+  const SortText& na = m_names[ia];
+  const SortText& nb = m_names[ib];
   switch (type) {
     case kSortByCaptureTime:
     case kSortByModificationTime: {
-      const int r = Sign(ra.key.compare(rb.key));
-      return r ? r : CompareNames(ra, rb);
+      const int r = ra.seconds != rb.seconds ? Order(ra.seconds, rb.seconds) : Order(ra.subSeconds, rb.subSeconds);
+      return r ? r : CompareTexts(na, nb);
     }
     case kSortByColorClass:
       if (ra.colorClass != rb.colorClass) return ra.colorClass < rb.colorClass ? -1 : 1;
-      return CompareNames(ra, rb);
+      return CompareTexts(na, nb);
     case kSortByRating:
       if (ra.rating != rb.rating) return ra.rating > rb.rating ? -1 : 1;
-      return CompareNames(ra, rb);
+      return CompareTexts(na, nb);
     case kSortByFilename:
-      return CompareNames(ra, rb);
+      return CompareTexts(na, nb);
     default:
       break;
   }
-  if (type < kSortByFirstCustom) return CompareNames(ra, rb);
+  if (type < kSortByFirstCustom) return CompareTexts(na, nb);
   const bool hasPrimary = !m_options.primaryCustomSort.empty();
   const bool hasSecondary = !m_options.secondaryCustomSort.empty();
-  if (!hasPrimary) return hasSecondary ? 0 : CompareNames(ra, rb);
-  int r = CompareTexts(ra.customPrimary, rb.customPrimary);
-  if (r == 0 && hasSecondary)
-    r = m_options.secondaryCustomSortReversed ? CompareTexts(rb.customSecondary, ra.customSecondary)
-                                              : CompareTexts(ra.customSecondary, rb.customSecondary);
-  return r ? r : CompareNames(ra, rb);
+  if (!hasPrimary) return hasSecondary ? 0 : CompareTexts(na, nb);
+  int r = CompareTexts(TextAt(m_customPrimaries, ia), TextAt(m_customPrimaries, ib));
+  if (r == 0 && hasSecondary) {
+    const SortText& sa = TextAt(m_customSecondaries, ia);
+    const SortText& sb = TextAt(m_customSecondaries, ib);
+    r = m_options.secondaryCustomSortReversed ? CompareTexts(sb, sa) : CompareTexts(sa, sb);
+  }
+  return r ? r : CompareTexts(na, nb);
 }
 
 void ContactSheetSorter::ShellSort() {
@@ -367,23 +535,85 @@ void ContactSheetSorter::ShellSort() {
   std::vector<uint32_t>& items = m_lists.sortedItems;
   const size_t n = items.size();
   const bool reverse = m_options.sortReverse;
+  const int32_t type = m_options.sortType;
+  // Each record's two numbers, compared as CompareCell compares the records: the
+  // texts by their ranks, so that the method below, the one the sheet has always
+  // used, meets exactly the answers it always met and leaves equal items where it
+  // always left them.
+  const bool hasPrimary = !m_options.primaryCustomSort.empty();
+  const bool hasSecondary = !m_options.secondaryCustomSort.empty();
+  const bool allEqual = type == kSortByArrangement || (type >= kSortByFirstCustom && !hasPrimary && hasSecondary);
+  // The names' ranks alone order the items.
+  const bool namesOnly =
+      !allEqual && (type == kSortByFilename || type < 0 || (type >= kSortByFirstCustom && !hasPrimary));
+  std::vector<SortSlot> slots(n);
+  // A cell without a record is an error, as it always was (the last pass compares
+  // every item), but now before anything moves.
+  if (n >= 2 && type != kSortByArrangement)
+    for (const uint32_t cell : items) (void)m_sortData.at(m_sortDataItemsMapper.at(cell));
+  if (n >= 2 && !allEqual) {
+    const std::vector<uint32_t> names = RankTexts(m_names);
+    std::vector<uint32_t> primaries, secondaries;
+    if (type >= kSortByFirstCustom && hasPrimary) {
+      primaries = RankTexts(m_customPrimaries);
+      if (hasSecondary) secondaries = RankTexts(m_customSecondaries);
+    }
+    const bool secondaryReversed = m_options.secondaryCustomSortReversed;
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t cell = items[i];
+      const uint32_t index = m_sortDataItemsMapper[cell];
+      const SortRecord& record = m_sortData[index];
+      SortSlot& slot = slots[i];
+      slot.cell = cell;
+      slot.first = 0;
+      slot.second = names[index];
+      switch (type) {
+        case kSortByCaptureTime:
+          slot.first = record.seconds;
+          slot.second |= uint64_t(record.subSeconds) << 32;
+          break;
+        case kSortByModificationTime:
+          slot.first = record.seconds;
+          break;
+        case kSortByColorClass:
+          slot.first = Ascending(record.colorClass);
+          break;
+        case kSortByRating:
+          slot.first = ~Ascending(record.rating);  // the most stars first
+          break;
+        default:
+          if (type >= kSortByFirstCustom && hasPrimary) {
+            const uint64_t secondary = hasSecondary ? secondaries[index] : 0;
+            slot.first = uint64_t(primaries[index]) << 32 | (secondaryReversed ? 0xFFFFFFFFu - secondary : secondary);
+          }
+          break;
+      }
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) slots[i] = {0, 0, items[i]};
+  }
+  // Without equal items there is one order, which a quicker sort finds; equal items
+  // are left to the method, which alone knows where it leaves them.
+  const bool ties = n >= 2 && (allEqual || !QuickOrder(slots, namesOnly ? m_sortData.size() : 0));
+  if (!ties && reverse) std::reverse(slots.begin(), slots.end());
   for (size_t pass = 0; pass < std::size(kShellGaps); ++pass) {
     const size_t h = kShellGaps[pass];
-    if (h < n) {
+    if (ties && h < n) {
       for (size_t i = h; i < n; ++i) {
-        const uint32_t v = items[i];
+        const SortSlot v = slots[i];
         size_t j = i;
         while (j >= h) {
-          const int c = CompareCell(items[j - h], v);
+          const int c = CompareSlots(slots[j - h], v);
           if (reverse ? c >= 0 : c <= 0) break;
-          items[j] = items[j - h];
+          slots[j] = slots[j - h];
           j -= h;
         }
-        items[j] = v;
+        slots[j] = v;
       }
     }
     SetProgressIndicatorValue(double(pass) * 0.0625 * 100.0);
   }
+  for (size_t i = 0; i < n; ++i) items[i] = slots[i].cell;
   if (m_options.logging) SKLog("shellSort finished");
 }
 

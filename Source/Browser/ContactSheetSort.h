@@ -1,5 +1,6 @@
 // The contact sheet's sort and view filter: builds one sort record per item, sorts
-// the items (Shell's method over precomputed keys), filters them by view mode,
+// the items (Shell's method over precomputed keys, whose order of equal items is the
+// one the sheet has always shown), filters them by view mode,
 // colour class and rating, and merges the user's arrangement with the document's
 // items. The work runs in slices: the view's sort timer calls FireSortTimer with a
 // budget and the engine goes on where it stopped. The three item lists and the item
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Browser/ColorClassFilterSettings.h"
+#include "Foundation/NumericSortKeyWriter.h"
 #include "Foundation/StringUtils.h"
 
 class ContactSheetSortSource;
@@ -51,13 +53,13 @@ enum ContactSheetSortStage : int32_t {
 // The colour class of an item without one, so that such items come after class 8.
 inline constexpr int32_t kNoColorClassSortValue = 999;
 
-// The sort record of one item.
+// The sort record of one item, as SortDataForDocumentCell answers it.
 struct ContactSheetSortData {
   int32_t colorClass = kNoColorClassSortValue;
   int32_t rating = 0;
   std::string key;  // fixed-width hexadecimal time of types 0 and 1
   std::string name;
-  NumericSortKey nameKey;  // made once: collating per comparison cost more than the sort
+  NumericSortKey nameKey;
   std::string customPrimary;
   std::string customSecondary;
 };
@@ -187,18 +189,58 @@ class ContactSheetSorter {
   void SetProgressIndicatorValue(double percent);
 
  private:
+  // What one item gives its record, read as the sort type needs.
+  struct ItemValues {
+    std::string name;
+    uint64_t seconds = 0;     // types 0 and 1
+    uint64_t subSeconds = 0;  // type 0
+    int32_t colorClass = kNoColorClassSortValue;
+    int32_t rating = 0;
+    std::string customPrimary;
+    std::string customSecondary;
+  };
+  // A text of a record: its collation key (made once: collating per comparison cost
+  // more than the sort) in m_sortBytes, and its own bytes there when it is not UTF-8.
+  struct SortText {
+    uint32_t keyOffset = 0;
+    uint32_t keyLength = 0;
+    uint32_t textOffset = 0;
+    uint32_t textLength = 0;
+    bool valid = true;
+  };
+  // The numbers the engine keeps of one item; its texts are kept beside them.
+  struct SortRecord {
+    uint64_t seconds = 0;
+    uint32_t subSeconds = 0;
+    int32_t colorClass = kNoColorClassSortValue;
+    int32_t rating = 0;
+  };
+
   bool PassesViewMode(uint32_t cell);
   void Status(const char* text);
   void StepSortData();
   void StepFilter();
+  void ReadItem(uint32_t cell, ItemValues& values);
+  SortText AddText(const std::string& text);
+  int CompareTexts(const SortText& a, const SortText& b) const;
+  // Record `index`'s text of `texts`, the empty text when it has none.
+  const SortText& TextAt(const std::vector<SortText>& texts, size_t index) const;
+  // Each record's place among its texts (equal texts share one); a record without
+  // one has the empty text's.
+  std::vector<uint32_t> RankTexts(const std::vector<SortText>& texts) const;
 
   ContactSheetItemLists m_lists;
   ContactSheetSortHost* m_host;
   ContactSheetSortSource* m_source = nullptr;
   ContactSheetSortOptions m_options;
-  // The names' collation, kept from sort to sort.
-  NumericSortKeyMaker m_nameKeys;
-  std::vector<ContactSheetSortData> m_sortData;
+  // The texts' collation, kept from sort to sort.
+  NumericSortKeyWriter m_keys;
+  ItemValues m_item;  // reused, so that reading an item allocates little
+  std::vector<SortRecord> m_sortData;
+  std::vector<SortText> m_names;  // by index in m_sortData, as the two below
+  std::vector<SortText> m_customPrimaries;
+  std::vector<SortText> m_customSecondaries;
+  std::string m_sortBytes;  // the records' keys and texts, one after another
   std::vector<uint32_t> m_sortDataItemsMapper;  // document cell -> index in m_sortData
   ContactSheetSortStage m_stage = kSortStageIdle;
   size_t m_sortDataIndex = 0;

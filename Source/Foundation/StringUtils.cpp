@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "Foundation/NumericSortKeyWriter.h"
 #include "Foundation/UTFTranscode.h"
 
 namespace {
@@ -374,27 +375,18 @@ NumericSortKey MakeNumericSortKey(const std::string& text) { return CollationKey
 
 namespace {
 
-// The key g_utf8_collate_key_for_filename makes of `folded`, built by its rules: each
-// run of characters other than dots and digits collated by g_utf8_collate_key (taken
-// from `runs` once made), a dot as "\1\1\1\1", a digit run as "\1\1\1\2", one ':'
-// per digit beyond the first and the digits without their leading zeros, whose
-// counts end the key.
-std::string FilenameCollationKey(const char* s, std::unordered_map<std::string, std::string>& runs) {
-  const size_t n = std::strlen(s);
-  std::string key, zeros;
-  key.reserve(n * 2);
+// Appends the key g_utf8_collate_key_for_filename makes of `s` (folded text, no zero
+// byte), built by its rules: each run of characters other than dots and digits
+// collated by g_utf8_collate_key (through `collate`, which keeps the runs made), a dot
+// as "\1\1\1\1", a digit run as "\1\1\1\2", one ':' per digit beyond the first and
+// the digits without their leading zeros, whose counts end the key.
+template <typename CollateRun>
+void AppendFilenameCollationKey(const char* s, size_t n, std::string& key, CollateRun&& collate) {
+  const size_t keyStart = key.size();
+  std::string zeros;
   size_t runStart = 0;
   auto collateRun = [&](size_t end) {
-    if (end == runStart) return;
-    std::string run(s + runStart, end - runStart);
-    auto found = runs.find(run);
-    if (found == runs.end()) {
-      if (runs.size() >= 65536) runs.clear();  // a bound for folders of unlike names
-      gchar* collated = g_utf8_collate_key(run.data(), static_cast<gssize>(run.size()));
-      found = runs.emplace(std::move(run), collated ? collated : "").first;
-      g_free(collated);
-    }
-    key += found->second;
+    if (end != runStart) key += collate(std::string_view(s + runStart, end - runStart));
   };
   size_t i = 0;
   while (i < n) {
@@ -438,8 +430,35 @@ std::string FilenameCollationKey(const char* s, std::unordered_map<std::string, 
   collateRun(n);
   key += zeros;
   // glib's key is a C string: a count of 256 zeros ends it there.
-  key.resize(std::strlen(key.c_str()));
-  return key;
+  const size_t zero = key.find('\0', keyStart);
+  if (zero != std::string::npos) key.resize(zero);
+}
+
+// g_utf8_collate_key of one run, kept in `runs` once made.
+const std::string& CollatedRun(std::unordered_map<std::string, std::string>& runs, std::string_view run) {
+  std::string key(run);
+  auto found = runs.find(key);
+  if (found == runs.end()) {
+    if (runs.size() >= 65536) runs.clear();  // a bound for folders of unlike names
+    gchar* collated = g_utf8_collate_key(key.data(), static_cast<gssize>(key.size()));
+    found = runs.emplace(std::move(key), collated ? collated : "").first;
+    g_free(collated);
+  }
+  return found->second;
+}
+
+// Case-folds valid UTF-8 text without a zero byte into `folded`.
+void FoldForSortKey(const std::string& text, std::string& folded) {
+  folded = text;
+  if (IsASCII(folded)) {
+    // ASCII folds by its letters alone.
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  } else {
+    gchar* f = g_utf8_casefold(folded.c_str(), -1);
+    folded = f ? f : "";
+    g_free(f);
+  }
 }
 
 }  // namespace
@@ -447,19 +466,54 @@ std::string FilenameCollationKey(const char* s, std::unordered_map<std::string, 
 NumericSortKey NumericSortKeyMaker::Make(const std::string& text) {
   if (text.find('\0') != std::string::npos || !IsValidUTF8(text)) return MakeNumericSortKey(text);
   std::string folded;
-  if (IsASCII(text)) {
-    // ASCII folds by its letters alone.
-    folded = text;
-    for (char& c : folded)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  } else {
-    gchar* f = g_utf8_casefold(text.c_str(), -1);
-    folded = f ? f : "";
-    g_free(f);
-  }
+  FoldForSortKey(text, folded);
   NumericSortKey key;
-  key.collation = FilenameCollationKey(folded.c_str(), m_runs);
+  key.collation.reserve(folded.size() * 2);
+  AppendFilenameCollationKey(folded.data(), folded.size(), key.collation,
+                             [this](std::string_view run) -> const std::string& { return CollatedRun(m_runs, run); });
   return key;
+}
+
+bool NumericSortKeyWriter::Append(const std::string& text, std::string& out) {
+  // Most names are ASCII without a zero byte: valid text that folds by its letters
+  // alone, read in one pass.
+  m_folded.resize(text.size());
+  bool plain = true;
+  for (size_t i = 0; i < text.size() && plain; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    plain = c != 0 && c < 0x80;
+    m_folded[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  if (!plain) {
+    if (text.find('\0') != std::string::npos || !IsValidUTF8(text)) {
+      NumericSortKey key = MakeNumericSortKey(text);
+      out += key.collation;
+      return key.valid;
+    }
+    FoldForSortKey(text, m_folded);
+  }
+  AppendFilenameCollationKey(m_folded.data(), m_folded.size(), out,
+                             [this](std::string_view run) -> const std::string& { return CollatedRun(run); });
+  return true;
+}
+
+const std::string& NumericSortKeyWriter::CollatedRun(std::string_view run) {
+  // A folder's names repeat the same few runs, one after another.
+  for (const RecentRun& recent : m_recent)
+    if (recent.collated && recent.text == run) return *recent.collated;
+  auto found = m_runs.find(run);
+  if (found == m_runs.end()) {
+    if (m_runs.size() >= 65536) {  // a bound for folders of unlike names
+      m_runs.clear();
+      for (RecentRun& recent : m_recent) recent = RecentRun();
+    }
+    gchar* collated = g_utf8_collate_key(run.data(), static_cast<gssize>(run.size()));
+    found = m_runs.emplace(std::string(run), collated ? collated : "").first;
+    g_free(collated);
+  }
+  m_recent[m_nextRecent] = {found->first, &found->second};
+  m_nextRecent = (m_nextRecent + 1) % std::size(m_recent);
+  return found->second;
 }
 
 int CompareNumericKeys(const NumericSortKey& a, const std::string& textA, const NumericSortKey& b,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -254,6 +255,183 @@ TEST_F(SortFixture, CustomSortUsesTemplatesAndSecondaryReversal) {
   sorter.Options().secondaryCustomSort.clear();
   SortAndShow(kSortByFirstCustom);
   EXPECT_EQ(source.expansions, 0);
+}
+
+// Names equal but for case are equal to the sort. The method moves items a gap at a
+// time, so equal items do not keep their document order, and the reversed order is
+// not the mirror of the other: the sheet has always shown them so.
+TEST_F(SortFixture, EqualNamesKeepTheOrderTheSheetAlwaysShowed) {
+  source.items = {{"c.jpg"}, {"b.jpg"}, {"d.jpg"}, {"B.JPG"}};
+  EXPECT_EQ(SortAndShow(kSortByFilename), (std::vector<std::string>{"B.JPG", "b.jpg", "c.jpg", "d.jpg"}));
+  EXPECT_EQ(SortAndShow(kSortByFilename, true), (std::vector<std::string>{"d.jpg", "c.jpg", "b.jpg", "B.JPG"}));
+  // Equal ratings and equal names: the same two places.
+  for (FakeItem& item : source.items) item.rating = 2;
+  EXPECT_EQ(SortAndShow(kSortByRating), (std::vector<std::string>{"B.JPG", "b.jpg", "c.jpg", "d.jpg"}));
+}
+
+// The order the engine gave before it sorted numbers: Shell's method with the same
+// gaps over the records' own values, texts compared by CompareNumeric's rules.
+class OrderAsBefore {
+ public:
+  OrderAsBefore(ContactSheetSorter& sorter, const std::vector<uint32_t>& cells) : m_options(sorter.Options()) {
+    for (uint32_t cell : cells) {
+      Record& r = m_records[cell];
+      sorter.SortDataForDocumentCell(r.data, cell);
+      r.name = MakeNumericSortKey(r.data.name);
+      r.primary = MakeNumericSortKey(r.data.customPrimary);
+      r.secondary = MakeNumericSortKey(r.data.customSecondary);
+    }
+  }
+  std::vector<uint32_t> Sorted(std::vector<uint32_t> items) const {
+    const size_t gaps[] = {1391376, 463792, 198768, 86961, 33936, 13776, 4592, 1968,
+                           861,     336,    112,    48,    21,    7,     3,     1};
+    const size_t n = items.size();
+    for (const size_t h : gaps)
+      for (size_t i = h; i < n; ++i) {
+        const uint32_t v = items[i];
+        size_t j = i;
+        for (; j >= h; j -= h) {
+          const int c = Compare(items[j - h], v);
+          if (m_options.sortReverse ? c >= 0 : c <= 0) break;
+          items[j] = items[j - h];
+        }
+        items[j] = v;
+      }
+    return items;
+  }
+  bool HasEqualNeighbours(const std::vector<uint32_t>& items) const {
+    for (size_t i = 1; i < items.size(); ++i)
+      if (Compare(items[i - 1], items[i]) == 0) return true;
+    return false;
+  }
+
+ private:
+  struct Record {
+    ContactSheetSortData data;
+    NumericSortKey name, primary, secondary;
+  };
+  static int Names(const Record& a, const Record& b) {
+    return CompareNumericKeys(a.name, a.data.name, b.name, b.data.name);
+  }
+  int Compare(uint32_t ca, uint32_t cb) const {
+    const Record& a = m_records.at(ca);
+    const Record& b = m_records.at(cb);
+    const ContactSheetSortOptions& o = m_options;
+    switch (o.sortType) {
+      case kSortByCaptureTime:
+      case kSortByModificationTime: {
+        const int r = a.data.key.compare(b.data.key);
+        return r ? (r < 0 ? -1 : 1) : Names(a, b);
+      }
+      case kSortByColorClass:
+        return a.data.colorClass != b.data.colorClass ? (a.data.colorClass < b.data.colorClass ? -1 : 1) : Names(a, b);
+      case kSortByRating:
+        return a.data.rating != b.data.rating ? (a.data.rating > b.data.rating ? -1 : 1) : Names(a, b);
+      case kSortByArrangement:
+        return 0;
+      default:
+        break;
+    }
+    if (o.sortType < kSortByFirstCustom) return Names(a, b);
+    if (o.primaryCustomSort.empty()) return o.secondaryCustomSort.empty() ? Names(a, b) : 0;
+    int r = CompareNumericKeys(a.primary, a.data.customPrimary, b.primary, b.data.customPrimary);
+    if (r == 0 && !o.secondaryCustomSort.empty())
+      r = o.secondaryCustomSortReversed
+              ? CompareNumericKeys(b.secondary, b.data.customSecondary, a.secondary, a.data.customSecondary)
+              : CompareNumericKeys(a.secondary, a.data.customSecondary, b.secondary, b.data.customSecondary);
+    return r ? r : Names(a, b);
+  }
+
+  ContactSheetSortOptions m_options;
+  std::map<uint32_t, Record> m_records;
+};
+
+// A folder of made-up items in which every sort meets equal values and names: numbers
+// with and without leading zeros, names equal but for case or for how an accent is
+// written, raw and JPEG pairs, names that are not UTF-8, times before 1970.
+std::vector<FakeItem> MadeUpFolder(size_t n, uint32_t seed) {
+  uint32_t state = seed * 2654435761u + 12345u;
+  auto next = [&state](uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  const char* const stems[] = {"IMG_", "img_", "Img_", "_DSC", "photo ", "Photo ", "\xC3\xA9t\xC3\xA9 ",
+                               "e\xCC\x81te\xCC\x81 ", "\xC3\x89T\xC3\x89 ", "bad\xFF", "bad\xFE", "x"};
+  const char* const extensions[] = {".CR2", ".cr2", ".JPG", ".jpg", ".nef", ""};
+  const char* const texts[] = {"", "1", "01", "10", "2", "a", "A", "b", "b\xFF", "\xC3\xA9"};
+  const int64_t times[] = {-5, 0, 100, 100, 1700000000, 4000000000};
+  const int32_t subSeconds[] = {0, 0, 5, 5000, 70000};
+  std::vector<FakeItem> items;
+  while (items.size() < n) {
+    const uint32_t number = next(40);
+    const int width = int(next(5)) + 1;
+    const std::string base = stems[next(std::size(stems))] + StringPrintf("%0*u", width, number);
+    // A raw file and its JPEG, or one file.
+    const size_t files = next(3) == 0 ? 2 : 1;
+    for (size_t f = 0; f < files && items.size() < n; ++f) {
+      FakeItem item(base + (files == 2 ? (f ? ".JPG" : ".CR2") : extensions[next(std::size(extensions))]));
+      item.capture = times[next(std::size(times))];
+      item.subSeconds = uint16_t(subSeconds[next(std::size(subSeconds))]);
+      item.modification = times[next(std::size(times))];
+      item.colorClass = int32_t(next(10));
+      item.rating = int32_t(next(7)) - (next(9) == 0 ? 2 : 0);
+      if (next(3) == 0)
+        item.cached = SKSortCacheInfo(int32_t(next(9)), int32_t(next(6)), 0, subSeconds[next(std::size(subSeconds))],
+                                      times[next(std::size(times))], times[next(std::size(times))]);
+      if (next(6) != 0)
+        item.custom = {{"{p}", texts[next(std::size(texts))]}, {"{s}", texts[next(std::size(texts))]}};
+      items.push_back(std::move(item));
+    }
+  }
+  return items;
+}
+
+TEST_F(SortFixture, EverySortGivesTheOrderItAlwaysGave) {
+  struct Custom {
+    const char* primary;
+    const char* secondary;
+    bool reversed;
+  };
+  const Custom customs[] = {{"{p}", "{s}", false}, {"{p}", "{s}", true}, {"{p}", "", false},
+                            {"", "{s}", false},    {"", "", false}};
+  struct Folder {
+    size_t items;
+    uint32_t seed;
+  };
+  // Sizes that reach the method's gaps of 3, 48, 861 and 1968.
+  const Folder folders[] = {{5, 1}, {40, 2}, {40, 3}, {900, 4}, {2100, 5}};
+  int checked = 0, withTies = 0;
+  for (const Folder& folder : folders) {
+    source.items = MadeUpFolder(folder.items, folder.seed);
+    for (int32_t type = -1; type <= kSortByFirstCustom; ++type)
+      for (const Custom& custom : customs) {
+        if (type != kSortByFirstCustom && &custom != &customs[0]) continue;
+        for (bool reverse : {false, true}) {
+          SCOPED_TRACE(testing::Message() << folder.items << " items, seed " << folder.seed << ", type " << type << " "
+                                          << custom.primary << "/" << custom.secondary
+                                          << (custom.reversed ? " secondary reversed" : "")
+                                          << (reverse ? ", reversed" : ""));
+          sorter.Options().primaryCustomSort = custom.primary;
+          sorter.Options().secondaryCustomSort = custom.secondary;
+          sorter.Options().secondaryCustomSortReversed = custom.reversed;
+          sorter.Options().sortType = type;
+          sorter.Options().sortReverse = reverse;
+          Rebuild();
+          RunToEnd(7);
+          ASSERT_EQ(viewItems, sortedItems);
+          std::vector<uint32_t> before = source.DocumentIDs();
+          if (type == kSortByArrangement) before = arrangedItems;
+          const OrderAsBefore old(sorter, before);
+          const std::vector<uint32_t> expected = old.Sorted(before);
+          ASSERT_EQ(sortedItems, expected);
+          ++checked;
+          if (folder.items >= 900 && old.HasEqualNeighbours(expected)) ++withTies;
+        }
+      }
+  }
+  EXPECT_EQ(checked, 5 * (8 * 2 + 4 * 2));
+  // Every order of the large folders met equal items, the case the method decides alone.
+  EXPECT_EQ(withTies, 2 * (8 * 2 + 4 * 2));
 }
 
 TEST(ContactSheetSortOptions, CustomTemplatesComeFromTheSlotOrTheGeneralPreference) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/NumericSortKeyWriter.h"
 #include "Foundation/StringUtils.h"
 
 namespace {
@@ -238,6 +239,8 @@ TEST(StringUtils, KeyMakerMakesGlibsFilenameKeys) {
     ++tried;
     SCOPED_TRACE(locale);
     NumericSortKeyMaker maker;  // one maker for all the names, as a sort uses it
+    NumericSortKeyWriter writer;
+    std::string buffer = "start";  // every key after the one before
     for (int round = 0; round < 2; ++round)
       for (const std::string& name : names) {
         gchar* folded = g_utf8_casefold(name.c_str(), -1);
@@ -245,9 +248,13 @@ TEST(StringUtils, KeyMakerMakesGlibsFilenameKeys) {
         const NumericSortKey key = maker.Make(name);
         EXPECT_EQ(key.collation, std::string(glib)) << "\"" << name << "\"";
         EXPECT_TRUE(key.valid);
+        const size_t at = buffer.size();
+        EXPECT_TRUE(writer.Append(name, buffer));
+        EXPECT_EQ(buffer.substr(at), std::string(glib)) << "\"" << name << "\"";
         g_free(glib);
         g_free(folded);
       }
+    EXPECT_EQ(buffer.substr(0, 5), "start");
   }
   setlocale(LC_COLLATE, before.c_str());
   EXPECT_GE(tried, 2);
@@ -256,6 +263,13 @@ TEST(StringUtils, KeyMakerMakesGlibsFilenameKeys) {
   const std::string bad = "bad\xFFname.jpg";
   EXPECT_FALSE(maker.Make(bad).valid);
   EXPECT_EQ(maker.Make(bad).collation, MakeNumericSortKey(bad).collation);
+  NumericSortKeyWriter writer;
+  for (const std::string& text : {bad, std::string("nul\0inside.jpg", 15)}) {
+    std::string buffer = "x";
+    const NumericSortKey key = MakeNumericSortKey(text);
+    EXPECT_EQ(writer.Append(text, buffer), key.valid);
+    EXPECT_EQ(buffer, "x" + key.collation);
+  }
 }
 
 TEST(StringUtils, PlatformStringsReplaceWhatCannotConvert) {
