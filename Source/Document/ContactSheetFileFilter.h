@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "Foundation/FindFiles.h"
 #include "Foundation/MD5.h"
+#include "KIV/KIVTypeTable.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/SKSortCache.h"
 
@@ -81,8 +83,15 @@ class ContactSheetFilter : public FindFiles::Filter {
   int TypeOf(const DiskUtils::FileInfo& record, const std::string& folder, const std::string& name,
              const std::string& fullPath, uint32_t& type);
 
+  // The modules' extensions as tables, made at the first file typed.
+  const KIVTypeTable& Types();
+
   MD5Context* m_digest;
+  std::string m_digestBytes;  // one entry's digest input
   KIVPrefs m_prefs;
+  std::optional<KIVTypeTable> m_types;
+  // The debug switch, asked once per listing rather than per file.
+  const bool m_logging;
   // The kept types of the folder being listed, by name, read at its first file.
   std::string m_keptFolder;
   bool m_keptRead = false;

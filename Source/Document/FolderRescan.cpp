@@ -35,7 +35,7 @@ constexpr uint32_t kTypeJPEG = 0x4A504547u;  // 'JPEG'
 constexpr uint32_t kTypeDNG = 0x41444E47u;   // 'ADNG'
 constexpr size_t kTableBuckets = 100;
 // Shown files whose sort data one read asks for while the listing goes on.
-constexpr size_t kSortReadBatch = 1000;
+constexpr size_t kSortReadBatch = 250;
 
 class Stopwatch {
  public:
@@ -330,25 +330,43 @@ void joinRawAndJpeg(RescanItemTable& raw, RescanItemTable& other) {
     const std::string stem = Stem(key);
     index[PathUtils::GetLastPathComponent(stem)][stem] = item;
   }
+  // Without a JPEG no RAW can join one.
+  if (index.empty()) return;
+  // Each RAW's stem and base name once, in the table's order; the passes below
+  // walk them in that order, as they would walk the table, and skip the joined.
+  struct Raw {
+    RescanItemTable::iterator at;
+    CCachedImage* item;
+    std::string stem;
+    std::string base;
+    bool joined;
+  };
+  std::vector<Raw> raws;
+  raws.reserve(raw.size());
+  for (auto at = raw.begin(); at != raw.end(); ++at) {
+    std::string stem = Stem(at->first);
+    std::string base = PathUtils::GetLastPathComponent(stem);
+    raws.push_back({at, at->second, std::move(stem), std::move(base), false});
+  }
   auto stage = [&](bool anyFolder) {
     for (int run = 0; run < 2; ++run) {
-      std::vector<string_key> joined;
-      for (auto& [key, item] : raw) {
-        if (run == 0 && item->m_fileType == kTypeDNG) continue;
-        const std::string stem = Stem(key);
-        auto base = index.find(PathUtils::GetLastPathComponent(stem));
+      for (Raw& r : raws) {
+        if (r.joined || (run == 0 && r.item->m_fileType == kTypeDNG)) continue;
+        auto base = index.find(r.base);
         if (base == index.end() || base->second.empty()) continue;
-        auto jpeg = anyFolder ? base->second.begin() : base->second.find(stem);
+        auto jpeg = anyFolder ? base->second.begin() : base->second.find(r.stem);
         if (jpeg == base->second.end()) continue;
-        jpeg->second->SetCompanion(item);
-        joined.push_back(key);
+        jpeg->second->SetCompanion(r.item);
+        r.joined = true;
         base->second.erase(jpeg);
       }
-      for (const string_key& key : joined) raw.erase(key);
     }
   };
   stage(false);
   stage(true);
+  // Erasing leaves the other entries where they are.
+  for (const Raw& r : raws)
+    if (r.joined) raw.erase(r.at);
 }
 
 void checkSortCacheEntry(RescanDocument& document, CCachedImage* item, DirCache& dirCache) {
@@ -425,6 +443,9 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
       std::memcpy(stored, digest, 16);
       RescanItemTable raw(kTableBuckets), other(kTableBuckets);
       RescanKeySet present(kTableBuckets), created(kTableBuckets);
+      // Sets asked only whether they hold an item: sized at once for the listed files.
+      present.reserve(shown.paths.size());
+      created.reserve(shown.paths.size());
       std::unordered_map<std::string, int> attached(kTableBuckets);
       std::vector<std::string> proxies;
       const bool proxiesOn = GetProxySettings().includeUnknownFilesAsProxies;

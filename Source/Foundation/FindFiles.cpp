@@ -30,7 +30,7 @@ namespace {
 
 enum class EntryKind { kSkip, kFile, kFolder };
 
-EntryKind KindOf(const dirent* entry, const std::string& path) {
+EntryKind KindOf(const dirent* entry, const std::string& folder, const std::string& name) {
   switch (entry->d_type) {
     case DT_REG:
       return EntryKind::kFile;
@@ -40,7 +40,7 @@ EntryKind KindOf(const dirent* entry, const std::string& path) {
       // lstat, not stat: a link whose type the stream did not give must not be
       // taken for the folder it points to.
       struct stat st;
-      if (lstat(path.c_str(), &st) != 0) return EntryKind::kSkip;
+      if (lstat((folder + name).c_str(), &st) != 0) return EntryKind::kSkip;
       if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
       if (S_ISREG(st.st_mode)) return EntryKind::kFile;
       return EntryKind::kSkip;
@@ -59,16 +59,14 @@ void FindFiles::ScanFolder(const std::string& base, const std::string& prefix, i
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   DiskUtils::FolderEntryStat examine(folder, dirfd(dir));
-  std::string name, full;
+  std::string name;
   while (dirent* entry = readdir(dir)) {
     name.assign(entry->d_name);
     if (name == "." || name == "..") {
       if (!filter.shouldContinue()) break;
       continue;
     }
-    full.assign(folder);
-    full += name;
-    EntryKind kind = KindOf(entry, full);
+    EntryKind kind = KindOf(entry, folder, name);
     if (kind == EntryKind::kFile && !(flags & kNoFiles)) {
       DiskUtils::FileInfo record;
       if (!(flags & kNamesOnly)) examine.Fill(record, entry->d_name);
