@@ -134,7 +134,12 @@ int ContactSheetFilter::TypeOf(const DiskUtils::FileInfo& record, const std::str
     m_keptFolder = folder;
     m_kept.clear();
     m_detection = KIVTypeDetectionStamp();
-    for (SKListedType& row : SKSortCache::GetListedTypesIn(folder)) {
+    std::vector<SKListedType> rows;
+    if (m_keptAhead.valid() && folder == m_keptAheadFolder)
+      rows = m_keptAhead.get();
+    else
+      rows = SKSortCache::GetListedTypesIn(folder);
+    for (SKListedType& row : rows) {
       std::string key = row.name;
       m_kept.emplace(std::move(key), std::move(row));
     }
@@ -162,6 +167,11 @@ int ContactSheetFilter::TypeOf(const DiskUtils::FileInfo& record, const std::str
     SKSortCache::StoreListedType(folder, row);
   }
   return status;
+}
+
+void ContactSheetFilter::ReadKeptTypesAhead(const std::string& folder) {
+  m_keptAheadFolder = folder;
+  m_keptAhead = std::async(std::launch::async, [folder] { return SKSortCache::GetListedTypesIn(folder); });
 }
 
 // A changed file makes its cached sort data worthless; the fresh read refills it.

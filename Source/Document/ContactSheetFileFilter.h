@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -68,6 +69,11 @@ class ContactSheetFilter : public FindFiles::Filter {
   // answers of the dropped rows become not found.
   static void DropStale(const Shown& shown, std::vector<SKSortCacheFound>& answers);
 
+  // Starts reading the types kept for `folder` (ending in "/", as the listing will
+  // name it) on a thread of its own, so that its first file need not wait for them
+  // (see FindFiles::kNamesFirst).
+  void ReadKeptTypesAhead(const std::string& folder);
+
   // The listing held a file under the name of one of our writers' work files (one a
   // write that died may have left).
   bool SawWorkFile() const { return m_sawWorkFile; }
@@ -96,6 +102,8 @@ class ContactSheetFilter : public FindFiles::Filter {
   std::string m_keptFolder;
   bool m_keptRead = false;
   std::unordered_map<std::string, SKListedType> m_kept;
+  std::string m_keptAheadFolder;
+  std::future<std::vector<SKListedType>> m_keptAhead;
   uint32_t m_detection = 0;
   Shown m_shown;
   size_t m_batchEvery = 0;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -88,6 +91,81 @@ void MoveItem(CCachedImage* item, const string_key& key, uint32_t type, RescanIt
 }
 
 const std::vector<DiskUtils::FileInfo> kNoEntries;
+
+// Asks the sort cache for the sort data of batch after batch of paths, in the order
+// given, on one thread of its own (started at the first batch): the cache answers
+// one request at a time, so one asker loses nothing, and the caller neither waits
+// nor starts a thread per batch.
+class SortDataReader {
+ public:
+  SortDataReader() = default;
+  SortDataReader(const SortDataReader&) = delete;
+  SortDataReader& operator=(const SortDataReader&) = delete;
+  ~SortDataReader() { Finish(); }
+
+  void Ask(std::vector<std::string> paths) {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_queue.push_back(std::move(paths));
+    }
+    if (!m_thread.joinable()) {
+      m_thread = std::thread([this] { Run(); });
+    } else {
+      m_wake.notify_one();
+    }
+  }
+  bool Asked() const { return m_thread.joinable() || m_ran; }
+  // Every batch's answers, in the order asked; waits for the last.
+  std::vector<SKSortCacheFound> Answers() {
+    Finish();
+    if (m_failure) std::rethrow_exception(m_failure);
+    return std::move(m_answers);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+      m_wake.wait(hold, [this] { return !m_queue.empty() || m_done; });
+      if (m_queue.empty()) return;
+      std::vector<std::string> batch = std::move(m_queue.front());
+      m_queue.pop_front();
+      hold.unlock();
+      std::vector<SKSortCacheFound> part;
+      std::exception_ptr failure;
+      try {
+        part = SKSortCache::GetSortInfoForPaths(batch);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      hold.lock();
+      if (failure && !m_failure) m_failure = failure;
+      if (m_answers.empty())
+        m_answers = std::move(part);
+      else
+        std::move(part.begin(), part.end(), std::back_inserter(m_answers));
+    }
+  }
+  void Finish() {
+    if (!m_thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_done = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    m_ran = true;
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::deque<std::vector<std::string>> m_queue;
+  std::vector<SKSortCacheFound> m_answers;
+  std::exception_ptr m_failure;
+  bool m_done = false;
+  bool m_ran = false;
+  std::thread m_thread;
+};
 
 // A listed name up to its first dot, lower-cased in ASCII.
 std::string LowerStem(const std::string& name) {
@@ -389,15 +467,11 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
     ListedFolders::Listings listings;
     // The shown files of every listing, whose sort data are read once for both uses.
     ContactSheetFilter::Shown shown;
-    // The sort cache reads the rows of each batch of shown files on its own thread
-    // while the listing goes on and the items are made; the answers, in listing
-    // order, are waited for before anything else asks it.
-    std::vector<std::future<std::vector<SKSortCacheFound>>> readings;
-    const auto readLater = [&readings](std::vector<std::string> paths) {
-      readings.push_back(std::async(std::launch::async, [batch = std::move(paths)] {
-        return SKSortCache::GetSortInfoForPaths(batch);
-      }));
-    };
+    // The sort cache reads the rows of each batch of shown files while the listing
+    // goes on and the items are made; the answers, in listing order, are waited for
+    // before anything else asks it.
+    SortDataReader readings;
+    const auto readLater = [&readings](std::vector<std::string> paths) { readings.Ask(std::move(paths)); };
     {
       RESCAN_STOPWATCH(scan, "RESCAN: DIRSCAN", 1.0);
       std::lock_guard<std::recursive_mutex> hold(GetRescanLock());
@@ -407,7 +481,8 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         ContactSheetFilter filter(&md5);
         auto listing = std::make_unique<FindFiles>();
         filter.SetShownBatches(kSortReadBatch, readLater);
-        listing->Find(path, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
+        filter.ReadKeptTypesAhead(PathUtils::AddTrailingSlash(path));
+        listing->Find(path, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords | FindFiles::kNamesFirst, filter);
         if (std::vector<std::string> rest = filter.UnbatchedShown(); !rest.empty()) readLater(std::move(rest));
         filter.TakeShown(shown);
         if (workFileFolders && filter.SawWorkFile()) workFileFolders->push_back(path);
@@ -422,14 +497,9 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
     }
     std::vector<SKSortCacheFound> sortData;
     auto readSortData = [&] {
-      if (readings.empty()) return;
+      if (!readings.Asked()) return;
       RESCAN_STOPWATCH(sort, "RESCAN: SORT DATA", 1.0);
-      sortData.reserve(shown.paths.size());
-      for (auto& reading : readings) {
-        std::vector<SKSortCacheFound> part = reading.get();
-        std::move(part.begin(), part.end(), std::back_inserter(sortData));
-      }
-      readings.clear();
+      sortData = readings.Answers();
       ContactSheetFilter::DropStale(shown, sortData);
     };
     uint8_t digest[16];

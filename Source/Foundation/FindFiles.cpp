@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 bool FindFiles::Filter::accept(DiskUtils::FileInfo&, const std::string&, const std::string&) { return true; }
 
 bool FindFiles::Filter::shouldContinue() { return true; }
@@ -30,8 +32,8 @@ namespace {
 
 enum class EntryKind { kSkip, kFile, kFolder };
 
-EntryKind KindOf(const dirent* entry, const std::string& folder, const std::string& name) {
-  switch (entry->d_type) {
+EntryKind KindOf(unsigned char type, const std::string& folder, const std::string& name) {
+  switch (type) {
     case DT_REG:
       return EntryKind::kFile;
     case DT_DIR:
@@ -59,17 +61,38 @@ void FindFiles::ScanFolder(const std::string& base, const std::string& prefix, i
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   DiskUtils::FolderEntryStat examine(folder, dirfd(dir));
-  std::string name;
-  while (dirent* entry = readdir(dir)) {
-    name.assign(entry->d_name);
+  // With kNamesFirst the folder's names are all read before any is examined.
+  struct Named {
+    std::string name;
+    unsigned char type;
+  };
+  std::vector<Named> names;
+  if (flags & kNamesFirst)
+    while (dirent* entry = readdir(dir)) names.push_back({entry->d_name, entry->d_type});
+  size_t next = 0;
+  Named streamed;
+  for (;;) {
+    const Named* at = nullptr;
+    if (flags & kNamesFirst) {
+      if (next == names.size()) break;
+      at = &names[next++];
+    } else {
+      dirent* entry = readdir(dir);
+      if (!entry) break;
+      streamed.name.assign(entry->d_name);
+      streamed.type = entry->d_type;
+      at = &streamed;
+    }
+    const Named& named = *at;
+    const std::string& name = named.name;
     if (name == "." || name == "..") {
       if (!filter.shouldContinue()) break;
       continue;
     }
-    EntryKind kind = KindOf(entry, folder, name);
+    EntryKind kind = KindOf(named.type, folder, name);
     if (kind == EntryKind::kFile && !(flags & kNoFiles)) {
       DiskUtils::FileInfo record;
-      if (!(flags & kNamesOnly)) examine.Fill(record, entry->d_name);
+      if (!(flags & kNamesOnly)) examine.Fill(record, name.c_str());
       record.name.reserve(prefix.size() + name.size());
       record.name.assign(prefix);
       record.name += name;
@@ -79,7 +102,7 @@ void FindFiles::ScanFolder(const std::string& base, const std::string& prefix, i
       }
     } else if (kind == EntryKind::kFolder) {
       DiskUtils::FileInfo record;
-      if (!(flags & kNamesOnly)) examine.Fill(record, entry->d_name);
+      if (!(flags & kNamesOnly)) examine.Fill(record, name.c_str());
       record.name = prefix + name + "/";
       if (filter.accept(record, folder, name)) {
         ++m_folderCount;

@@ -262,8 +262,8 @@ TEST_F(ContactSheetKeptTypesTest, ATypeReadFromTheBytesIsKeptUntilTheFileChanges
 
 // Every camera file of the shared folder is typed, counted, shown and digested as
 // the library's own answers say (KIVGetType by the whole path, then the proxy and
-// known-name questions), on a first listing and on one that takes the types the
-// first kept; with and without proxies.
+// known-name questions), on a first listing and on those that take the types the
+// first kept (read ahead or at the first file); with and without proxies.
 TEST_F(ContactSheetKeptTypesTest, EveryCameraFileIsTypedAsTheLibraryTypesIt) {
   const std::string root = sktest::TestDataPath("");
   SK_SKIP_WITHOUT_TESTDATA(root);
@@ -275,12 +275,18 @@ TEST_F(ContactSheetKeptTypesTest, EveryCameraFileIsTypedAsTheLibraryTypesIt) {
   for (bool proxies : {true, false}) {
     GetProxySettings().includeUnknownFilesAsProxies = proxies;
     for (const std::string& dir : folders) {
-      for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(dir + (proxies ? " with proxies" : " without") + (pass ? ", types kept" : ""));
+      // Then with the kept types, read ahead for this folder, and for another one.
+      for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(dir + (proxies ? " with proxies" : " without") + " pass " + std::to_string(pass));
         MD5Context ctx;
         MD5Init(&ctx);
         ContactSheetFilter filter(&ctx);
-        FindFiles walker(dir, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
+        uint32_t flags = FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords;
+        if (pass > 0) {
+          filter.ReadKeptTypesAhead(pass == 1 ? PathUtils::AddTrailingSlash(dir) : "/elsewhere/");
+          flags |= FindFiles::kNamesFirst;
+        }
+        FindFiles walker(dir, flags, filter);
         ContactSheetFilter::Shown took;
         filter.TakeShown(took);
         MD5Context want;
