@@ -538,7 +538,37 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         RESCAN_STOPWATCH(induct, "RESCAN: INDUCT NEW ITEMS", 1.0);
         induction.Run(folder, listing->GetEntries());
       }
+      // What asks nothing of the sort cache is done while it reads the sort data.
+      // The listing's answer of each item whose own path it listed; a deleted
+      // item's entry is never looked up, as only the tables' items are. One sorted
+      // array rather than a node per item; an item listed twice keeps its first place.
+      std::vector<std::pair<const CCachedImage*, size_t>> listedAt;
+      if (listed.size() == shown.paths.size()) {
+        listedAt.reserve(listed.size());
+        for (size_t k = 0; k < listed.size(); ++k)
+          if (HasPath(*listed[k], shown.paths[k])) listedAt.emplace_back(listed[k], k);
+        std::sort(listedAt.begin(), listedAt.end(), [](const auto& a, const auto& b) {
+          return a.first != b.first ? std::less<const CCachedImage*>()(a.first, b.first) : a.second < b.second;
+        });
+        listedAt.erase(std::unique(listedAt.begin(), listedAt.end(),
+                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
+                       listedAt.end());
+      }
+      // The proxies take the cells after every item the listing made, as they did
+      // when added last; no deletion below removes an item of a proxy's name, since
+      // the listing marked it present.
+      if (proxiesOn) {
+        for (const std::string& path : proxies) {
+          if (other.count(makeItemKey(path))) continue;
+          const size_t slash = path.rfind('/');
+          document.AddCachedImage(new CCachedImage(path.substr(slash + 1), path.substr(0, slash + 1), kTypeCodeProxy,
+                                                   counters.nextDocumentCell++));
+        }
+      } else {
+        SKLogIf(SKDebug::SHOW_CSHEET_RESCAN, "Ignoring proxies");
+      }
       readSortData();
+      if (sortData.size() != shown.paths.size()) listedAt.clear();
       const auto dirCache = [&dirs]() -> DirCache& { return dirs.Get(); };
       {
         RESCAN_STOPWATCH(remove, "RESCAN: DELETE MISSING ITEMS", 1.0);
@@ -551,21 +581,6 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
       {
         RESCAN_STOPWATCH(add, "RESCAN: ADD DOCUMENT ITEMS", 1.0);
         items.reserve(counters.nextDocumentCell);
-        // The listing's answer of each item whose own path it listed; a deleted
-        // item's entry is never looked up, as only the tables' items are. One sorted
-        // array rather than a node per item; an item listed twice keeps its first place.
-        std::vector<std::pair<const CCachedImage*, size_t>> listedAt;
-        if (listed.size() == shown.paths.size() && sortData.size() == shown.paths.size()) {
-          listedAt.reserve(listed.size());
-          for (size_t k = 0; k < listed.size(); ++k)
-            if (HasPath(*listed[k], shown.paths[k])) listedAt.emplace_back(listed[k], k);
-          std::sort(listedAt.begin(), listedAt.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? std::less<const CCachedImage*>()(a.first, b.first) : a.second < b.second;
-          });
-          listedAt.erase(std::unique(listedAt.begin(), listedAt.end(),
-                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
-                         listedAt.end());
-        }
         constexpr size_t kNotListed = SIZE_MAX;
         const auto listedIndex = [&listedAt](const CCachedImage* item) {
           const auto at = std::lower_bound(listedAt.begin(), listedAt.end(), item,
@@ -613,16 +628,6 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         }
         for (RescanItemTable* table : {&raw, &other})
           for (auto& [key, item] : *table) document.AddCachedImage(item);
-      }
-      if (proxiesOn) {
-        for (const std::string& path : proxies) {
-          if (other.count(makeItemKey(path))) continue;
-          const size_t slash = path.rfind('/');
-          document.AddCachedImage(new CCachedImage(path.substr(slash + 1), path.substr(0, slash + 1), kTypeCodeProxy,
-                                                   counters.nextDocumentCell++));
-        }
-      } else {
-        SKLogIf(SKDebug::SHOW_CSHEET_RESCAN, "Ignoring proxies");
       }
       RESCAN_STOPWATCH(build, "RESCAN: BUILD DOCUMENT IDS", 1.0);
       document.BuildDocumentItemIDs();

@@ -290,6 +290,37 @@ TEST_F(FolderRescanTest, CompanionFilesAreNotShownAsProxies) {
   }
 }
 
+// A fresh folder's proxies take the cells after every listed photo's, and a rescan
+// after a change keeps each proxy one item, of its own name.
+TEST_F(FolderRescanTest, ProxiesTakeTheCellsAfterThePhotos) {
+  for (const char* name : {"m1.qqzz", "photo1.jpg", "m2.qqzz", "photo2.CR2", "photo3.JPG"}) Touch(folder + name);
+  GetProxySettings().includeUnknownFilesAsProxies = true;
+  auto check = [&](size_t photos) {
+    uint32_t lastPhoto = 0, firstProxy = UINT32_MAX;
+    size_t proxies = 0, seen = 0;
+    for (const auto& [cell, text] : doc->Shown()) {
+      ++seen;
+      if (text.size() > 5 && text.compare(text.size() - 5, 5, ".qqzz") == 0) {
+        firstProxy = std::min(firstProxy, cell);
+        ++proxies;
+      } else {
+        lastPhoto = std::max(lastPhoto, cell);
+      }
+    }
+    EXPECT_EQ(proxies, 2u);
+    EXPECT_EQ(seen, photos + 2);
+    return std::make_pair(lastPhoto, firstProxy);
+  };
+  EXPECT_TRUE(doc->Rescan({folder}, true));
+  const auto [lastPhoto, firstProxy] = check(3);
+  EXPECT_LT(lastPhoto, firstProxy);
+  Touch(folder + "photo4.jpg");
+  EXPECT_TRUE(doc->Rescan({folder}, true));
+  check(4);
+  EXPECT_EQ(doc->Names(), (std::vector<std::string>{"m1.qqzz", "m2.qqzz", "photo1.jpg", "photo2.CR2", "photo3.JPG",
+                                                    "photo4.jpg"}));
+}
+
 TEST_F(FolderRescanTest, UnreadableFolderLosesItsItems) {
   Touch(folder + "a.jpg");
   EXPECT_TRUE(doc->Rescan({folder}, false));
