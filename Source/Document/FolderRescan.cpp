@@ -589,18 +589,23 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
                                            });
           return at != listedAt.end() && at->first == item ? at->second : kNotListed;
         };
-        std::vector<CCachedImage*> checked;
+        // The tables' items and their companions, each with its listing answer's place.
+        std::vector<CCachedImage*> checked, tableItems;
         checked.reserve(listed.size());
+        tableItems.reserve(raw.size() + other.size());
         for (RescanItemTable* table : {&raw, &other}) {
           for (auto& [key, item] : *table) {
+            tableItems.push_back(item);
             checked.push_back(item);
             if (item->HasCompanion()) checked.push_back(item->GetCompanion());
           }
         }
+        std::vector<size_t> listedPlace(checked.size());
+        for (size_t i = 0; i < checked.size(); ++i) listedPlace[i] = listedIndex(checked[i]);
         // The items the listing did not answer for, in one request to the sort cache.
         std::vector<std::string> unread;
-        for (CCachedImage* item : checked)
-          if (listedIndex(item) == kNotListed) unread.push_back(item->GetFilePath());
+        for (size_t i = 0; i < checked.size(); ++i)
+          if (listedPlace[i] == kNotListed) unread.push_back(checked[i]->GetFilePath());
         std::vector<SKSortCacheFound> read;
         if (!unread.empty()) read = SKSortCache::GetSortInfoForPaths(unread);
         size_t nextUnread = 0;
@@ -614,7 +619,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
             const auto found = sidecarFolders.find(*lastFolder);
             sidecars = found == sidecarFolders.end() || found->second;
           }
-          if (const size_t k = listedIndex(item); k != kNotListed) {
+          if (const size_t k = listedPlace[i]; k != kNotListed) {
             if (!sortData[k].found) continue;
             CheckSortStamps(document, item, shown.paths[k], sortData[k].info, shown.stamps[k].modified,
                             shown.stamps[k].size, sidecars ? &dirs.Get() : nullptr);
@@ -626,8 +631,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
           if (!dirs.Get().GetFileInfo(unread[u], nullptr, &modified, &size, nullptr)) continue;
           CheckSortStamps(document, item, unread[u], read[u].info, modified, size, sidecars ? &dirs.Get() : nullptr);
         }
-        for (RescanItemTable* table : {&raw, &other})
-          for (auto& [key, item] : *table) document.AddCachedImage(item);
+        for (CCachedImage* item : tableItems) document.AddCachedImage(item);
       }
       RESCAN_STOPWATCH(build, "RESCAN: BUILD DOCUMENT IDS", 1.0);
       document.BuildDocumentItemIDs();
