@@ -16,10 +16,8 @@
 
 namespace {
 
-void AppendLittleEndian(MD5Context* digest, uint64_t value, int bytes) {
-  uint8_t buffer[8];
-  for (int i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(value >> (8 * i));
-  MD5Update(digest, buffer, static_cast<size_t>(bytes));
+void AppendLittleEndian(std::string& bytes, uint64_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>(static_cast<uint8_t>(value >> (8 * i))));
 }
 
 }  // namespace
@@ -29,10 +27,12 @@ uint32_t ContactSheetAttributeWord(const DiskUtils::FileInfo& record) {
 }
 
 ContactSheetFilter::ContactSheetFilter(MD5Context* digest)
-    : m_digest(digest), m_prefs(KIVPrefs::GetGlobalKIVPrefs()) {}
+    : m_digest(digest),
+      m_prefs(KIVPrefs::GetGlobalKIVPrefs()),
+      m_logging(SKLogIsActiveFor(SKDebug::SHOW_DIRSCAN_FILTER)) {}
 
 bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) {
-  const bool logging = SKLogIsActiveFor(SKDebug::SHOW_DIRSCAN_FILTER);
+  const bool logging = m_logging;
   const char* cname = name.c_str();
   const uint8_t kinds = record.kindBits;
   const bool refusedByKind =
@@ -56,7 +56,6 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
   }
   if (refusedByKind) return false;
 
-  std::string fullPath = PathUtils::AppendPathComponent(folder, name);
   // What IsAliasFile asks of the disk, taken from the record the listing has just filled.
   if (record.resourceSize != 0 && record.dataSize == 0) {
     if (logging) SKLog("Rejecting \"%s\" due to file being an alias", cname);
@@ -68,6 +67,7 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
     return false;
   }
 
+  std::string fullPath = PathUtils::AppendPathComponent(folder, name);
   uint32_t type = 0;
   bool raw = false;
   if (TypeOf(record, folder, name, fullPath, type) == kKIVOK && KIVIsRawType(type, &raw) == kKIVOK) {
@@ -79,13 +79,12 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
     else
       ++m_otherCount;
   } else {
-    bool known = true;
-    const bool knownAnswered = KIVIsKnownExtension(cname, &known) == kKIVOK;
+    const bool known = Types().IsKnownExtension(name);
     bool could = false;
     record.typeDetail = 0;
     if (KIVCouldRepresentWithProxy(&m_prefs, fullPath.c_str(), &could) == kKIVOK && could) {
       record.typeCode = kTypeCodeProxy;
-      if (knownAnswered && !known)
+      if (!known)
         ++m_unknownCount;
       else
         ++m_otherCount;
@@ -95,7 +94,7 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
       }
     } else {
       record.typeCode = kTypeCodeIllegal;
-      if (knownAnswered && !known) {
+      if (!known) {
         ++m_unknownCount;
         if (logging) SKLog("Rejecting unknown file \"%s\"", cname);
       }
@@ -113,12 +112,19 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
   }
 
   if (m_digest) {
-    MD5Update(m_digest, name.data(), name.size());
-    AppendLittleEndian(m_digest, static_cast<uint64_t>(record.dataSize), 8);
-    AppendLittleEndian(m_digest, static_cast<uint64_t>(record.modificationTime), 4);
-    AppendLittleEndian(m_digest, ContactSheetAttributeWord(record), 4);
+    // The same bytes as four updates would feed, in one.
+    m_digestBytes.assign(name);
+    AppendLittleEndian(m_digestBytes, static_cast<uint64_t>(record.dataSize), 8);
+    AppendLittleEndian(m_digestBytes, static_cast<uint64_t>(record.modificationTime), 4);
+    AppendLittleEndian(m_digestBytes, ContactSheetAttributeWord(record), 4);
+    MD5Update(m_digest, m_digestBytes.data(), m_digestBytes.size());
   }
   return true;
+}
+
+const KIVTypeTable& ContactSheetFilter::Types() {
+  if (!m_types) m_types.emplace();
+  return *m_types;
 }
 
 int ContactSheetFilter::TypeOf(const DiskUtils::FileInfo& record, const std::string& folder, const std::string& name,
@@ -128,11 +134,18 @@ int ContactSheetFilter::TypeOf(const DiskUtils::FileInfo& record, const std::str
     m_keptFolder = folder;
     m_kept.clear();
     m_detection = KIVTypeDetectionStamp();
-    for (SKListedType& row : SKSortCache::GetListedTypesIn(folder)) {
+    std::vector<SKListedType> rows;
+    if (m_keptAhead.valid() && folder == m_keptAheadFolder)
+      rows = m_keptAhead.get();
+    else
+      rows = SKSortCache::GetListedTypesIn(folder);
+    for (SKListedType& row : rows) {
       std::string key = row.name;
       m_kept.emplace(std::move(key), std::move(row));
     }
   }
+  // A name whose extension decides is never read, so no type of it is kept.
+  if (Types().TypeFromName(folder, name, &type)) return kKIVOK;
   const auto kept = m_kept.find(name);
   if (kept != m_kept.end() && kept->second.size == record.dataSize &&
       kept->second.modificationTime == record.modificationTime && kept->second.changeTime == record.changeTime &&
@@ -154,6 +167,11 @@ int ContactSheetFilter::TypeOf(const DiskUtils::FileInfo& record, const std::str
     SKSortCache::StoreListedType(folder, row);
   }
   return status;
+}
+
+void ContactSheetFilter::ReadKeptTypesAhead(const std::string& folder) {
+  m_keptAheadFolder = folder;
+  m_keptAhead = std::async(std::launch::async, [folder] { return SKSortCache::GetListedTypesIn(folder); });
 }
 
 // A changed file makes its cached sort data worthless; the fresh read refills it.

@@ -7,12 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "Foundation/FindFiles.h"
 #include "Foundation/MD5.h"
+#include "KIV/KIVTypeTable.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/SKSortCache.h"
 
@@ -66,6 +69,11 @@ class ContactSheetFilter : public FindFiles::Filter {
   // answers of the dropped rows become not found.
   static void DropStale(const Shown& shown, std::vector<SKSortCacheFound>& answers);
 
+  // Starts reading the types kept for `folder` (ending in "/", as the listing will
+  // name it) on a thread of its own, so that its first file need not wait for them
+  // (see FindFiles::kNamesFirst).
+  void ReadKeptTypesAhead(const std::string& folder);
+
   // The listing held a file under the name of one of our writers' work files (one a
   // write that died may have left).
   bool SawWorkFile() const { return m_sawWorkFile; }
@@ -81,12 +89,21 @@ class ContactSheetFilter : public FindFiles::Filter {
   int TypeOf(const DiskUtils::FileInfo& record, const std::string& folder, const std::string& name,
              const std::string& fullPath, uint32_t& type);
 
+  // The modules' extensions as tables, made at the first file typed.
+  const KIVTypeTable& Types();
+
   MD5Context* m_digest;
+  std::string m_digestBytes;  // one entry's digest input
   KIVPrefs m_prefs;
+  std::optional<KIVTypeTable> m_types;
+  // The debug switch, asked once per listing rather than per file.
+  const bool m_logging;
   // The kept types of the folder being listed, by name, read at its first file.
   std::string m_keptFolder;
   bool m_keptRead = false;
   std::unordered_map<std::string, SKListedType> m_kept;
+  std::string m_keptAheadFolder;
+  std::future<std::vector<SKListedType>> m_keptAhead;
   uint32_t m_detection = 0;
   Shown m_shown;
   size_t m_batchEvery = 0;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -35,7 +38,7 @@ constexpr uint32_t kTypeJPEG = 0x4A504547u;  // 'JPEG'
 constexpr uint32_t kTypeDNG = 0x41444E47u;   // 'ADNG'
 constexpr size_t kTableBuckets = 100;
 // Shown files whose sort data one read asks for while the listing goes on.
-constexpr size_t kSortReadBatch = 1000;
+constexpr size_t kSortReadBatch = 250;
 
 class Stopwatch {
  public:
@@ -88,6 +91,81 @@ void MoveItem(CCachedImage* item, const string_key& key, uint32_t type, RescanIt
 }
 
 const std::vector<DiskUtils::FileInfo> kNoEntries;
+
+// Asks the sort cache for the sort data of batch after batch of paths, in the order
+// given, on one thread of its own (started at the first batch): the cache answers
+// one request at a time, so one asker loses nothing, and the caller neither waits
+// nor starts a thread per batch.
+class SortDataReader {
+ public:
+  SortDataReader() = default;
+  SortDataReader(const SortDataReader&) = delete;
+  SortDataReader& operator=(const SortDataReader&) = delete;
+  ~SortDataReader() { Finish(); }
+
+  void Ask(std::vector<std::string> paths) {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_queue.push_back(std::move(paths));
+    }
+    if (!m_thread.joinable()) {
+      m_thread = std::thread([this] { Run(); });
+    } else {
+      m_wake.notify_one();
+    }
+  }
+  bool Asked() const { return m_thread.joinable() || m_ran; }
+  // Every batch's answers, in the order asked; waits for the last.
+  std::vector<SKSortCacheFound> Answers() {
+    Finish();
+    if (m_failure) std::rethrow_exception(m_failure);
+    return std::move(m_answers);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+      m_wake.wait(hold, [this] { return !m_queue.empty() || m_done; });
+      if (m_queue.empty()) return;
+      std::vector<std::string> batch = std::move(m_queue.front());
+      m_queue.pop_front();
+      hold.unlock();
+      std::vector<SKSortCacheFound> part;
+      std::exception_ptr failure;
+      try {
+        part = SKSortCache::GetSortInfoForPaths(batch);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      hold.lock();
+      if (failure && !m_failure) m_failure = failure;
+      if (m_answers.empty())
+        m_answers = std::move(part);
+      else
+        std::move(part.begin(), part.end(), std::back_inserter(m_answers));
+    }
+  }
+  void Finish() {
+    if (!m_thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_done = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    m_ran = true;
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::deque<std::vector<std::string>> m_queue;
+  std::vector<SKSortCacheFound> m_answers;
+  std::exception_ptr m_failure;
+  bool m_done = false;
+  bool m_ran = false;
+  std::thread m_thread;
+};
 
 // A listed name up to its first dot, lower-cased in ASCII.
 std::string LowerStem(const std::string& name) {
@@ -330,25 +408,43 @@ void joinRawAndJpeg(RescanItemTable& raw, RescanItemTable& other) {
     const std::string stem = Stem(key);
     index[PathUtils::GetLastPathComponent(stem)][stem] = item;
   }
+  // Without a JPEG no RAW can join one.
+  if (index.empty()) return;
+  // Each RAW's stem and base name once, in the table's order; the passes below
+  // walk them in that order, as they would walk the table, and skip the joined.
+  struct Raw {
+    RescanItemTable::iterator at;
+    CCachedImage* item;
+    std::string stem;
+    std::string base;
+    bool joined;
+  };
+  std::vector<Raw> raws;
+  raws.reserve(raw.size());
+  for (auto at = raw.begin(); at != raw.end(); ++at) {
+    std::string stem = Stem(at->first);
+    std::string base = PathUtils::GetLastPathComponent(stem);
+    raws.push_back({at, at->second, std::move(stem), std::move(base), false});
+  }
   auto stage = [&](bool anyFolder) {
     for (int run = 0; run < 2; ++run) {
-      std::vector<string_key> joined;
-      for (auto& [key, item] : raw) {
-        if (run == 0 && item->m_fileType == kTypeDNG) continue;
-        const std::string stem = Stem(key);
-        auto base = index.find(PathUtils::GetLastPathComponent(stem));
+      for (Raw& r : raws) {
+        if (r.joined || (run == 0 && r.item->m_fileType == kTypeDNG)) continue;
+        auto base = index.find(r.base);
         if (base == index.end() || base->second.empty()) continue;
-        auto jpeg = anyFolder ? base->second.begin() : base->second.find(stem);
+        auto jpeg = anyFolder ? base->second.begin() : base->second.find(r.stem);
         if (jpeg == base->second.end()) continue;
-        jpeg->second->SetCompanion(item);
-        joined.push_back(key);
+        jpeg->second->SetCompanion(r.item);
+        r.joined = true;
         base->second.erase(jpeg);
       }
-      for (const string_key& key : joined) raw.erase(key);
     }
   };
   stage(false);
   stage(true);
+  // Erasing leaves the other entries where they are.
+  for (const Raw& r : raws)
+    if (r.joined) raw.erase(r.at);
 }
 
 void checkSortCacheEntry(RescanDocument& document, CCachedImage* item, DirCache& dirCache) {
@@ -371,15 +467,11 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
     ListedFolders::Listings listings;
     // The shown files of every listing, whose sort data are read once for both uses.
     ContactSheetFilter::Shown shown;
-    // The sort cache reads the rows of each batch of shown files on its own thread
-    // while the listing goes on and the items are made; the answers, in listing
-    // order, are waited for before anything else asks it.
-    std::vector<std::future<std::vector<SKSortCacheFound>>> readings;
-    const auto readLater = [&readings](std::vector<std::string> paths) {
-      readings.push_back(std::async(std::launch::async, [batch = std::move(paths)] {
-        return SKSortCache::GetSortInfoForPaths(batch);
-      }));
-    };
+    // The sort cache reads the rows of each batch of shown files while the listing
+    // goes on and the items are made; the answers, in listing order, are waited for
+    // before anything else asks it.
+    SortDataReader readings;
+    const auto readLater = [&readings](std::vector<std::string> paths) { readings.Ask(std::move(paths)); };
     {
       RESCAN_STOPWATCH(scan, "RESCAN: DIRSCAN", 1.0);
       std::lock_guard<std::recursive_mutex> hold(GetRescanLock());
@@ -389,7 +481,8 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         ContactSheetFilter filter(&md5);
         auto listing = std::make_unique<FindFiles>();
         filter.SetShownBatches(kSortReadBatch, readLater);
-        listing->Find(path, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
+        filter.ReadKeptTypesAhead(PathUtils::AddTrailingSlash(path));
+        listing->Find(path, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords | FindFiles::kNamesFirst, filter);
         if (std::vector<std::string> rest = filter.UnbatchedShown(); !rest.empty()) readLater(std::move(rest));
         filter.TakeShown(shown);
         if (workFileFolders && filter.SawWorkFile()) workFileFolders->push_back(path);
@@ -404,14 +497,9 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
     }
     std::vector<SKSortCacheFound> sortData;
     auto readSortData = [&] {
-      if (readings.empty()) return;
+      if (!readings.Asked()) return;
       RESCAN_STOPWATCH(sort, "RESCAN: SORT DATA", 1.0);
-      sortData.reserve(shown.paths.size());
-      for (auto& reading : readings) {
-        std::vector<SKSortCacheFound> part = reading.get();
-        std::move(part.begin(), part.end(), std::back_inserter(sortData));
-      }
-      readings.clear();
+      sortData = readings.Answers();
       ContactSheetFilter::DropStale(shown, sortData);
     };
     uint8_t digest[16];
@@ -425,6 +513,9 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
       std::memcpy(stored, digest, 16);
       RescanItemTable raw(kTableBuckets), other(kTableBuckets);
       RescanKeySet present(kTableBuckets), created(kTableBuckets);
+      // Sets asked only whether they hold an item: sized at once for the listed files.
+      present.reserve(shown.paths.size());
+      created.reserve(shown.paths.size());
       std::unordered_map<std::string, int> attached(kTableBuckets);
       std::vector<std::string> proxies;
       const bool proxiesOn = GetProxySettings().includeUnknownFilesAsProxies;
@@ -447,7 +538,37 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         RESCAN_STOPWATCH(induct, "RESCAN: INDUCT NEW ITEMS", 1.0);
         induction.Run(folder, listing->GetEntries());
       }
+      // What asks nothing of the sort cache is done while it reads the sort data.
+      // The listing's answer of each item whose own path it listed; a deleted
+      // item's entry is never looked up, as only the tables' items are. One sorted
+      // array rather than a node per item; an item listed twice keeps its first place.
+      std::vector<std::pair<const CCachedImage*, size_t>> listedAt;
+      if (listed.size() == shown.paths.size()) {
+        listedAt.reserve(listed.size());
+        for (size_t k = 0; k < listed.size(); ++k)
+          if (HasPath(*listed[k], shown.paths[k])) listedAt.emplace_back(listed[k], k);
+        std::sort(listedAt.begin(), listedAt.end(), [](const auto& a, const auto& b) {
+          return a.first != b.first ? std::less<const CCachedImage*>()(a.first, b.first) : a.second < b.second;
+        });
+        listedAt.erase(std::unique(listedAt.begin(), listedAt.end(),
+                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
+                       listedAt.end());
+      }
+      // The proxies take the cells after every item the listing made, as they did
+      // when added last; no deletion below removes an item of a proxy's name, since
+      // the listing marked it present.
+      if (proxiesOn) {
+        for (const std::string& path : proxies) {
+          if (other.count(makeItemKey(path))) continue;
+          const size_t slash = path.rfind('/');
+          document.AddCachedImage(new CCachedImage(path.substr(slash + 1), path.substr(0, slash + 1), kTypeCodeProxy,
+                                                   counters.nextDocumentCell++));
+        }
+      } else {
+        SKLogIf(SKDebug::SHOW_CSHEET_RESCAN, "Ignoring proxies");
+      }
       readSortData();
+      if (sortData.size() != shown.paths.size()) listedAt.clear();
       const auto dirCache = [&dirs]() -> DirCache& { return dirs.Get(); };
       {
         RESCAN_STOPWATCH(remove, "RESCAN: DELETE MISSING ITEMS", 1.0);
@@ -460,21 +581,6 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
       {
         RESCAN_STOPWATCH(add, "RESCAN: ADD DOCUMENT ITEMS", 1.0);
         items.reserve(counters.nextDocumentCell);
-        // The listing's answer of each item whose own path it listed; a deleted
-        // item's entry is never looked up, as only the tables' items are. One sorted
-        // array rather than a node per item; an item listed twice keeps its first place.
-        std::vector<std::pair<const CCachedImage*, size_t>> listedAt;
-        if (listed.size() == shown.paths.size() && sortData.size() == shown.paths.size()) {
-          listedAt.reserve(listed.size());
-          for (size_t k = 0; k < listed.size(); ++k)
-            if (HasPath(*listed[k], shown.paths[k])) listedAt.emplace_back(listed[k], k);
-          std::sort(listedAt.begin(), listedAt.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? std::less<const CCachedImage*>()(a.first, b.first) : a.second < b.second;
-          });
-          listedAt.erase(std::unique(listedAt.begin(), listedAt.end(),
-                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
-                         listedAt.end());
-        }
         constexpr size_t kNotListed = SIZE_MAX;
         const auto listedIndex = [&listedAt](const CCachedImage* item) {
           const auto at = std::lower_bound(listedAt.begin(), listedAt.end(), item,
@@ -483,18 +589,23 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
                                            });
           return at != listedAt.end() && at->first == item ? at->second : kNotListed;
         };
-        std::vector<CCachedImage*> checked;
+        // The tables' items and their companions, each with its listing answer's place.
+        std::vector<CCachedImage*> checked, tableItems;
         checked.reserve(listed.size());
+        tableItems.reserve(raw.size() + other.size());
         for (RescanItemTable* table : {&raw, &other}) {
           for (auto& [key, item] : *table) {
+            tableItems.push_back(item);
             checked.push_back(item);
             if (item->HasCompanion()) checked.push_back(item->GetCompanion());
           }
         }
+        std::vector<size_t> listedPlace(checked.size());
+        for (size_t i = 0; i < checked.size(); ++i) listedPlace[i] = listedIndex(checked[i]);
         // The items the listing did not answer for, in one request to the sort cache.
         std::vector<std::string> unread;
-        for (CCachedImage* item : checked)
-          if (listedIndex(item) == kNotListed) unread.push_back(item->GetFilePath());
+        for (size_t i = 0; i < checked.size(); ++i)
+          if (listedPlace[i] == kNotListed) unread.push_back(checked[i]->GetFilePath());
         std::vector<SKSortCacheFound> read;
         if (!unread.empty()) read = SKSortCache::GetSortInfoForPaths(unread);
         size_t nextUnread = 0;
@@ -508,7 +619,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
             const auto found = sidecarFolders.find(*lastFolder);
             sidecars = found == sidecarFolders.end() || found->second;
           }
-          if (const size_t k = listedIndex(item); k != kNotListed) {
+          if (const size_t k = listedPlace[i]; k != kNotListed) {
             if (!sortData[k].found) continue;
             CheckSortStamps(document, item, shown.paths[k], sortData[k].info, shown.stamps[k].modified,
                             shown.stamps[k].size, sidecars ? &dirs.Get() : nullptr);
@@ -520,18 +631,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
           if (!dirs.Get().GetFileInfo(unread[u], nullptr, &modified, &size, nullptr)) continue;
           CheckSortStamps(document, item, unread[u], read[u].info, modified, size, sidecars ? &dirs.Get() : nullptr);
         }
-        for (RescanItemTable* table : {&raw, &other})
-          for (auto& [key, item] : *table) document.AddCachedImage(item);
-      }
-      if (proxiesOn) {
-        for (const std::string& path : proxies) {
-          if (other.count(makeItemKey(path))) continue;
-          const size_t slash = path.rfind('/');
-          document.AddCachedImage(new CCachedImage(path.substr(slash + 1), path.substr(0, slash + 1), kTypeCodeProxy,
-                                                   counters.nextDocumentCell++));
-        }
-      } else {
-        SKLogIf(SKDebug::SHOW_CSHEET_RESCAN, "Ignoring proxies");
+        for (CCachedImage* item : tableItems) document.AddCachedImage(item);
       }
       RESCAN_STOPWATCH(build, "RESCAN: BUILD DOCUMENT IDS", 1.0);
       document.BuildDocumentItemIDs();

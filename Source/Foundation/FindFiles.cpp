@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 bool FindFiles::Filter::accept(DiskUtils::FileInfo&, const std::string&, const std::string&) { return true; }
 
 bool FindFiles::Filter::shouldContinue() { return true; }
@@ -30,8 +32,8 @@ namespace {
 
 enum class EntryKind { kSkip, kFile, kFolder };
 
-EntryKind KindOf(const dirent* entry, const std::string& path) {
-  switch (entry->d_type) {
+EntryKind KindOf(unsigned char type, const std::string& folder, const std::string& name) {
+  switch (type) {
     case DT_REG:
       return EntryKind::kFile;
     case DT_DIR:
@@ -40,7 +42,7 @@ EntryKind KindOf(const dirent* entry, const std::string& path) {
       // lstat, not stat: a link whose type the stream did not give must not be
       // taken for the folder it points to.
       struct stat st;
-      if (lstat(path.c_str(), &st) != 0) return EntryKind::kSkip;
+      if (lstat((folder + name).c_str(), &st) != 0) return EntryKind::kSkip;
       if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
       if (S_ISREG(st.st_mode)) return EntryKind::kFile;
       return EntryKind::kSkip;
@@ -59,19 +61,38 @@ void FindFiles::ScanFolder(const std::string& base, const std::string& prefix, i
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   DiskUtils::FolderEntryStat examine(folder, dirfd(dir));
-  std::string name, full;
-  while (dirent* entry = readdir(dir)) {
-    name.assign(entry->d_name);
+  // With kNamesFirst the folder's names are all read before any is examined.
+  struct Named {
+    std::string name;
+    unsigned char type;
+  };
+  std::vector<Named> names;
+  if (flags & kNamesFirst)
+    while (dirent* entry = readdir(dir)) names.push_back({entry->d_name, entry->d_type});
+  size_t next = 0;
+  Named streamed;
+  for (;;) {
+    const Named* at = nullptr;
+    if (flags & kNamesFirst) {
+      if (next == names.size()) break;
+      at = &names[next++];
+    } else {
+      dirent* entry = readdir(dir);
+      if (!entry) break;
+      streamed.name.assign(entry->d_name);
+      streamed.type = entry->d_type;
+      at = &streamed;
+    }
+    const Named& named = *at;
+    const std::string& name = named.name;
     if (name == "." || name == "..") {
       if (!filter.shouldContinue()) break;
       continue;
     }
-    full.assign(folder);
-    full += name;
-    EntryKind kind = KindOf(entry, full);
+    EntryKind kind = KindOf(named.type, folder, name);
     if (kind == EntryKind::kFile && !(flags & kNoFiles)) {
       DiskUtils::FileInfo record;
-      if (!(flags & kNamesOnly)) examine.Fill(record, entry->d_name);
+      if (!(flags & kNamesOnly)) examine.Fill(record, name.c_str());
       record.name.reserve(prefix.size() + name.size());
       record.name.assign(prefix);
       record.name += name;
@@ -81,7 +102,7 @@ void FindFiles::ScanFolder(const std::string& base, const std::string& prefix, i
       }
     } else if (kind == EntryKind::kFolder) {
       DiskUtils::FileInfo record;
-      if (!(flags & kNamesOnly)) examine.Fill(record, entry->d_name);
+      if (!(flags & kNamesOnly)) examine.Fill(record, name.c_str());
       record.name = prefix + name + "/";
       if (filter.accept(record, folder, name)) {
         ++m_folderCount;

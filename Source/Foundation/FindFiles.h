@@ -18,6 +18,10 @@ class FindFiles {
   static constexpr uint32_t kNoFolderRecords = 2;  // folders offered, counted and entered, not listed
   static constexpr uint32_t kNoFiles = 4;          // files not offered, counted or listed
   static constexpr uint32_t kNamesOnly = 8;        // no dates, sizes or bits are read
+  // A folder's names are all read before the first is examined, so that what the
+  // filter waits for at its first file (say a read it started on another thread)
+  // has the reading of the names to arrive in.
+  static constexpr uint32_t kNamesFirst = 16;
 
   // What a scan consults. The base accepts everything.
   class Filter {

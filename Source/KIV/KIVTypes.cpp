@@ -1,5 +1,7 @@
 // Type detection and the queries about a type or a record's type.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/DiskUtils.h"
@@ -9,16 +11,26 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVInternal.h"
+#include "KIV/KIVTypeTable.h"
 #include "Metadata/EXIFByteOrder.h"
+
+namespace {
+
+std::string_view DetectionExtensionOf(std::string_view name) {
+  const size_t n = name.size();
+  if (n >= 5 && name[n - 4] == '.' && name.find('.', n - 3) == std::string_view::npos) return name.substr(n - 4);
+  if (n >= 6 && name[n - 5] == '.' && name.find('.', n - 4) == std::string_view::npos) return name.substr(n - 5);
+  return {};
+}
+
+// The companion kinds a name may end in to count as known.
+const char* const kCompanionExtensions[] = {".wav", ".xip", ".xmp", ".ipt", ".thm", ".ori"};
+
+}  // namespace
 
 namespace kiv_internal {
 
-std::string DetectionExtension(const std::string& name) {
-  size_t n = name.size();
-  if (n >= 5 && name[n - 4] == '.' && name.find('.', n - 3) == std::string::npos) return name.substr(n - 4);
-  if (n >= 6 && name[n - 5] == '.' && name.find('.', n - 4) == std::string::npos) return name.substr(n - 5);
-  return std::string();
-}
+std::string DetectionExtension(const std::string& name) { return std::string(DetectionExtensionOf(name)); }
 
 bool EndsWithNoCase(const std::string& name, const std::string& suffix) {
   if (suffix.empty() || name.size() < suffix.size()) return false;
@@ -230,8 +242,7 @@ int KIVIsKnownExtension(const char* name, bool* known) {
   *known = false;
   std::string n(name);
   if (n.size() < 5) return kKIVOK;
-  static const char* const kCompanions[] = {".wav", ".xip", ".xmp", ".ipt", ".thm", ".ori"};
-  for (const char* ext : kCompanions)
+  for (const char* ext : kCompanionExtensions)
     if (EndsWithNoCase(n, ext)) {
       *known = true;
       return kKIVOK;
@@ -258,4 +269,131 @@ int KIVCouldRepresentWithProxy(KIVPrefs* prefs, const char* path, bool* could) {
     SKLog("Unexpected exception in KIVCouldRepresentWithProxy()");
     return kKIVException;
   }
+}
+
+bool KIVTypeTable::MakeKey(const char* text, size_t length, Key& key) {
+  if (length == 0 || length > 7) return false;
+  key = Key(length) << 56;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // Bytes beyond ASCII (or a NUL) are left to the library's own comparison, which
+    // goes by the locale's letter case.
+    if (c == 0 || c >= 0x80) return false;
+    key |= Key(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) << (8 * i);
+  }
+  return true;
+}
+
+KIVTypeTable::KIVTypeTable() {
+  const auto copy = [](char (&to)[8], const char* from, size_t length) {
+    std::memset(to, 0, sizeof to);
+    std::memcpy(to, from, length);
+  };
+  for (const char* ext : kCompanionExtensions) {
+    Suffix suffix{};
+    MakeKey(ext, std::strlen(ext), suffix.key);
+    copy(suffix.spelling, ext, std::strlen(ext));
+    suffix.shortestName = 5;
+    m_suffixes.push_back(suffix);
+  }
+  const int16_t count = KIVGetPluginCount();
+  for (int i = 0; i < count; ++i) {
+    const KIVPluginInfo* info = KIVGetPluginInfo(i);
+    for (int slot = 0; slot < 4; ++slot) {
+      const char* ext = info->extensions[slot];
+      const size_t length = strnlen(ext, sizeof info->extensions[slot]);
+      if (length == 0) continue;
+      Key key = 0;
+      if (length == sizeof info->extensions[slot] || !MakeKey(ext, length, key)) {
+        m_usable = false;
+        continue;
+      }
+      // Known whether or not the module is enabled (KIVIsKnownExtension).
+      Suffix suffix{};
+      suffix.key = key;
+      copy(suffix.spelling, ext, length);
+      suffix.shortestName = std::max<size_t>(slot < 2 ? 5 : 6, length);
+      m_suffixes.push_back(suffix);
+      // KIVGetType weighs a three-letter extension against slots 1-2, a four-letter one against 3-4.
+      if (!info->enabled || !((length == 4 && slot < 2) || (length == 5 && slot >= 2))) continue;
+      auto found = std::find_if(m_extensions.begin(), m_extensions.end(), [key](const Extension& e) { return e.key == key; });
+      if (found == m_extensions.end()) found = m_extensions.insert(m_extensions.end(), Extension{key, {}});
+      // A module that lists one extension twice is one candidate.
+      if (!found->candidates.empty() && found->candidates.back().module == i) continue;
+      Candidate candidate{};
+      copy(candidate.spelling, ext, length);
+      candidate.typeCode = info->typeCode;
+      candidate.priority = info->matchPriority;
+      candidate.needsProbe = info->needsProbe;
+      candidate.module = i;
+      found->candidates.push_back(candidate);
+    }
+  }
+  std::sort(m_extensions.begin(), m_extensions.end(), [](const Extension& a, const Extension& b) { return a.key < b.key; });
+  std::stable_sort(m_suffixes.begin(), m_suffixes.end(), [](const Suffix& a, const Suffix& b) { return a.key < b.key; });
+  for (const Suffix& suffix : m_suffixes) {
+    const size_t length = size_t(suffix.key >> 56);
+    if (std::find(m_suffixLengths.begin(), m_suffixLengths.end(), length) == m_suffixLengths.end())
+      m_suffixLengths.push_back(length);
+  }
+}
+
+const KIVTypeTable::Extension* KIVTypeTable::Find(Key key) const {
+  const auto at = std::lower_bound(m_extensions.begin(), m_extensions.end(), key,
+                                   [](const Extension& e, Key k) { return e.key < k; });
+  return at != m_extensions.end() && at->key == key ? &*at : nullptr;
+}
+
+bool KIVTypeTable::TypeFromName(const std::string& folder, const std::string& name, uint32_t* type) const {
+  if (!m_usable || !type) return false;
+  // KIVGetType takes the extension of the whole path; a name of six bytes or more
+  // holds all it looks at.
+  std::string joined;
+  std::string_view ext;
+  if (name.size() >= 6) {
+    ext = DetectionExtensionOf(name);
+  } else {
+    joined = folder + name;
+    ext = DetectionExtensionOf(joined);
+  }
+  Key key = 0;
+  if (ext.empty() || !MakeKey(ext.data(), ext.size(), key)) return false;
+  const Extension* found = Find(key);
+  if (!found) return false;
+  char spelled[8] = {};
+  std::memcpy(spelled, ext.data(), ext.size());
+  const Candidate* best = nullptr;
+  for (const Candidate& c : found->candidates) {
+    // A probe reads the file; a locale that folds case otherwise is asked the library's way.
+    if (c.needsProbe || strcasecmp(c.spelling, spelled) != 0) return false;
+    if (!best || c.priority < best->priority) best = &c;
+  }
+  if (!best) return false;
+  *type = best->typeCode;
+  return true;
+}
+
+bool KIVTypeTable::IsKnownExtension(const std::string& name) const {
+  const auto asked = [&name] {
+    bool known = false;
+    KIVIsKnownExtension(name.c_str(), &known);
+    return known;
+  };
+  if (!m_usable) return asked();
+  const size_t n = name.size();
+  if (n < 5) return false;
+  for (const size_t length : m_suffixLengths) {
+    if (n < length) continue;
+    const char* tail = name.c_str() + n - length;
+    Key key = 0;
+    if (!MakeKey(tail, length, key)) return asked();
+    auto at = std::lower_bound(m_suffixes.begin(), m_suffixes.end(), key,
+                               [](const Suffix& s, Key k) { return s.key < k; });
+    for (; at != m_suffixes.end() && at->key == key; ++at) {
+      if (n < at->shortestName) continue;
+      if (strcasecmp(tail, at->spelling) != 0) return asked();
+      return true;
+    }
+  }
+  return false;
 }

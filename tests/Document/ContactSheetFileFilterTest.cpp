@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FindFiles.h"
+#include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/SKSortCache.h"
@@ -256,6 +258,86 @@ TEST_F(ContactSheetKeptTypesTest, ATypeReadFromTheBytesIsKeptUntilTheFileChanges
   EXPECT_EQ(types["A.gpr"], "PRXY");
   EXPECT_EQ(types.count("B.gpr"), 0u);
   EXPECT_EQ(Kept()["A.gpr"].typeCode, 0u);
+}
+
+// Every camera file of the shared folder is typed, counted, shown and digested as
+// the library's own answers say (KIVGetType by the whole path, then the proxy and
+// known-name questions), on a first listing and on those that take the types the
+// first kept (read ahead or at the first file); with and without proxies.
+TEST_F(ContactSheetKeptTypesTest, EveryCameraFileIsTypedAsTheLibraryTypesIt) {
+  const std::string root = sktest::TestDataPath("");
+  SK_SKIP_WITHOUT_TESTDATA(root);
+  std::vector<std::string> folders{root};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_directory()) folders.push_back(entry.path().string() + "/");
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  size_t listed = 0, shown = 0;
+  for (bool proxies : {true, false}) {
+    GetProxySettings().includeUnknownFilesAsProxies = proxies;
+    for (const std::string& dir : folders) {
+      // Then with the kept types, read ahead for this folder, and for another one.
+      for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(dir + (proxies ? " with proxies" : " without") + " pass " + std::to_string(pass));
+        MD5Context ctx;
+        MD5Init(&ctx);
+        ContactSheetFilter filter(&ctx);
+        uint32_t flags = FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords;
+        if (pass > 0) {
+          filter.ReadKeptTypesAhead(pass == 1 ? PathUtils::AddTrailingSlash(dir) : "/elsewhere/");
+          flags |= FindFiles::kNamesFirst;
+        }
+        FindFiles walker(dir, flags, filter);
+        ContactSheetFilter::Shown took;
+        filter.TakeShown(took);
+        MD5Context want;
+        MD5Init(&want);
+        uint32_t raws = 0, others = 0, unknowns = 0;
+        std::vector<std::string> wantShown;
+        const std::string folder = PathUtils::AddTrailingSlash(dir);
+        for (const DiskUtils::FileInfo& e : walker.GetEntries()) {
+          SCOPED_TRACE(e.name);
+          const std::string path = PathUtils::AppendPathComponent(folder, e.name);
+          uint32_t type = 0, detail = 0;
+          bool raw = false;
+          if (KIVGetType(&prefs, path.c_str(), &type, false, false) == kKIVOK && KIVIsRawType(type, &raw) == kKIVOK) {
+            detail = raw ? 1 : 0;
+            ++(raw ? raws : others);
+            wantShown.push_back(path);
+          } else {
+            bool known = true, could = false;
+            ASSERT_EQ(KIVIsKnownExtension(e.name.c_str(), &known), kKIVOK);
+            if (KIVCouldRepresentWithProxy(&prefs, path.c_str(), &could) == kKIVOK && could) {
+              type = proxies ? kTypeCodeProxy : kTypeCodeIllegal;
+              ++(known ? others : unknowns);
+            } else {
+              type = kTypeCodeIllegal;
+              if (!known) ++unknowns;
+            }
+          }
+          EXPECT_EQ(TypeText(e.typeCode), TypeText(type));
+          EXPECT_EQ(e.typeDetail, detail);
+          uint8_t word[16];
+          for (int i = 0; i < 8; ++i) word[i] = uint8_t(uint64_t(e.dataSize) >> (8 * i));
+          for (int i = 0; i < 4; ++i) word[8 + i] = uint8_t(uint64_t(e.modificationTime) >> (8 * i));
+          for (int i = 0; i < 4; ++i) word[12 + i] = uint8_t(ContactSheetAttributeWord(e) >> (8 * i));
+          MD5Update(&want, e.name.data(), e.name.size());
+          MD5Update(&want, word, sizeof word);
+        }
+        EXPECT_EQ(filter.m_rawCount, raws);
+        EXPECT_EQ(filter.m_otherCount, others);
+        EXPECT_EQ(filter.m_unknownCount, unknowns);
+        EXPECT_EQ(took.paths, wantShown);
+        uint8_t got[16], expected[16];
+        MD5Final(got, &ctx);
+        MD5Final(expected, &want);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 16), std::string(reinterpret_cast<char*>(expected), 16));
+        listed += walker.GetEntries().size();
+        shown += took.paths.size();
+      }
+    }
+  }
+  EXPECT_GT(listed, 400u);
+  EXPECT_GT(shown, 300u);
 }
 
 TEST_F(ContactSheetFileFilterTest, DirectoryFilterTable) {

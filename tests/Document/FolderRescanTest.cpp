@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
 #include "Foundation/DiskUtils.h"
+#include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/SKSortCache.h"
@@ -287,6 +290,37 @@ TEST_F(FolderRescanTest, CompanionFilesAreNotShownAsProxies) {
   }
 }
 
+// A fresh folder's proxies take the cells after every listed photo's, and a rescan
+// after a change keeps each proxy one item, of its own name.
+TEST_F(FolderRescanTest, ProxiesTakeTheCellsAfterThePhotos) {
+  for (const char* name : {"m1.qqzz", "photo1.jpg", "m2.qqzz", "photo2.CR2", "photo3.JPG"}) Touch(folder + name);
+  GetProxySettings().includeUnknownFilesAsProxies = true;
+  auto check = [&](size_t photos) {
+    uint32_t lastPhoto = 0, firstProxy = UINT32_MAX;
+    size_t proxies = 0, seen = 0;
+    for (const auto& [cell, text] : doc->Shown()) {
+      ++seen;
+      if (text.size() > 5 && text.compare(text.size() - 5, 5, ".qqzz") == 0) {
+        firstProxy = std::min(firstProxy, cell);
+        ++proxies;
+      } else {
+        lastPhoto = std::max(lastPhoto, cell);
+      }
+    }
+    EXPECT_EQ(proxies, 2u);
+    EXPECT_EQ(seen, photos + 2);
+    return std::make_pair(lastPhoto, firstProxy);
+  };
+  EXPECT_TRUE(doc->Rescan({folder}, true));
+  const auto [lastPhoto, firstProxy] = check(3);
+  EXPECT_LT(lastPhoto, firstProxy);
+  Touch(folder + "photo4.jpg");
+  EXPECT_TRUE(doc->Rescan({folder}, true));
+  check(4);
+  EXPECT_EQ(doc->Names(), (std::vector<std::string>{"m1.qqzz", "m2.qqzz", "photo1.jpg", "photo2.CR2", "photo3.JPG",
+                                                    "photo4.jpg"}));
+}
+
 TEST_F(FolderRescanTest, UnreadableFolderLosesItsItems) {
   Touch(folder + "a.jpg");
   EXPECT_TRUE(doc->Rescan({folder}, false));
@@ -373,3 +407,103 @@ TEST(FolderRescanKeys, ItemKeyFoldsAsciiOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pairing as the rescan first made it, kept here to hold the faster one to it:
+// every RAW's stem looked up afresh on each of the four passes.
+void JoinRawAndJpegAsBefore(RescanItemTable& raw, RescanItemTable& other) {
+  constexpr uint32_t kJPEG = 0x4A504547u, kDNG = 0x41444E47u;
+  auto stemOf = [](const string_key& key) { return PathUtils::RemoveExtension(key.text); };
+  std::unordered_map<std::string, std::map<std::string, CCachedImage*>> index;
+  for (auto& [key, item] : other) {
+    if (item->m_fileType != kJPEG) continue;
+    const std::string stem = stemOf(key);
+    index[PathUtils::GetLastPathComponent(stem)][stem] = item;
+  }
+  auto stage = [&](bool anyFolder) {
+    for (int run = 0; run < 2; ++run) {
+      std::vector<string_key> joined;
+      for (auto& [key, item] : raw) {
+        if (run == 0 && item->m_fileType == kDNG) continue;
+        const std::string stem = stemOf(key);
+        auto base = index.find(PathUtils::GetLastPathComponent(stem));
+        if (base == index.end() || base->second.empty()) continue;
+        auto jpeg = anyFolder ? base->second.begin() : base->second.find(stem);
+        if (jpeg == base->second.end()) continue;
+        jpeg->second->SetCompanion(item);
+        joined.push_back(key);
+        base->second.erase(jpeg);
+      }
+      for (const string_key& key : joined) raw.erase(key);
+    }
+  };
+  stage(false);
+  stage(true);
+}
+
+}  // namespace
+
+// Many RAWs for one JPEG, two JPEGs of one stem, DNGs, names shared across folders:
+// the same RAW joins the same JPEG as before, and the same RAWs stay alone.
+TEST(FolderRescanJoin, PairsAsBeforeInEveryCase) {
+  struct Kind {
+    const char* ext;
+    uint32_t type;
+  };
+  const Kind raws[] = {{".CR2", 0x43435232u}, {".nef", 0x4E4E4546u}, {".DNG", 0x41444E47u}};
+  const Kind jpegs[] = {{".JPG", 0x4A504547u}, {".jpeg", 0x4A504547u}, {".jpg", 0x4A504547u}};
+  const char* folders[] = {"/p/A/", "/p/B/", "/q/"};
+  const char* stems[] = {"IMG_1", "img_1", "IMG_2", "x"};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  int joined = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    // The files of the case, in the order the tables get them.
+    std::vector<std::pair<std::string, uint32_t>> files;
+    const uint32_t count = 1 + next(10);
+    for (uint32_t i = 0; i < count; ++i) {
+      const std::string where = std::string(folders[next(3)]) + stems[next(4)];
+      const Kind& kind = next(2) ? raws[next(3)] : jpegs[next(3)];
+      files.emplace_back(where + kind.ext, kind.type);
+    }
+    std::vector<std::unique_ptr<CCachedImage>> oldItems, newItems;
+    RescanItemTable oldRaw(100), oldOther(100), newRaw(100), newOther(100);
+    for (const auto& [path, type] : files) {
+      const string_key key = makeItemKey(path);
+      if (oldRaw.count(key) || oldOther.count(key)) continue;
+      const size_t slash = path.rfind('/');
+      for (auto* items : {&oldItems, &newItems})
+        items->push_back(std::make_unique<CCachedImage>(path.substr(slash + 1), path.substr(0, slash + 1), type, 0));
+      const bool isRaw = type != 0x4A504547u;
+      (isRaw ? oldRaw : oldOther).emplace(key, oldItems.back().get());
+      (isRaw ? newRaw : newOther).emplace(key, newItems.back().get());
+    }
+    JoinRawAndJpegAsBefore(oldRaw, oldOther);
+    joinRawAndJpeg(newRaw, newOther);
+    auto pairs = [](const RescanItemTable& other) {
+      std::map<std::string, std::string> out;
+      for (const auto& [key, item] : other)
+        out[key.text] = item->HasCompanion() ? item->GetCompanion()->GetFilePath() : "";
+      return out;
+    };
+    auto alone = [](const RescanItemTable& raw) {
+      std::vector<std::string> out;
+      for (const auto& [key, item] : raw) out.push_back(key.text);
+      return out;
+    };
+    EXPECT_EQ(pairs(newOther), pairs(oldOther));
+    EXPECT_EQ(alone(newRaw), alone(oldRaw));  // in the table's own order too
+    for (const auto& [key, text] : pairs(oldOther))
+      if (!text.empty()) ++joined;
+    // The companions are the other side's items: let each be deleted once.
+    for (auto* table : {&oldOther, &newOther})
+      for (auto& [key, item] : *table)
+        if (item->HasCompanion()) item->DetachCompanion();
+  }
+  EXPECT_GT(joined, 100);
+}

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Foundation/DirCache.h"
@@ -156,6 +157,52 @@ TEST(FindFiles, FilterDescendAndStop) {
   FindFiles stamped(root, 3, stamp);
   EXPECT_EQ(Names(stamped), (std::set<std::string>{".hidden.jpg"}));
   EXPECT_EQ(stamped.GetEntries()[0].typeCode, 0x4A504547u);
+}
+
+// Reading a folder's names before examining them lists the same records in the
+// same order and asks the filter the same questions in the same order.
+TEST(FindFiles, NamesFirstListsAndAsksAsTheStreamDoes) {
+  std::string root = MakeTree();
+  for (int i = 0; i < 40; ++i) sktest::WriteFile(root + "/sub/n" + std::to_string(i) + ".jpg", std::string(i, 'x'));
+  struct Recorder : FindFiles::Filter {
+    std::vector<std::string> calls;
+    int stopAt = -1;
+    bool accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) override {
+      calls.push_back("accept " + folder + name + " " + std::to_string(record.dataSize));
+      return true;
+    }
+    bool shouldContinue() override {
+      calls.push_back("continue");
+      return stopAt < 0 || static_cast<int>(calls.size()) < stopAt;
+    }
+    bool shouldDescend(int depth) override {
+      calls.push_back("descend " + std::to_string(depth));
+      return true;
+    }
+  };
+  auto records = [](const FindFiles& walker) {
+    std::vector<std::string> out;
+    for (const auto& r : walker.GetEntries())
+      out.push_back(r.name + " " + std::to_string(r.dataSize) + " " + std::to_string(r.modificationTime) + " " +
+                    std::to_string(r.kindBits) + " " + std::to_string(r.accessBits));
+    return out;
+  };
+  for (uint32_t flags : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 9u}) {
+    for (int stopAt : {-1, 7, 30}) {
+      SCOPED_TRACE(std::to_string(flags) + " stop " + std::to_string(stopAt));
+      Recorder streamed, first;
+      streamed.stopAt = first.stopAt = stopAt;
+      FindFiles a(root, flags, streamed);
+      FindFiles b(root, flags | FindFiles::kNamesFirst, first);
+      EXPECT_EQ(records(b), records(a));
+      EXPECT_EQ(first.calls, streamed.calls);
+      EXPECT_EQ(b.GetFolderCount(), a.GetFolderCount());
+      EXPECT_EQ(b.GetFileCount(), a.GetFileCount());
+      if (stopAt < 0 && flags == 0) {
+        EXPECT_EQ(a.GetFileCount(), 45);
+      }
+    }
+  }
 }
 
 TEST(FindFiles, UnreadableOrMissingFoldersAddNothing) {

@@ -26,6 +26,7 @@ struct Module {
   std::atomic<int> closes{0};
   int registerStatus = 0;
   bool noInit = false;
+  bool disabled = false;  // registers, but its InitPlugin leaves it disabled
 };
 
 inline Module gModules[kKIVModuleCount];
@@ -41,6 +42,7 @@ inline void ResetModules() {
     m.closes = 0;
     m.registerStatus = 0;
     m.noInit = false;
+    m.disabled = false;
   }
 }
 
@@ -83,6 +85,7 @@ int Register(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   if (m.registerStatus) return m.registerStatus;
   KIVFillPluginInfoRow(I, info);
   if (!m.noInit) procs->InitPlugin = KIVPluginGenericInit;
+  if (!m.noInit && m.disabled) procs->InitPlugin = [](KIVPrefs*, KIVPluginInfo* info) { return info ? 0 : 1; };
   if (m.probe) procs->ProbeFile = Probe<I>;
   if (m.reads) {
     procs->OpenImage = Open<I>;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "KIV/KIV.h"
+#include "KIV/KIVTypeTable.h"
 #include "TestSupport.h"
 
 TEST(KIVTestData, EveryFileGetsItsType) {
@@ -37,4 +38,38 @@ TEST(KIVTestData, EveryFileGetsItsType) {
     }
   }
   EXPECT_GT(typed, 100);
+}
+
+// The listing's table answers for a camera file only as KIVGetType does, and only
+// when the name alone decides; every file's name is known to both alike.
+TEST(KIVTestData, TheTypeTableAnswersAsKIVGetType) {
+  std::string root = sktest::TestDataPath("");
+  SK_SKIP_WITHOUT_TESTDATA(root);
+  ASSERT_EQ(KIVInit(), 0);
+  KIVTypeTable table;
+  int byName = 0, files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const std::string folder = entry.path().parent_path().string() + "/";
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(folder + name);
+    uint32_t asked = 0;
+    bool fromContent = true;
+    const int status =
+        KIVGetType(&KIVPrefs::GetGlobalKIVPrefs(), (folder + name).c_str(), &asked, false, false, &fromContent);
+    uint32_t type = 0;
+    if (table.TypeFromName(folder, name, &type)) {
+      ++byName;
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(KIVFourCCToString(type), KIVFourCCToString(asked));
+      EXPECT_FALSE(fromContent);
+    }
+    bool known = false;
+    ASSERT_EQ(KIVIsKnownExtension(name.c_str(), &known), 0);
+    EXPECT_EQ(table.IsKnownExtension(name), known);
+  }
+  EXPECT_GT(files, 200);
+  // Most camera files are named by a decisive extension.
+  EXPECT_GT(byName, 150);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "FakeModules.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/KIVTypeTable.h"
 #include "TestSupport.h"
 
 namespace {
@@ -214,4 +216,141 @@ TEST(KIVTypeQueries, NamesKindsAndCapabilities) {
   EXPECT_EQ(KIVIsRawImage(&rec, &raw), 0);
   EXPECT_FALSE(raw);
   EXPECT_TRUE(KIVIsUntypedImage(&rec) == false);
+}
+
+namespace {
+
+// KIVGetType's own answer as the listing asks it (no proxy, no size check), with
+// whether the file's bytes decided it.
+std::string Asked(const std::string& path, bool* fromContent) {
+  uint32_t type = 0;
+  const int status = KIVGetType(&KIVPrefs::GetGlobalKIVPrefs(), path.c_str(), &type, false, false, fromContent);
+  return status == 0 ? KIVFourCCToString(type) : "status " + std::to_string(status);
+}
+
+bool Known(const std::string& name) {
+  bool known = false;
+  EXPECT_EQ(KIVIsKnownExtension(name.c_str(), &known), 0);
+  return known;
+}
+
+// A little-endian TIFF whose first IFD holds DNGVersion.
+std::string DNGBytes() {
+  std::string f("II*\0\x08\0\0\0", 8);
+  f += std::string("\x01\0", 2);                                  // one entry
+  f += std::string("\x12\xC6\x01\0\x04\0\0\0\x01\x04\0\0", 12);   // 50706, BYTE, 4
+  f += std::string(4, '\0');
+  return f;
+}
+
+}  // namespace
+
+// The table answers only where KIVGetType decides by the name alone, and then as
+// it does; everything else is left to KIVGetType.
+TEST(KIVTypeTable, AnswersAsKIVGetTypeForEveryNameForm) {
+  SetUpProbers();
+  ASSERT_EQ(fake::Start(), 0);
+  const std::string dir = sktest::MakeTempDir("typetable") + "/";
+  sktest::WriteFile(dir + "b.tif", "T1");
+  sktest::WriteFile(dir + "b.tiff", "TP");
+  sktest::WriteFile(dir + "GOPR0001.GPR", DNGBytes());
+  sktest::WriteFile(dir + "plain.gpr", "II*\0");
+  ASSERT_EQ(::mkdir((dir + "a.j").c_str(), 0755), 0);
+  struct Case {
+    std::string folder;
+    const char* name;
+    bool byName;          // the table answers
+    const char* answer;   // KIVGetType's
+  };
+  const std::vector<Case> cases{
+      {dir, "b.JPG", true, "JPEG"},
+      {dir, "b.jpeg", true, "JPEG"},
+      {dir, "B.JPEG", true, "JPEG"},
+      {dir, "b.Jpe", true, "JPEG"},
+      {dir, "x.Cr2", true, "CCR2"},
+      {dir, "x.sr2", true, "SSR2"},  // the module spells it ".SR2"
+      {dir, "x.ARW", true, "SARW"},
+      {dir, "x.mpg4", true, "MPG4"},
+      {dir, "x.MPEG", true, "MPEG"},
+      {dir, "a b.nef", true, "NNEF"},
+      {dir, "café.jpg", true, "JPEG"},
+      // double extensions: the last one counts
+      {dir, "a.jpg.cr2", true, "CCR2"},
+      {dir, "a.cr2.jpg", true, "JPEG"},
+      {dir, "a..jpg", true, "JPEG"},
+      {dir, "a.tar.gz", false, "status 2"},
+      {dir, "a.jpg.", false, "status 2"},
+      // short names: the whole path's extension
+      {dir, "a.jpg", true, "JPEG"},
+      {dir, ".jpg", true, "JPEG"},
+      {dir, "x.j", false, "status 2"},
+      {dir + "a.j/", "b", false, "status 2"},
+      // no extension
+      {dir, "jpg", false, "status 2"},
+      {dir, "README", false, "status 2"},
+      // bytes beyond ASCII are left to the library's case-blind comparison
+      {dir, "photo.JPÉ", false, "status 2"},
+      // a module that needs a probe reads the file
+      {dir, "b.tif", false, "C1DT"},
+      {dir, "b.tiff", false, "P1RT"},
+      {dir, "x.iiq", false, "status 2"},
+      {dir, "x.raw", false, "status 2"},
+      // no module claims it: a DNG is known by its bytes
+      {dir, "GOPR0001.GPR", false, "ADNG"},
+      {dir, "plain.gpr", false, "status 2"},
+      {dir, "x.cr3", false, "status 2"},
+      {dir, "b.xyz", false, "status 2"},  // the proxy is the listing's next question, not this one's
+      {dir, "x.dng", true, "ADNG"},
+  };
+  KIVTypeTable table;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + c.name);
+    uint32_t type = 0;
+    const bool byName = table.TypeFromName(c.folder, c.name, &type);
+    bool fromContent = true;
+    const std::string answer = Asked(c.folder + c.name, &fromContent);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(byName, c.byName);
+    if (byName) {
+      EXPECT_EQ(KIVFourCCToString(type), answer);
+      EXPECT_FALSE(fromContent);
+    }
+    EXPECT_EQ(table.IsKnownExtension(c.name), Known(c.name));
+  }
+  // Known names: companions, every module's extensions (the four-letter ones from six
+  // characters on), and nothing shorter than five.
+  for (const char* name : {"IMG_0001.XMP", "a.ipt", "clip.WAV", "x.thm", "x.ORI", "x.xip", ".jpeg", "a.jpeg",
+                           ".jpg", "a.jpg", "x.doc", "a.xmpp", ".xmp", "b.tif", "x.SR2", "x.sr2", "a.mpg4",
+                           "x.pict", "README", "", "x.jpÉ", "É.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(table.IsKnownExtension(name), Known(name));
+  }
+  EXPECT_FALSE(table.IsKnownExtension(".jpeg"));
+  EXPECT_TRUE(table.IsKnownExtension("a.jpeg"));
+  EXPECT_TRUE(table.IsKnownExtension("clip.WAV"));
+}
+
+// A disabled module claims nothing; a table made after the modules change follows them.
+TEST(KIVTypeTable, FollowsTheModulesAsTheyAreWhenMade) {
+  SetUpProbers();
+  fake::gModules[fake::Index("NNEF")].disabled = true;
+  ASSERT_EQ(fake::Start(), 0);
+  bool fromContent = false;
+  uint32_t type = 0;
+  {
+    KIVTypeTable table;
+    EXPECT_FALSE(table.TypeFromName("/nowhere/", "x.nef", &type));
+    EXPECT_EQ(Asked("/nowhere/x.nef", &fromContent), "status 2");
+    EXPECT_TRUE(table.TypeFromName("/nowhere/", "x.jpg", &type));
+    EXPECT_EQ(KIVFourCCToString(type), "JPEG");
+    // Known whether enabled or not, as KIVIsKnownExtension has it.
+    EXPECT_TRUE(table.IsKnownExtension("x.nef"));
+    EXPECT_EQ(table.IsKnownExtension("x.nef"), Known("x.nef"));
+  }
+  fake::gModules[fake::Index("NNEF")].disabled = false;
+  ASSERT_EQ(fake::Start(), 0);
+  KIVTypeTable table;
+  ASSERT_TRUE(table.TypeFromName("/nowhere/", "x.nef", &type));
+  EXPECT_EQ(KIVFourCCToString(type), "NNEF");
+  EXPECT_EQ(Asked("/nowhere/x.nef", &fromContent), "NNEF");
 }
