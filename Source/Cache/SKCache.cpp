@@ -335,9 +335,13 @@ size_t SKCache::GetImageInfoCharge() {
 
 // ---- Workers and queue ----
 
-void SKCache::SuspendWorkers() {
+void SKCache::SuspendWorkers(bool letPrefetches) {
   std::unique_lock<std::recursive_mutex> lock(m_worker->mutex);
-  if (m_worker->pauseCount++ != 0) return;
+  if (letPrefetches) ++m_worker->prefetchPauses;
+  // A pause that holds prefetches too, over pauses that did not, waits for the ones
+  // running now.
+  const bool first = m_worker->pauseCount++ == 0;
+  if (!first && (letPrefetches || m_worker->pauseCount - 1 != m_worker->prefetchPauses)) return;
   while (m_worker->busyCount > 0) {
     m_worker->pauserWaiting = true;
     m_worker->condition.wait(lock);
@@ -345,9 +349,31 @@ void SKCache::SuspendWorkers() {
   }
 }
 
-void SKCache::ResumeWorkers() {
+void SKCache::ResumeWorkers(bool letPrefetches) {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
-  if (m_worker->pauseCount-- == 1 && !m_worker->queue.Empty()) m_worker->condition.notify_one();
+  if (letPrefetches) --m_worker->prefetchPauses;
+  --m_worker->pauseCount;
+  if (m_worker->CanTake()) m_worker->condition.notify_one();
+}
+
+void SKCache::PrefetchFolder(FolderPrefetch prefetch) {
+  std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+  // A later open replaces a prefetch no worker has taken yet and its requests.
+  m_worker->prefetch = std::make_unique<FolderPrefetch>(std::move(prefetch));
+  m_worker->prefetchQueue = SKCacheRequestQueue();
+  m_worker->condition.notify_one();
+}
+
+void SKCache::ResetRecordsOfNewItems(const std::vector<string_key>& pathKeys) {
+  std::vector<SKImageInfoPtr> stale;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
+    for (const string_key& key : pathKeys)
+      if (SKCacheWorker::iip_cache_elem* element = m_worker->imageInfos.Peek(key))
+        if (element->ptr) stale.push_back(element->ptr);
+  }
+  // Reset without the lock: a record's own lock may be held by a worker that waits for it.
+  for (const SKImageInfoPtr& rec : stale) KIVResetImageInfo(rec.get());
 }
 
 void SKCache::RequestImageInfo(const string_key& pathKey, const ItemRef& item, uint8_t hints, bool force,
@@ -395,6 +421,7 @@ bool SKCache::QueueRunningLow() {
 void SKCache::CancelRequests(const std::string& prefix) {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   m_worker->queue.RemoveWithPrefix(prefix);
+  m_worker->prefetchQueue.RemoveWithPrefix(prefix);
 }
 
 void SKCache::TakeFinishedRequests(std::vector<FinishedRequest>& out) {
@@ -428,7 +455,10 @@ void SKCache::UpdateKIVPrefs() {
 
 std::vector<std::string> SKCache::GetQueuedRequestKeys() {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
-  return m_worker->queue.KeysInTakeOrder();
+  std::vector<std::string> keys = m_worker->queue.KeysInTakeOrder();
+  // A prefetch's requests go after the others.
+  for (std::string& key : m_worker->prefetchQueue.KeysInTakeOrder()) keys.push_back(std::move(key));
+  return keys;
 }
 
 SKCache::HitCounts SKCache::GetHitCounts() {

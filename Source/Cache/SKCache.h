@@ -164,12 +164,33 @@ class SKCache {
   size_t GetImageInfoCharge();
 
   // ---- Workers, queue and pump ----
-  // Nested pause; the outermost call waits until no worker is busy.
-  void SuspendWorkers();
-  void ResumeWorkers();
+  // Nested pause; the outermost call waits until no worker is busy. A pause that lets
+  // prefetches run (a sheet opening a folder, which changes only its own items) leaves
+  // the workers on the requests of a FolderPrefetch while no other pause holds them:
+  // those read files by path and touch no document.
+  void SuspendWorkers(bool letPrefetches = false);
+  void ResumeWorkers(bool letPrefetches = false);
   // `afterInfo`: the thumbnail to ask for once the record is read (see ThumbnailAsk).
   void RequestImageInfo(const string_key& pathKey, const ItemRef& item, uint8_t hints, bool force,
                         const ThumbnailAsk& afterInfo = ThumbnailAsk());
+  // The first photos of a folder in a sheet's order, for a sheet about to list it: a
+  // worker reads the folder's names (no file is examined) and asks for the records of
+  // the first `count` that `shown` keeps, in `before` order, each with its thumbnail
+  // (`ask`) once read, for no item. They are the records and thumbnails the sheet's
+  // first asks will name, which then find them made or under way. These requests, and
+  // those they lead to, wait in a queue of their own.
+  struct FolderPrefetch {
+    std::string folder;  // ending in "/"
+    size_t count = 0;
+    ThumbnailAsk ask;
+    std::function<bool(const std::string& name)> shown;
+    std::function<bool(const std::string& a, const std::string& b)> before;
+  };
+  void PrefetchFolder(FolderPrefetch prefetch);
+  // New items of a sheet have the records held for their paths checked against their
+  // files again (KIVResetImageInfo), all found in one turn of the lock: a folder makes
+  // thousands of items while a prefetch keeps the workers busy.
+  void ResetRecordsOfNewItems(const std::vector<string_key>& pathKeys);
   // Drops every queued request whose request key begins with the text.
   void CancelRequests(const std::string& prefix);
   void TakeFinishedRequests(std::vector<FinishedRequest>& out);

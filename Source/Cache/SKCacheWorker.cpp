@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "Foundation/AppTimerWork.h"
+#include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
@@ -90,6 +91,13 @@ void SKCache::SKCacheWorker::Stop() {
   threadStates.clear();
 }
 
+namespace {
+// This thread works on a prefetch's request now.
+thread_local bool tPrefetching = false;
+}  // namespace
+
+bool SKCache::SKCacheWorker::Prefetching() { return tPrefetching; }
+
 void SKCache::SKCacheWorker::run(int index) {
   char name[32];
   std::snprintf(name, sizeof(name), "cache_worker_%d", index);
@@ -129,7 +137,7 @@ void SKCache::SKCacheWorker::run(int index) {
           condition.notify_all();
         }
         for (;;) {
-          while (!stop && !(pauseCount <= 0 && !queue.Empty() && currentActiveLimit >= busyCount)) {
+          while (!stop && !(CanTake() && currentActiveLimit >= busyCount)) {
             --busyCount;
             if (pauseCount > 0 && pauserWaiting && busyCount == 0) condition.notify_all();
             try {
@@ -139,14 +147,29 @@ void SKCache::SKCacheWorker::run(int index) {
             ++busyCount;
           }
           if (stop) break;
+          if (prefetch && PrefetchesMayRun()) {
+            std::unique_ptr<FolderPrefetch> taken = std::move(prefetch);
+            lock.unlock();
+            try {
+              RunPrefetch(*taken);
+            } catch (...) {
+              SKLog("SKCacheWorker::run: worker %d exception in a folder prefetch", index);
+            }
+            lock.lock();
+            continue;
+          }
           Request request;
-          queue.Take(request);
+          const bool prefetching = !(pauseCount <= 0 && !queue.Empty());
+          if (prefetching) prefetchQueue.Take(request);
+          else queue.Take(request);
           workersIdle = false;
-          if (!queue.Empty()) condition.notify_one();
+          if (CanTake()) condition.notify_one();
           threadStates[index]->requestKey = request.requestKey.text;
           tExtracting = true;
           mostExtracting = std::max(mostExtracting, ++extracting);
           lock.unlock();
+          // What a prefetch request asks for next is prefetch work too.
+          tPrefetching = prefetching;
           if (!request.renderSpec.pathKey.text.empty()) {
             try {
               do_work(request);
@@ -156,6 +179,7 @@ void SKCache::SKCacheWorker::run(int index) {
               SKLog("SKCacheWorker::run: worker %d unknown exception in do_work", index);
             }
           }
+          tPrefetching = false;
           lock.lock();
           if (tExtracting) --extracting;
           tExtracting = false;
@@ -168,7 +192,7 @@ void SKCache::SKCacheWorker::run(int index) {
             lock.lock();
           }
           AddFinished(request);
-          if (extracting == 0 && queue.Empty()) cache.NoteWorkersIdle();
+          if (extracting == 0 && queue.Empty() && prefetchQueue.Empty()) cache.NoteWorkersIdle();
           // The documents' next asks keep the other workers busy; the tick may be 0.1 s away.
           if (QueueRunningLow()) AppUtils::RequestEarlyCacheHandOff();
         }
@@ -283,6 +307,12 @@ void SKCache::SKCacheWorker::QueueRequest(const Request& request) {
     }
     return;
   }
+  if (tPrefetching) {
+    // Asked for by a sheet meanwhile: it is the sheet's.
+    if (!queue.Contains(request.requestKey) && prefetchQueue.Queue(request)) WakeForRequest();
+    return;
+  }
+  prefetchQueue.Remove(request.requestKey);
   if (queue.Queue(request)) WakeForRequest();
 }
 
@@ -295,7 +325,31 @@ void SKCache::SKCacheWorker::AskLateThumbnail(const Request& request) {
 
 void SKCache::SKCacheWorker::QueueRequestUnlessQueued(const Request& request) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
+  if (tPrefetching) {
+    if (!queue.Contains(request.requestKey) && prefetchQueue.PushUnlessQueued(request)) WakeForRequest();
+    return;
+  }
+  prefetchQueue.Remove(request.requestKey);
   if (queue.PushUnlessQueued(request)) WakeForRequest();
+}
+
+void SKCache::SKCacheWorker::RunPrefetch(const FolderPrefetch& prefetch) {
+  if (prefetch.count == 0 || !prefetch.shown || !prefetch.before) return;
+  // The listing the records' companion look-ups share; nothing is examined.
+  std::vector<std::string> found = KIVGetFolderNames(prefetch.folder);
+  std::erase_if(found, [&](const std::string& name) { return !prefetch.shown(name); });
+  const size_t count = std::min(found.size(), prefetch.count);
+  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count), found.end(), prefetch.before);
+  constexpr uint8_t kHints = SKCacheHints::kImageInfo | SKCacheHints::kPrecache;
+  // The newest of a class is taken first: the first name is asked last, and all are
+  // queued before a worker takes one.
+  QueueingPass pass(cache);
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  tPrefetching = true;
+  for (size_t i = count; i-- > 0;)
+    cache.RequestImageInfo(string_key(PathUtils::AppendPathComponent(prefetch.folder, found[i])), ItemRef(), kHints,
+                           false, prefetch.ask);
+  tPrefetching = false;
 }
 
 void SKCache::SKCacheWorker::WakeForRequest() {

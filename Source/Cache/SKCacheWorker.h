@@ -75,6 +75,10 @@ class SKCache::SKCacheWorker {
   // Mutex held. Wakes a worker for a request just queued, or, while a
   // SKCache::QueueingPass lives, owes it.
   void WakeForRequest();
+  // This thread works on a prefetch's request now.
+  static bool Prefetching();
+  // Unlocked. Reads the prefetch's folder and asks for its first records.
+  void RunPrefetch(const FolderPrefetch& prefetch);
   // Unlocked. Draws the error tile the viewer of the failed request will show.
   void PrepareErrorTile(const Request& request, int status);
   void AddFinished(const Request& request);
@@ -117,6 +121,17 @@ class SKCache::SKCacheWorker {
   bool pauserWaiting = false;
   int32_t wakeHolds = 0;
   size_t wakesOwed = 0;
+  // A folder prefetch waiting for a worker (the next one free takes it first), the
+  // requests it led to, and how many of the pauses let them run.
+  std::unique_ptr<FolderPrefetch> prefetch;
+  SKCacheRequestQueue prefetchQueue;
+  int32_t prefetchPauses = 0;
+  // Mutex held. Prefetch work may run: no pause, or only pauses that let it.
+  bool PrefetchesMayRun() const { return pauseCount <= 0 || pauseCount == prefetchPauses; }
+  // Mutex held. There is work a worker may take now.
+  bool CanTake() const {
+    return (pauseCount <= 0 && !queue.Empty()) || (PrefetchesMayRun() && (prefetch || !prefetchQueue.Empty()));
+  }
   SKCacheRequestQueue queue;
   std::vector<FinishedRequest> finished;
   std::vector<std::thread> threads;

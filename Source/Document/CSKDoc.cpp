@@ -21,6 +21,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/KIV.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
@@ -61,15 +62,17 @@ std::string ResolvePath(const std::string& path) {
 // Busy counter and cache workers held for the scope, released on every way out.
 class ItemsBracket {
  public:
-  ItemsBracket() {
+  // `letPrefetches`: the opening of a folder, whose prefetch reads files by path while
+  // the items are made.
+  explicit ItemsBracket(bool letPrefetches = false) : m_letPrefetches(letPrefetches) {
     AppUtils::SetBusy(true);
     if (SKCache::CacheExists()) {
       m_cache = SKCache::GetCache();
-      m_cache->SuspendWorkers();
+      m_cache->SuspendWorkers(m_letPrefetches);
     }
   }
   ~ItemsBracket() {
-    if (m_cache) m_cache->ResumeWorkers();
+    if (m_cache) m_cache->ResumeWorkers(m_letPrefetches);
     AppUtils::SetBusy(false);
   }
   ItemsBracket(const ItemsBracket&) = delete;
@@ -77,6 +80,7 @@ class ItemsBracket {
 
  private:
   SKCache* m_cache = nullptr;
+  bool m_letPrefetches;
 };
 
 // Documents showing each watched folder.
@@ -165,7 +169,7 @@ bool CSKDoc::SetDocumentPath(const std::string& path) {
   EndSearch();
   DeleteLockFile();
   try {
-    ItemsBracket bracket;
+    ItemsBracket bracket(true);
     RemoveCachedImages();
     InternalSetDocumentPath(resolved);
     CreateLockFile();
@@ -173,6 +177,7 @@ bool CSKDoc::SetDocumentPath(const std::string& path) {
       // Work files of writes that died here are ours to clear, never to show; the
       // listing names them, so a folder without any is not read a second time.
       std::vector<std::string> workFileFolders;
+      PrefetchFirstRow(resolved);
       rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG(),
                      &workFileFolders);
       for (const std::string& folder : workFileFolders) FILERemoveLeftoverWorkFiles(folder);
@@ -188,9 +193,43 @@ bool CSKDoc::SetDocumentPath(const std::string& path) {
   return true;
 }
 
-void CSKDoc::AskFirstRowRecords() {
+// A grid already showing this document gets the thumbnails it will ask for first as
+// soon as their records are read: the very ask its own pass makes for a visible cell,
+// so the sort need not finish first. No grid: size 0, which asks for nothing.
+SKCacheThumbnailAsk CSKDoc::FirstRowThumbnailAsk() const {
+  for (DocumentItemViewer* viewer : m_documentViewers) {
+    int32_t size = 0;
+    uint32_t profileID = 0;
+    if (!viewer->GridThumbnail(size, profileID) || size < 1) continue;
+    return {size, GetColorManagementSettings().colorManageThumbsForDisplay,
+            GetContactSheetSettings().sharpenThumbsForDisplay, profileID,
+            static_cast<uint8_t>(SKCacheHints::kPump | SKCacheHints::kUrgent)};
+  }
+  return {};
+}
+
+bool CSKDoc::FirstRowIsByName() {
   const ContactSheetSettings& sheet = GetContactSheetSettings();
-  if (!SKCache::CacheExists() || sheet.sortExtended != kInitialSortByFileName || sheet.sortReverse) return;
+  return SKCache::CacheExists() && sheet.sortExtended == kInitialSortByFileName && !sheet.sortReverse;
+}
+
+// While the listing examines every file, a worker reads the folder's names and the
+// records and thumbnails of the first row by name.
+void CSKDoc::PrefetchFirstRow(const std::string& folder) {
+  if (!FirstRowIsByName() || PathUtils::IsMacAliasURL(folder)) return;
+  SKCache::FolderPrefetch prefetch;
+  prefetch.folder = PathUtils::AddTrailingSlash(folder);
+  prefetch.count = kFirstRowRecords;
+  prefetch.ask = FirstRowThumbnailAsk();
+  prefetch.shown = [](const std::string& name) {
+    return !name.empty() && name[0] != '.' && KIVNameHasPhotoExtension(name);
+  };
+  prefetch.before = NameBefore;
+  SKCache::GetCache()->PrefetchFolder(std::move(prefetch));
+}
+
+void CSKDoc::AskFirstRowRecords() {
+  if (!FirstRowIsByName()) return;
   std::vector<CCachedImage*> items;
   items.reserve(m_pDocumentItemIDs.size());
   for (uint32_t cell : m_pDocumentItemIDs)
@@ -203,19 +242,8 @@ void CSKDoc::AskFirstRowRecords() {
                     });
   SKCache* cache = SKCache::GetCache();
   constexpr uint8_t kHints = SKCacheHints::kImageInfo | SKCacheHints::kPrecache;
-  // A grid already showing this document gets the thumbnails it will ask for first
-  // as soon as their records are read: the very ask its own pass makes for a visible
-  // cell, so the sort need not finish first. A pair's thumbnail waits for both records.
-  SKCache::ThumbnailAsk ask;
-  for (DocumentItemViewer* viewer : m_documentViewers) {
-    int32_t size = 0;
-    uint32_t profileID = 0;
-    if (!viewer->GridThumbnail(size, profileID) || size < 1) continue;
-    ask = {size, GetColorManagementSettings().colorManageThumbsForDisplay,
-           GetContactSheetSettings().sharpenThumbsForDisplay, profileID,
-           static_cast<uint8_t>(SKCacheHints::kPump | SKCacheHints::kUrgent)};
-    break;
-  }
+  // A pair's thumbnail waits for both records.
+  const SKCache::ThumbnailAsk ask = FirstRowThumbnailAsk();
   struct Ask {
     string_key path, companion;
     SKCache::ItemRef ref;

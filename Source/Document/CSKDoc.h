@@ -27,6 +27,7 @@ class SKSortCacheInfo;
 class VTDateTime;
 class KIVImageInfoRec;
 struct KIVFileNote;
+struct SKCacheThumbnailAsk;
 using SKImageInfoPtr = std::shared_ptr<KIVImageInfoRec>;
 class VTFILE;
 
@@ -376,6 +377,9 @@ class CSKDoc : public DocumentHandle,
   // Asks the image cache for the records of the rows a sheet sorted by name shows
   // first, so that its workers read them while the sheet sorts.
   void AskFirstRowRecords();
+  SKCacheThumbnailAsk FirstRowThumbnailAsk() const;
+  static bool FirstRowIsByName();
+  void PrefetchFirstRow(const std::string& folder);
   bool CheckFolder(const std::string& resolved);
 
   std::vector<CCachedImage*> m_pItems;

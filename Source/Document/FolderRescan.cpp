@@ -211,6 +211,9 @@ struct Induction {
   bool proxiesOn;
   // The item of each shown entry, in listing order (the order of the filter's files).
   std::vector<CCachedImage*>& listed;
+  // The new items' paths, whose held records are checked again (in one turn of the
+  // cache's lock, once the listing's items are made).
+  std::vector<string_key> freshItems = {};
 
   void Mark(RescanItemTable& table, const string_key& key) {
     auto found = table.find(key);
@@ -264,7 +267,7 @@ struct Induction {
         MoveItem(item, key, e.typeCode, raw, other, false);
       } else if (inOther == other.end() && inRaw == raw.end()) {
         item = new CCachedImage(e.name, folder, e.typeCode, counters.nextDocumentCell++);
-        item->InvalidateImageInfo();
+        freshItems.push_back(item->GetPathKey());
         (nowRaw ? raw : other).emplace(std::move(key), item);
         created.insert(item);
         item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
@@ -538,6 +541,8 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
         RESCAN_STOPWATCH(induct, "RESCAN: INDUCT NEW ITEMS", 1.0);
         induction.Run(folder, listing->GetEntries());
       }
+      if (SKCache::CacheExists() && !induction.freshItems.empty())
+        SKCache::GetCache()->ResetRecordsOfNewItems(induction.freshItems);
       // What asks nothing of the sort cache is done while it reads the sort data.
       // The listing's answer of each item whose own path it listed; a deleted
       // item's entry is never looked up, as only the tables' items are. One sorted

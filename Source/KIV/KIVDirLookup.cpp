@@ -159,6 +159,21 @@ bool Look(const std::string& path, std::string& found, bool& settled) {
 
 uint64_t FolderListingsRead() { return gListingsRead.load(); }
 
+}  // namespace kiv_internal
+
+std::vector<std::string> KIVGetFolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  // Keyed by the folder as a companion's parent path gives it.
+  std::shared_ptr<const kiv_internal::FolderListing> listing =
+      kiv_internal::ListingOf(PathUtils::AddTrailingSlash(folder));
+  if (!listing) return names;
+  names.reserve(listing->byLowerName.size());
+  for (const auto& entry : listing->byLowerName) names.push_back(entry.second);
+  return names;
+}
+
+namespace kiv_internal {
+
 FolderListingPin::FolderListingPin() { ++tPins; }
 
 FolderListingPin::~FolderListingPin() {

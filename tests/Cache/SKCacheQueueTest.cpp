@@ -12,6 +12,7 @@
 #include "Cache/SKCacheDiskStore.h"
 #include "Cache/SKCacheDocuments.h"
 #include "Cache/SKCacheRequestQueue.h"
+#include "Foundation/PathUtils.h"
 #include "CacheTestUtil.h"
 
 using cachetest::RenderSpecFor;
@@ -461,4 +462,82 @@ TEST_F(SKCacheWithFilesTest, RequestsQueuedInAPassAreServedOnceItEnds) {
     seen.clear();
     return served.count(40) && served.count(41);
   }, &seen));
+}
+
+namespace {
+
+bool RecordRead(SKCache& cache, const std::string& path) {
+  SKImageInfoPtr rec;
+  return cache.FindImageInfo(string_key(path), rec, false) && rec && rec->infoRead;
+}
+
+SKCache::FolderPrefetch PrefetchOf(const std::string& anyFile, size_t count,
+                                   std::function<bool(const std::string&)> shown = {}) {
+  SKCache::FolderPrefetch prefetch;
+  prefetch.folder = PathUtils::GetParentPath(anyFile);
+  prefetch.count = count;
+  prefetch.shown = shown ? std::move(shown) : [](const std::string& name) { return name[0] != '.'; };
+  prefetch.before = [](const std::string& a, const std::string& b) { return a < b; };
+  return prefetch;
+}
+
+}  // namespace
+
+// A prefetch reads the first records of the folder by the order given, of the names
+// kept, and nothing else; it runs under a pause that lets it (a sheet opening the
+// folder) while the sheets' own requests wait, and no prefetch work runs under any
+// other pause.
+TEST_F(SKCacheWithFilesTest, APrefetchReadsTheFirstRecordsByNameUnderAPauseThatLetsIt) {
+  const std::string folder = PathUtils::GetParentPath(files[0]);
+  sktest::WriteFile(folder + ".hidden.jpg", sktest::ReadFile(files[0]));
+  cache->SuspendWorkers(true);
+  SKCache::ItemRef item;
+  item.cell = 3;
+  cache->RequestImageInfo(string_key(files[23]), item, SKCacheHints::kImageInfo, true);
+  cache->PrefetchFolder(PrefetchOf(files[0], 5));
+  // img0, img1, img10, img11, img12 by that order.
+  const std::vector<std::string> first = {files[0], files[1], files[10], files[11], files[12]};
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] {
+    return std::all_of(first.begin(), first.end(), [&](const std::string& p) { return RecordRead(*cache, p); });
+  })) << "the prefetch did not run under the pause that lets it";
+  EXPECT_FALSE(RecordRead(*cache, files[2]));
+  EXPECT_FALSE(RecordRead(*cache, folder + ".hidden.jpg"));
+  EXPECT_FALSE(RecordRead(*cache, files[23])) << "a sheet's request ran during the pause";
+  EXPECT_EQ(cache->GetQueuedRequestKeys().size(), 1u);
+
+  // A second, ordinary pause holds the prefetches too.
+  cache->SuspendWorkers();
+  cache->PrefetchFolder(PrefetchOf(files[0], 1, [](const std::string& name) { return name == "img2.jpg"; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for a wrongly running worker
+  EXPECT_FALSE(RecordRead(*cache, files[2])) << "prefetch work ran under a pause that holds it";
+  cache->ResumeWorkers();
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return RecordRead(*cache, files[2]); }));
+  EXPECT_FALSE(RecordRead(*cache, files[23]));
+  cache->ResumeWorkers(true);
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return RecordRead(*cache, files[23]); }));
+}
+
+// New items have the records held for their paths checked against their files again;
+// other records are left alone.
+TEST_F(SKCacheWithFilesTest, NewItemsHaveTheRecordsHeldForThemCheckedAgain) {
+  SKCache::ItemRef item;
+  for (int i : {4, 6}) cache->RequestImageInfo(string_key(files[i]), item, SKCacheHints::kImageInfo, true);
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return RecordRead(*cache, files[4]) && RecordRead(*cache, files[6]); }));
+  cache->SuspendWorkers();
+  auto checkedAt = [&](int i) {
+    SKImageInfoPtr rec;
+    EXPECT_TRUE(cache->FindImageInfo(string_key(files[i]), rec, false) && rec);
+    return rec ? KIVGetLocalImageInfo(rec.get())->lastCheckTime : -1;
+  };
+  for (int i : {4, 6}) {
+    SKImageInfoPtr rec;
+    ASSERT_TRUE(cache->FindImageInfo(string_key(files[i]), rec, false));
+    KIVGetLocalImageInfo(rec.get())->lastCheckTime = 12345;
+  }
+  cache->ResetRecordsOfNewItems({string_key(files[4]), string_key(files[5])});
+  EXPECT_EQ(checkedAt(4), 0);
+  EXPECT_EQ(checkedAt(6), 12345);
+  SKImageInfoPtr none;
+  EXPECT_FALSE(cache->FindImageInfo(string_key(files[5]), none, false)) << "a record was made for an item";
+  cache->ResumeWorkers();
 }
