@@ -391,7 +391,11 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
   ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(view())}).exitCode, 0);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
-    if (i > 0) ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+    if (i > 0) {
+      // The Save As window just closed: the key goes to the photo once the focus is back.
+      ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(view())}).exitCode, 0);
+      ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+    }
     showing(i);
     if (view().CurrentTool() != 1) ASSERT_EQ(Send({"key", "c"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return view().CurrentTool() == 1; }, 30));
