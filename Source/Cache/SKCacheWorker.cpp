@@ -307,13 +307,17 @@ void SKCache::SKCacheWorker::QueueRequest(const Request& request) {
     }
     return;
   }
+  Route(request, &SKCacheRequestQueue::Queue);
+}
+
+void SKCache::SKCacheWorker::Route(const Request& request, bool (SKCacheRequestQueue::*put)(const Request&)) {
   if (tPrefetching) {
     // Asked for by a sheet meanwhile: it is the sheet's.
-    if (!queue.Contains(request.requestKey) && prefetchQueue.Queue(request)) WakeForRequest();
+    if (!queue.Contains(request.requestKey) && (prefetchQueue.*put)(request)) WakeForRequest();
     return;
   }
   prefetchQueue.Remove(request.requestKey);
-  if (queue.Queue(request)) WakeForRequest();
+  if ((queue.*put)(request)) WakeForRequest();
 }
 
 void SKCache::SKCacheWorker::AskLateThumbnail(const Request& request) {
@@ -325,12 +329,7 @@ void SKCache::SKCacheWorker::AskLateThumbnail(const Request& request) {
 
 void SKCache::SKCacheWorker::QueueRequestUnlessQueued(const Request& request) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
-  if (tPrefetching) {
-    if (!queue.Contains(request.requestKey) && prefetchQueue.PushUnlessQueued(request)) WakeForRequest();
-    return;
-  }
-  prefetchQueue.Remove(request.requestKey);
-  if (queue.PushUnlessQueued(request)) WakeForRequest();
+  Route(request, &SKCacheRequestQueue::PushUnlessQueued);
 }
 
 void SKCache::SKCacheWorker::RunPrefetch(const FolderPrefetch& prefetch) {

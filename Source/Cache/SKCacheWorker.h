@@ -66,6 +66,9 @@ class SKCache::SKCacheWorker {
                            const SKCacheFileStamp* known = nullptr);
   // Queues by the ordinary rules unless a worker is making that key now.
   void QueueRequest(const Request& request);
+  // Mutex held. Puts the request (by `put`'s rules) in the prefetch's queue while this
+  // thread works for a prefetch, else in the ordinary one, taking it out of the other.
+  void Route(const Request& request, bool (SKCacheRequestQueue::*put)(const Request&));
   // Queues unless a request of that key is queued (follow-up requests).
   void QueueRequestUnlessQueued(const Request& request);
   // The thumbnail of a late ask, its record read now. Unlocked.

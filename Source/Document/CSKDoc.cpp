@@ -22,6 +22,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVTypeTable.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
@@ -221,8 +222,10 @@ void CSKDoc::PrefetchFirstRow(const std::string& folder) {
   prefetch.folder = PathUtils::AddTrailingSlash(folder);
   prefetch.count = kFirstRowRecords;
   prefetch.ask = FirstRowThumbnailAsk();
-  prefetch.shown = [](const std::string& name) {
-    return !name.empty() && name[0] != '.' && KIVNameHasPhotoExtension(name);
+  // Made here, asked on the one worker that reads the names.
+  auto types = std::make_shared<const KIVTypeTable>();
+  prefetch.shown = [types](const std::string& name) {
+    return !name.empty() && name[0] != '.' && types->ModuleClaims(name);
   };
   prefetch.before = NameBefore;
   SKCache::GetCache()->PrefetchFolder(std::move(prefetch));

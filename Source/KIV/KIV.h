@@ -90,9 +90,6 @@ int KIVCheckForAttachedFiles(KIVImageInfoRec* rec, DirCache* cache);
 // look-ups of its photos share: reading them here spares those look-ups a read of
 // their own. Empty when the folder cannot be read.
 std::vector<std::string> KIVGetFolderNames(const std::string& folder);
-// Whether an enabled module claims the name's extension (companions such as .xmp do
-// not count): a guess from the name alone, for work that may be wasted, never wrong.
-bool KIVNameHasPhotoExtension(const std::string& name);
 int KIVGetAttachedFilesListForPath(const char* path, uint32_t type, DirCache* cache, std::vector<std::string>& out);
 int KIVGetAttachedFilesListForPath(const char* path, DirCache* cache, std::vector<std::string>& out);
 // The companion extensions in look-up order, the list ended by an empty text.

@@ -255,15 +255,6 @@ bool CheckForBasenameAtPathWithExtension(const std::string& photoExtension, cons
   return false;
 }
 
-bool KIVNameHasPhotoExtension(const std::string& name) {
-  const int16_t count = KIVGetPluginCount();
-  for (int i = 0; i < count; ++i) {
-    const KIVPluginInfo* info = KIVGetPluginInfo(i);
-    if (info->enabled && NameHasModuleExtension(name, *info)) return true;
-  }
-  return false;
-}
-
 int KIVAttachFileName(KIVImageInfoRec* rec, const char* name, bool appended) {
   if (!rec || !name || !name[0] || rec->attachedCount >= kKIVMaxAttachedFiles) return kKIVBadArgument;
   try {

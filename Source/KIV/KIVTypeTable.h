@@ -23,6 +23,12 @@ class KIVTypeTable {
   // KIVIsKnownExtension(name)'s answer.
   bool IsKnownExtension(const std::string& name) const;
 
+  // Whether an enabled module claims the name's extension, with or without a probe
+  // (companions such as .xmp do not count): a guess from the name alone, for work
+  // that may be wasted but is never wrong. Every name with an extension when the
+  // tables could not be made.
+  bool ModuleClaims(const std::string& name) const;
+
  private:
   // A lower-cased ASCII suffix of up to 8 bytes as one number, its length in the top byte.
   using Key = uint64_t;

@@ -373,6 +373,16 @@ bool KIVTypeTable::TypeFromName(const std::string& folder, const std::string& na
   return true;
 }
 
+bool KIVTypeTable::ModuleClaims(const std::string& name) const {
+  const std::string_view ext = DetectionExtensionOf(name);
+  if (ext.empty()) return false;
+  if (!m_usable) return true;
+  Key key = 0;
+  if (!MakeKey(ext.data(), ext.size(), key)) return false;
+  const Extension* found = Find(key);
+  return found && !found->candidates.empty();
+}
+
 bool KIVTypeTable::IsKnownExtension(const std::string& name) const {
   const auto asked = [&name] {
     bool known = false;

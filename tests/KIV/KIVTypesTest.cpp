@@ -346,11 +346,18 @@ TEST(KIVTypeTable, FollowsTheModulesAsTheyAreWhenMade) {
     // Known whether enabled or not, as KIVIsKnownExtension has it.
     EXPECT_TRUE(table.IsKnownExtension("x.nef"));
     EXPECT_EQ(table.IsKnownExtension("x.nef"), Known("x.nef"));
+    // Claimed only by an enabled module, probed or not; a companion or no extension is not.
+    EXPECT_FALSE(table.ModuleClaims("x.nef"));
+    EXPECT_TRUE(table.ModuleClaims("X.JPG"));
+    EXPECT_TRUE(table.ModuleClaims("x.tif"));
+    EXPECT_FALSE(table.ModuleClaims("x.xmp"));
+    EXPECT_FALSE(table.ModuleClaims("README"));
   }
   fake::gModules[fake::Index("NNEF")].disabled = false;
   ASSERT_EQ(fake::Start(), 0);
   KIVTypeTable table;
   ASSERT_TRUE(table.TypeFromName("/nowhere/", "x.nef", &type));
   EXPECT_EQ(KIVFourCCToString(type), "NNEF");
+  EXPECT_TRUE(table.ModuleClaims("img_0001.NEF"));
   EXPECT_EQ(Asked("/nowhere/x.nef", &fromContent), "NNEF");
 }
