@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
   setenv("GST_REGISTRY", sktest::BesideTest("gstreamer-registry.bin").c_str(), 0);
   // Where the tests find their inputs; the caller's values win.
   setenv("SK_TESTDATA", sktest::TestdataTree().c_str(), 0);
+  setenv("SK_TESTDATA2", sktest::Testdata2Tree().c_str(), 0);
   setenv("SK_FIXTURES", (sktest::SourceTree() + "/tests/fixtures").c_str(), 0);
   setenv("SK_SOURCE_DIR", sktest::SourceTree().c_str(), 0);
   setenv("SKTOOL", sktest::BesideTest("sktool").c_str(), 0);

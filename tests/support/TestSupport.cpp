@@ -54,10 +54,14 @@ namespace {
 thread_local std::string gLastMissing;
 }
 
-std::string TestDataPath(const std::string& relative) {
-  const char* base = getenv("SK_TESTDATA");
+std::string TestDataPath(const std::string& name) {
+  // A name of the second set begins with its folder's name; the first set has no such folder.
+  const bool second = name.rfind(kSecondSet, 0) == 0;
+  const char* variable = second ? "SK_TESTDATA2" : "SK_TESTDATA";
+  const std::string relative = second ? name.substr(std::strlen(kSecondSet)) : name;
+  const char* base = getenv(variable);
   if (!base || !*base) {
-    gLastMissing = relative + " (SK_TESTDATA is not set)";
+    gLastMissing = name + " (" + variable + " is not set)";
     return "";
   }
   std::string path = std::string(base) + "/" + relative;
@@ -87,20 +91,22 @@ std::string ProgramPath(const std::string& name) {
 
 bool HaveProgram(const std::string& name) { return !ProgramPath(name).empty(); }
 
-std::vector<ExpectedRow> ExpectedTable() {
+std::vector<ExpectedRow> ExpectedTable(const std::string& set) {
   std::vector<ExpectedRow> rows;
-  const std::string table = TestDataPath("expected.tsv");
-  if (table.empty()) return rows;
-  std::istringstream in(ReadFile(table));
-  std::string line;
-  std::getline(in, line);  // the header
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, '\t')) f.push_back(cell);
-    if (f.size() < 11) continue;
-    rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
+  {
+    const std::string table = TestDataPath(set + "expected.tsv");
+    if (table.empty()) return rows;
+    std::istringstream in(ReadFile(table));
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+      std::vector<std::string> f;
+      std::stringstream cells(line);
+      std::string cell;
+      while (std::getline(cells, cell, '\t')) f.push_back(cell);
+      if (f.size() < 11) continue;
+      rows.push_back({set + f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
+    }
   }
   return rows;
 }
@@ -177,6 +183,7 @@ std::string FromProgramFolder(const char* relative) {
 std::string SourceTree() { return FromProgramFolder(SK_SOURCE_FROM_BIN); }
 std::string BuildTree() { return FromProgramFolder(".."); }
 std::string TestdataTree() { return FromProgramFolder(SK_TESTDATA_FROM_BIN); }
+std::string Testdata2Tree() { return FromProgramFolder(SK_TESTDATA2_FROM_BIN); }
 
 std::string SktoolPath() {
   const char* p = getenv("SKTOOL");

@@ -23,21 +23,26 @@ bool SharesParentRoot();
 // A new empty folder inside TempRoot(); removed with it at exit.
 std::string MakeTempDir(const std::string& name = "dir");
 
-// Path of a file in the shared camera-file folder, or "" when that folder is absent
-// (the test should then skip).
-std::string TestDataPath(const std::string& relative);
+// The second set of camera files: its files are named by this folder name before their
+// path in it ("testdata2/jpeg/12bit.jpg"), those of the first set by their path alone.
+inline constexpr char kSecondSet[] = "testdata2/";
+
+// Path of a file in the shared camera-file folders (SK_TESTDATA, or SK_TESTDATA2 for a
+// name of the second set), or "" when it is absent (the test should then skip).
+std::string TestDataPath(const std::string& name);
 
 // Path of a small fixture of our own under tests/fixtures.
 std::string FixturePath(const std::string& relative);
 
 // One line of the shared test data's expected.tsv (what exiftool reads; "-" for no
-// value).
+// value), the file named as TestDataPath() takes it.
 struct ExpectedRow {
   std::string file, fileType, make, model, dateTimeOriginal, orientation, width, height, previewBytes,
       jpgFromRawBytes, thumbnailBytes;
 };
-// Every row of expected.tsv; empty without the test data.
-std::vector<ExpectedRow> ExpectedTable();
+// Every row of a set's expected.tsv (the first set's, or kSecondSet's); empty without
+// the test data.
+std::vector<ExpectedRow> ExpectedTable(const std::string& set = "");
 
 // A copy of a shared test-data file in a fresh temporary folder, under `name`; empty
 // when the test data is absent. Tests that write files write copies only.
@@ -80,6 +85,7 @@ std::string BesideTest(const std::string& name);
 std::string SourceTree();
 std::string BuildTree();
 std::string TestdataTree();
+std::string Testdata2Tree();
 
 // Path of the sktool binary under test.
 std::string SktoolPath();
