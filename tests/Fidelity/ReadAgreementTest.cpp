@@ -445,7 +445,7 @@ void Compare(Tally& t, const Reading& r, const std::string& family, const std::s
     if (c.holds(r, d)) {
       ++agree;
       // (The run holds every convention to some file that needs it.)
-      skfidelity::NoteAllowances("read conventions", {{std::string(c.name) + ": " + c.reason}}, {{true}});
+      skfidelity::NoteAllowances("read conventions", {{std::string(c.name) + ": " + c.reason, {}}}, {{true}});
       return;
     }
   t.differences.push_back(d);
@@ -762,7 +762,7 @@ void Judge(const std::set<std::string>& families, int need,
   Tally t;
   {
     skfidelity::AllowList conventions;
-    for (const Convention& c : Conventions()) conventions.push_back({std::string(c.name) + ": " + c.reason});
+    for (const Convention& c : Conventions()) conventions.push_back({std::string(c.name) + ": " + c.reason, {}});
     skfidelity::NoteAllowances("read conventions", conventions, {});
   }
   std::string command = "read";

@@ -45,17 +45,17 @@ std::vector<std::string> AllFiles() { return skfidelity::CameraFiles(); }
 // made of the new pixels, and the structure of the newly encoded image.
 const std::vector<std::string> kEveryOutput = {
     "System:*", "File:*", "Composite:*",
-    "XMP-skarda:*", "Xmp.skarda.*", "IPTC:Prefs", "IPTC2:Prefs", "Iptc.Application2.0x00dd",
+    "XMP-skarda:*", "Xmp.skarda.*", "IPTC:Prefs",
     "XMP-xmp:MetadataDate", "Xmp.xmp.MetadataDate", "XMP-x:XMPToolkit",
-    "*ImageStart", "*Offset", "*Offsets", "*ByteCounts", "*:ThumbnailLength", "*:ThumbnailImage",
-    "Exif.*.JPEGInterchangeFormat", "Exif.*.JPEGInterchangeFormatLength", "Exif.Image.ExifTag", "Exif.Image.GPSTag",
-    "Exif.Photo.InteroperabilityTag", "Exif.Image.SubIFDs", "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA",
+    "*Offset", "*ByteCounts", "*:ThumbnailLength", "*:ThumbnailImage",
+    "Exif.*.JPEGInterchangeFormatLength",
+    "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA",
     "Exif.Image.ImageResources", "Exif.Image.InterColorProfile",
     "IFD1:*", "Exif.Thumbnail.*",
     "IFD0:Compression", "IFD0:PhotometricInterpretation", "IFD0:BitsPerSample", "IFD0:SamplesPerPixel",
     "IFD0:PlanarConfiguration", "IFD0:RowsPerStrip", "IFD0:SubfileType", "IFD0:YCbCrPositioning",
     "IFD0:YCbCrSubSampling", "IFD0:TileWidth", "IFD0:TileLength", "IFD0:Predictor", "IFD0:ExtraSamples",
-    "IFD0:SampleFormat", "IFD0:FillOrder", "IFD0:OldSubfileType",
+    "IFD0:SampleFormat", "IFD0:FillOrder",
     "Exif.Image.NewSubfileType", "Exif.Image.Compression", "Exif.Image.PhotometricInterpretation",
     "Exif.Image.BitsPerSample", "Exif.Image.SamplesPerPixel", "Exif.Image.PlanarConfiguration",
     "Exif.Image.RowsPerStrip", "Exif.Image.YCbCrPositioning", "Exif.Image.YCbCrSubSampling",
@@ -69,13 +69,12 @@ const std::vector<std::string> kEveryOutput = {
 // previews (of its old pixels), a raw file's sensor-data directories and the
 // document structure of a layered file. Only their loss is allowed.
 const std::vector<std::string> kNoOutputHolds = {
-    "PNG*", "QuickTime:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "BMP:*",
-    "AVI*", "Matroska:*", "MPEG:*", "H264:*", "Sony:*Video*",
+    "PNG*", "GIF:*", "AVI*",
     "*:PreviewImage*", "*:JpgFromRaw*", "*:OtherImage*", "*:ThumbnailTIFF", "Exif.*.PreviewImage*",
     // (exiv2's name of the length of the preview a Minolta maker note states)
     "Exif.Minolta.ThumbnailLength",
     "CanonRaw:*", "SubIFD*", "IFD2:*", "IFD3:*", "Exif.SubImage*", "Exif.Image2.*", "Exif.Image3.*",
-    "PanasonicRaw:*", "FujiIFD:*", "RAF:*", "MinoltaRaw:*", "SigmaRaw:*", "X3F:*", "PhaseOne:*",
+    "PanasonicRaw:*", "RAF:*", "SigmaRaw:*",
     // exiv2's names of a Panasonic raw file's own IFD0 (its camera facts reappear under Exif.Image)
     "Exif.PanasonicRaw.*",
     // Fuji's second raw header: the sensor's layout, crop and white-balance levels of its raw data
@@ -83,15 +82,13 @@ const std::vector<std::string> kNoOutputHolds = {
     // Sony's SR2 private directories (partly encrypted): black and white levels and the
     // white-balance levels of the raw data; the IFD0 entry that points at them
     "SR2:*", "SR2SubIFD:*", "SR2DataIFD*", "Exif.Image.DNGPrivateData",
-    "Photoshop:*", "PSD:*", "Exif.Photoshop.*",
+    "Photoshop:*",
     // The Adobe segment tells how the photo's own JPEG stream was colour-coded; a new file is coded anew.
     "Adobe:*",
     // The further images of a multi-picture file are not carried into a one-image file.
     "MPF0:*", "MPImage*",
     // The JFIF header is a JPEG's own (the resolution it gave is checked under the new file's names).
     "JFIF:*",
-    // exiv2 shows a movie's own headers under these names: they are no XMP packet of the file.
-    "Xmp.video.*", "Xmp.audio.*",
     // The TIFF/EP version the photo's own file followed: a new file is no TIFF/EP file.
     "IFD0:TIFF-EPStandardID", "Exif.Image.TIFFEPStandardID",
 };
@@ -108,7 +105,7 @@ const std::vector<std::string> kOldPixelCoding = {
     // the tables of a TIFF's own JPEG-compressed strips or tiles
     "IFD0:JPEGTables", "Exif.Image.JPEGTables",
     // the range of the photo's own samples, not of the new ones
-    "IFD0:MinSampleValue", "IFD0:MaxSampleValue", "Exif.Image.MinSampleValue", "Exif.Image.MaxSampleValue",
+    "IFD0:MinSampleValue", "IFD0:MaxSampleValue",
 };
 
 // What tells a raw converter how to render a raw file's sensor data (a DNG's colour
@@ -175,8 +172,7 @@ const std::vector<std::string> kDroppedOnPurpose = {"XMP-crs:*", "Xmp.crs.*"};
 // the file's end: they describe the old pixels where the new image has another size
 // or the photo's turn was put into it. Only their loss is allowed, and only then.
 const std::vector<std::string> kOldPixelGeometry = {
-    "PhotoMechanic:RawCrop*", "PhotoMechanic:ConstrainedCrop*", "PhotoMechanic:Rotation",
-    "PhotoMechanic:Crop*", "PhotoMechanic:PreviewCrop*",
+    "PhotoMechanic:Rotation", "PhotoMechanic:Crop*",
 };
 
 // The header of a new Photoshop file describes its one flattened layer of 8-bit RGB.
@@ -615,52 +611,6 @@ bool MovedOutOfIFD0(const std::string& key, const std::string& value, bool lost,
   return false;
 }
 
-// The position a movie states in its own records ("lat lon [alt]" in degrees and
-// metres, as exiftool reads a GPSCoordinates entry): false when it states none.
-struct Position {
-  double latitude = 0, longitude = 0, altitude = 0;
-  bool hasAltitude = false;
-};
-bool MoviePosition(const Dump& exiftoolSource, Position* p) {
-  for (const char* k : {"Keys:GPSCoordinates", "UserData:GPSCoordinates", "ItemList:GPSCoordinates"}) {
-    if (!exiftoolSource.Has(k)) continue;
-    const int n = std::sscanf(exiftoolSource.Value(k).c_str(), "%lf %lf %lf", &p->latitude, &p->longitude, &p->altitude);
-    if (n < 2) continue;
-    p->hasAltitude = n == 3;
-    return true;
-  }
-  return false;
-}
-
-// A movie's own position stated in the new file's GPS directory: each field holds the
-// movie's value (exiftool's degrees as they are; exiv2's in whole minutes, as it shows
-// them), the references its signs, and an altitude only where the movie states one.
-bool MovieGPS(const std::string& key, const std::string& value, const Facts& f) {
-  Position p;
-  if (!f.exiftoolSource || !MoviePosition(*f.exiftoolSource, &p) || f.source->Has(key)) return false;
-  const std::string from = f.exiv2 ? "Exif.GPSInfo." : "GPS:";
-  if (key.rfind(from, 0) != 0) return false;
-  const std::string tag = key.substr(from.size()), v = ValueOf(key, value);
-  auto degrees = [&](double want) {
-    double d = 0, m = 0, sec = 0;
-    if (!f.exiv2) return std::sscanf(v.c_str(), "%lf", &d) == 1 && std::fabs(d - std::fabs(want)) < 1e-7;
-    if (std::sscanf(v.c_str(), "%lfdeg %lf' %lf", &d, &m, &sec) != 3) return false;
-    return std::fabs(d + m / 60 + sec / 3600 - std::fabs(want)) <= 1.0 / 60;
-  };
-  auto ref = [&](double signed_, const char* plus, const char* minus, const char* plusWord, const char* minusWord) {
-    return v == (signed_ < 0 ? (f.exiv2 ? minusWord : minus) : (f.exiv2 ? plusWord : plus));
-  };
-  if (tag == "GPSVersionID") return std::regex_match(v, std::regex("2[ .][0-3][ .]0[ .]0"));
-  if (tag == "GPSLatitude") return degrees(p.latitude);
-  if (tag == "GPSLongitude") return degrees(p.longitude);
-  if (tag == "GPSLatitudeRef") return ref(p.latitude, "N", "S", "North", "South");
-  if (tag == "GPSLongitudeRef") return ref(p.longitude, "E", "W", "East", "West");
-  if (!p.hasAltitude) return false;
-  if (tag == "GPSAltitude") return std::fabs(std::atof(v.c_str()) - std::fabs(p.altitude)) < 1e-3;
-  if (tag == "GPSAltitudeRef") return ref(p.altitude, "0", "1", "Above sea level", "Below sea level");
-  return false;
-}
-
 // The keys whose change is decided by a rule of their own below (size, resolution, turn):
 // no other entry lets them change.
 bool DecidedByItsOwnRule(const std::string& key) { return IsSizeKey(key) || IsResolutionKey(key) || IsOrientationKey(key); }
@@ -722,9 +672,8 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
          return !c.lost && f.source->Has("IPTC:" + c.key.substr(6)) && f.source->Value("IPTC:" + c.key.substr(6)) == c.value;
        }},
       {"an IIM record written anew states its version and character set",
-       {"IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC:EnvelopeRecordVersion", "IPTC2:CodedCharacterSet",
-        "IPTC2:ApplicationRecordVersion", "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion",
-        "Iptc.Envelope.ModelVersion"}},
+       {"IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC2:CodedCharacterSet",
+        "IPTC2:ApplicationRecordVersion", "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion"}},
       {"the size of the new image, under any of its names, stated where its format wants it", {},
        [&f](const Change& c) {
          if (!IsSizeKey(c.key)) return false;
@@ -806,8 +755,6 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        [&f](const Change& c) { return !c.lost && Exiv2MissesEmbeddedExif(c.key, f); }},
       {"a Canon raw file's heap records, carried as IFD0, an Exif directory and a Canon maker note", {},
        [&f](const Change& c) { return !c.lost && CarriedFromHeap(c.key, c.value, f); }},
-      {"a movie's own position stated in the new file's GPS directory", {"GPS:*", "Exif.GPSInfo.*"},
-       [&f](const Change& c) { return !c.lost && MovieGPS(c.key, c.value, f); }},
       {"an Exif tag the photo states in IFD0, stated in the directory the standard puts it in", {},
        [&f](const Change& c) { return !DecidedByItsOwnRule(c.key) && MovedOutOfIFD0(c.key, c.value, c.lost, f); }},
       {"Print Image Matching the photo holds in a JPEG segment of its own, which exiv2 does not read",
@@ -831,8 +778,8 @@ bool ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   auto noKey = [&](const std::string& key) {
     return f.exiv2 && key.rfind("Exif.", 0) != 0 && key.rfind("Iptc.", 0) != 0 && key.rfind("Xmp.", 0) != 0;
   };
-  const std::string command = std::string("save-as --type ") + (f.jpeg ? "jpeg" : f.tiff ? "tiff" : "psd");
-  for (const std::string& line : skfidelity::Collateral(command, SaveAsAllowances(f), *f.source, *f.output, peer)) {
+  // (One list for every output type: an entry is needed when a file of any type needs it.)
+  for (const std::string& line : skfidelity::Collateral("save-as", SaveAsAllowances(f), *f.source, *f.output, peer)) {
     const bool gone = line.find(": changed or lost: -") != std::string::npos;
     const std::string entry = line.substr(line.find(": -", peer.size()) + 2);
     const std::string key = skfidelity::KeyOf(entry);

@@ -103,12 +103,14 @@ struct Command {
 // An IPTC write brings the record's version and character set, and a new Photoshop
 // block its resolution resource (but a copyright flag only with a copyright status).
 const std::vector<std::string> kIIMCompanions = {
-    "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC:EnvelopeRecordVersion",
-    "IPTC2:CodedCharacterSet", "IPTC2:ApplicationRecordVersion",
-    "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion", "Iptc.Envelope.ModelVersion",
+    "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC2:CodedCharacterSet",
+    "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion",
 };
-Allowance IIMCompanions(const std::string& why) {
-  return {"an IIM record written anew states its version and character set (" + why + ")", kIIMCompanions};
+// (One entry of the commands that write the IIM, needed when a file of any needs it:
+// where the photo had no IIM, the asked field, a crop or colour class in the program's
+// settings, a moved date or converted text starts a record.)
+Allowance IIMCompanions() {
+  return {"an IIM record written anew states its version and character set", kIIMCompanions, nullptr, "IIM companions"};
 }
 
 bool HasGroup(const Dump& d, const std::string& prefix) {
@@ -258,17 +260,17 @@ std::vector<Command> Commands() {
   std::vector<Command> c;
   // IPTC Info's OK, the Stationery Pad's Apply and the JPEG writer: the asked field,
   // in the IIM and its XMP copy.
-  const AllowList cityAllowed = {IIMCompanions("where the photo had no IIM")};
+  const AllowList cityAllowed = {IIMCompanions()};
   c.push_back({"jpeg-write-iptc", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
                {"jpeg-write-iptc", "{}", "city=" + kText}, {kCity}, cityAllowed, nullptr, {}, "", nullptr});
   c.push_back({"iptc-info-ok", TakesIPTC, {}, {"iptc-info", "{}", "--edit", "City=" + kText, "--press", "ok"},
                {kCity}, cityAllowed, nullptr, {}, "", nullptr});
-  const AllowList headlineAllowed = {IIMCompanions("where the photo had no IIM")};
+  const AllowList headlineAllowed = {IIMCompanions()};
   c.push_back({"stationery-apply", TakesIPTC, {{"stationery", "set", "Headline=" + kText}},
                {"stationery", "apply", "{files}", "--answer", "yes"}, {kHeadline}, headlineAllowed, nullptr, {}, "", nullptr});
   // Keywords: added to the file's own; the peers list them all.
   c.push_back({"keywords-apply", TakesIPTC, {}, {"keywords-apply", "--add", kText, "{files}"}, {},
-               {IIMCompanions("where the photo had no IIM")},
+               {IIMCompanions()},
                nullptr, {}, "", [](const Dump& before, const Dump& after) {
                  // Added to: every keyword the file had, in the IIM or the XMP, is still
                  // an item of its own in both (which the write makes equal), beside the
@@ -360,7 +362,7 @@ std::vector<Command> Commands() {
   const std::vector<std::string> crop = {"XMP-crs:Crop*", "XMP-crs:HasCrop", "XMP-crs:HasSettings",
                                          "XMP-crs:AlreadyApplied", "Xmp.crs.Crop*", "Xmp.crs.HasCrop",
                                          "Xmp.crs.HasSettings", "Xmp.crs.AlreadyApplied"};
-  const AllowList cropAllowed = {IIMCompanions("the program's settings that hold the crop start a record")};
+  const AllowList cropAllowed = {IIMCompanions()};
   c.push_back({"item-state-crop", Photo, {}, {"item-state", "{files}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {},
                cropAllowed, nullptr, {"item-state", "{files}"}, "crop: 0.1,0.1,0.9,0.9,0", nullptr});
   c.back().asked = crop;
@@ -403,7 +405,7 @@ std::vector<Command> Commands() {
   c.back().asked = resolution;
   c.push_back({"batch-embed-icc", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
                {"batch", "embed-icc", "--builtin", "2", "{files}"}, {},
-               {{"the Exif colour space follows the embedded profile", {"ExifIFD:ColorSpace", "Exif.Photo.ColorSpace"}}},
+               {},
                [](const Dump& d) { return !HasGroup(d, "ICC"); }, {}, "",
                [](const Dump&, const Dump& after) { EXPECT_TRUE(HasGroup(after, "ICC")) << "no profile embedded"; }});
   c.back().asked = {"ICC_Profile:*", "ICC-header:*", "ICC-meas:*", "ICC-view:*", "ICC-chrm:*", "ICC-clrt:*",
@@ -414,7 +416,7 @@ std::vector<Command> Commands() {
                                                  "IPTC:Urgency", "Iptc.Application2.Urgency",
                                                  "XMP-microsoft:RatingPercent", "IFD0:Rating", "IFD0:RatingPercent",
                                                  "Exif.Image.Rating", "Exif.Image.RatingPercent"};
-  const AllowList ratingAllowed = {IIMCompanions("the program's settings that hold a colour class start a record")};
+  const AllowList ratingAllowed = {IIMCompanions()};
   auto rated = [](const Dump& d) {
     for (const char* k : {"XMP-xmp:Rating", "IFD0:Rating"})
       if (d.Has(k) && d.Value(k) != "0") return true;
@@ -431,7 +433,7 @@ std::vector<Command> Commands() {
   // exactly that, and keeps its distance to the others.
   c.push_back({"batch-adjust-times", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsRaw(r)) && !IsDamaged(r); },
                {}, {"batch", "adjust-times", "--hours", "1", "--iptc", "{files}"}, {},
-               {IIMCompanions("moving the IIM's date starts a record where the file had none")},
+               {IIMCompanions()},
                [](const Dump& d) { return d.Has("ExifIFD:DateTimeOriginal") || d.Has("ExifIFD:CreateDate"); }, {}, "",
                nullptr});
   // Every date that says when the photo was taken, which `check` holds to one hour on.
@@ -474,14 +476,12 @@ std::vector<Command> Commands() {
   // Update IPTC/XMP: the IIM and XMP copies of the same fields agree. The asked change
   // is each copy made the value of the other (the base list's copied values).
   c.push_back({"batch-update-iptc-xmp", TakesIPTC, {}, {"batch", "update-iptc-xmp", "{files}"}, {},
-               {IIMCompanions("where the photo had no IIM")}, nullptr, {}, "", nullptr});
+               {IIMCompanions()}, nullptr, {}, "", nullptr});
   // Converting the IIM text from Latin-1 to UTF-8: the text fields and the mark.
   c.push_back({"iptc-convert", TakesIPTC, {}, {"iptc-convert", "--from", "CP1252", "--to", "UTF-8", "{files}"}, {},
-               {IIMCompanions("the converted text is declared UTF-8"),
+               {IIMCompanions(),
                 {"the converted text is the old bytes read as CP1252, as asked", {"Iptc.Application2.*"},
-                 [](const Change& c) { return ReadAsCP1252(c); }},
-                // Saved as every IPTC save is: the copyright mark follows its notice.
-                {"the copyright mark follows its notice", {"XMP-xmpRights:Marked", "Xmp.xmpRights.Marked"}}},
+                 [](const Change& c) { return ReadAsCP1252(c); }}},
                [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", nullptr});
   return c;
 }
@@ -579,19 +579,18 @@ bool Asked(const Command& c, const std::string& key) {
 
 // What every metadata write may change, each with its reason.
 const AllowList& EveryWrite() {
-  static const AllowList k = {
+  static const AllowList k = [] {
+    AllowList list = {
       {"the file's own facts (name, size, dates, permissions)",
        {"System:*"}},
       {"the digests exiftool and the Photoshop block keep of the IIM, which follow any IIM write",
        {"File:CurrentIPTCDigest", "Photoshop:IPTCDigest"}},
       {"the program's own XMP properties", {"XMP-skarda:*", "Xmp.skarda.*"}},
-      {"the time of the metadata change, which the XMP serialiser states", {"XMP-xmp:MetadataDate", "Xmp.xmp.MetadataDate"}},
-      {"the program's own image settings in the IIM", {"IPTC:Prefs", "IPTC2:Prefs", "Iptc.Application2.0x00dd"}},
+      {"the program's own image settings in the IIM", {"IPTC:Prefs"}},
       {"a PNG's chunk of the program's own image settings", {"PNG:XMLcomvantrellxip"}},
       {"derived by exiftool from the tags it reads: their change shows in those tags", {"Composite:*"}},
       {"containers whose content the peers list field by field",
        {"Exif.Image.XMLPacket", "Exif.Image.IPTCNAA", "Exif.Image.ImageResources"}},
-      {"the file's own name, as exiv2 reads a movie", {"Xmp.video.FileName"}},
       {"exiv2 shows an embedded preview whole: its own metadata may follow the file's (the pixel digest holds the main image)",
        {"Exif.*.PreviewImage"}},
       {"a value the program copied from the file's own IIM into its XMP or the other way round: the same text under "
@@ -609,9 +608,11 @@ const AllowList& EveryWrite() {
        [](const Change& c) { return ChangedOnlyInsideIIM(c.before->Value(c.key), c.after->Value(c.key)); }},
       {"the XMP toolkit names itself in a packet it makes anew", {"XMP-x:XMPToolkit"},
        [](const Change& c) { return skfidelity::ToolkitRewrite(c.key, *c.before); }},
-      {"a maker-note entry exiftool could not reach until the block grew", {},
-       [](const Change& c) { return skfidelity::ReachableOnceGrown(c.key, *c.before); }},
   };
+    // (Shared by every command: an entry is needed when a file of any command needs it.)
+    for (Allowance& a : list) a.list = "every write";
+    return list;
+  }();
   return k;
 }
 
@@ -976,7 +977,7 @@ INSTANTIATE_TEST_SUITE_P(AllFiles, WriteCommands, ::testing::ValuesIn(Cases()), 
 // The GPS logs of both sets, by their names.
 std::vector<std::string> Tracks() {
   std::vector<std::string> logs;
-  for (const std::string set : {std::string(), std::string(sktest::kSecondSet)}) {
+  for (const std::string& set : {std::string(), std::string(sktest::kSecondSet)}) {
     const std::string folder = sktest::TestDataPath(set + "gps");
     if (folder.empty()) continue;
     for (const auto& e : fs::directory_iterator(folder)) logs.push_back(set + "gps/" + e.path().filename().string());
@@ -1003,8 +1004,9 @@ void ImportTrack(const std::string& name) {
   std::string when = first;
   std::replace(when.begin(), when.end(), '-', ':');
   while (!when.empty() && when.back() == ' ') when.pop_back();
-  if (fixes)
+  if (fixes) {
     ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=" + when, photo}).exitCode, 0);
+  }
   const std::string bytes = sktest::ReadFile(photo);
   const Dump before = skfidelity::ExiftoolJSONDump(photo), before2 = skfidelity::Exiv2Dump(photo);
   const std::string peer = sktest::MakeTempDir("gpspeer") + "/peer.jpg";

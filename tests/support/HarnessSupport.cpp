@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> CameraFiles() {
   std::vector<std::string> files;
-  for (const std::string set : {std::string(), std::string(sktest::kSecondSet)}) {
+  for (const std::string& set : {std::string(), std::string(sktest::kSecondSet)}) {
     const std::string root = sktest::TestDataPath(set);
     if (root.empty() || !fs::is_directory(root)) continue;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
@@ -52,7 +52,7 @@ std::string InSet(const std::string& name) {
 }
 
 std::string MissingSamples() {
-  for (const std::string set : {std::string(), std::string(sktest::kSecondSet)}) {
+  for (const std::string& set : {std::string(), std::string(sktest::kSecondSet)}) {
     const std::string table = sktest::TestDataPath(set + "expected.tsv");
     if (table.empty()) return "camera test file " + sktest::LastMissingTestData();
     std::istringstream in(sktest::ReadFile(table));
@@ -405,11 +405,11 @@ class TallyAtEnd : public ::testing::Environment {
   void TearDown() override {
     Tally& t = TheTally();
     std::lock_guard<std::mutex> held(t.lock);
-    if (t.commands.empty()) return;
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     const bool whole = unit.test_to_run_count() == unit.total_test_count();
-    t.Print(HarnessName(), whole ? "the whole run" : "the cases this process ran");
-    if (const char* folder = getenv("SK_HARNESS_TALLY"); folder && *folder) {
+    if (!t.commands.empty()) t.Print(HarnessName(), whole ? "the whole run" : "the cases this process ran");
+    // (A process whose cases noted nothing reports them all the same: the sum needs every case.)
+    if (const char* folder = getenv("SK_HARNESS_TALLY"); folder && *folder && !getenv("SK_HARNESS_SUMMARY")) {
       std::error_code ec;
       fs::create_directories(folder, ec);
       const std::string path = std::string(folder) + "/" + HarnessName() + "." + std::to_string(getpid()) + ".tally";
@@ -443,7 +443,7 @@ void NoteAllowances(const std::string& command, const AllowList& list, const std
     const Allowance& a = list[i];
     for (size_t k = 0; k < std::max<size_t>(a.keys.size(), 1); ++k) {
       const std::string id = a.keys.empty() ? a.reason : a.keys[k] + " (" + a.reason + ")";
-      t.allowances[{command, id}] |= i < needed.size() && k < needed[i].size() && needed[i][k];
+      t.allowances[{a.list.empty() ? command : a.list, id}] |= i < needed.size() && k < needed[i].size() && needed[i][k];
     }
   }
 }

@@ -54,6 +54,9 @@ struct Allowance {
   std::string reason;
   std::vector<std::string> keys;
   std::function<bool(const Change&)> when = nullptr;
+  // The list the entry belongs to, where several commands share it ("" for the
+  // command's own): it is needed when a file of any of them needs it.
+  std::string list = "";
 };
 using AllowList = std::vector<Allowance>;
 
