@@ -69,7 +69,8 @@ const std::vector<std::string> kEveryOutput = {
 // previews (of its old pixels), a raw file's sensor-data directories and the
 // document structure of a layered file. Only their loss is allowed.
 const std::vector<std::string> kNoOutputHolds = {
-    "PNG*", "GIF:*", "AVI*",
+    "PNG*", "QuickTime:*", "Meta:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "BMP:*",
+    "AVI*", "Matroska:*", "MPEG:*", "H264:*", "Sony:*Video*",
     "*:PreviewImage*", "*:JpgFromRaw*", "*:OtherImage*", "*:ThumbnailTIFF", "Exif.*.PreviewImage*",
     // (exiv2's name of the length of the preview a Minolta maker note states)
     "Exif.Minolta.ThumbnailLength",
@@ -89,6 +90,8 @@ const std::vector<std::string> kNoOutputHolds = {
     "MPF0:*", "MPImage*",
     // The JFIF header is a JPEG's own (the resolution it gave is checked under the new file's names).
     "JFIF:*",
+    // exiv2 shows a movie's own headers under these names: they are no XMP packet of the file.
+    "Xmp.video.*", "Xmp.audio.*",
     // The TIFF/EP version the photo's own file followed: a new file is no TIFF/EP file.
     "IFD0:TIFF-EPStandardID", "Exif.Image.TIFFEPStandardID",
 };
@@ -611,6 +614,52 @@ bool MovedOutOfIFD0(const std::string& key, const std::string& value, bool lost,
   return false;
 }
 
+// The position a movie states in its own records ("lat lon [alt]" in degrees and
+// metres, as exiftool reads a GPSCoordinates entry): false when it states none.
+struct Position {
+  double latitude = 0, longitude = 0, altitude = 0;
+  bool hasAltitude = false;
+};
+bool MoviePosition(const Dump& exiftoolSource, Position* p) {
+  for (const char* k : {"Keys:GPSCoordinates", "UserData:GPSCoordinates", "ItemList:GPSCoordinates"}) {
+    if (!exiftoolSource.Has(k)) continue;
+    const int n = std::sscanf(exiftoolSource.Value(k).c_str(), "%lf %lf %lf", &p->latitude, &p->longitude, &p->altitude);
+    if (n < 2) continue;
+    p->hasAltitude = n == 3;
+    return true;
+  }
+  return false;
+}
+
+// A movie's own position stated in the new file's GPS directory: each field holds the
+// movie's value (exiftool's degrees as they are; exiv2's in whole minutes, as it shows
+// them), the references its signs, and an altitude only where the movie states one.
+bool MovieGPS(const std::string& key, const std::string& value, const Facts& f) {
+  Position p;
+  if (!f.exiftoolSource || !MoviePosition(*f.exiftoolSource, &p) || f.source->Has(key)) return false;
+  const std::string from = f.exiv2 ? "Exif.GPSInfo." : "GPS:";
+  if (key.rfind(from, 0) != 0) return false;
+  const std::string tag = key.substr(from.size()), v = ValueOf(key, value);
+  auto degrees = [&](double want) {
+    double d = 0, m = 0, sec = 0;
+    if (!f.exiv2) return std::sscanf(v.c_str(), "%lf", &d) == 1 && std::fabs(d - std::fabs(want)) < 1e-7;
+    if (std::sscanf(v.c_str(), "%lfdeg %lf' %lf", &d, &m, &sec) != 3) return false;
+    return std::fabs(d + m / 60 + sec / 3600 - std::fabs(want)) <= 1.0 / 60;
+  };
+  auto ref = [&](double signed_, const char* plus, const char* minus, const char* plusWord, const char* minusWord) {
+    return v == (signed_ < 0 ? (f.exiv2 ? minusWord : minus) : (f.exiv2 ? plusWord : plus));
+  };
+  if (tag == "GPSVersionID") return std::regex_match(v, std::regex("2[ .][0-3][ .]0[ .]0"));
+  if (tag == "GPSLatitude") return degrees(p.latitude);
+  if (tag == "GPSLongitude") return degrees(p.longitude);
+  if (tag == "GPSLatitudeRef") return ref(p.latitude, "N", "S", "North", "South");
+  if (tag == "GPSLongitudeRef") return ref(p.longitude, "E", "W", "East", "West");
+  if (!p.hasAltitude) return false;
+  if (tag == "GPSAltitude") return std::fabs(std::atof(v.c_str()) - std::fabs(p.altitude)) < 1e-3;
+  if (tag == "GPSAltitudeRef") return ref(p.altitude, "0", "1", "Above sea level", "Below sea level");
+  return false;
+}
+
 // The keys whose change is decided by a rule of their own below (size, resolution, turn):
 // no other entry lets them change.
 bool DecidedByItsOwnRule(const std::string& key) { return IsSizeKey(key) || IsResolutionKey(key) || IsOrientationKey(key); }
@@ -755,6 +804,8 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        [&f](const Change& c) { return !c.lost && Exiv2MissesEmbeddedExif(c.key, f); }},
       {"a Canon raw file's heap records, carried as IFD0, an Exif directory and a Canon maker note", {},
        [&f](const Change& c) { return !c.lost && CarriedFromHeap(c.key, c.value, f); }},
+      {"a movie's own position stated in the new file's GPS directory", {"GPS:*", "Exif.GPSInfo.*"},
+       [&f](const Change& c) { return !c.lost && MovieGPS(c.key, c.value, f); }},
       {"an Exif tag the photo states in IFD0, stated in the directory the standard puts it in", {},
        [&f](const Change& c) { return !DecidedByItsOwnRule(c.key) && MovedOutOfIFD0(c.key, c.value, c.lost, f); }},
       {"Print Image Matching the photo holds in a JPEG segment of its own, which exiv2 does not read",
