@@ -69,8 +69,7 @@ const std::vector<std::string> kEveryOutput = {
 // previews (of its old pixels), a raw file's sensor-data directories and the
 // document structure of a layered file. Only their loss is allowed.
 const std::vector<std::string> kNoOutputHolds = {
-    "PNG*", "QuickTime:*", "Meta:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "BMP:*",
-    "AVI*", "Matroska:*", "MPEG:*", "H264:*", "Sony:*Video*",
+    "PNG*", "QuickTime:*", "Meta:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "AVI*",
     "*:PreviewImage*", "*:JpgFromRaw*", "*:OtherImage*", "*:ThumbnailTIFF", "Exif.*.PreviewImage*",
     // (exiv2's name of the length of the preview a Minolta maker note states)
     "Exif.Minolta.ThumbnailLength",
