@@ -29,7 +29,7 @@ class SKCacheLoadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     files = cachetest::CopyCameraFile(cachetest::kCameraJPEG, 4);
-    if (files.empty()) GTEST_SKIP() << "camera test files not present";
+    if (files.empty()) SK_MISSING_TESTDATA();
     ASSERT_EQ(KIVInit(), 0);
     cache = std::make_unique<SKCache>(2);
   }
@@ -398,7 +398,7 @@ double MeanDifference(const KIVBitmapBase& a, const KIVBitmapBase& b) {
 TEST(SKCacheEmbeddedPreview, TheCellComesFromAPreviewOverSeveralSegments) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::vector<std::string> files = cachetest::CopyCameraFile("jpeg/exif/Kodak_Z1012_IS.jpg", 1, "kodak");
-  if (files.empty()) GTEST_SKIP() << "camera test files not present";
+  if (files.empty()) SK_MISSING_TESTDATA();
   ASSERT_EQ(KIVInit(), 0);
   SKCache cache(2);
   const std::string& photo = files[0];
