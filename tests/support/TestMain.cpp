@@ -47,10 +47,15 @@ class RequireAllListener : public testing::EmptyTestEventListener {
 class SkipLogListener : public testing::EmptyTestEventListener {
  public:
   explicit SkipLogListener(std::string file) : mFile(std::move(file)) {}
-  void OnTestStart(const testing::TestInfo&) override { sktest::ForgetMissingTestData(); }
+  // The test is noted as it starts: GoogleTest reports a result holding the lock that
+  // current_test_info() takes.
+  void OnTestStart(const testing::TestInfo& info) override {
+    sktest::ForgetMissingTestData();
+    mTest = std::string(info.test_suite_name()) + "." + info.name();
+  }
+  void OnTestEnd(const testing::TestInfo&) override { mTest.clear(); }
   void OnTestPartResult(const testing::TestPartResult& result) override {
     if (mFile.empty() || !result.skipped()) return;
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string message = result.message() ? result.message() : "";
     std::string kind = "missing";
     for (const char* prefix : {sktest::kEnvironmentSkip, sktest::kMissingSkip}) {
@@ -62,7 +67,7 @@ class SkipLogListener : public testing::EmptyTestEventListener {
     }
     for (char& c : message)
       if (c == '\n' || c == '\t') c = ' ';
-    const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "(outside a test)";
+    const std::string name = mTest.empty() ? std::string("(outside a test)") : mTest;
     if (FILE* out = std::fopen(mFile.c_str(), "a")) {
       std::fprintf(out, "%s\t%s\t%s\n", kind.c_str(), name.c_str(), message.c_str());
       std::fclose(out);
@@ -71,6 +76,7 @@ class SkipLogListener : public testing::EmptyTestEventListener {
 
  private:
   std::string mFile;
+  std::string mTest;
 };
 
 // No test can hang the run: a test still running after SK_TEST_WATCHDOG seconds (180
