@@ -171,13 +171,35 @@ bool HasC2PAManifest(const Dump& d) {
 // Only their loss is allowed, and only that namespace's (not its saved settings').
 const std::vector<std::string> kDroppedOnPurpose = {"XMP-crs:*", "Xmp.crs.*"};
 
-// Photo Mechanic's crops and rotation of the photo's pixels, in the block it keeps at
-// the file's end: they describe the old pixels where the new image has another size
-// or the photo's turn was put into it. Only their loss is allowed, and only then.
-const std::vector<std::string> kOldPixelGeometry = {
-    "PhotoMechanic:RawCrop*", "PhotoMechanic:ConstrainedCrop*", "PhotoMechanic:Rotation",
-    "PhotoMechanic:Crop*", "PhotoMechanic:PreviewCrop*",
-};
+// The crops and rotation of the photo's pixels in the per-photo settings trailer at
+// the file's end (its form closed by "cbipcbbl"): they describe the old pixels where
+// the new image has another size or the photo's turn was put into it. Only their loss
+// is allowed, and only then. Tag names, in the group exiftool reads the trailer into.
+const std::vector<std::string> kOldPixelGeometry = {"RawCrop*", "ConstrainedCrop*", "Rotation", "Crop*",
+                                                    "PreviewCrop*"};
+
+// The group exiftool (-G1) names the trailer's tags with, read from a trailer made
+// here that holds its raw crop; "" when exiftool reads none (the loss is not allowed).
+const std::string& TrailerGroup() {
+  static const std::string group = [] {
+    const std::string path = sktest::MakeTempDir("trailergroup") + "/trailer.jpg";
+    const std::string sets = std::string("\x1c\x02\xd1\x00\x04\x00\x00\x01\x00", 9);
+    sktest::WriteFile(path, sktest::ReadFile(sktest::FixturePath("jpeg/small.jpg")) + sets +
+                                std::string("\0\0\0", 3) + char(sets.size()) + "cbipcbbl");
+    const std::string line = sktest::ExiftoolOutput({"-G1", "-s", "-RawCropLeft", path});
+    const size_t open = line.find('['), close = line.find(']');
+    return open == 0 && close != std::string::npos ? line.substr(1, close - 1) : std::string();
+  }();
+  return group;
+}
+
+bool IsOldPixelGeometry(const std::string& key) {
+  const std::string& group = TrailerGroup();
+  if (group.empty() || key.rfind(group + ":", 0) != 0) return false;
+  const std::string tag = key.substr(group.size() + 1);
+  return std::any_of(kOldPixelGeometry.begin(), kOldPixelGeometry.end(),
+                     [&](const std::string& p) { return Matches(p, tag); });
+}
 
 // The header of a new Photoshop file describes its one flattened layer of 8-bit RGB.
 const std::vector<std::string> kPhotoshopHeader = {
@@ -668,9 +690,7 @@ bool Allowed(const std::string& key, const std::string& value, bool lost, const 
     for (const std::vector<std::string>* list : {&kNoOutputHolds, &kDroppedOnPurpose, &kOldPixelCoding})
       for (const std::string& p : *list)
         if (Matches(p, key)) return true;
-  if (lost && !f.samePixels)
-    for (const std::string& p : kOldPixelGeometry)
-      if (Matches(p, key)) return true;
+  if (lost && !f.samePixels && IsOldPixelGeometry(key)) return true;
   if (lost && (f.source->Has("IFD0:DNGVersion") || f.source->Has("Exif.Image.DNGVersion")))
     for (const std::string& p : kRawRendering)
       if (Matches(p, key)) return true;

@@ -259,7 +259,7 @@ class WriteKill : public ::testing::TestWithParam<KillCase> {};
 TEST_P(WriteKill, EveryMomentLeavesTheOldFileOrTheWholeNewOne) {
   const KillCase& c = GetParam();
   for (const std::string& p : c.photos)
-    if (sktest::TestDataPath(p).empty()) GTEST_SKIP() << "no test data: " << sktest::LastMissingTestData();
+    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(p));
   for (const auto& setup : c.setup) {
     std::vector<std::string> argv{sktest::SktoolPath()};
     argv.insert(argv.end(), setup.begin(), setup.end());

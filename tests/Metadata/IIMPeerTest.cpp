@@ -50,8 +50,6 @@ std::string PhotoshopSegment(const std::string& iim) {
   return Segment(0xED, r);
 }
 
-bool HaveExiftool() { return sktest::Run({"exiftool", "-ver"}).exitCode == 0; }
-
 std::string Pack(IPTCRec& rec, const std::string& encoding) {
   IPTCCodingPrefs prefs;
   prefs.iptcWriteEncoding = encoding;
@@ -72,7 +70,7 @@ std::string LongCaption() {
 }
 
 TEST(IIMPeerTest, LongCaptionReadsBackInExiftool) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   for (const char* encoding : {"UTF-8", "MACROMAN"}) {
     IPTCRec rec;
     rec.caption = LongCaption();
@@ -99,7 +97,7 @@ TEST(IIMPeerTest, LongCaptionReadsBackInExiftool) {
 }
 
 TEST(IIMPeerTest, ReadsWhatExiftoolWrites) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   std::string dir = sktest::MakeTempDir("fromexif");
   std::string path = dir + "/x.jpg";
   sktest::WriteFile(path, TinyJPEG());
@@ -123,7 +121,7 @@ TEST(IIMPeerTest, ReadsWhatExiftoolWrites) {
 // The references and the repeated By-line exiftool writes read back as it reads
 // them, in a block marked UTF-8 and in an unmarked one.
 TEST(IIMPeerTest, ReferencesAndRepeatedBylinesRead) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string dir = sktest::MakeTempDir("refs");
   for (bool marked : {true, false}) {
     SCOPED_TRACE(marked);
@@ -156,7 +154,7 @@ TEST(IIMPeerTest, ReferencesAndRepeatedBylinesRead) {
 // another field keeps the By-line and the XMP creator as they were, in the IIM alone,
 // the XMP alone and both.
 TEST(IIMPeerTest, ABylineHoldingTheSeparatorStaysOne) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string dir = sktest::MakeTempDir("byline");
   struct Case {
     const char* name;
@@ -193,7 +191,7 @@ TEST(IIMPeerTest, ABylineHoldingTheSeparatorStaysOne) {
 }
 
 TEST(IIMPeerTest, PackedTextRecordReadsBackFieldForField) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   std::string dir = sktest::MakeTempDir("pack");
   sktest::WriteFile(dir + "/rec.txt",
                     "# a record\n"
@@ -237,8 +235,7 @@ TEST(IIMPeerTest, PackedTextRecordReadsBackFieldForField) {
 
 // With the default settings non-ASCII text reads back in both peers unprompted.
 TEST(IIMPeerTest, DefaultBlockReadsBackInExiftoolAndExiv2) {
-  if (!HaveExiftool() || sktest::Run({"exiv2", "--version"}).exitCode != 0)
-    GTEST_SKIP() << "exiftool or exiv2 not installed";
+  SK_SKIP_WITHOUT_PEERS();
   IPTCCodingPrefs prefs;
   IPTCRec rec;
   rec.city = "Z\xC3\xBCrich";
@@ -261,8 +258,7 @@ TEST(IIMPeerTest, DefaultBlockReadsBackInExiftoolAndExiv2) {
 // character boundary, and the command says so. Text an older tool wrote into the
 // IIM in Latin-1 never replaces the XMP's own.
 TEST(IIMPeerTest, LongValuesAreCutOnlyInTheIIMCopy) {
-  if (!HaveExiftool() || sktest::Run({"exiv2", "--version"}).exitCode != 0)
-    GTEST_SKIP() << "exiftool or exiv2 not installed";
+  SK_SKIP_WITHOUT_PEERS();
   const std::string dir = sktest::MakeTempDir("bound");
   const std::string path = dir + "/b.jpg";
   sktest::WriteFile(path, TinyJPEG());

@@ -58,6 +58,8 @@ TEST(TemplateToolTest, TheFTPTemplateUploadsEveryPhotoAndRefusesABadPort) {
 TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledImages) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("identify");
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  SK_SKIP_WITHOUT_PROGRAM("tidy");
   // In name order: a large camera photo, a small one, an 8 x 8 one (never enlarged).
   const std::string photos =
       CopyPhotos("tplgal", {"jpeg/exif/Canon_PowerShot_A85.jpg", "jpeg/gps/FurnaceCreekInn.jpg", "jpeg/iptc/IPTC.jpg"});
@@ -93,10 +95,8 @@ TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledIma
     const sktest::RunResult lint = sktest::Run({"xmllint", "--html", "--noout", out + "/" + page});
     EXPECT_EQ(lint.exitCode, 0) << page << lint.err;
     EXPECT_TRUE(lint.err.empty()) << page << lint.err;
-    if (sktest::HaveProgram("tidy")) {
-      const sktest::RunResult tidy = sktest::Run({"tidy", "-q", "-e", out + "/" + page});
-      EXPECT_EQ(tidy.exitCode, 0) << page << tidy.err;
-    }
+    const sktest::RunResult tidy = sktest::Run({"tidy", "-q", "-e", out + "/" + page});
+    EXPECT_EQ(tidy.exitCode, 0) << page << tidy.err;
   }
   EXPECT_TRUE(captionShown);
   auto longest = [](const std::string& path) {

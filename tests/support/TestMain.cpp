@@ -41,6 +41,44 @@ class RequireAllListener : public testing::EmptyTestEventListener {
   std::vector<std::string> mSkips;
 };
 
+// Every skip of the run, for scripts/test to list at its end: with SK_SKIP_LOG set to a
+// folder, one line per skip ("machine" or "missing", the test, the reason) goes to a
+// file of this process there. Each test starts with no camera file named missing.
+class SkipLogListener : public testing::EmptyTestEventListener {
+ public:
+  explicit SkipLogListener(std::string file) : mFile(std::move(file)) {}
+  // The test is noted as it starts: GoogleTest reports a result holding the lock that
+  // current_test_info() takes.
+  void OnTestStart(const testing::TestInfo& info) override {
+    sktest::ForgetMissingTestData();
+    mTest = std::string(info.test_suite_name()) + "." + info.name();
+  }
+  void OnTestEnd(const testing::TestInfo&) override { mTest.clear(); }
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (mFile.empty() || !result.skipped()) return;
+    std::string message = result.message() ? result.message() : "";
+    std::string kind = "missing";
+    for (const char* prefix : {sktest::kEnvironmentSkip, sktest::kMissingSkip}) {
+      const size_t at = message.find(prefix);
+      if (at == std::string::npos) continue;
+      if (prefix == sktest::kEnvironmentSkip) kind = "machine";
+      message = message.substr(at + std::strlen(prefix));
+      break;
+    }
+    for (char& c : message)
+      if (c == '\n' || c == '\t') c = ' ';
+    const std::string name = mTest.empty() ? std::string("(outside a test)") : mTest;
+    if (FILE* out = std::fopen(mFile.c_str(), "a")) {
+      std::fprintf(out, "%s\t%s\t%s\n", kind.c_str(), name.c_str(), message.c_str());
+      std::fclose(out);
+    }
+  }
+
+ private:
+  std::string mFile;
+  std::string mTest;
+};
+
 // No test can hang the run: a test still running after SK_TEST_WATCHDOG seconds (180
 // unless set; 0 for none) ends the program with a message that names the test and the
 // last step it noted (the wait it sat in), instead of waiting for ctest's timeout.
@@ -199,6 +237,12 @@ int main(int argc, char** argv) {
   KIVRegisterFormatModules();
   testing::InitGoogleTest(&argc, argv);
   if (sktest::RequireAll()) testing::UnitTest::GetInstance()->listeners().Append(new RequireAllListener);
+  // A death test's child runs the program again; its parent reports the test.
+  const char* skipLog = getenv("SK_SKIP_LOG");
+  testing::UnitTest::GetInstance()->listeners().Append(new SkipLogListener(
+      skipLog && *skipLog && !listing && !sktest::SharesParentRoot()
+          ? std::string(skipLog) + "/" + std::to_string(getpid()) + ".tsv"
+          : std::string()));
   const char* watchdog = getenv("SK_TEST_WATCHDOG");
   const int watchdogSeconds = watchdog && *watchdog ? std::atoi(watchdog) : 180;
   if (watchdogSeconds > 0 && !listing)

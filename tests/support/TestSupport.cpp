@@ -68,6 +68,8 @@ std::string TestDataPath(const std::string& relative) {
 
 std::string LastMissingTestData() { return gLastMissing.empty() ? std::string("(none named)") : gLastMissing; }
 
+void ForgetMissingTestData() { gLastMissing.clear(); }
+
 bool RequireAll() {
   const char* v = getenv("SK_REQUIRE_TESTDATA");
   return v && std::strcmp(v, "1") == 0;

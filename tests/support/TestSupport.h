@@ -23,8 +23,8 @@ bool SharesParentRoot();
 // A new empty folder inside TempRoot(); removed with it at exit.
 std::string MakeTempDir(const std::string& name = "dir");
 
-// Path of a file in the shared camera-file folder, or "" when that folder is absent
-// (the test should then skip).
+// Path of a file in the shared camera-file folder, or "" when it is absent (the test
+// then stops with SK_SKIP_WITHOUT_TESTDATA).
 std::string TestDataPath(const std::string& relative);
 
 // Path of a small fixture of our own under tests/fixtures.
@@ -120,21 +120,31 @@ void NoteStep(const char* what, const std::source_location& where);
 // steps each stay within it while the whole walk may not.
 void RestartWatchdog();
 std::string LastStep();
+// How the two kinds of skip begin their messages (the test main tells them apart).
 inline constexpr char kEnvironmentSkip[] = "environment: ";
+inline constexpr char kMissingSkip[] = "missing: ";
+// Forgets the camera file last not found (each test starts with none named).
+void ForgetMissingTestData();
 
 }  // namespace sktest
 
-// A test that cannot run for want of a camera file or a peer program skips on a
-// developer's clone; with SK_REQUIRE_TESTDATA=1 (CI) it fails, naming what is missing.
+// The only ways a test skips (tests/Layering holds every other test to them).
+// A test that cannot run for want of a camera file, a peer program or another thing an
+// install step provides skips on a developer's clone; with SK_REQUIRE_TESTDATA=1 (CI)
+// it fails, naming what is missing.
 #define SK_MISSING(what)                                                                       \
   do {                                                                                         \
     if (sktest::RequireAll()) GTEST_FAIL() << "missing: " << what << " (SK_REQUIRE_TESTDATA=1)"; \
-    GTEST_SKIP() << what << " missing";                                                         \
+    GTEST_SKIP() << sktest::kMissingSkip << what;                                               \
   } while (0)
 
-#define SK_SKIP_WITHOUT_TESTDATA(path) \
-  do {                                 \
-    if ((path).empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData()); \
+// The camera file TestDataPath() last did not find (a fixture's helper that copies
+// camera files returned nothing).
+#define SK_MISSING_TESTDATA() SK_MISSING("camera test file " << sktest::LastMissingTestData())
+
+#define SK_SKIP_WITHOUT_TESTDATA(path)    \
+  do {                                    \
+    if ((path).empty()) SK_MISSING_TESTDATA(); \
   } while (0)
 
 #define SK_SKIP_WITHOUT_PROGRAM(name)                                              \
@@ -142,6 +152,20 @@ inline constexpr char kEnvironmentSkip[] = "environment: ";
     if (!sktest::HaveProgram(name)) SK_MISSING("the program " << std::string(name)); \
   } while (0)
 
+// The two peers every written file is read back in.
+#define SK_SKIP_WITHOUT_PEERS()          \
+  do {                                   \
+    SK_SKIP_WITHOUT_PROGRAM("exiftool"); \
+    SK_SKIP_WITHOUT_PROGRAM("exiv2");    \
+  } while (0)
+
+// The GUI tests' X server: scripts/test runs them under xvfb-run.
+#define SK_SKIP_WITHOUT_DISPLAY() \
+  do {                            \
+    if (!getenv("DISPLAY")) SK_MISSING("a display (DISPLAY is not set: run the tests under xvfb-run)"); \
+  } while (0)
+
 // A skip for a property of the machine that no install step provides (a second
-// volume, an unprivileged user); it stays a skip under SK_REQUIRE_TESTDATA=1.
+// volume, an unprivileged user, running as root); it stays a skip under
+// SK_REQUIRE_TESTDATA=1, and scripts/test lists it at the end of the run.
 #define SK_SKIP_ENVIRONMENT(why) GTEST_SKIP() << sktest::kEnvironmentSkip << why

@@ -164,7 +164,8 @@ class AccessibleMenu : public ::testing::Test {
 // starts on demand.
 void RunOnOwnBus(const std::string& inner) {
   SK_SKIP_WITHOUT_PROGRAM("dbus-run-session");
-  if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) GTEST_SKIP() << "at-spi2-core is not installed";
+  if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0)
+    SK_MISSING("/usr/libexec/at-spi-bus-launcher (at-spi2-core)");
   const sktest::RunResult r = sktest::Run({"dbus-run-session", "--", BesideTest(""), "--gtest_also_run_disabled_tests",
                                            "--gtest_filter=AccessibleMenu." + inner});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;

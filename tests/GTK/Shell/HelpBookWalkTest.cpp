@@ -29,7 +29,8 @@ class HelpBookWalkTest : public sktest::ShellBrowserFixture {};
 
 TEST_F(HelpBookWalkTest, SkardaHelpShowsTheIndexFollowsItsLinksAndGoesBack) {
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  if (!SimpleBrowser::Module()) GTEST_SKIP() << "no web view in this build";
+  if (!SimpleBrowser::Module())
+    SK_MISSING("the web-view module libskarda-webview.so (libwebkit2gtk-4.1-dev at build time)");
   const std::string photos = sktest::MakeTempDir("help");
   ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
