@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,12 @@ struct SpawnedProgram {
   }
   SpawnedProgram(const SpawnedProgram&) = delete;
   SpawnedProgram& operator=(const SpawnedProgram&) = delete;
-  // The exit status, or -1 when it did not end in time (it is killed then).
-  int Wait(int seconds = 90) {
+  // The exit status, or -1 when it did not end in time (it is killed then). The
+  // caller's line is the step a watchdog names while it waits.
+  int Wait(int seconds = 90, std::source_location where = std::source_location::current()) {
     if (pid <= 0) return -1;
     int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds, where);
     if (!ended) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -71,9 +73,10 @@ struct SpawnedProgram {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   // The program's visible top-level window, "" when none came up in time.
-  std::string Window() const {
-    const RunResult found =
-        Run({"timeout", "90", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."});
+  std::string Window(std::source_location where = std::source_location::current()) const {
+    const RunResult found = Run(
+        {"timeout", "90", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."},
+        "", where);
     return found.exitCode == 0 ? found.out.substr(0, found.out.find('\n')) : "";
   }
   ~SpawnedProgram() {

@@ -296,7 +296,13 @@ bool RunInExiftoolSession(const std::vector<std::string>& argv, RunResult& resul
 }  // namespace
 
 RunResult Run(const std::vector<std::string>& argv, const std::string& input, std::source_location where) {
-  if (!argv.empty()) NoteStep(("Run " + argv[0]).c_str(), where);
+  // The step names the program and its first words ("timeout 20 xdotool windowfocus"),
+  // so that a watchdog tells one run of a helper program from the next.
+  if (!argv.empty()) {
+    std::string words = "Run";
+    for (size_t i = 0; i < argv.size() && i < 4; ++i) words += " " + argv[i].substr(0, 60);
+    NoteStep(words.c_str(), where);
+  }
   const RunLog logged(argv);
   // exiftool's commands go to the one the process keeps running, which answers as a
   // run of its own would: output, errors and exit status.
