@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
-#include <libsecret/secret.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -279,8 +278,6 @@ std::string SecretService::BusAddress() { return ProcessBus().address; }
 
 SecretService::SecretService(Mode mode) {
   DesktopKeyring::ResetRunForTests();
-  // The program's handle on an earlier service (its session with it) goes.
-  secret_service_disconnect();
   if (const std::string missing = MissingProgram(); !missing.empty()) {
     m_error = "the program " + missing + " is missing";
     return;
@@ -359,7 +356,6 @@ SecretService::~SecretService() {
   EndPrompter();
   End(m_daemon);
   End(m_xserver);
-  secret_service_disconnect();
   // The next service of this process finds the name free.
   WaitFor([] { return OwnerPid(kSecrets) == 0; }, std::chrono::seconds(5));
   DesktopKeyring::ResetRunForTests();
