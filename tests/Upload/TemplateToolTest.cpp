@@ -9,6 +9,7 @@
 #include <set>
 
 #include "FtpTestServer.h"
+#include "SecretServiceSupport.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ TEST(TemplateToolTest, TheFTPTemplateUploadsEveryPhotoAndRefusesABadPort) {
   const std::string photos = CopyPhotos("tplftp", {"jpeg/gps/FurnaceCreekInn.jpg", "jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg",
                                                    "jpeg/gps/Nikon_Coolpix_P6000_DSCN0012.jpg"});
   if (photos.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  // The template asks the keyring for the account's password: a keyring of its own.
+  if (const std::string missing = sktest::SecretService::MissingProgram(); !missing.empty())
+    SK_MISSING("the program " << missing);
+  sktest::SecretService keyring(sktest::SecretService::Mode::kUnlocked);
+  ASSERT_TRUE(keyring.ok()) << keyring.error();
   const std::string root = sktest::MakeTempDir("tplroot");
   ftptest::PyFtpServer server(root, {"--anonymous"});
   ASSERT_TRUE(server.ok());
@@ -53,6 +59,40 @@ TEST(TemplateToolTest, TheFTPTemplateUploadsEveryPhotoAndRefusesABadPort) {
   run = sktest::Run({sktest::SktoolPath(), "upload-template", photos, "--template", "NoSuch"});
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.err.find("No upload template named NoSuch."), std::string::npos) << run.err;
+}
+
+// An account whose password the template does not hold logs in with the one the
+// keyring keeps for it: the server takes only that password.
+TEST(TemplateToolTest, TheFTPTemplateLogsInWithThePasswordTheKeyringKeeps) {
+  if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
+  if (const std::string missing = sktest::SecretService::MissingProgram(); !missing.empty())
+    SK_MISSING("the program " << missing);
+  const std::string photos = CopyPhotos("tplkey", {"jpeg/gps/FurnaceCreekInn.jpg"});
+  if (photos.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  sktest::SecretService keyring(sktest::SecretService::Mode::kUnlocked);
+  ASSERT_TRUE(keyring.ok()) << keyring.error();
+  const std::string root = sktest::MakeTempDir("tplkeyroot");
+  ftptest::PyFtpServer server(root, {"--user", "photographer", "--password", "kept in the keyring"});
+  ASSERT_TRUE(server.ok());
+  auto upload = [&] {
+    return sktest::Run({sktest::SktoolPath(), "upload-template", photos, "--template", "FTP", "--set",
+                        "ftp_server=127.0.0.1", "--set", "ftp_port=" + std::to_string(server.port()), "--set",
+                        "ftp_username=photographer"});
+  };
+  // Nothing kept yet: the server refuses the login, nothing lands.
+  sktest::RunResult run = upload();
+  EXPECT_EQ(run.out.find("OK 1,"), std::string::npos) << run.out << run.err;
+  EXPECT_TRUE(fs::is_empty(root));
+  // As the upload dialog stores it, under the template and the account's name.
+  const sktest::RunResult stored = sktest::Run(
+      {"secret-tool", "store", "--label=FTP", "xdg:schema", "org.skarda.TemplatePassword", "template", "FTP",
+       "connection", "photographer@127.0.0.1"},
+      "kept in the keyring");
+  ASSERT_EQ(stored.exitCode, 0) << stored.err;
+  run = upload();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("OK 1, SKIPPED 0, ERROR 0"), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(sktest::ReadFile(root + "/FurnaceCreekInn.jpg"), sktest::ReadFile(photos + "/FurnaceCreekInn.jpg"));
 }
 
 TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledImages) {
