@@ -86,11 +86,10 @@ TEST(PrivateBus, DISABLED_Report) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   for (const char* gone : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "AT_SPI_BUS_ADDRESS", "SESSION_MANAGER"})
     EXPECT_EQ(getenv(gone), nullptr) << gone;
-  // The bus is this process's: run by the process above the tests, and nothing on it
-  // starts on demand.
+  // The bus is this process's, and nothing on it starts on demand.
   const pid_t daemon = OwnerOnTheBus("org.freedesktop.DBus");
   EXPECT_GT(daemon, 0);
-  EXPECT_EQ(ParentOf(daemon), getppid());
+  EXPECT_EQ(ParentOf(daemon), getpid());
   const sktest::RunResult names =
       sktest::Run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                    "org.freedesktop.DBus.ListActivatableNames"});

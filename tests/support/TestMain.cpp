@@ -3,19 +3,21 @@
 // own with nothing to start on it, stand-ins for the desktop's openers, and for the
 // programs that drive the keyboard focus an X server of its own. The process ctest
 // starts stays above the tests and ends whatever they leave running.
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -204,21 +206,29 @@ void InstallDesktopStandIns(const std::string& root) {
 }
 
 // Every process below `root` (its children, theirs, ...), parents before children,
-// from the children each of its threads lists.
+// from the children each of its threads lists. Plain calls only: the supervisor
+// runs it before the program's start-up.
 std::vector<pid_t> Descendants(pid_t root) {
   std::vector<pid_t> found;
   std::vector<pid_t> level{root};
   while (!level.empty()) {
     std::vector<pid_t> next;
     for (pid_t pid : level) {
-      std::error_code ec;
-      for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::FILE* file = std::fopen((task.path().string() + "/children").c_str(), "r");
+      char tasks[64];
+      std::snprintf(tasks, sizeof tasks, "/proc/%d/task", static_cast<int>(pid));
+      DIR* dir = opendir(tasks);
+      if (!dir) continue;
+      while (const dirent* task = readdir(dir)) {
+        if (task->d_name[0] == '.') continue;
+        char children[512];
+        std::snprintf(children, sizeof children, "%s/%s/children", tasks, task->d_name);
+        std::FILE* file = std::fopen(children, "r");
         if (!file) continue;
         int child = 0;
         while (std::fscanf(file, "%d", &child) == 1) next.push_back(child);
         std::fclose(file);
       }
+      closedir(dir);
     }
     found.insert(found.end(), next.begin(), next.end());
     level = std::move(next);
@@ -241,22 +251,31 @@ std::string NameAndState(pid_t pid, char& state) {
   return text.substr(open + 1, close - open - 1);
 }
 
-// Kills every process below this one that is still running but those in `spare`,
-// naming them in `named`; answers how many it killed.
-int KillDescendants(const std::vector<pid_t>& spare, std::string* named) {
-  int killed = 0;
+// Sends `signal` to every process below this one that still runs but those in
+// `spare`; answers how many, and names them in `named`, leaving out those in
+// `unnamed`.
+int SignalDescendants(int signal, const std::vector<pid_t>& spare, std::string* named,
+                      const std::vector<pid_t>& unnamed = {}) {
+  int sent = 0;
   for (pid_t pid : Descendants(getpid())) {
     if (std::find(spare.begin(), spare.end(), pid) != spare.end()) continue;
     char state = '?';
     const std::string name = NameAndState(pid, state);
     if (state == 'Z' || state == '?') continue;
-    if (kill(pid, SIGKILL) == 0) {
-      ++killed;
-      if (named) *named += " " + name + " (" + std::to_string(pid) + ")";
-    }
+    if (kill(pid, signal) != 0 || std::find(unnamed.begin(), unnamed.end(), pid) != unnamed.end()) continue;
+    ++sent;
+    if (named) *named += " " + name + " (" + std::to_string(pid) + ")";
   }
-  return killed;
+  return sent;
 }
+
+// The X server and the bus of the tests' process: spared by the watchdog, they die
+// with the process (their parent-death signal) after the GTK objects destroyed after
+// main, which still use them. Set in the tests' process, and by the supervisor's
+// fork: plain data, which the program's start-up leaves as it is.
+pid_t gDisplay = -1, gBus = -1;
+// Where the tests' process tells the supervisor of those two.
+int gInfraFd = -1;
 
 // Under SK_REQUIRE_TESTDATA=1 a skip means lost coverage: the test fails with the
 // skip's own words, unless the skip names a property of the machine.
@@ -330,7 +349,8 @@ class WatchdogListener : public testing::EmptyTestEventListener {
                      state.seconds, step.empty() ? "none" : step.c_str());
         // What the case started ends with it (the supervisor ends what left it).
         std::string named;
-        if (KillDescendants({}, &named) > 0) std::fprintf(stderr, "watchdog: ended%s\n", named.c_str());
+        if (SignalDescendants(SIGKILL, {gDisplay, gBus}, &named) > 0)
+          std::fprintf(stderr, "watchdog: ended%s\n", named.c_str());
         std::fflush(stderr);
         _exit(124);
       }
@@ -339,65 +359,88 @@ class WatchdogListener : public testing::EmptyTestEventListener {
   State* mState;
 };
 
+const char* FromEnvironment(char** envp, const char* name) {
+  const size_t n = std::strlen(name);
+  for (char** e = envp; e && *e; ++e)
+    if (std::strncmp(*e, name, n) == 0 && (*e)[n] == '=') return *e + n + 1;
+  return nullptr;
+}
+
+bool ListingOnly(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+  return false;
+}
+
 // Whether this run of the program is one that another test process started for one
 // death test (GoogleTest's "threadsafe" style) or that shares its parent's folders:
 // it keeps the environment, bus and display its parent made.
-bool RunsForItsParent(int argc, char** argv) {
-  if (sktest::SharesParentRoot()) return true;
+bool RunsForItsParent(int argc, char** argv, char** envp) {
+  const char* shared = FromEnvironment(envp, "SK_TEST_SHARED_ROOT");
+  if (shared && *shared) return true;
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) return true;
   return false;
 }
 
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
+  remove(path);
+  return 0;
+}
+
 // The process ctest started stays above the tests, as the reaper of every process
 // they start (those that leave their parents too: a daemon, a server started from a
-// script): when the tests end, however they end, it kills whatever of theirs still
-// runs, then the X server and the bus (which GTK objects destroyed after main still
-// use), and leaves with the tests' status. Nothing of the run then outlives it or
-// keeps its output open, which ctest waits on.
-struct Supervisor {
-  pid_t display = -1, bus = -1;
-  sigset_t before;
-
+// script). It forks the tests' process before the program's start-up (the libraries'
+// initialisers, main) has run, so that process is what a fresh start would be.
+// When the tests' process ends, however it ends, the supervisor ends whatever of
+// theirs still runs, asked first (the X server removes its lock files), then killed;
+// removes the tests' folders, and leaves with the tests' status. Nothing of the run
+// then outlives it or keeps its output open, which ctest waits on.
+class Supervisor {
+ public:
   static constexpr int kForwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
-  // Blocks the signals it waits for; the tests' process gets the old mask back.
-  void Prepare() {
+  // Runs from the program's pre-initialisation array, with the environment as the
+  // caller gave it (the C library's own copy is not set up yet).
+  static void FromTheStart(int argc, char** argv, char** envp) {
+    if (ListingOnly(argc, argv) || RunsForItsParent(argc, argv, envp)) return;
+    const char* tmp = FromEnvironment(envp, "TMPDIR");
+    char root[PATH_MAX];
+    std::snprintf(root, sizeof root, "%s/sktest.XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    if (!mkdtemp(root)) return;  // the tests' process makes its folder itself
+    int infra[2];
+    if (pipe2(infra, O_CLOEXEC) != 0) return;
+    sktest::PresetTempRoot(root);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     // A caller that ignores SIGCHLD would leave no status to wait for.
     signal(SIGCHLD, SIG_DFL);
-    sigset_t waited;
-    sigemptyset(&waited);
-    sigaddset(&waited, SIGCHLD);
-    for (int s : kForwarded) sigaddset(&waited, s);
+    sigset_t waited, before;
+    Waited(waited);
     sigprocmask(SIG_BLOCK, &waited, &before);
-  }
-
-  // In the tests' process: answers there; in the supervisor: never returns.
-  void Fork(const std::string& root) {
     const pid_t supervisor = getpid();
     const pid_t tests = fork();
-    if (tests < 0) {
-      std::fprintf(stderr, "test main: fork failed: %s\n", std::strerror(errno));
-      _exit(1);
-    }
     if (tests == 0) {
       sigprocmask(SIG_SETMASK, &before, nullptr);
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (getppid() != supervisor) _exit(1);
+      close(infra[0]);
+      gInfraFd = infra[1];
       return;
     }
-    int status = Wait(tests);
-    std::string named;
-    const int left = EndAll(&named);
-    if (left > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-      std::fprintf(stderr, "test main: ended what the tests left running (%d):%s\n", left, named.c_str());
-    // A test process that did not reach its end (the watchdog, a crash) left its
-    // folders behind.
-    if (!getenv("SK_KEEP_TEST_HOME")) {
-      std::error_code ec;
-      std::filesystem::remove_all(root, ec);
+    close(infra[1]);
+    if (tests < 0) {
+      std::fprintf(stderr, "test main: fork failed: %s\n", std::strerror(errno));
+      _exit(1);
     }
+    const int status = Wait(tests, waited);
+    std::vector<pid_t> own = Infrastructure(infra[0]);
+    std::string named;
+    const int left = EndAll(own, &named);
+    if (left > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+      std::fprintf(stderr, "test main: ended what the tests left running:%s\n", named.c_str());
+    // A tests' process that did not reach its end (the watchdog, a crash) left its
+    // folders behind.
+    if (!FromEnvironment(envp, "SK_KEEP_TEST_HOME")) nftw(root, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     std::fflush(nullptr);
     if (WIFSIGNALED(status)) {
       signal(WTERMSIG(status), SIG_DFL);
@@ -408,61 +451,72 @@ struct Supervisor {
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
   }
 
+ private:
+  static void Waited(sigset_t& set) {
+    sigemptyset(&set);
+    sigaddset(&set, SIGCHLD);
+    for (int s : kForwarded) sigaddset(&set, s);
+  }
+
   // Reaps every process that ends below it until the tests' own does; a signal
   // that would end the run is passed on to the tests.
-  int Wait(pid_t tests) {
-    sigset_t waited;
-    sigemptyset(&waited);
-    sigaddset(&waited, SIGCHLD);
-    for (int s : kForwarded) sigaddset(&waited, s);
+  static int Wait(pid_t tests, const sigset_t& waited) {
     for (;;) {
       int status = 0;
-      for (pid_t ended; (ended = waitpid(-1, &status, WNOHANG)) > 0;) {
+      for (pid_t ended; (ended = waitpid(-1, &status, WNOHANG)) > 0;)
         if (ended == tests) return status;
-        if (ended == display) display = -1;
-        if (ended == bus) bus = -1;
-      }
       siginfo_t info;
       const int s = sigwaitinfo(&waited, &info);
       if (s > 0 && s != SIGCHLD) kill(tests, s);
     }
   }
 
-  // Kills the tests' leftovers, then ends the X server (given time to remove its
-  // lock files) and the bus; answers how many leftovers there were.
-  int EndAll(std::string* named) {
-    int left = 0;
-    const std::vector<pid_t> spare = {display, bus};
-    for (int round = 0; round < 500; ++round) {
-      left += KillDescendants(spare, round == 0 ? named : nullptr);
-      for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) > 0;) {
-        if (ended == display) display = -1;
-        if (ended == bus) bus = -1;
-      }
-      bool running = false;
-      for (pid_t pid : Descendants(getpid())) {
-        char state = '?';
-        NameAndState(pid, state);
-        if (state != 'Z' && pid != display && pid != bus) running = true;
-      }
-      if (!running) break;
-      usleep(2000);
+  // The X server and bus the tests' process named, which are no leftovers.
+  static std::vector<pid_t> Infrastructure(int from) {
+    std::vector<pid_t> pids;
+    fcntl(from, F_SETFL, O_NONBLOCK);
+    char text[128] = {};
+    const ssize_t n = read(from, text, sizeof text - 1);
+    close(from);
+    if (n <= 0) return pids;
+    int a = -1, b = -1;
+    if (std::sscanf(text, "%d %d", &a, &b) == 2) pids = {a, b};
+    return pids;
+  }
+
+  static bool AnyRunning() {
+    for (pid_t pid : Descendants(getpid())) {
+      char state = '?';
+      NameAndState(pid, state);
+      if (state != 'Z' && state != '?') return true;
     }
-    if (display > 0) {
-      kill(display, SIGTERM);
-      for (int i = 0; i < 1000 && waitpid(display, nullptr, WNOHANG) == 0; ++i) usleep(3000);
-      if (kill(display, SIGKILL) == 0) waitpid(display, nullptr, 0);
-    }
-    // The bus leaves nothing outside the test's folder.
-    if (bus > 0 && kill(bus, SIGKILL) == 0) waitpid(bus, nullptr, 0);
-    display = bus = -1;
-    // What the X server and the bus left (a child of theirs).
-    for (int round = 0; round < 100 && KillDescendants({}, nullptr) > 0; ++round) usleep(2000);
+    return false;
+  }
+
+  static void Reap() {
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
+  }
+
+  // Asks every process left below it to end, gives them a second, then kills what
+  // still runs; answers how many were left but the tests' X server and bus.
+  static int EndAll(const std::vector<pid_t>& own, std::string* named) {
+    const int left = SignalDescendants(SIGTERM, {}, named, own);
+    for (int i = 0; i < 500; ++i) {
+      Reap();
+      if (!AnyRunning()) break;
+      usleep(2000);
+    }
+    for (int round = 0; round < 500 && SignalDescendants(SIGKILL, {}, nullptr) > 0; ++round) {
+      usleep(1000);
+      Reap();
+    }
+    Reap();
     return left;
   }
 };
+
+__attribute__((section(".preinit_array"), used)) void (*gSupervise)(int, char**, char**) = Supervisor::FromTheStart;
 
 // HOME and the XDG folders of the process's own.
 void UseOwnFolders(const std::string& root) {
@@ -480,16 +534,6 @@ void UseOwnFolders(const std::string& root) {
 void sktest::RestartWatchdog() {
   if (WatchdogListener::gWatchdog) WatchdogListener::gWatchdog->Restart();
 }
-
-namespace {
-
-bool ListingOnly(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
-  return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::string& root = sktest::TempRoot();
@@ -509,7 +553,7 @@ int main(int argc, char** argv) {
   setenv("GSETTINGS_BACKEND", "memory", 0);
 
   const bool listing = ListingOnly(argc, argv);
-  if (!RunsForItsParent(argc, argv)) {
+  if (!RunsForItsParent(argc, argv, environ)) {
     ForgetTheCallersSession();
     const std::string runtime = root + "/runtime";
     std::filesystem::create_directories(runtime);
@@ -523,25 +567,29 @@ int main(int argc, char** argv) {
     if (!listing) bus.Start(runtime);
     InstallDesktopStandIns(root);
     if (!listing) {
-      Supervisor supervisor;
       const char* own = getenv("SK_OWN_DISPLAY");
       if (own && std::strcmp(own, "1") == 0) {
-        supervisor.display = StartOwnDisplay();
-        if (supervisor.display < 0) return 1;
+        gDisplay = StartOwnDisplay();
+        if (gDisplay < 0) return 1;
         // A test program that runs itself again keeps to this display.
         unsetenv("SK_OWN_DISPLAY");
       }
       const std::string address = bus.Address();
-      supervisor.bus = bus.pid;
+      gBus = bus.pid;
       if (!address.empty()) {
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
       } else {
         std::fprintf(stderr, "test main: dbus-daemon did not start; the tests run without a session bus\n");
         if (sktest::RequireAll()) return 1;
       }
-      supervisor.Prepare();
-      supervisor.Fork(root);
     }
+  }
+  if (gInfraFd >= 0) {
+    const std::string own = std::to_string(gDisplay) + " " + std::to_string(gBus) + "\n";
+    if (write(gInfraFd, own.data(), own.size()) < 0) {
+    }
+    close(gInfraFd);
+    gInfraFd = -1;
   }
 
   // The image library reaches the format modules through what they register, as in
@@ -558,8 +606,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
-  // The X server and the bus are the supervisor's: they outlive the GTK objects
-  // destroyed after main (GDK ends the process with status 1 when its display goes
-  // away, GDBus when its bus does).
+  // The own X server and the bus are left to die with this process: killed here,
+  // they would be gone for the GTK objects destroyed after main (GDK ends the process
+  // with status 1 when its display goes away, GDBus when its session bus does).
   return rc;
 }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,9 +34,17 @@ bool SharesParentRoot() {
   return shared && *shared;
 }
 
+namespace {
+// Made by the test main's supervisor before the program's start-up: plain data.
+char gPresetRoot[PATH_MAX];
+}  // namespace
+
+void PresetTempRoot(const char* root) { std::snprintf(gPresetRoot, sizeof gPresetRoot, "%s", root); }
+
 const std::string& TempRoot() {
   static const std::string root = [] {
     if (SharesParentRoot()) return std::string(getenv("SK_TEST_SHARED_ROOT"));
+    if (gPresetRoot[0]) return std::string(gPresetRoot);
     const char* tmp = getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/sktest.XXXXXX";
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");

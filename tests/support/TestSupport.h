@@ -20,6 +20,9 @@ const std::string& TempRoot();
 // works in the parent's home and folders and leaves them to the parent.
 bool SharesParentRoot();
 
+// For the test main, before anything asks for TempRoot(): the folder it answers.
+void PresetTempRoot(const char* root);
+
 // A new empty folder inside TempRoot(); removed with it at exit.
 std::string MakeTempDir(const std::string& name = "dir");
 
