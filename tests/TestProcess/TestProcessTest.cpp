@@ -210,8 +210,9 @@ TEST(Leftovers, NothingACaseStartedOutlivesItsProcess) {
     const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(out, 0);
     const pid_t pid = sktest::SpawnTied(
-        {"env", "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX", "-u", "GTEST_OUTPUT", "SK_TEST_WATCHDOG=1",
-         std::string("SK_TEST_HANG=") + (c.hang ? "1" : "0"), "SK_TEST_REPORT=" + report, sktest::BesideTest(""),
+        {"env", "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX", "-u", "GTEST_OUTPUT",
+         // Time enough for the case's start on a loaded machine.
+         std::string("SK_TEST_WATCHDOG=") + (c.hang ? "3" : "60"), std::string("SK_TEST_HANG=") + (c.hang ? "1" : "0"), "SK_TEST_REPORT=" + report, sktest::BesideTest(""),
          "--gtest_also_run_disabled_tests", "--gtest_filter=Leftovers.DISABLED_StartAndLeave"},
         out, out);
     close(out);
@@ -226,7 +227,7 @@ TEST(Leftovers, NothingACaseStartedOutlivesItsProcess) {
     const std::string text = sktest::ReadFile(output);
     if (c.hang) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << text;
-      EXPECT_NE(text.find("watchdog: Leftovers.DISABLED_StartAndLeave still runs after 1 s; the last step it noted: "
+      EXPECT_NE(text.find("watchdog: Leftovers.DISABLED_StartAndLeave still runs after 3 s; the last step it noted: "
                           "sleep for good at tests/TestProcess/TestProcessTest.cpp:"),
                 std::string::npos)
           << text;
