@@ -49,12 +49,7 @@ inline std::string PrepareWatchedStart(const std::string& suppressions = "") {
 // The real program started beside the test and left running while the case looks at
 // it; killed at the end of the case if it is still running then.
 struct SpawnedProgram {
-  explicit SpawnedProgram(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-  }
+  explicit SpawnedProgram(const std::vector<std::string>& arguments) : pid(SpawnTied(arguments)) {}
   SpawnedProgram(const SpawnedProgram&) = delete;
   SpawnedProgram& operator=(const SpawnedProgram&) = delete;
   // The exit status, or -1 when it did not end in time (it is killed then). The

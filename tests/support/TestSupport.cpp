@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,9 +34,17 @@ bool SharesParentRoot() {
   return shared && *shared;
 }
 
+namespace {
+// Made by the test main's supervisor before the program's start-up: plain data.
+char gPresetRoot[PATH_MAX];
+}  // namespace
+
+void PresetTempRoot(const char* root) { std::snprintf(gPresetRoot, sizeof gPresetRoot, "%s", root); }
+
 const std::string& TempRoot() {
   static const std::string root = [] {
     if (SharesParentRoot()) return std::string(getenv("SK_TEST_SHARED_ROOT"));
+    if (gPresetRoot[0]) return std::string(gPresetRoot);
     const char* tmp = getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/sktest.XXXXXX";
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -296,12 +307,12 @@ bool RunInExiftoolSession(const std::vector<std::string>& argv, RunResult& resul
 }  // namespace
 
 RunResult Run(const std::vector<std::string>& argv, const std::string& input, std::source_location where) {
-  // The step names the program and its first words ("timeout 20 xdotool windowfocus"),
-  // so that a watchdog tells one run of a helper program from the next.
   if (!argv.empty()) {
-    std::string words = "Run";
-    for (size_t i = 0; i < argv.size() && i < 4; ++i) words += " " + argv[i].substr(0, 60);
-    NoteStep(words.c_str(), where);
+    // A hang names the command (its first words): "timeout 60 xdotool search …".
+    std::string step = "Run";
+    for (size_t i = 0; i < argv.size() && step.size() < 100; ++i) step += " " + argv[i];
+    if (step.size() > 120) step = step.substr(0, 117) + "...";
+    NoteStep(step.c_str(), where);
   }
   const RunLog logged(argv);
   // exiftool's commands go to the one the process keeps running, which answers as a
@@ -591,6 +602,79 @@ bool WaitUntil(const std::function<bool()>& done, int seconds, std::source_locat
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+pid_t SpawnTied(const std::vector<std::string>& argv, int out, int err) {
+  if (argv.empty()) return -1;
+  // Everything the child needs is made before the fork: it only calls exec.
+  const std::string program = ProgramPath(argv[0]);
+  if (program.empty()) return -1;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    if (out >= 0) dup2(out, 1);
+    if (err >= 0) dup2(err, 2);
+    execv(program.c_str(), args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+WithoutSessionBus::WithoutSessionBus() {
+  if (const char* address = getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    mSaved = address;
+    mHad = true;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + TempRoot() + "/no-session-bus").c_str(), 1);
+}
+
+WithoutSessionBus::~WithoutSessionBus() {
+  if (mHad)
+    setenv("DBUS_SESSION_BUS_ADDRESS", mSaved.c_str(), 1);
+  else
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+RunResult RunThisProgram(const std::string& filter, const std::vector<std::string>& environment,
+                         std::source_location where) {
+  std::vector<std::string> argv{"env", "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX", "-u", "GTEST_OUTPUT",
+                                "-u", "XML_OUTPUT_FILE", "-u", "SK_TEST_SHARED_ROOT"};
+  argv.insert(argv.end(), environment.begin(), environment.end());
+  argv.push_back(BesideTest(""));
+  argv.push_back("--gtest_also_run_disabled_tests");
+  argv.push_back("--gtest_filter=" + filter);
+  return Run(argv, "", where);
+}
+
+bool RunsThisCaseAlone(std::source_location where) {
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  if (unit.test_to_run_count() == 1) return true;
+  const ::testing::TestInfo* info = unit.current_test_info();
+  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  const RunResult run = RunThisProgram(name, {}, where);
+  if (run.out.find("[ RUN      ] " + name) == std::string::npos) {
+    ADD_FAILURE_AT(where.file_name(), where.line()) << name << " did not run in a process of its own:\n"
+                                                    << run.out << run.err;
+  } else if (run.out.find("[  SKIPPED ] " + name) != std::string::npos) {
+    [&] { GTEST_SKIP() << name << " skipped in its own process:\n" << run.out; }();
+  } else {
+    EXPECT_EQ(run.exitCode, 0) << name << " in a process of its own:\n" << run.out << run.err;
+  }
+  return false;
+}
+
+void EndProcessAfterCase() {
+  std::fflush(nullptr);
+  if (!std::getenv("SK_KEEP_TEST_HOME") && !SharesParentRoot()) {
+    std::error_code ec;
+    std::filesystem::remove_all(TempRoot(), ec);
+  }
+  _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 namespace {

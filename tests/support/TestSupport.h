@@ -20,6 +20,9 @@ const std::string& TempRoot();
 // works in the parent's home and folders and leaves them to the parent.
 bool SharesParentRoot();
 
+// For the test main, before anything asks for TempRoot(): the folder it answers.
+void PresetTempRoot(const char* root);
+
 // A new empty folder inside TempRoot(); removed with it at exit.
 std::string MakeTempDir(const std::string& name = "dir");
 
@@ -115,6 +118,45 @@ bool WaitUntil(const std::function<bool()>& done, int seconds,
 // test runs past its watchdog (SK_TEST_WATCHDOG seconds, 0 for none), the program
 // ends with a message that names the test and the last step it noted.
 void NoteStep(const char* what, const std::source_location& where);
+
+// A stand-in a case starts and leaves running (a server, a daemon, the program under
+// test): argv[0] as PATH finds it, started as a child that dies with this process
+// (its parent-death signal, which follows the thread that starts it: start it from
+// the case's own thread), its output to `out` and `err` (-1: this process's own).
+// The pid, or -1.
+pid_t SpawnTied(const std::vector<std::string>& argv, int out = -1, int err = -1);
+
+// While it lives, this process and the programs it starts have no session bus: an
+// address nothing listens on, which a client refuses at once (unsetting the address
+// would have a client look for a bus, and with dbus-x11 start one on the display).
+// The process's own bus is back for the cases after it.
+class WithoutSessionBus {
+ public:
+  WithoutSessionBus();
+  ~WithoutSessionBus();
+  WithoutSessionBus(const WithoutSessionBus&) = delete;
+  WithoutSessionBus& operator=(const WithoutSessionBus&) = delete;
+
+ private:
+  std::string mSaved;
+  bool mHad = false;
+};
+
+// For a case that must end its process when it is done (the libraries it loads
+// cannot be torn down): true when this process runs this case alone (the caller goes
+// on and ends with EndProcessAfterCase()); otherwise the case runs in a run of this
+// program of its own, its outcome is reported here, and the answer is false (the
+// caller returns at once), so that the cases after it still run.
+bool RunsThisCaseAlone(std::source_location where = std::source_location::current());
+// Ends the process as its main would after the case that runs alone: with status 1
+// when the case failed.
+[[noreturn]] void EndProcessAfterCase();
+
+// Runs this test program again on its cases matching `filter` (GoogleTest's form), in
+// a process and with a session bus of their own, neither sharded nor writing this
+// run's report; `environment` ("NAME=value") is added to its environment.
+RunResult RunThisProgram(const std::string& filter, const std::vector<std::string>& environment = {},
+                         std::source_location where = std::source_location::current());
 
 // Gives the running case the watchdog's whole time again from now: for a walk whose
 // steps each stay within it while the whole walk may not.

@@ -190,8 +190,6 @@ class MapTileCacheLaunch : public ::testing::Test {
     // them ("Tracer caught signal 11").
     setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0:intercept_tls_get_addr=0", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("XDG_RUNTIME_DIR", sktest::MakeTempDir("runtime").c_str(), 1);
   }
   void Prefs(const std::vector<std::string>& set) {
     std::vector<std::string> argv{sktest::SktoolPath(), "prefs"};
@@ -282,6 +280,7 @@ class MapTileCacheLaunch : public ::testing::Test {
     return n;
   }
   std::string program, log, folder;
+  sktest::WithoutSessionBus noBus;
 };
 
 constexpr uint32_t kMagenta = 0xff00ff, kGreen = 0x00ff00;
