@@ -661,7 +661,12 @@ bool RunsThisCaseAlone(std::source_location where) {
     ADD_FAILURE_AT(where.file_name(), where.line()) << name << " did not run in a process of its own:\n"
                                                     << run.out << run.err;
   } else if (run.out.find("[  SKIPPED ] " + name) != std::string::npos) {
-    [&] { GTEST_SKIP() << name << " skipped in its own process:\n" << run.out; }();
+    // The child's own words say whether it lacked a file or tool or skipped for the machine.
+    const bool machine = SkippedForTheMachine(run.out);
+    [&] {
+      if (machine) SK_SKIP_ENVIRONMENT(name << " skipped in its own process:\n" << run.out);
+      SK_MISSING(name << " skipped in its own process:\n" << run.out);
+    }();
   } else {
     EXPECT_EQ(run.exitCode, 0) << name << " in a process of its own:\n" << run.out << run.err;
   }

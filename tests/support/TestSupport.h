@@ -164,6 +164,8 @@ void RestartWatchdog();
 std::string LastStep();
 // How the two kinds of skip begin their messages (the test main tells them apart).
 inline constexpr char kEnvironmentSkip[] = "environment: ";
+// Whether a test program's output says a case skipped for a property of the machine.
+inline bool SkippedForTheMachine(const std::string& output) { return output.find(kEnvironmentSkip) != std::string::npos; }
 inline constexpr char kMissingSkip[] = "missing: ";
 // Forgets the camera file last not found (each test starts with none named).
 void ForgetMissingTestData();
