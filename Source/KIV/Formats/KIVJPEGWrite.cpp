@@ -822,6 +822,9 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     std::vector<uint8_t> header;
     if (int err = ReadHeader(path, L, header)) return err;
     const std::string oldIIM = OldIIM(header, L, P.readFirstIPTCRecordIfMultiple);
+    const std::string oldPacket = OldPacket(L, header);
+    // The old IIM text is read as the file's own XMP twins show it.
+    coding.xmpPacket = [oldPacket] { return oldPacket; };
     if (!before) {
       // A file without IIM has no date in it either.
       IPTCClearDateCreated(&unpacked);
@@ -850,7 +853,6 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       if (synced != segment) edit.exifSegment = synced;
     }
     // A packet that does not parse is kept byte for byte; the IIM is still written.
-    const std::string oldPacket = OldPacket(L, header);
     const bool xmpKept =
         edit.writeXMP && !IPTC_XMP_Utils::XMPPacketParses(reinterpret_cast<const uint8_t*>(oldPacket.data()),
                                                           uint32_t(oldPacket.size()));

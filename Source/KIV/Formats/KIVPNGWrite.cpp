@@ -318,7 +318,7 @@ int PlanIIM(KIVPrefs& prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const IPTCRec*
       if (profiles[i].holdsIIM) record = int(i);
   const std::string oldIIM = record >= 0 ? profiles[size_t(record)].iim : std::string();
 
-  IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(prefs);
+  IPTCCodingPrefs coding = KIVIIMCodingForImage(&prefs, rec, file);
   coding.boundToIIMLengths = boundToIIM;
   std::string now, was;
   if (int status = PackIIM(coding, iptc, now)) return status;

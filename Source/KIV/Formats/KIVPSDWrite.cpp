@@ -99,7 +99,7 @@ int PrepareBlocks(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool emp
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   b.noticeNow = iptc->copyrightNotice;
   b.copyrighted = !b.noticeNow.empty();
-  const IPTCCodingPrefs coding = b.coding = IPTCCodingFromKIVPrefs(*prefs);
+  const IPTCCodingPrefs coding = b.coding = KIVIIMCodingForImage(prefs, rec, nullptr, true);
   IPTCRec asRead;
   const bool haveAsRead = RecordAsRead(prefs, rec, iptc, asRead);
   if (haveAsRead) {
