@@ -148,6 +148,20 @@ bool IsASCII(const std::string& text) {
   return true;
 }
 
+// `raw` in UTF-8 from `encoding` into `text`; false when some of its bytes are no
+// character there (the conversion fails or gives "?", a control character or the
+// replacement character for them).
+bool ReadsWhole(const std::string& raw, const std::string& encoding, std::string& text) {
+  text = raw;
+  if (!IPTCConvertEncoding(text, encoding, "UTF-8")) return false;
+  std::u16string units;
+  if (!UTF8ToUTF16(text, units)) return false;
+  for (char16_t u : units)
+    if ((u >= 0x80 && u < 0xA0) || u == 0xFFFD) return false;
+  std::string back = text;
+  return IPTCConvertEncoding(back, "UTF-8", encoding) && back == raw;
+}
+
 // Calls `each` with the identifier and data of every dataset from the block's start
 // while datasets follow one another wholly inside it; the reader's walk.
 template <typename Each>
@@ -407,7 +421,12 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
 
       if (IsRecordField(id)) {
         std::string text = raw;
-        if (!dataUTF8) IPTCConvertEncoding(text, readEncoding, "UTF-8");
+        if (!dataUTF8) {
+          if (IsASCII(raw))
+            IPTCConvertEncoding(text, readEncoding, "UTF-8");
+          else if (!ReadsWhole(raw, readEncoding, text))
+            rec->iimTextUnreadable = true;
+        }
         // Unmarked text that reads as UTF-8 stays UTF-8 when written back.
         else if (!IsASCII(raw)) rec->isUTF8 = true;
 

@@ -326,6 +326,34 @@ TEST(IIMBinary, UnmarkedTextReadsInTheEncodingItShows) {
   }
 }
 
+// Text bytes that are no character of the encoding read (a "?" or a control
+// character stands for them) mark the record: text written from it would lose them.
+TEST(IIMBinary, BytesThatAreNoCharactersMarkTheRecord) {
+  const struct {
+    std::string data;
+    const char* encoding;
+    bool unreadable;
+  } cases[] = {
+      {"1\x80 \x84Zitat\x93", "ISO-8859-1", false},
+      {"Ko\x81ten", "ISO-8859-1", true},
+      {"Ko\x81ten", "CP1252", true},
+      {"Ko\x81ten", "MACROMAN", false},
+      {"plain", "CP1252", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data + " in " + c.encoding);
+    IPTCCodingPrefs prefs;
+    prefs.iptcReadEncoding = c.encoding;
+    prefs.guessReadEncoding = false;
+    IPTCRec rec;
+    ASSERT_EQ(Unpack(kVersion + DS(2, 105, c.data), rec, prefs), 0);
+    EXPECT_EQ(rec.iimTextUnreadable, c.unreadable);
+    IPTCRec copy;
+    IPTCCopyBinaryState(&copy, &rec);
+    EXPECT_EQ(copy.iimTextUnreadable, c.unreadable);
+  }
+}
+
 // A packet holding the caption and the keywords as XMP writes them.
 std::string TwinPacket(const std::string& caption, const std::vector<std::string>& keywords = {}) {
   std::string p =

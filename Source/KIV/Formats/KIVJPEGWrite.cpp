@@ -799,7 +799,7 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     KIVPrefs& P = prefs ? *prefs : defaults;
     KIVJPEGIPTCEdit edit;
     edit.writeIPTC = P.standardAddIPTC || (L->iptcDataOffset && L->iptcDataLength);
-    edit.writeXMP = P.standardAddEmbeddedXMP || (L->xmpPacketOffset && L->xmpPacketLength);
+    edit.writeXMP = !P.saveIIMOnly && (P.standardAddEmbeddedXMP || (L->xmpPacketOffset && L->xmpPacketLength));
     if (!edit.writeIPTC && !edit.writeXMP) return kKIVOK;
     edit.copyrighted = !iptc->copyrightNotice.empty();
     IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
@@ -844,7 +844,7 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     texts.setDescription = before->caption != iptc->caption;
     texts.description = iptc->caption;
     const uint64_t exifOff = L->exifSegmentOffset, exifSize = L->exifSegmentSize;
-    if ((texts.setCopyright || texts.setArtist || texts.setDescription) && exifOff && exifSize &&
+    if (!P.saveIIMOnly && (texts.setCopyright || texts.setArtist || texts.setDescription) && exifOff && exifSize &&
         exifOff + exifSize <= header.size()) {
       const std::string segment(reinterpret_cast<const char*>(header.data() + exifOff), exifSize);
       std::string synced;

@@ -833,7 +833,7 @@ int KIVPNGWriteMetadata(KIVPrefs* prefsIn, KIVImageInfoRec* rec, IPTCRec* iptc, 
     const bool hasIPTC = L->iptcDataOffset && L->iptcDataLength;
     const bool hasXMP = L->xmpPacketOffset && L->xmpPacketLength;
     const bool writeIPTC = prefs->standardAddIPTC || hasIPTC;
-    const bool writeXMP = prefs->standardAddEmbeddedXMP || hasXMP || packet;
+    const bool writeXMP = !prefs->saveIIMOnly && (prefs->standardAddEmbeddedXMP || hasXMP || packet);
     return WriteInto(prefs, rec, iptc, writeIPTC, writeXMP, packet, packetLength, true);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;

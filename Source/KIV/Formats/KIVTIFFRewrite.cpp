@@ -925,9 +925,9 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
 
   // 5 and 11. The texts.
   TextPlan caption = PlanText(f.get(), iptc->caption, P.iptcWriteEncoding, L->descriptionPos, L->descriptionCount,
-                              inFile, W, !gpsOnly && (!haveBefore || before.caption != iptc->caption));
+                              inFile, W, !gpsOnly && !P.saveIIMOnly && (!haveBefore || before.caption != iptc->caption));
   TextPlan byline = PlanText(f.get(), iptc->byline, P.iptcWriteEncoding, L->artistPos, L->artistCount, inFile, W,
-                             !gpsOnly && (!haveBefore || before.byline != iptc->byline));
+                             !gpsOnly && !P.saveIIMOnly && (!haveBefore || before.byline != iptc->byline));
   auto countText = [&](const TextPlan& t, bool hasEntry) {
     if (t.unchanged) return;
     if (!t.text.empty() && !hasEntry) ++S;
@@ -1218,7 +1218,7 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
   KIVPrefs defaults;
   const KIVPrefs& P = prefs ? *prefs : defaults;
   const bool writeIPTC = (inFile ? P.standardAddIPTC : P.rawAddIPTC) || L->hasIPTCEntry;
-  const bool writeXMP = (inFile ? P.standardAddEmbeddedXMP : P.rawAddXMP) || L->hasXMPEntry;
+  const bool writeXMP = !P.saveIIMOnly && ((inFile ? P.standardAddEmbeddedXMP : P.rawAddXMP) || L->hasXMPEntry);
   if (!writeIPTC && !writeXMP) return kKIVOK;
 
   try {
@@ -1259,7 +1259,7 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
       if (!L) status = kKIVBadArgument;
     }
     if (status == kKIVOK) {
-      const bool iptcNow = writeIPTC || L->hasIPTCEntry, xmpNow = writeXMP || L->hasXMPEntry;
+      const bool iptcNow = writeIPTC || L->hasIPTCEntry, xmpNow = !P.saveIIMOnly && (writeXMP || L->hasXMPEntry);
       status = UpdateUnrewritten(P, rec, L, iptc, std::move(packet), havePacket, iptcNow, xmpNow, inFile, grow,
                                  journals);
     }
