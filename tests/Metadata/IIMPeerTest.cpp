@@ -13,6 +13,7 @@
 
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCUtils.h"
+#include "FidelitySupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -452,6 +453,90 @@ TEST(IIMPeerTest, UnmarkedTextOfOtherProgramsSurvivesAnEdit) {
         EXPECT_EQ(sktest::Exiv2Value(copy, "Iptc.Application2.City"), c.city);
       }
       EXPECT_TRUE(ScanData(copy) == ScanData(original)) << "the image data changed";
+      EXPECT_EQ(PixelDigest(copy), PixelDigest(original));
+    }
+  }
+}
+
+// Camera files' captions written by another program as Windows-1252 without a 1:90
+// mark, with their XMP twins: "\x92" reads as well as Mac Roman's "i" with acute, so
+// the twin tells what it is. The program reads the twin's text, and a write of
+// another field (by each command that writes one) keeps the texts as both peers read
+// them, every other entry of their full dumps and the pixels as they were.
+TEST(IIMPeerTest, UnmarkedPunctuationReadsAsItsXMPTwinSays) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
+  ASSERT_EQ(sktest::Run({sktest::SktoolPath(), "stationery", "set", "City=Lyon"}).exitCode, 0);
+  const std::string caption = "It\xE2\x80\x99s a test", headline = "\xE2\x80\x9EZitat\xE2\x80\x9C";
+  struct Command {
+    std::vector<std::string> args;  // the file goes after them, the field before
+    std::string field, city;
+  };
+  const Command jpegWrite{{"jpeg-write-iptc"}, "city=X", "X"}, stationery{{"stationery", "apply"}, "", "Lyon"};
+  const struct {
+    const char* relative;
+    std::vector<Command> commands;
+  } files[] = {
+      {"jpeg/exif/Nikon_D40.jpg", {jpegWrite, stationery}},
+      {"tiff/Canon_5D3_iptc_icc_xmp.tif", {stationery}},
+      {"psd/exiv2-photoshop.psd", {stationery}},
+      {"png/Reagan_small_iTXt_xmp.png", {stationery}},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.relative);
+    const std::string original =
+        sktest::CopyTestData(file.relative, std::string("twin") + std::filesystem::path(file.relative).extension().string());
+    SK_SKIP_WITHOUT_TESTDATA(original);
+    const sktest::RunResult made =
+        sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=cp1252", "-IPTC:CodedCharacterSet=",
+                     "-IPTC:Caption-Abstract=" + caption, "-XMP-dc:Description=" + caption,
+                     "-IPTC:Headline=" + headline, "-XMP-photoshop:Headline=" + headline, original});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_EQ(sktest::ExiftoolValue(original, "IPTC:CodedCharacterSet"), "") << "the fixture has a 1:90 mark";
+    ASSERT_EQ(sktest::ExiftoolValue(original, "IPTC:Caption-Abstract", {"-charset", "iptc=MacRoman"}),
+              "It\xC3\xADs a test")
+        << "the caption is not the byte both encodings read";
+
+    if (std::string(file.relative).rfind("jpeg/", 0) == 0) {
+      const sktest::RunResult read = sktest::Run({sktest::SktoolPath(), "iptc", original});
+      ASSERT_EQ(read.exitCode, 0) << read.err;
+      EXPECT_NE(read.out.find("caption: " + caption + "\n"), std::string::npos) << read.out;
+      EXPECT_NE(read.out.find("headline: " + headline + "\n"), std::string::npos) << read.out;
+    }
+
+    const PeerReading before = ReadByPeers(original, "cp1252", "CP1252");
+    for (const Command& c : file.commands) {
+      SCOPED_TRACE(c.args.back());
+      const std::string copy =
+          sktest::MakeTempDir("copy") + "/photo" + std::filesystem::path(file.relative).extension().string();
+      sktest::WriteFile(copy, sktest::ReadFile(original));
+      std::vector<std::string> argv{sktest::SktoolPath()};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      argv.push_back(copy);
+      if (!c.field.empty()) argv.push_back(c.field);
+      const sktest::RunResult run = sktest::Run(argv);
+      ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+      const PeerReading after = ReadByPeers(copy, "cp1252", "CP1252");
+      // (A warning may go, when the write brings the IPTC digest up to date; none may come.)
+      for (const std::string& e : after.exiftool)
+        if (KeyOf(e) == "ExifTool:Warning") EXPECT_EQ(before.exiftool.count(e), 1u) << "new: " << e;
+      ExpectOnlyChanged(before.exiftool, after.exiftool, [&](const std::string& key) {
+        return key == "IPTC:City" || key == "XMP-photoshop:City" || key == "IPTC:CodedCharacterSet" ||
+               key == "SourceFile" || key == "XMP-xmp:MetadataDate" || key == "ExifTool:Warning" ||
+               key.rfind("File:", 0) == 0 || key.rfind("PNG:XML", 0) == 0 || skfidelity::AlwaysCompanion(key);
+      }, "exiftool");
+      // (exiv2 shows a TIFF's IIM, resources and packet as the bytes of their tags.)
+      ExpectOnlyChanged(before.exiv2, after.exiv2, [&](const std::string& key) {
+        return key == "Iptc.Application2.City" || key == "Xmp.photoshop.City" || key == "Iptc.Envelope.CharacterSet" ||
+               key == "Xmp.xmp.MetadataDate" || key.rfind("Xmp.skarda.", 0) == 0 || key == "Exif.Image.IPTCNAA" ||
+               key == "Exif.Image.ImageResources" || key == "Exif.Image.XMLPacket";
+      }, "exiv2");
+      EXPECT_EQ(sktest::ExiftoolValue(copy, "IPTC:Caption-Abstract"), caption);
+      EXPECT_EQ(sktest::ExiftoolValue(copy, "IPTC:Headline"), headline);
+      EXPECT_EQ(sktest::Exiv2Value(copy, "Iptc.Application2.Caption"), caption);
+      EXPECT_EQ(sktest::ExiftoolValue(copy, "IPTC:City"), c.city);
       EXPECT_EQ(PixelDigest(copy), PixelDigest(original));
     }
   }
