@@ -169,10 +169,11 @@ void ForgetTheCallersSession() {
 }
 
 // Stand-ins for the desktop's openers, first on PATH and first among the folders GIO
-// reads default programs from: a mail message (through xdg-email's hook), a web
-// address, a folder or a document the program hands to the desktop is written to
-// SK_TEST_OPENED (one line each) instead of reaching the machine's mail client, file
-// manager or viewer. A case that wants the real xdg-email puts its own hook first.
+// reads programs and default programs from: a mail message (through xdg-email's
+// hook), a web address, a folder or a document the program hands to the desktop is
+// written to SK_TEST_OPENED (one line each) instead of reaching the machine's mail
+// client, file manager or viewer. A case that wants the real xdg-email puts its own
+// hook first.
 void InstallDesktopStandIns(const std::string& root) {
   const std::string bin = root + "/bin", applications = root + "/share/applications";
   std::filesystem::create_directories(bin);
@@ -198,7 +199,12 @@ void InstallDesktopStandIns(const std::string& root) {
     defaults += types.substr(at, end - at) + "=sk-test-open.desktop\n";
     at = end + 1;
   }
-  sktest::WriteFile(applications + "/mimeapps.list", defaults);
+  // Among the configuration folders, whose choices come before the data folders'
+  // (the machine's /etc/xdg may name its own programs).
+  std::filesystem::create_directories(root + "/xdg");
+  sktest::WriteFile(root + "/xdg/mimeapps.list", defaults);
+  const char* config = getenv("XDG_CONFIG_DIRS");
+  setenv("XDG_CONFIG_DIRS", (root + "/xdg:" + (config && *config ? config : "/etc/xdg")).c_str(), 1);
   const char* path = getenv("PATH");
   setenv("PATH", (bin + ":" + (path && *path ? path : "/usr/bin:/bin")).c_str(), 1);
   const char* data = getenv("XDG_DATA_DIRS");
