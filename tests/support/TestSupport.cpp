@@ -304,6 +304,20 @@ class RunLog {
 
 namespace {
 bool RunInExiftoolSession(const std::vector<std::string>& argv, RunResult& result);
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& input);
+
+// Whether the run is an xdotool search (alone or under "timeout N") that ended on the
+// X error of a window going away while it read it (a menu, a closing window): such a
+// run said nothing about the windows asked for.
+bool SearchMetAGoneWindow(const std::vector<std::string>& argv, const RunResult& r) {
+  if (r.exitCode == 0 || r.err.find("BadWindow") == std::string::npos) return false;
+  size_t at = std::filesystem::path(argv[0]).filename() == "timeout" ? 2 : 0;
+  if (argv.size() < at + 2 || std::filesystem::path(argv[at]).filename() != "xdotool" || argv[at + 1] != "search")
+    return false;
+  for (const char* request : {"(X_GetWindowAttributes)", "(X_GetProperty)", "(X_QueryTree)"})
+    if (r.err.find(request) != std::string::npos) return true;
+  return false;
+}
 }  // namespace
 
 RunResult Run(const std::vector<std::string>& argv, const std::string& input, std::source_location where) {
@@ -319,6 +333,13 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& input, st
   // run of its own would: output, errors and exit status.
   if (RunResult r; input.empty() && argv.size() > 1 && argv[0] == "exiftool" && RunInExiftoolSession(argv, r))
     return r;
+  RunResult result = RunProgram(argv, input);
+  for (int again = 0; again < 20 && SearchMetAGoneWindow(argv, result); ++again) result = RunProgram(argv, input);
+  return result;
+}
+
+namespace {
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& input) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
@@ -384,6 +405,7 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& input, st
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
+}  // namespace
 
 namespace {
 std::string WithoutLineEnd(std::string s) {
