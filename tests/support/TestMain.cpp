@@ -551,11 +551,16 @@ class Supervisor {
       if (!AnyRunning()) break;
       usleep(2000);
     }
-    for (int round = 0; round < 500 && SignalDescendants(SIGKILL, {}, nullptr) > 0; ++round) {
-      usleep(1000);
+    // A killed process whose first thread has ended shows as ended while its other
+    // threads still exit, and cannot be waited for yet: it is waited for here (a
+    // bounded while), so that nothing of the run is left, not even as an entry, when
+    // the supervisor goes.
+    for (int round = 0; round < 10000; ++round) {
+      SignalDescendants(SIGKILL, {}, nullptr);
       Reap();
+      if (Descendants(getpid()).empty()) break;
+      usleep(1000);
     }
-    Reap();
     return left;
   }
 };
