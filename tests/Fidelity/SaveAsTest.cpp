@@ -170,12 +170,35 @@ bool HasC2PAManifest(const Dump& d) {
 // Only their loss is allowed, and only that namespace's (not its saved settings').
 const std::vector<std::string> kDroppedOnPurpose = {"XMP-crs:*", "Xmp.crs.*"};
 
-// Photo Mechanic's crops and rotation of the photo's pixels, in the block it keeps at
-// the file's end: they describe the old pixels where the new image has another size
-// or the photo's turn was put into it. Only their loss is allowed, and only then.
-const std::vector<std::string> kOldPixelGeometry = {
-    "PhotoMechanic:Rotation", "PhotoMechanic:Crop*",
-};
+// The crops and rotation of the photo's pixels in the per-photo settings trailer at
+// the file's end (its form closed by "cbipcbbl"): they describe the old pixels where
+// the new image has another size or the photo's turn was put into it. Only their loss
+// is allowed, and only then. Tag names, in the group exiftool reads the trailer into.
+const std::vector<std::string> kOldPixelGeometry = {"Rotation", "Crop*"};
+
+// The group exiftool (-G1) names the trailer's tags with, read from a trailer made
+// here that holds its raw crop; "" when exiftool reads none (the loss is not allowed).
+const std::string& TrailerGroup() {
+  static const std::string group = [] {
+    const std::string path = sktest::MakeTempDir("trailergroup") + "/trailer.jpg";
+    const std::string sets = std::string("\x1c\x02\xd1\x00\x04\x00\x00\x01\x00", 9);
+    sktest::WriteFile(path, sktest::ReadFile(sktest::FixturePath("jpeg/small.jpg")) + sets +
+                                std::string("\0\0\0", 3) + char(sets.size()) + "cbipcbbl");
+    const std::string line = sktest::ExiftoolOutput({"-G1", "-s", "-RawCropLeft", path});
+    const size_t open = line.find('['), close = line.find(']');
+    return open == 0 && close != std::string::npos ? line.substr(1, close - 1) : std::string();
+  }();
+  return group;
+}
+
+// The old-pixel geometry's keys in that group; none when exiftool reads no trailer.
+std::vector<std::string> OldPixelGeometryKeys() {
+  const std::string& group = TrailerGroup();
+  std::vector<std::string> keys;
+  if (!group.empty())
+    for (const std::string& tag : kOldPixelGeometry) keys.push_back(group + ":" + tag);
+  return keys;
+}
 
 // The header of a new Photoshop file describes its one flattened layer of 8-bit RGB.
 const std::vector<std::string> kPhotoshopHeader = {
@@ -680,7 +703,7 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
       {"how the photo's own pixels were coded, which the new RGB samples would misdescribe (only their loss)",
        kOldPixelCoding, lostOnly},
       {"crops and rotation of the old pixels, where the new image has another size or its turn (only their loss)",
-       kOldPixelGeometry, [&f](const Change& c) { return c.lost && !f.samePixels; }},
+       OldPixelGeometryKeys(), [&f](const Change& c) { return c.lost && !f.samePixels; }},
       {"a DNG's rendering of its sensor data: the new pixels are rendered already (only their loss)", kRawRendering,
        [isDNG](const Change& c) { return c.lost && isDNG(); }},
       {"a Panasonic raw file's IFD0, which describes its sensor data (only their loss)", kPanasonicRawIFD0,
