@@ -785,12 +785,8 @@ struct SeenBeforeUndo {
   std::string description, artist;
 };
 
-// The record as last read: the cached one, else as the reader takes it from the file.
-bool RecordAsLastRead(const KIVPrefs& P, KIVImageInfoRec* rec, IPTCRec* iptc, IPTCRec& out) {
-  if (rec->iptc && rec->iptc != iptc) {
-    out = *rec->iptc;
-    return true;
-  }
+// The record as the reader takes it from the file, past any cached one.
+bool RecordInFile(const KIVPrefs& P, KIVImageInfoRec* rec, IPTCRec& out) {
   IPTCRec* cached = rec->iptc;
   rec->iptc = nullptr;
   KIVPrefs readPrefs(P);
@@ -798,6 +794,16 @@ bool RecordAsLastRead(const KIVPrefs& P, KIVImageInfoRec* rec, IPTCRec* iptc, IP
   if (rec->iptc) IPTCDisposeRecord(&rec->iptc);
   rec->iptc = cached;
   return read == kKIVOK || read == kKIVBadJPEGData;
+}
+
+// The record as last read: the cached one (unless it is the one being written), else
+// the file's.
+bool RecordAsLastRead(const KIVPrefs& P, KIVImageInfoRec* rec, IPTCRec* iptc, IPTCRec& out) {
+  if (rec->iptc && rec->iptc != iptc) {
+    out = *rec->iptc;
+    return true;
+  }
+  return RecordInFile(P, rec, out);
 }
 
 // Everything after the undo: plans the new IFD0, blocks and tail and commits them.
@@ -824,7 +830,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     before = seen->record;
     haveBefore = seen->have;
   } else {
-    haveBefore = RecordAsLastRead(P, rec, nullptr, before);
+    haveBefore = RecordInFile(P, rec, before);
   }
   // The packet as the file holds it: the twin of unmarked IIM text tells its encoding.
   std::string twinPacket = havePacket ? packet : std::string();
