@@ -785,14 +785,18 @@ struct SeenBeforeUndo {
   std::string description, artist;
 };
 
-// The record as the reader takes it from the file, past any cached one.
+// The record as the reader takes it from the file, past any cached one. The reading
+// leaves the photo's settings as the caller has them (the packet's crop, read on the
+// way, is the old one, not the one being written).
 bool RecordInFile(const KIVPrefs& P, KIVImageInfoRec* rec, IPTCRec& out) {
+  const KIVImagePrefsStash stash(rec);
   IPTCRec* cached = rec->iptc;
   rec->iptc = nullptr;
   KIVPrefs readPrefs(P);
   const int read = KIVLoadIPTC(&readPrefs, rec, &out, false, nullptr);
   if (rec->iptc) IPTCDisposeRecord(&rec->iptc);
   rec->iptc = cached;
+  stash.Restore(rec);
   return read == kKIVOK || read == kKIVBadJPEGData;
 }
 
