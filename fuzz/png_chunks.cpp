@@ -1,8 +1,8 @@
 // Fuzz target of the PNG module on arbitrary bytes: describing the file (libpng
 // header, chunk scan, prefs chunks, the EXIF of an eXIf or raw-profile chunk), reading
 // its IPTC (also from a raw-profile text chunk), XMP (also from one) and ICC chunks, a
-// reduced decode, and a metadata rewrite of the scratch file (chunk copy and
-// replacement).
+// reduced decode, a metadata rewrite of the scratch file (chunk copy and
+// replacement) and a turn set in its EXIF's orientation.
 // The readers work on files, so each input goes to one scratch file per process.
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 
 #include "KIV/Formats/KIVPNG.h"
 #include "KIV/Formats/KIVPNGWrite.h"
+#include "KIV/KIVExifEdits.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/Records/KIVPrefs.h"
@@ -62,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IPTCRec blank;
     blank.headline = "fuzz";
     KIVPNGWriteMetadata(&prefs, &rec, iptc ? iptc : &blank, nullptr, 0);
+    EXIFSegmentEdits turn;
+    turn.orientation = 6;
+    KIVPNGWriteEXIF(&rec, turn);
   }
   delete iptc;
   return 0;

@@ -29,4 +29,6 @@ struct EXIFSegmentEdits {
   // IFD0 texts to replace (ASCII); an empty optional leaves the entry alone.
   bool setCopyright = false, setArtist = false, setDescription = false;
   std::string copyright, artist, description;
+  // IFD0's Orientation (1-8) where the block has the entry, set in place; 0 leaves it.
+  uint16_t orientation = 0;
 };

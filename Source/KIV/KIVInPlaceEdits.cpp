@@ -12,6 +12,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVExifEdits.h"
+#include "KIV/KIVImagePrefsSave.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
@@ -414,6 +415,22 @@ int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotatio
     rec->rotation = int16_t(rotation);
     if (!DiskUtils::CanModifyPath(rec->GetFolderPath())) return kKIVFolderNotModifiable;
     if (KIVHasNoImageData(rec)) return kKIVNoImageData;
+    // A PNG's EXIF orientation is read before its settings chunk: the turn goes there.
+    if (rec->typeCode == KIVFourCC("PNGf") && rec->orientationFromEXIF) {
+      DiskUtils::WritableFile writable(rec->GetFullPath());
+      if (!writable.ok()) return kKIVCannotMakeWritable;
+      EXIFSegmentEdits edits;
+      edits.orientation = KIVOrientationFor(rotation, rec->mirrored);
+      bool wrote = false;
+      if (int status = KIVFormats().pngWriteEXIF(rec, edits, &wrote)) return status;
+      if (!wrote) return kKIVOK;
+      // (A raw profile's chunk may have changed its size: the places are read again.)
+      const KIVImagePrefsStash stash(rec);
+      int status = KIVReloadImageInfo(prefs, rec, rec->typeCode);
+      if (status == kKIVOK) status = KIVGetImageInfo(prefs, rec, 1);
+      stash.Restore(rec);
+      return status;
+    }
     if (L->orientationEntryCount <= 0) return kKIVOK;
     const std::string path = rec->GetFullPath();
     DiskUtils::WritableFile writable(path);

@@ -667,6 +667,9 @@ void IFDWalk::HandleText(const Entry& e) {
   switch (e.tag) {
     case 270:
     case 315: {
+      // Another IFD's text (the thumbnail's) is not the photo's, and its place is no
+      // place to write or clear the photo's.
+      if (!mIFD0) break;
       const bool description = e.tag == 270;
       (description ? L.hasDescriptionEntry : L.hasArtistEntry) = true;
       if (mMain) (description ? L.descriptionEntryPos : L.artistEntryPos) =

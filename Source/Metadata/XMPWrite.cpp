@@ -823,7 +823,8 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
     bool asParsed = !dropCrop;
     if (dropCrop) {
       WriteCropToXMPTree(&tree, info, true);
-    } else if (info->crop == KIVNormalizedCrop::Identity()) {
+    } else if (info->crop == KIVNormalizedCrop::Identity() &&
+               !(info->cropsUnlinked && !(info->draftCrop == KIVNormalizedCrop::Identity()))) {
       // A removed crop has no properties left to compare: it goes from the file's
       // own, but only where the file holds a crop this program reads and uses. A
       // crop it does not use (another program's flags, a crop for other pixel
@@ -831,7 +832,9 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
       const KIVNormalizedCrop crop = info->crop, draft = info->draftCrop;
       const bool constrain = info->cropConstrainToWarp;
       ReadCropFromXMPTree(&tree, info);
-      const bool fileHasCrop = !(info->crop == KIVNormalizedCrop::Identity());
+      // (A raw file's crop of its preview, kept apart from the raw crop, is one too.)
+      const bool fileHasCrop = !(info->crop == KIVNormalizedCrop::Identity()) ||
+                               (info->cropsUnlinked && !(info->draftCrop == KIVNormalizedCrop::Identity()));
       info->crop = crop;
       info->draftCrop = draft;
       info->cropConstrainToWarp = constrain;
@@ -841,7 +844,8 @@ bool UpdateIPTCPacket(const KIVPrefs* prefs, uint8_t** packet, uint32_t* length,
         asParsed = false;
       }
     } else {
-      // The image info holds the new crop only: compared with the file's own below.
+      // The image info holds the new crop (or a raw file's new crop of its preview)
+      // only: compared with the file's own below.
       WriteCropToXMPTree(&now, info, false);
     }
     // Each property is compared once, from one walk of each tree; the packet's own

@@ -25,6 +25,7 @@ struct Row {
   const char* readBack;  // the line a new process prints, "" for a refusal
   const char* refusal;   // words of the refusal
   std::set<std::string> changes;  // existing exiftool / exiv2 keys the change may alter
+  bool stub = false;              // a raw stub no reader decodes: no pixels to compare
 };
 
 const Row kRows[] = {
@@ -44,6 +45,12 @@ const Row kRows[] = {
     {"tiff/ExifTool_BE.tif", "-IFD0:Orientation=1", {"--set-rotation", "1"}, "rotation: 1", "",
      {"IFD0:Orientation", "Exif.Image.Orientation"}},
     {"tiff/ExifTool_BE.tif", "", {"--set-rotation", "1"}, "", "has no place for a rotation", {}},
+    // A PNG's EXIF orientation is read before its settings chunk: the turn is stored there.
+    {"png/png_with_exif_and_gps.png", "", {"--set-rotation", "1"}, "rotation: 1", "",
+     {"IFD0:Orientation", "Exif.Image.Orientation", "PNG:XMLcomvantrellxip"}},
+    // A raw file that shows its preview keeps the crop of the preview, in its own XMP.
+    {"raw/dng/Canon_EOS_350D_converted_stub.dng", "", {"--set-crop", "0.1,0.1,0.9,0.9,0"},
+     "crop: 0.1,0.1,0.9,0.9,0", "", {"Exif.Image.XMLPacket"}, true},
     {"jpeg/progressive/Nikon_D300_progressive.jpg", "", {"--set-rating", "3"}, "",
      "\"Nikon_D300_progressive.jpg\" was left unchanged: its XMP packet does not parse", {}},
     {"jpeg/progressive/Nikon_D300_progressive.jpg", "", {"--set-crop", "0.1,0.1,0.9,0.9,0", "--set-rotation", "1"},
@@ -104,7 +111,7 @@ TEST_F(ItemStateSktool, ASetValueIsReadBackByANewProcessAndNothingElseChanges) {
     if (*row.prepare)
       ASSERT_EQ(sktest::Run({"exiftool", "-q", "-n", "-overwrite_original", row.prepare, path}).exitCode, 0);
     const std::string bytes = sktest::ReadFile(path), dump = Dump(path), pixels = Pixels(path);
-    ASSERT_FALSE(pixels.empty());
+    if (!row.stub) ASSERT_FALSE(pixels.empty());
 
     Args args{"item-state", path};
     args.insert(args.end(), row.set.begin(), row.set.end());
@@ -121,7 +128,7 @@ TEST_F(ItemStateSktool, ASetValueIsReadBackByANewProcessAndNothingElseChanges) {
     ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
     EXPECT_NE(set.out.find(std::string(row.readBack) + "\n"), std::string::npos) << set.out;
     EXPECT_NE(read.out.find(std::string(row.readBack) + "\n"), std::string::npos) << read.out;
-    EXPECT_EQ(Pixels(path), pixels);
+    if (!row.stub) EXPECT_EQ(Pixels(path), pixels);
     // Every line the peers read before is still there unless its key may change;
     // each new line is one the change may add.
     const std::vector<std::string> before = Lines(dump), after = Lines(Dump(path));

@@ -56,6 +56,11 @@ bool IsPSD(const std::string& r) { return Ext(r) == ".psd" || Ext(r) == ".psb"; 
 bool IsPNG(const std::string& r) { return Ext(r) == ".png"; }
 // Movies keep their metadata in a sidecar.
 bool Photo(const std::string& r) { return IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsPNG(r) || IsRaw(r) || IsMovie(r); }
+bool IsBMP(const std::string& r) { return Ext(r) == ".bmp"; }
+bool IsGIF(const std::string& r) { return Ext(r) == ".gif"; }
+// The preview's turn and crop: every kind the program shows keeps them, a BMP or a
+// GIF in a settings sidecar of its own.
+bool TakesItemState(const std::string& r) { return Photo(r) || IsBMP(r) || IsGIF(r); }
 
 // ---- The commands and what each may change ----
 
@@ -353,7 +358,7 @@ std::vector<Command> Commands() {
                {"exif-set-text", "{}", "Artist", "Jane Doe"}, {{"Jane Doe", {"IFD0:Artist"}, {"Exif.Image.Artist"}}},
                {}, [](const Dump& d) { return d.Has("IFD0:Artist"); }, {}, "", nullptr});
   // The preview's and grid's settings of a photo: stored where a new process reads them.
-  c.push_back({"item-state-rotation", Photo, {}, {"item-state", "{files}", "--set-rotation", "1"}, {}, {}, nullptr,
+  c.push_back({"item-state-rotation", TakesItemState, {}, {"item-state", "{files}", "--set-rotation", "1"}, {}, {}, nullptr,
                {"item-state", "{files}"}, "rotation: 1", nullptr});
   // (The turn is stored as the photo's orientation, which the read-back holds to account.)
   c.back().asked = {"*:Orientation", "Exif.*.Orientation", "XMP-tiff:Orientation", "Xmp.tiff.Orientation"};
@@ -363,10 +368,10 @@ std::vector<Command> Commands() {
                                          "XMP-crs:AlreadyApplied", "Xmp.crs.Crop*", "Xmp.crs.HasCrop",
                                          "Xmp.crs.HasSettings", "Xmp.crs.AlreadyApplied"};
   const AllowList cropAllowed = {IIMCompanions()};
-  c.push_back({"item-state-crop", Photo, {}, {"item-state", "{files}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {},
+  c.push_back({"item-state-crop", TakesItemState, {}, {"item-state", "{files}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {},
                cropAllowed, nullptr, {"item-state", "{files}"}, "crop: 0.1,0.1,0.9,0.9,0", nullptr});
   c.back().asked = crop;
-  c.push_back({"remove-crops", Photo, {{"item-state", "{files}", "--set-crop", "0.1,0.1,0.9,0.9,0"}},
+  c.push_back({"remove-crops", TakesItemState, {{"item-state", "{files}", "--set-crop", "0.1,0.1,0.9,0.9,0"}},
                {"remove-crops", "{files}"}, {}, cropAllowed, nullptr, {"item-state", "{files}"}, "crop: 0,0,1,1,0", nullptr});
   c.back().asked = crop;
   // Batch tools.
@@ -561,7 +566,9 @@ std::set<std::string> SidecarsOf(const std::string& copy) {
   std::set<std::string> s;
   const std::string stem = fs::path(copy).stem().string();
   for (const auto& e : fs::directory_iterator(fs::path(copy).parent_path()))
-    if (Lower(e.path().extension().string()) == ".xmp" && e.path().stem().string() == stem &&
+    // (An XMP sidecar, or the settings sidecar of a kind without metadata of its own.)
+    if ((Lower(e.path().extension().string()) == ".xmp" || Lower(e.path().extension().string()) == ".xip") &&
+        e.path().stem().string() == stem &&
         e.path().filename() != fs::path(copy).filename())
       s.insert(e.path().string());
   return s;

@@ -744,9 +744,33 @@ int WriteInto(KIVPrefs* prefsIn, KIVImageInfoRec* rec, IPTCRec* iptc, bool write
   return status == kKIVOK ? plan.pending : status;
 }
 
+// IFD0's Orientation entry of a TIFF block set to `value` where it stands; false when
+// the block has no such entry (a SHORT of one value) or it already holds the value.
+bool SetOrientationInBlock(std::string& tiff, uint16_t value) {
+  if (tiff.size() < 8) return false;
+  const bool be = tiff[0] == 'M';
+  const auto* t = reinterpret_cast<const uint8_t*>(tiff.data());
+  const uint64_t ifd0 = EXIFGetULong(t + 4, be);
+  if (ifd0 + 2 > tiff.size()) return false;
+  const uint32_t count = EXIFGetUShort(t + ifd0, be);
+  if (ifd0 + 2 + 12ull * count > tiff.size()) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* e = reinterpret_cast<uint8_t*>(tiff.data()) + ifd0 + 2 + 12 * i;
+    if (EXIFGetUShort(e, be) != 274 || EXIFGetUShort(e + 2, be) != kEXIFTypeShort || EXIFGetULong(e + 4, be) != 1)
+      continue;
+    if (EXIFGetUShort(e + 8, be) == value) return false;
+    EXIFPutUShort(e + 8, value, be);
+    return true;
+  }
+  return false;
+}
+
 // The file's eXIf chunks, each with the edits; 0, 5 when a chunk cannot be read or its
-// TIFF block takes no rewrite (nothing is written then), 7.
+// TIFF block takes no rewrite (nothing is written then), 7. An orientation alone is
+// set where the entry stands, so the chunk keeps its size.
 int PlanEXIF(VTFILE* file, const EXIFSegmentEdits& edits, std::vector<Span>& spans) {
+  const bool orientationOnly = edits.orientation && !edits.setGPS && !edits.setCopyright && !edits.setArtist &&
+                               !edits.setDescription;
   uint64_t size = 0;
   if (!KIVPNGFileSize(file, &size)) return kKIVFileError;
   std::vector<std::pair<KIVPNGChunk, ChunkKind>> chunks;
@@ -770,8 +794,12 @@ int PlanEXIF(VTFILE* file, const EXIFSegmentEdits& edits, std::vector<Span>& spa
         return kKIVFileError;
       }
     }
-    if (int err = EXIFRewriteTIFFBlock(tiff, edits, rewritten))
+    if (orientationOnly) {
+      rewritten = tiff;
+      if (!SetOrientationInBlock(rewritten, edits.orientation)) continue;
+    } else if (int err = EXIFRewriteTIFFBlock(tiff, edits, rewritten)) {
       return err == kEXIFUpdateNoMemory ? kKIVOutOfMemory : kKIVFileError;
+    }
     if (!text) {
       spans.push_back({c.offset, c.Size(), KIVPNGBuildChunk("eXIf", rewritten)});
       continue;
@@ -781,7 +809,9 @@ int PlanEXIF(VTFILE* file, const EXIFSegmentEdits& edits, std::vector<Span>& spa
     const std::string header("Exif\0\0", 6);
     const std::string payload = (profile.payload.compare(0, 6, header) == 0 ? header : std::string()) + rewritten;
     std::string chunk;
-    if (!KIVPNGBuildRawProfileChunk(profile, payload, chunk)) return kKIVOutOfMemory;
+    if (orientationOnly ? !KIVPNGBuildRawProfileChunkOfSize(profile, payload, c.Size(), chunk)
+                        : !KIVPNGBuildRawProfileChunk(profile, payload, chunk))
+      return kKIVOutOfMemory;
     spans.push_back({c.offset, c.Size(), chunk});
   }
   return kKIVOK;

@@ -777,10 +777,43 @@ uint16_t ValueTakenByTail(VTFILE* f, bool be, uint64_t fileSize, const std::vect
   return 0;
 }
 
+// The record the edit began from and the IFD0 texts beside it, read before an undo
+// takes the file back: the undo is no edit of the caption or the by-line.
+struct SeenBeforeUndo {
+  IPTCRec record;
+  bool have = false;
+  std::string description, artist;
+};
+
+// The record as the reader takes it from the file, past any cached one. The reading
+// leaves the photo's settings as the caller has them (the packet's crop, read on the
+// way, is the old one, not the one being written).
+bool RecordInFile(const KIVPrefs& P, KIVImageInfoRec* rec, IPTCRec& out) {
+  const KIVImagePrefsStash stash(rec);
+  IPTCRec* cached = rec->iptc;
+  rec->iptc = nullptr;
+  KIVPrefs readPrefs(P);
+  const int read = KIVLoadIPTC(&readPrefs, rec, &out, false, nullptr);
+  if (rec->iptc) IPTCDisposeRecord(&rec->iptc);
+  rec->iptc = cached;
+  stash.Restore(rec);
+  return read == kKIVOK || read == kKIVBadJPEGData;
+}
+
+// The record as last read: the cached one (unless it is the one being written), else
+// the file's.
+bool RecordAsLastRead(const KIVPrefs& P, KIVImageInfoRec* rec, IPTCRec* iptc, IPTCRec& out) {
+  if (rec->iptc && rec->iptc != iptc) {
+    out = *rec->iptc;
+    return true;
+  }
+  return RecordInFile(P, rec, out);
+}
+
 // Everything after the undo: plans the new IFD0, blocks and tail and commits them.
 int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, IPTCRec* iptc,
                       std::string packet, bool havePacket, bool writeIPTC, bool writeXMP, bool inFile, bool grow,
-                      std::vector<Committed>& journals, bool gpsOnly = false) {
+                      std::vector<Committed>& journals, bool gpsOnly = false, const SeenBeforeUndo* seen = nullptr) {
   const bool undone = !journals.empty();
   const std::string path = rec->GetFullPath();
   const bool be = L->bigEndian;
@@ -797,14 +830,11 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   } else if (!undone && rec->iptc && rec->iptc != iptc) {
     before = *rec->iptc;
     haveBefore = true;
+  } else if (!undone && seen) {
+    before = seen->record;
+    haveBefore = seen->have;
   } else {
-    IPTCRec* cached = rec->iptc;
-    rec->iptc = nullptr;
-    KIVPrefs readPrefs(P);
-    const int read = KIVLoadIPTC(&readPrefs, rec, &before, false, nullptr);
-    haveBefore = read == kKIVOK || read == kKIVBadJPEGData;
-    if (rec->iptc) IPTCDisposeRecord(&rec->iptc);
-    rec->iptc = cached;
+    haveBefore = RecordInFile(P, rec, before);
   }
   // The packet as the file holds it: the twin of unmarked IIM text tells its encoding.
   std::string twinPacket = havePacket ? packet : std::string();
@@ -924,10 +954,23 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   }
 
   // 5 and 11. The texts.
-  TextPlan caption = PlanText(f.get(), iptc->caption, P.iptcWriteEncoding, L->descriptionPos, L->descriptionCount,
-                              inFile, W, !gpsOnly && !P.saveIIMOnly && (!haveBefore || before.caption != iptc->caption));
-  TextPlan byline = PlanText(f.get(), iptc->byline, P.iptcWriteEncoding, L->artistPos, L->artistCount, inFile, W,
-                             !gpsOnly && !P.saveIIMOnly && (!haveBefore || before.byline != iptc->byline));
+  // After an undo a text is edited when it differs from the one the edit began from;
+  // one it did not edit stays as the undone rewrite had it (the file read after the
+  // undo may show the IFD0 text as the caption, where that rewrite's IIM showed none).
+  auto planText = [&](const std::string& asked, std::string IPTCRec::*field, const std::string& seenText,
+                      const std::string& nowText, uint32_t pos, uint32_t count) {
+    const bool texts = !gpsOnly && !P.saveIIMOnly;
+    if (!undone || !seen)
+      return PlanText(f.get(), asked, P.iptcWriteEncoding, pos, count, inFile, W,
+                      texts && (!haveBefore || before.*field != asked));
+    if (texts && (!seen->have || seen->record.*field != asked))
+      return PlanText(f.get(), asked, P.iptcWriteEncoding, pos, count, inFile, W, true);
+    return PlanText(f.get(), seenText, P.iptcWriteEncoding, pos, count, inFile, W, texts && seenText != nowText);
+  };
+  TextPlan caption = planText(iptc->caption, &IPTCRec::caption, seen ? seen->description : std::string(),
+                              rec->imageDescription.str(), L->descriptionPos, L->descriptionCount);
+  TextPlan byline = planText(iptc->byline, &IPTCRec::byline, seen ? seen->artist : std::string(), rec->artist.str(),
+                             L->artistPos, L->artistCount);
   auto countText = [&](const TextPlan& t, bool hasEntry) {
     if (t.unchanged) return;
     if (!t.text.empty() && !hasEntry) ++S;
@@ -1250,6 +1293,10 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
     // Start from the file as it was before any earlier revertible rewrite, so that
     // repeated saves do not pile up.
     KIVImagePrefsStash stash(rec);
+    SeenBeforeUndo seen;
+    seen.have = RecordAsLastRead(P, rec, iptc, seen.record);
+    seen.description = rec->imageDescription.str();
+    seen.artist = rec->artist.str();
     int status = UndoAll(rec, L, true, &journals);
     if (status == kKIVOK && !journals.empty()) {
       status = KIVReloadImageInfo(prefs, rec, rec->typeCode);
@@ -1261,7 +1308,7 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
     if (status == kKIVOK) {
       const bool iptcNow = writeIPTC || L->hasIPTCEntry, xmpNow = !P.saveIIMOnly && (writeXMP || L->hasXMPEntry);
       status = UpdateUnrewritten(P, rec, L, iptc, std::move(packet), havePacket, iptcNow, xmpNow, inFile, grow,
-                                 journals);
+                                 journals, false, &seen);
     }
     bool readCopy = !journals.empty();
     if (status == kKIVOK) {
