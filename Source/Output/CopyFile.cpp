@@ -22,6 +22,7 @@
 #include "Foundation/DirCache.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DurableBatch.h"
+#include "Foundation/FILEUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
@@ -60,8 +61,9 @@ std::string TemporaryName(const std::string& wanted) {
   const std::string extension = PathUtils::GetExtension(wanted);
   const bool keep = !extension.empty() && extension.size() <= 9;
   char text[64];
+  // Named by its process, so the next run knows a dead copy's leftover from a live one.
   std::snprintf(text, sizeof text, "%s%08lx%08lx.%s", kTempPrefix,
-                static_cast<unsigned long>(::syscall(SYS_gettid)) & 0xffffffffUL,
+                static_cast<unsigned long>(::getpid()) & 0xffffffffUL,
                 static_cast<unsigned long>(NextSequenceNumber()) & 0xffffffffUL, keep ? extension.c_str() : "tmp");
   return text;
 }
@@ -502,11 +504,14 @@ namespace CopyFile {
 PreCopyCallback* DefaultPreCopyCallback() { return &gDefaultCallback; }
 
 void RemoveLeftoverTemporaryFiles(const std::string& folder) {
+  // Those of runs that died, and this process's own that no copy writes now.
+  FILERemoveLeftoverWorkFiles(folder);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> stale;
   while (dirent* entry = ::readdir(dir))
-    if (IsTemporaryName(entry->d_name)) stale.push_back(PathUtils::AppendPathComponent(folder, entry->d_name));
+    if (FILEWorkFileProcess(entry->d_name) == static_cast<long>(::getpid()))
+      stale.push_back(PathUtils::AppendPathComponent(folder, entry->d_name));
   ::closedir(dir);
   std::lock_guard<std::mutex> lock(ActiveMutex());
   for (const std::string& path : stale) {

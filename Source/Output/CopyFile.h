@@ -74,7 +74,8 @@ size_t MaxNameBytes(const std::string& folder);
 std::string GetWorkFolderPath();
 // True for the hidden names copies are written under.
 bool IsTemporaryName(const std::string& name);
-// Removes the work files an interrupted copy left in the folder (not those of copies running now).
+// Removes the work files an interrupted copy left in the folder: only names of our
+// own scheme, of a process that is gone or of this one's copies that no longer run.
 void RemoveLeftoverTemporaryFiles(const std::string& folder);
 
 }  // namespace CopyFile

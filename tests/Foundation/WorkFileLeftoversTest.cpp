@@ -37,7 +37,7 @@ TEST(WorkFileLeftovers, OnlyOurDeadWorkFilesGo) {
       {".12_replace_temp.tmp", true},     {".7_write_temp.tmp", true},
       {".12_replace_temp.tmp.bak", false}, {"12_replace_temp.tmp", false},
       {".x_replace_temp.tmp", false},     {"._replace_temp.tmp", false},
-      {".12_copy_temp.tmp", false},       {".12_rot_backup", false},
+      {".12_copy_temp.tmp", true},        {".12_rot_backup", false},
       {".12_other_temp.tmp", false},      {"photo.jpg", false},
   };
   for (const Case& c : cases) sktest::WriteFile(dir + "/" + c.name, "bytes");
@@ -50,7 +50,7 @@ TEST(WorkFileLeftovers, OnlyOurDeadWorkFilesGo) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
 
-  EXPECT_EQ(FILERemoveLeftoverWorkFiles(dir), 2);
+  EXPECT_EQ(FILERemoveLeftoverWorkFiles(dir), 3);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(dir + "/" + c.name), !c.removed) << c.name;
   EXPECT_TRUE(fs::is_symlink(dir + "/.3_replace_temp.tmp"));
   EXPECT_TRUE(fs::is_directory(dir + "/.4_write_temp.tmp"));
@@ -112,6 +112,47 @@ TEST(WorkFileLeftovers, AKilledRewriteLeavesTheOldFileAndTheNextWriteClears) {
     EXPECT_TRUE(sktest::ReadFile(photo) == next);
     EXPECT_TRUE(Hidden(dir).empty());
   }
+}
+
+// A photo copy's work file is named by the process that writes it: one of a
+// process that is gone goes, one of a live process (or of this one) stays, and a
+// name that only looks like ours is never touched.
+TEST(WorkFileLeftovers, ACopyOfADeadProcessGoesAndALiveOnesStays) {
+  const std::string dir = sktest::MakeTempDir("pid");
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  auto hex = [](long pid, unsigned n) {
+    char text[32];
+    snprintf(text, sizeof text, "%08lx%08x", pid, n);
+    return std::string(text);
+  };
+  const long self = getpid(), parent = getppid();
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".tmp_" + hex(dead, 1) + ".JPG", true},
+      {".tmp_" + hex(dead, 2) + ".JPG.xmp", true},
+      {"." + std::to_string(dead) + "_7_copy.tmp", true},
+      {".tmp_" + hex(self, 3) + ".JPG", false},
+      {".tmp_" + hex(parent, 4) + ".CR2", false},
+      {"." + std::to_string(parent) + "_7_copy.tmp", false},
+      {".tmp_" + hex(dead, 5), false},
+      {".tmp_notours.JPG", false},
+      {".tmp_" + hex(dead, 6).substr(0, 15) + "Z.JPG", false},
+      {".tmp_1.jpg", false},
+      {"." + std::to_string(dead) + "_x_copy.tmp", false},
+      {"tmp_" + hex(dead, 8) + ".JPG", false},
+  };
+  for (const Case& c : cases) sktest::WriteFile(dir + "/" + c.name, "bytes");
+  EXPECT_EQ(FILERemoveLeftoverWorkFiles(dir), 3);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir + "/" + c.name), !c.removed) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FILEIsOurWorkFileName(c.name), c.removed || c.name.find(hex(self, 3)) != std::string::npos ||
+                                            c.name.find(hex(parent, 4)) != std::string::npos ||
+                                            c.name == "." + std::to_string(parent) + "_7_copy.tmp")
+      << c.name;
 }
 
 }  // namespace
