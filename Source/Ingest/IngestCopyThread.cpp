@@ -33,6 +33,7 @@
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
+#include "Output/CopyFile.h"
 #include "Settings/CPreferences.h"
 #include "Settings/VTKeyValueDB.h"
 #include "Variables/ExpandVariables.h"
@@ -569,11 +570,9 @@ std::string IngestCopyThread::RecordPath(const FileCopySpec& entry) {
 }
 
 bool IngestCopyThread::NumberedCopy(const FileCopySpec& entry) const {
-  if (entry.item) return true;
-  // The plain copy renames a file of a photo's extension that the library cannot
-  // read by the template too, and so numbers it.
-  bool known = false;
-  return m_setup->RenameFiles() && KIVIsKnownExtension(entry.FullPath().c_str(), &known) == 0 && known;
+  // The plain copy renames a file the library cannot read by the template too, and
+  // so numbers it.
+  return entry.item || m_setup->RenameFiles();
 }
 
 uint32_t IngestCopyThread::countNewSequenceNumbers(RunData& run) {
@@ -815,6 +814,7 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   }
 
   bool ok = false;
+  (void)CopyFile::TakeNotes();
   try {
     DurableBatch::Deferring deferring(m_batch);
     if (entry.item) {
@@ -842,6 +842,16 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   } catch (...) {
     SKLog("IngestCopyThread::copyFile: caught exception during file copy.");
     ok = false;
+  }
+  // What the copy could not do that was asked, said once for both destinations: a
+  // photo without the pad is an error of the task, a name made without what the
+  // file could not tell is a message.
+  for (const std::string& note : CopyFile::TakeNotes()) {
+    if (!ok || !m_toldNotes.insert(Lower(source) + "\t" + note).second) continue;
+    if (note.find("got no Stationery Pad") != std::string::npos)
+      AddTaskError(id(), "No Stationery Pad for " + source + note.substr(note.find(':')));
+    else
+      AddTaskMessage(id(), source + note.substr(note.find(':')));
   }
   if (!ok) {
     AddErrorVolume(id(), root);

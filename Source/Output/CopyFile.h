@@ -54,6 +54,10 @@ struct Request {
 bool FileCopyEx(KIVPrefs* prefs, const Request& request, std::string& name, PreCopyCallback* callback = nullptr);
 // Why this thread's last FileCopyEx failed, in words ("" when no step said).
 std::string LastFailure();
+// What this thread's copies since the last call could not do that their requests
+// asked (no Stationery Pad for a kind that cannot take it, template variables that
+// gave nothing), in words that name the file; taken, so the next call starts empty.
+std::vector<std::string> TakeNotes();
 // The image route only; false without an image record.
 bool ImageCopyEx(KIVPrefs* prefs, const Request& request, std::string& name);
 
