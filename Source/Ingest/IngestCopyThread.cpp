@@ -211,8 +211,12 @@ void IngestCopyThread::operator()() {
     if (scanForFiles(run)) {
       copyAllFiles(run);
       SetTaskFileCounts(id(), run.filesCopied, run.filesListed - run.filesSkipped - run.filesCopied);
-      if (syncDestinations())
+      if (syncDestinations()) {
         for (const std::string& source : run.sources) m_incremental.save(source, id(), m_setup->IncrementalIngest());
+        // The names are no longer needed once everything is on the disk: a kill before
+        // this leaves them to the next run, which makes no copy twice.
+        for (const std::string& journal : m_doneJournals) ::unlink(journal.c_str());
+      }
     }
   } catch (...) {
     SKLog("IngestCopyThread::operator(): caught exception in highest scope, attempting clean exit...");
@@ -262,7 +266,9 @@ bool IngestCopyThread::scanForFiles(RunData& run) {
 }
 
 bool IngestCopyThread::usesJournal() const {
-  return m_setup->IncrementalIngest() && (m_setup->RenameFiles() || m_setup->ApplyStationeryPad());
+  // Every ingest names its copies in the journal: one resumed after a kill keeps the
+  // copies the killed run made, incremental or not, and never makes them again.
+  return true;
 }
 
 std::string IngestCopyThread::journalPath(const std::string& source) const {
@@ -743,7 +749,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           m_incremental.save(entry.sourcePath, id(), m_setup->IncrementalIngest());
           // Every photo of the source is recorded: its names are no longer needed.
           if (usesJournal() && !VolumeHasErrors(id(), root) && !run.lostVolumes.count(root))
-            if (const std::string journal = journalPath(entry.sourcePath); !journal.empty()) ::unlink(journal.c_str());
+            if (const std::string journal = journalPath(entry.sourcePath); !journal.empty()) m_doneJournals.insert(journal);
         } else {
           AddErrorVolume(id(), root);
         }

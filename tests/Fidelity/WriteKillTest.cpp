@@ -393,11 +393,15 @@ Listing ListTree(const std::string& dir) {
 }
 
 // An ingest to two destinations killed at each of its moments (both destinations
-// are watched): every final name in either holds the card's whole file, and a rerun
-// with --incremental, in the killed run's home (its records are in the disk cache),
-// copies just what is missing into each, duplicates nothing and leaves no work file.
+// are watched): every final name in either holds the card's whole file, and a rerun,
+// in the killed run's home (its records are in the disk cache), copies just what is
+// missing into each, duplicates nothing and leaves no work file: an incremental one,
+// and one that is not (it resumes what the killed run began).
 // Five photos: the fifth has a raw twin copied after it, two are locked.
-TEST(IngestKill, TwoDestinationsAtEveryMoment) {
+class IngestKill : public ::testing::TestWithParam<bool> {};
+
+TEST_P(IngestKill, TwoDestinationsAtEveryMoment) {
+  const bool incremental = GetParam();
   const std::string work = sktest::MakeTempDir("kill-ingest");
   const std::string cardTemplate = work + "/card";
   const sktest::RunResult made = sktest::Run({sktest::SktoolPath(), "make-card", cardTemplate, "5"});
@@ -411,9 +415,11 @@ TEST(IngestKill, TwoDestinationsAtEveryMoment) {
     fs::create_directories(at + "/dest/secondary");
     fs::copy(cardTemplate, at + "/card", fs::copy_options::recursive);
   };
-  auto command = [](const std::string& at) {
-    return std::vector<std::string>{sktest::SktoolPath(), "ingest", "--src", at + "/card", "--primary",
-                                    at + "/dest/primary", "--secondary", at + "/dest/secondary", "--incremental"};
+  auto command = [incremental](const std::string& at) {
+    std::vector<std::string> argv{sktest::SktoolPath(), "ingest", "--src", at + "/card", "--primary",
+                                  at + "/dest/primary", "--secondary", at + "/dest/secondary"};
+    if (incremental) argv.push_back("--incremental");
+    return argv;
   };
   // Each destination: its final names hold the card's files whole; with `all`, every
   // card photo is there once under its own name.
@@ -650,6 +656,11 @@ TEST_P(FolderWriteKill, EveryMomentLeavesWholeFilesAndTheNextRunCleansUp) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, FolderWriteKill, ::testing::ValuesIn(FolderCases()),
                          [](const ::testing::TestParamInfo<FolderKillCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Resumed, IngestKill, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Incremental" : "NotIncremental");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Commands, WriteKill, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
