@@ -576,9 +576,9 @@ std::string IngestCopyThread::RecordPath(const FileCopySpec& entry) {
 }
 
 bool IngestCopyThread::NumberedCopy(const FileCopySpec& entry) const {
-  // The plain copy renames a file the library cannot read by the template too, and
+  // The plain copy renames a photo the library cannot read by the template too, and
   // so numbers it.
-  return entry.item || m_setup->RenameFiles();
+  return entry.item || (m_setup->RenameFiles() && CopyFile::IsPhotoFile(entry.FullPath()));
 }
 
 uint32_t IngestCopyThread::countNewSequenceNumbers(RunData& run) {
@@ -852,12 +852,21 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   // What the copy could not do that was asked, said once for both destinations: a
   // photo without the pad is an error of the task, a name made without what the
   // file could not tell is a message.
-  for (const std::string& note : CopyFile::TakeNotes()) {
-    if (!ok || !m_toldNotes.insert(Lower(source) + "\t" + note).second) continue;
-    if (note.find("got no Stationery Pad") != std::string::npos)
-      AddTaskError(id(), "No Stationery Pad for " + source + note.substr(note.find(':')));
-    else
-      AddTaskMessage(id(), source + note.substr(note.find(':')));
+  // A RAW+JPEG pair is one photo: its raw twin needs no pad of its own when the
+  // JPEG holds it.
+  const std::vector<std::string> notes = CopyFile::TakeNotes();
+  const std::string noPad = " got no Stationery Pad";
+  const bool primaryPadded = std::none_of(notes.begin(), notes.end(), [&](const std::string& n) {
+    return n.compare(0, source.size() + noPad.size(), source + noPad) == 0;
+  });
+  for (const std::string& note : notes) {
+    if (!ok || !m_toldNotes.insert(note).second) continue;
+    const size_t at = note.find(noPad);
+    if (at == std::string::npos) {
+      AddTaskMessage(id(), note);
+    } else if (note.compare(0, at, source) == 0 || !primaryPadded) {
+      AddTaskError(id(), "No Stationery Pad for " + note.substr(0, at) + note.substr(at + noPad.size()));
+    }
   }
   if (!ok) {
     AddErrorVolume(id(), root);

@@ -35,6 +35,7 @@
 #include "KIV/KIVSaveAndExtract.h"
 #include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
+#include "KIV/Formats/KIVProxy.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"
@@ -348,8 +349,7 @@ bool DoImageCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
   if (request.applyStationery) KIVCanUpdateIPTC(prefs, info, &canWrite);
   bool writeIPTC = canWrite && request.applyStationery;
   if (request.applyStationery && !canWrite)
-    AddNote(PathUtils::GetLastPathComponent(request.sourcePath) +
-                     " got no Stationery Pad: the program cannot write metadata into this kind of file; it was "
+    AddNote(request.sourcePath + " got no Stationery Pad: the program cannot write metadata into this kind of file; it was "
                      "copied as it is.");
   RecordHolder record;
   if (needRecord) {
@@ -409,10 +409,11 @@ bool DoPlainCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
   // numbers), and keeps its own extension; the variables that need its metadata
   // give nothing, and the notes say which.
   const std::string sourceName = PathUtils::GetLastPathComponent(request.sourcePath);
-  if (request.applyStationery)
-    AddNote(sourceName + " got no Stationery Pad: the program cannot read this kind of file; it was "
+  const bool photo = request.info || CopyFile::IsPhotoFile(request.sourcePath);
+  if (request.applyStationery && photo)
+    AddNote(request.sourcePath + " got no Stationery Pad: the program cannot read this kind of file; it was "
                      "copied as it is.");
-  if (!final && request.rename) {
+  if (!final && request.rename && photo) {
     KIVImageInfoRec own;
     KIVImageInfoRec* info = request.info;
     if (!info) {
@@ -450,7 +451,7 @@ bool DoPlainCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
     ::ExpandVariablesForImage(prefs, request.sequence, info, record.rec, false, false, false, false, nullptr, true,
                               made);
     if (!empty.empty())
-      AddNote(sourceName + ": the program cannot read this kind of file, so " + Listed(empty) +
+      AddNote(request.sourcePath + ": the program cannot read this kind of file, so " + Listed(empty) +
                        " of the rename template gave nothing for its new name.");
     const std::string extension = PathUtils::GetExtension(request.sourcePath);
     if (!extension.empty()) {
@@ -587,6 +588,12 @@ void RemoveLeftoverTemporaryFiles(const std::string& folder) {
     for (const std::string& base : ActiveWork()) active = active || path.compare(0, base.size(), base) == 0;
     if (!active) ::unlink(path.c_str());
   }
+}
+
+bool IsPhotoFile(const std::string& path) {
+  bool known = false;
+  return (KIVIsKnownExtension(path.c_str(), &known) == 0 && known) || !KIVProxyUnlistedTypeName(path).empty() ||
+         !KIVProxyDamagedType(path).empty();
 }
 
 bool IsTemporaryName(const std::string& name) { return name.compare(0, sizeof kTempPrefix - 1, kTempPrefix) == 0; }

@@ -76,6 +76,11 @@ bool MakeUniqueName(const std::string& folder, std::string& name, const std::vec
 size_t MaxNameBytes(const std::string& folder);
 // The parent of the per-copy work folders of drop-box copies.
 std::string GetWorkFolderPath();
+// A photo of any kind, one the image library cannot read too: a photo's extension,
+// or first bytes of a photo type it does not list, or of a damaged one it does.
+// Such a file is renamed by a template and told when it gets no Stationery Pad;
+// another file (notes, a track) keeps its name.
+bool IsPhotoFile(const std::string& path);
 // True for the hidden names copies are written under.
 bool IsTemporaryName(const std::string& name);
 // Removes the work files an interrupted copy left in the folder: only names of our
