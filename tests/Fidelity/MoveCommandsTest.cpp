@@ -339,6 +339,24 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
     const std::string primary = sktest::MakeTempDir("primary"), secondary = sktest::MakeTempDir("secondary");
     const std::vector<std::string> argv = {sktool, "ingest", "--src", src, "--primary", primary, "--secondary", secondary,
                                            "--rename", "I_{filenamebase}", "--stationery", "--incremental"};
+    // A file of no type the program reads that is no photo (notes, a track, a
+    // profile) keeps its own name; a photo of a kind it cannot read takes the
+    // template's.
+    std::set<std::string> untyped;
+    {
+      std::vector<std::string> info{sktool, "info"};
+      for (const Source& s : sources) info.push_back(src + "/" + s.name);
+      std::istringstream lines(sktest::Run(info).out);
+      for (std::string line; std::getline(lines, line);)
+        for (const Source& s : sources)
+          if (line.rfind(src + "/" + s.name + " type=PRXY ", 0) == 0) untyped.insert(s.name);
+    }
+    auto photoKind = [](const std::string& name) {
+      const std::string e = Lower(fs::path(name).extension().string());
+      for (const char* k : {".psb", ".cr3", ".btf", ".raw", ".mrw"})
+        if (e == k) return true;
+      return false;
+    };
     const sktest::RunResult first = sktest::Run(argv);
     const std::string said = first.out + first.err;
     // A photo the pad could not reach is named so, with why: "No Stationery Pad for
@@ -354,8 +372,11 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
     // too (keeping its extension), and a sidecar its photo's.
     const bool left = CheckOutcome({"ingest", first}, sources, src,
                                    [&](const Source& s) {
-                                     return std::vector<std::string>{Renamed(primary, "I_", s.name),
-                                                                     Renamed(secondary, "I_", s.name)};
+                                     std::vector<std::string> at{Renamed(primary, "I_", s.name),
+                                                                 Renamed(secondary, "I_", s.name)};
+                                     if (at[0].empty() && untyped.count(s.name) && !photoKind(s.name))
+                                       at = {Renamed(primary, "", s.name), Renamed(secondary, "", s.name)};
+                                     return at;
                                    },
                                    false, true, anyNoPad);
     // The pad's headline is in every photo copy, as both peers read it, or the photo
