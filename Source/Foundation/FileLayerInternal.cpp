@@ -77,7 +77,7 @@ bool AllLowerHex(const std::string& text, size_t from, size_t to) {
 // ".<digits>_<kind>_temp.tmp", the names CreateWorkFile makes for our writers: they
 // hold their file locked while they write it.
 bool IsLockedWorkFileName(const std::string& name) {
-  static const char* const kKinds[] = {"_replace_temp.tmp", "_write_temp.tmp", "_copy_temp.tmp"};
+  static const char* const kKinds[] = {"_replace_temp.tmp", "_write_temp.tmp"};
   if (name.size() < 3 || name[0] != '.') return false;
   size_t i = 1;
   while (i < name.size() && isdigit(static_cast<unsigned char>(name[i]))) ++i;

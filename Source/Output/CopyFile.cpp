@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -349,8 +348,8 @@ bool DoImageCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
   if (request.applyStationery) KIVCanUpdateIPTC(prefs, info, &canWrite);
   bool writeIPTC = canWrite && request.applyStationery;
   if (request.applyStationery && !canWrite)
-    AddNote(request.sourcePath + " got no Stationery Pad: the program cannot write metadata into this kind of file; it was "
-                     "copied as it is.");
+    AddNote(request.sourcePath +
+            " got no Stationery Pad: the program cannot write metadata into this kind of file; it was copied as it is.");
   RecordHolder record;
   if (needRecord) {
     record.rec = IPTCNewRecord();
@@ -404,15 +403,13 @@ bool DoPlainCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
                  const std::string& folder, std::string& name) {
   bool final = !name.empty();
   std::string wanted = final ? name : PathUtils::GetLastPathComponent(request.sourcePath);
-  // A file the image library only lists (a proxy record: a sound) or cannot read is
-  // renamed too, by what the template can know of it (its name, path and the job's
-  // numbers), and keeps its own extension; the variables that need its metadata
-  // give nothing, and the notes say which.
-  const std::string sourceName = PathUtils::GetLastPathComponent(request.sourcePath);
+  // A photo the image library only lists (a proxy record: a sound) or cannot read is
+  // renamed too, by what the template can know of it (its name, path, file date, the
+  // pad and the job's numbers), and keeps its own extension; the variables that need
+  // its metadata give nothing, and the notes say which. Another file keeps its name.
   const bool photo = request.info || CopyFile::IsPhotoFile(request.sourcePath);
   if (request.applyStationery && photo)
-    AddNote(request.sourcePath + " got no Stationery Pad: the program cannot read this kind of file; it was "
-                     "copied as it is.");
+    AddNote(request.sourcePath + " got no Stationery Pad: the program cannot read this kind of file; it was copied as it is.");
   if (!final && request.rename && photo) {
     KIVImageInfoRec own;
     KIVImageInfoRec* info = request.info;
@@ -452,7 +449,7 @@ bool DoPlainCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
                               made);
     if (!empty.empty())
       AddNote(request.sourcePath + ": the program cannot read this kind of file, so " + Listed(empty) +
-                       " of the rename template gave nothing for its new name.");
+              " of the rename template gave nothing for its new name.");
     const std::string extension = PathUtils::GetExtension(request.sourcePath);
     if (!extension.empty()) {
       std::string dotted = "." + extension;

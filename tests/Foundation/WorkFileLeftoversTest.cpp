@@ -37,7 +37,7 @@ TEST(WorkFileLeftovers, OnlyOurDeadWorkFilesGo) {
       {".12_replace_temp.tmp", true},     {".7_write_temp.tmp", true},
       {".12_replace_temp.tmp.bak", false}, {"12_replace_temp.tmp", false},
       {".x_replace_temp.tmp", false},     {"._replace_temp.tmp", false},
-      {".12_copy_temp.tmp", true},        {".12_rot_backup", false},
+      {".12_copy_temp.tmp", false},       {".12_rot_backup", false},
       {".12_other_temp.tmp", false},      {"photo.jpg", false},
   };
   for (const Case& c : cases) sktest::WriteFile(dir + "/" + c.name, "bytes");
@@ -50,7 +50,7 @@ TEST(WorkFileLeftovers, OnlyOurDeadWorkFilesGo) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
 
-  EXPECT_EQ(FILERemoveLeftoverWorkFiles(dir), 3);
+  EXPECT_EQ(FILERemoveLeftoverWorkFiles(dir), 2);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(dir + "/" + c.name), !c.removed) << c.name;
   EXPECT_TRUE(fs::is_symlink(dir + "/.3_replace_temp.tmp"));
   EXPECT_TRUE(fs::is_directory(dir + "/.4_write_temp.tmp"));
@@ -131,28 +131,27 @@ TEST(WorkFileLeftovers, ACopyOfADeadProcessGoesAndALiveOnesStays) {
   const long self = getpid(), parent = getppid();
   struct Case {
     std::string name;
-    bool removed;
+    bool ours, removed;
   } cases[] = {
-      {".tmp_" + hex(dead, 1) + ".JPG", true},
-      {".tmp_" + hex(dead, 2) + ".JPG.xmp", true},
-      {"." + std::to_string(dead) + "_7_copy.tmp", true},
-      {".tmp_" + hex(self, 3) + ".JPG", false},
-      {".tmp_" + hex(parent, 4) + ".CR2", false},
-      {"." + std::to_string(parent) + "_7_copy.tmp", false},
-      {".tmp_" + hex(dead, 5), false},
-      {".tmp_notours.JPG", false},
-      {".tmp_" + hex(dead, 6).substr(0, 15) + "Z.JPG", false},
-      {".tmp_1.jpg", false},
-      {"." + std::to_string(dead) + "_x_copy.tmp", false},
-      {"tmp_" + hex(dead, 8) + ".JPG", false},
+      {".tmp_" + hex(dead, 1) + ".JPG", true, true},
+      {".tmp_" + hex(dead, 2) + ".JPG.xmp", true, true},
+      {"." + std::to_string(dead) + "_7_copy.tmp", true, true},
+      {".tmp_" + hex(self, 3) + ".JPG", true, false},
+      {".tmp_" + hex(parent, 4) + ".CR2", true, false},
+      {"." + std::to_string(parent) + "_7_copy.tmp", true, false},
+      {".tmp_" + hex(dead, 5), false, false},
+      {".tmp_notours.JPG", false, false},
+      {".tmp_" + hex(dead, 6).substr(0, 15) + "Z.JPG", false, false},
+      {".tmp_1.jpg", false, false},
+      {"." + std::to_string(dead) + "_x_copy.tmp", false, false},
+      {"tmp_" + hex(dead, 8) + ".JPG", false, false},
   };
   for (const Case& c : cases) sktest::WriteFile(dir + "/" + c.name, "bytes");
   EXPECT_EQ(FILERemoveLeftoverWorkFiles(dir), 3);
-  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir + "/" + c.name), !c.removed) << c.name;
-  for (const Case& c : cases) EXPECT_EQ(FILEIsOurWorkFileName(c.name), c.removed || c.name.find(hex(self, 3)) != std::string::npos ||
-                                            c.name.find(hex(parent, 4)) != std::string::npos ||
-                                            c.name == "." + std::to_string(parent) + "_7_copy.tmp")
-      << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(dir + "/" + c.name), !c.removed) << c.name;
+    EXPECT_EQ(FILEIsOurWorkFileName(c.name), c.ours) << c.name;
+  }
 }
 
 }  // namespace
