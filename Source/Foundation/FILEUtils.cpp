@@ -136,6 +136,8 @@ int FILERemoveLeftoverWorkFiles(const std::string& folder) { return FileLayer::R
 
 bool FILEIsOurWorkFileName(const std::string& name) { return FileLayer::IsOurWorkFileName(name); }
 
+long FILEWorkFileProcess(const std::string& name) { return FileLayer::WorkFileProcess(name); }
+
 int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, uint32_t newLength,
                           const void* newBytes) {
   return FILERewriteFile(path, {}, offset, oldLength, newLength, newBytes);

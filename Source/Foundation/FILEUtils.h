@@ -46,6 +46,8 @@ int FILERemoveLeftoverWorkFiles(const std::string& folder);
 // Whether a file name is one of those work files' (a listing that holds none needs no
 // second read of its folder to clear them).
 bool FILEIsOurWorkFileName(const std::string& name);
+// The process a copy's work-file name says writes it; 0 for a name of no process.
+long FILEWorkFileProcess(const std::string& name);
 
 int FILEReplaceDataInFile(const char* path, int64_t offset, uint32_t oldLength, uint32_t newLength,
                           const void* newBytes);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -12,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -57,17 +59,63 @@ int CreateWorkFile(const std::string& folder, const char* pattern, mode_t mode, 
   return -1;
 }
 
-bool IsOurWorkFileName(const std::string& name) {
-  // ".<digits>_<kind>_temp.tmp", the names CreateWorkFile makes for our writers.
+namespace {
+
+bool AllDigits(const std::string& text, size_t from, size_t to) {
+  if (from >= to) return false;
+  for (size_t i = from; i < to; ++i)
+    if (!isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+bool AllLowerHex(const std::string& text, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (!isdigit(static_cast<unsigned char>(text[i])) && !(text[i] >= 'a' && text[i] <= 'f')) return false;
+  return true;
+}
+
+// ".<digits>_<kind>_temp.tmp", the names CreateWorkFile makes for our writers: they
+// hold their file locked while they write it.
+bool IsLockedWorkFileName(const std::string& name) {
   static const char* const kKinds[] = {"_replace_temp.tmp", "_write_temp.tmp"};
-  if (name.size() < 3 || name[0] != '.' || !isdigit(static_cast<unsigned char>(name[1]))) return false;
+  if (name.size() < 3 || name[0] != '.') return false;
   size_t i = 1;
   while (i < name.size() && isdigit(static_cast<unsigned char>(name[i]))) ++i;
+  if (i == 1) return false;
   const std::string rest = name.substr(i);
   for (const char* kind : kKinds)
     if (rest == kind) return true;
   return false;
 }
+
+}  // namespace
+
+long WorkFileProcess(const std::string& name) {
+  // ".<pid>_<n>_copy.tmp": a format module's copy before it takes its name.
+  static const std::string kCopyTail = "_copy.tmp";
+  if (name.size() > kCopyTail.size() + 3 && name[0] == '.' &&
+      name.compare(name.size() - kCopyTail.size(), kCopyTail.size(), kCopyTail) == 0) {
+    const size_t end = name.size() - kCopyTail.size();
+    const size_t underscore = name.find('_', 1);
+    if (underscore < end && AllDigits(name, 1, underscore) && AllDigits(name, underscore + 1, end) && underscore - 1 <= 9)
+      return std::atol(name.substr(1, underscore - 1).c_str());
+    return 0;
+  }
+  // ".tmp_<pid: 8 hex><n: 8 hex>.<extension and the attached file's suffix>": a photo
+  // copy under its work name.
+  static const std::string kCopyHead = ".tmp_";
+  if (name.size() > kCopyHead.size() + 17 && name.compare(0, kCopyHead.size(), kCopyHead) == 0) {
+    const size_t hex = kCopyHead.size();
+    const std::string rest = name.substr(hex + 16);
+    if (!AllLowerHex(name, hex, hex + 16) || rest.size() < 2 || rest.size() > 64 || rest[0] != '.' ||
+        rest.find('/') != std::string::npos)
+      return 0;
+    return std::strtol(name.substr(hex, 8).c_str(), nullptr, 16);
+  }
+  return 0;
+}
+
+bool IsOurWorkFileName(const std::string& name) { return IsLockedWorkFileName(name) || WorkFileProcess(name) > 0; }
 
 int RemoveLeftoverWorkFiles(const std::string& folder) {
   DIR* d = opendir(folder.empty() ? "." : folder.c_str());
@@ -76,7 +124,15 @@ int RemoveLeftoverWorkFiles(const std::string& folder) {
   const int dirFd = dirfd(d);
   while (dirent* e = readdir(d)) {
     const std::string name = e->d_name;
-    if (!IsOurWorkFileName(name)) continue;
+    const long process = WorkFileProcess(name);
+    if (process > 0) {
+      // Named by the process that wrote it: only one that is gone left it (this
+      // process's own copies in flight are its writers' to remove).
+      if (process == static_cast<long>(getpid()) || kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH)
+        continue;
+    } else if (!IsLockedWorkFileName(name)) {
+      continue;
+    }
     const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st {}, now {};

@@ -25,10 +25,15 @@ void SleepMs(unsigned milliseconds);
 // Answers the descriptor and its path, or -1 with errno set.
 int CreateWorkFile(const std::string& folder, const char* pattern, mode_t mode, std::string& outPath);
 
-// Whether a file name is one CreateWorkFile makes for our writers.
+// Whether a file name is one of our writers' work files: those CreateWorkFile makes,
+// and the copies named by the process that writes them (WorkFileProcess).
 bool IsOurWorkFileName(const std::string& name);
+// The process a work file's name says wrote it (".<pid>_<n>_copy.tmp", and
+// ".tmp_<pid: 8 lower-case hex digits><n: 8>.<suffix>"); 0 for any other name.
+long WorkFileProcess(const std::string& name);
 // Removes from `folder` the work files of writes that died (killed, crashed): names
-// of our scheme only, our own regular files that no live writer holds locked.
+// of our scheme only, our own regular files that no live writer holds locked, and
+// of those named by their process only when it is gone.
 // Answers how many went.
 int RemoveLeftoverWorkFiles(const std::string& folder);
 

@@ -33,6 +33,7 @@
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTasks.h"
 #include "KIV/KIV.h"
+#include "Output/CopyFile.h"
 #include "Settings/CPreferences.h"
 #include "Settings/VTKeyValueDB.h"
 #include "Variables/ExpandVariables.h"
@@ -210,8 +211,12 @@ void IngestCopyThread::operator()() {
     if (scanForFiles(run)) {
       copyAllFiles(run);
       SetTaskFileCounts(id(), run.filesCopied, run.filesListed - run.filesSkipped - run.filesCopied);
-      if (syncDestinations())
+      if (syncDestinations()) {
         for (const std::string& source : run.sources) m_incremental.save(source, id(), m_setup->IncrementalIngest());
+        // The names are no longer needed once everything is on the disk: a kill before
+        // this leaves them to the next run, which makes no copy twice.
+        for (const std::string& journal : m_doneJournals) ::unlink(journal.c_str());
+      }
     }
   } catch (...) {
     SKLog("IngestCopyThread::operator(): caught exception in highest scope, attempting clean exit...");
@@ -261,7 +266,9 @@ bool IngestCopyThread::scanForFiles(RunData& run) {
 }
 
 bool IngestCopyThread::usesJournal() const {
-  return m_setup->IncrementalIngest() && (m_setup->RenameFiles() || m_setup->ApplyStationeryPad());
+  // Every ingest names its copies in the journal: one resumed after a kill keeps the
+  // copies the killed run made, incremental or not, and never makes them again.
+  return true;
 }
 
 std::string IngestCopyThread::journalPath(const std::string& source) const {
@@ -569,11 +576,9 @@ std::string IngestCopyThread::RecordPath(const FileCopySpec& entry) {
 }
 
 bool IngestCopyThread::NumberedCopy(const FileCopySpec& entry) const {
-  if (entry.item) return true;
-  // The plain copy renames a file of a photo's extension that the library cannot
-  // read by the template too, and so numbers it.
-  bool known = false;
-  return m_setup->RenameFiles() && KIVIsKnownExtension(entry.FullPath().c_str(), &known) == 0 && known;
+  // The plain copy renames a photo the library cannot read by the template too, and
+  // so numbers it.
+  return entry.item || (m_setup->RenameFiles() && CopyFile::IsPhotoFile(entry.FullPath()));
 }
 
 uint32_t IngestCopyThread::countNewSequenceNumbers(RunData& run) {
@@ -744,7 +749,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           m_incremental.save(entry.sourcePath, id(), m_setup->IncrementalIngest());
           // Every photo of the source is recorded: its names are no longer needed.
           if (usesJournal() && !VolumeHasErrors(id(), root) && !run.lostVolumes.count(root))
-            if (const std::string journal = journalPath(entry.sourcePath); !journal.empty()) ::unlink(journal.c_str());
+            if (const std::string journal = journalPath(entry.sourcePath); !journal.empty()) m_doneJournals.insert(journal);
         } else {
           AddErrorVolume(id(), root);
         }
@@ -815,6 +820,7 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   }
 
   bool ok = false;
+  (void)CopyFile::TakeNotes();
   try {
     DurableBatch::Deferring deferring(m_batch);
     if (entry.item) {
@@ -842,6 +848,25 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   } catch (...) {
     SKLog("IngestCopyThread::copyFile: caught exception during file copy.");
     ok = false;
+  }
+  // What the copy could not do that was asked, said once for both destinations: a
+  // photo without the pad is an error of the task, a name made without what the
+  // file could not tell is a message.
+  // A RAW+JPEG pair is one photo: its raw twin needs no pad of its own when the
+  // JPEG holds it.
+  const std::vector<std::string> notes = CopyFile::TakeNotes();
+  const std::string noPad = " got no Stationery Pad";
+  const bool primaryPadded = std::none_of(notes.begin(), notes.end(), [&](const std::string& n) {
+    return n.compare(0, source.size() + noPad.size(), source + noPad) == 0;
+  });
+  for (const std::string& note : notes) {
+    if (!ok || !m_toldNotes.insert(note).second) continue;
+    const size_t at = note.find(noPad);
+    if (at == std::string::npos) {
+      AddTaskMessage(id(), note);
+    } else if (note.compare(0, at, source) == 0 || !primaryPadded) {
+      AddTaskError(id(), "No Stationery Pad for " + note.substr(0, at) + note.substr(at + noPad.size()));
+    }
   }
   if (!ok) {
     AddErrorVolume(id(), root);

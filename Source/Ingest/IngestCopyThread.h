@@ -145,6 +145,10 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   DirCache m_dirCache;
   std::shared_ptr<std::thread> m_thread;
   std::set<std::string> m_cleanedFolders;
+  // The copies' notes already told (source and words), once for both destinations.
+  std::set<std::string> m_toldNotes;
+  // The journals of sources every photo of which is recorded, removed at the end.
+  std::set<std::string> m_doneJournals;
   DurableBatch* m_batch = nullptr;
   // The photo's descriptions were checked against the disk by its copy to the
   // first destination: the second copy uses them as they are.

@@ -14,6 +14,7 @@
 #include "Foundation/DirCache.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DurableBatch.h"
+#include "Foundation/FILEUtils.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVFileOps.h"
@@ -103,7 +104,7 @@ bool IsFileLayerWorkName(const std::string& name) {
 }  // namespace
 
 bool IngestCopyServices::IsWorkFileName(const std::string& name) {
-  return CopyFile::IsTemporaryName(name) || IsFileLayerWorkName(name);
+  return CopyFile::IsTemporaryName(name) || IsFileLayerWorkName(name) || FILEIsOurWorkFileName(name);
 }
 
 bool IngestCopyServices::SyncFolder(const std::string& folder) {
@@ -155,16 +156,9 @@ bool IngestCopyServices::FolderHoldsCopies(const std::string& folder, const std:
 }
 
 void IngestCopyServices::RemoveLeftoverWorkFiles(const std::string& folder) {
+  // A killed ingest's work files go, never a live run's or another program's; the
+  // folder is cleaned once, before this ingest copies into it.
   CopyFile::RemoveLeftoverTemporaryFiles(folder);
-  // A killed ingest's file-layer work files go too; the folder is cleaned once,
-  // before this ingest copies into it.
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> stale;
-  while (dirent* entry = ::readdir(dir))
-    if (IsFileLayerWorkName(entry->d_name)) stale.push_back(PathUtils::AppendPathComponent(folder, entry->d_name));
-  ::closedir(dir);
-  for (const std::string& path : stale) ::unlink(path.c_str());
 }
 
 bool IngestCopyServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) {

@@ -168,10 +168,14 @@ int KIVAddExtensionVTString(std::string& name, const char* referencePath, uint32
   if (status != kKIVOK || has) return status;
   std::string ext;
   // The file's own extension stays when it is one of its type's (a ".tiff" is not
-  // made a ".TIF" by a rename); otherwise the type's first one.
+  // made a ".TIF" by a rename), or one no type of ours claims (a camera's own name
+  // for a DNG, ".GPR"); otherwise, a name of another type's, the type's first one.
   bool ownFits = false;
-  if (referencePath && type != kKIVProxyType && !PathUtils::GetExtension(referencePath).empty() &&
-      KIVHasExtension(referencePath, referencePath, type, &ownFits) == kKIVOK && ownFits) {
+  const std::string own = referencePath ? PathUtils::GetExtension(referencePath) : std::string();
+  bool claimed = true;
+  if (!own.empty()) KIVIsKnownExtension(("name." + own).c_str(), &claimed);
+  if (referencePath && type != kKIVProxyType && !own.empty() &&
+      ((KIVHasExtension(referencePath, referencePath, type, &ownFits) == kKIVOK && ownFits) || !claimed)) {
     ext = "." + PathUtils::GetExtension(referencePath);
     if (upperCase) ToUpperCase(ext);
     name += ext;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "Foundation/DirCache.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DurableBatch.h"
+#include "Foundation/FILEUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
@@ -34,6 +34,7 @@
 #include "KIV/KIVSaveAndExtract.h"
 #include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
+#include "KIV/Formats/KIVProxy.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"
@@ -60,8 +61,9 @@ std::string TemporaryName(const std::string& wanted) {
   const std::string extension = PathUtils::GetExtension(wanted);
   const bool keep = !extension.empty() && extension.size() <= 9;
   char text[64];
+  // Named by its process, so the next run knows a dead copy's leftover from a live one.
   std::snprintf(text, sizeof text, "%s%08lx%08lx.%s", kTempPrefix,
-                static_cast<unsigned long>(::syscall(SYS_gettid)) & 0xffffffffUL,
+                static_cast<unsigned long>(::getpid()) & 0xffffffffUL,
                 static_cast<unsigned long>(NextSequenceNumber()) & 0xffffffffUL, keep ? extension.c_str() : "tmp");
   return text;
 }
@@ -258,6 +260,37 @@ void RecordSortInfo(const KIVImageInfoRec* info, const IPTCRec* iptc, const std:
 // a copy is deleted, a moved file goes back.
 // Why the thread's copy failed, for the caller's message.
 thread_local std::string tFailure;
+// What this thread's copies could not do that was asked, in words, until taken.
+thread_local std::vector<std::string> tNotes;
+// Kept short for callers that never take them.
+void AddNote(const std::string& text) {
+  if (tNotes.size() >= 256) tNotes.erase(tNotes.begin());
+  tNotes.push_back(text);
+}
+
+// The template's variables that gave nothing for a file whose kind cannot be read
+// (its metadata cannot be known), each once, as typed.
+std::vector<std::string> EmptyVariables(KIVPrefs* prefs, CSequence* sequence, KIVImageInfoRec* info, IPTCRec* record,
+                                        const std::string& text) {
+  std::vector<std::string> empty;
+  size_t offset = 0, length = 0;
+  std::string code, modifier;
+  while (FindNextVariable(offset, text, length, code, modifier)) {
+    std::string token = text.substr(offset - length, length);
+    std::string value = token;
+    CSequence probe = sequence ? *sequence : CSequence();
+    ::ExpandVariablesForImage(prefs, &probe, info, record, false, false, false, false, nullptr, true, value);
+    if (value.empty() && std::find(empty.begin(), empty.end(), token) == empty.end()) empty.push_back(token);
+  }
+  return empty;
+}
+
+std::string Listed(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return out;
+}
 
 bool CopyThroughWork(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Request& request,
                      const std::string& folder, const std::string& wanted, bool final, IPTCRec* iptc,
@@ -314,6 +347,9 @@ bool DoImageCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
   if (needRecord) KIVHaveIPTC(prefs, info, false, &haveIPTC);
   if (request.applyStationery) KIVCanUpdateIPTC(prefs, info, &canWrite);
   bool writeIPTC = canWrite && request.applyStationery;
+  if (request.applyStationery && !canWrite)
+    AddNote(request.sourcePath +
+            " got no Stationery Pad: the program cannot write metadata into this kind of file; it was copied as it is.");
   RecordHolder record;
   if (needRecord) {
     record.rec = IPTCNewRecord();
@@ -368,20 +404,52 @@ bool DoPlainCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
   bool final = !name.empty();
   std::string wanted = final ? name : PathUtils::GetLastPathComponent(request.sourcePath);
   // A photo the image library only lists (a proxy record: a sound) or cannot read is
-  // renamed too, by what the template takes from its path, and keeps its extension;
-  // a file of no known photo type keeps its name.
-  bool known = false;
-  if (!final && request.rename && !request.info)
-    known = KIVIsKnownExtension(request.sourcePath.c_str(), &known) == 0 && known;
-  if (!final && request.rename && (request.info || known)) {
+  // renamed too, by what the template can know of it (its name, path, file date, the
+  // pad and the job's numbers), and keeps its own extension; the variables that need
+  // its metadata give nothing, and the notes say which. Another file keeps its name.
+  const bool photo = request.info || CopyFile::IsPhotoFile(request.sourcePath);
+  if (request.applyStationery && photo)
+    AddNote(request.sourcePath + " got no Stationery Pad: the program cannot read this kind of file; it was copied as it is.");
+  if (!final && request.rename && photo) {
     KIVImageInfoRec own;
     KIVImageInfoRec* info = request.info;
     if (!info) {
+      // What can be known of it: its path and its file's date (a camera's card dates
+      // its files when it shoots them).
       own.SetPath(request.sourcePath);
+      int64_t modification = 0;
+      if (DiskUtils::GetFileSizesAndDates(request.sourcePath, nullptr, &modification, nullptr, nullptr)) {
+        own.captureDate.SetFromTime(static_cast<time_t>(modification));
+        own.fileDate.SetFromTime(static_cast<time_t>(modification));
+      }
       info = &own;
     }
+    // The fields the template may name: none of the file's own, the pad's when it
+    // is applied (as a photo's name takes them).
+    RecordHolder record;
+    record.rec = IPTCNewRecord();
+    if (record.rec) {
+      IPTCClearDateCreated(record.rec);
+      if (request.applyStationery) {
+        RecordHolder loaded;
+        IPTCRec* pad = request.stationery;
+        if (!pad) {
+          loaded.rec = IPTCNewRecord();
+          if (loaded.rec && IPTC_XMP_Utils::LoadStationeryPad(prefs, loaded.rec)) pad = loaded.rec;
+        }
+        if (pad) {
+          CSequence probe = request.sequence ? *request.sequence : CSequence();
+          ApplyIPTCStationeryPad(prefs, pad, record.rec, info, &probe, 0, 1, 1);
+        }
+      }
+    }
     std::string made = request.renameTemplate;
-    ::ExpandVariablesForImage(prefs, request.sequence, info, nullptr, false, false, false, false, nullptr, true, made);
+    const std::vector<std::string> empty = EmptyVariables(prefs, request.sequence, info, record.rec, made);
+    ::ExpandVariablesForImage(prefs, request.sequence, info, record.rec, false, false, false, false, nullptr, true,
+                              made);
+    if (!empty.empty())
+      AddNote(request.sourcePath + ": the program cannot read this kind of file, so " + Listed(empty) +
+              " of the rename template gave nothing for its new name.");
     const std::string extension = PathUtils::GetExtension(request.sourcePath);
     if (!extension.empty()) {
       std::string dotted = "." + extension;
@@ -502,11 +570,14 @@ namespace CopyFile {
 PreCopyCallback* DefaultPreCopyCallback() { return &gDefaultCallback; }
 
 void RemoveLeftoverTemporaryFiles(const std::string& folder) {
+  // Those of runs that died, and this process's own that no copy writes now.
+  FILERemoveLeftoverWorkFiles(folder);
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> stale;
   while (dirent* entry = ::readdir(dir))
-    if (IsTemporaryName(entry->d_name)) stale.push_back(PathUtils::AppendPathComponent(folder, entry->d_name));
+    if (FILEWorkFileProcess(entry->d_name) == static_cast<long>(::getpid()))
+      stale.push_back(PathUtils::AppendPathComponent(folder, entry->d_name));
   ::closedir(dir);
   std::lock_guard<std::mutex> lock(ActiveMutex());
   for (const std::string& path : stale) {
@@ -514,6 +585,12 @@ void RemoveLeftoverTemporaryFiles(const std::string& folder) {
     for (const std::string& base : ActiveWork()) active = active || path.compare(0, base.size(), base) == 0;
     if (!active) ::unlink(path.c_str());
   }
+}
+
+bool IsPhotoFile(const std::string& path) {
+  bool known = false;
+  return (KIVIsKnownExtension(path.c_str(), &known) == 0 && known) || !KIVProxyUnlistedTypeName(path).empty() ||
+         !KIVProxyDamagedType(path).empty();
 }
 
 bool IsTemporaryName(const std::string& name) { return name.compare(0, sizeof kTempPrefix - 1, kTempPrefix) == 0; }
@@ -584,6 +661,12 @@ bool FileCopyEx(KIVPrefs* prefs, const Request& request, std::string& name, PreC
 }
 
 std::string LastFailure() { return tFailure; }
+
+std::vector<std::string> TakeNotes() {
+  std::vector<std::string> notes;
+  notes.swap(tNotes);
+  return notes;
+}
 
 bool ImageCopyEx(KIVPrefs* prefs, const Request& request, std::string& name) {
   if (!request.info) return false;

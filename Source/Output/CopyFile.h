@@ -54,6 +54,10 @@ struct Request {
 bool FileCopyEx(KIVPrefs* prefs, const Request& request, std::string& name, PreCopyCallback* callback = nullptr);
 // Why this thread's last FileCopyEx failed, in words ("" when no step said).
 std::string LastFailure();
+// What this thread's copies since the last call could not do that their requests
+// asked (no Stationery Pad for a kind that cannot take it, template variables that
+// gave nothing), in words that name the file; taken, so the next call starts empty.
+std::vector<std::string> TakeNotes();
 // The image route only; false without an image record.
 bool ImageCopyEx(KIVPrefs* prefs, const Request& request, std::string& name);
 
@@ -72,9 +76,15 @@ bool MakeUniqueName(const std::string& folder, std::string& name, const std::vec
 size_t MaxNameBytes(const std::string& folder);
 // The parent of the per-copy work folders of drop-box copies.
 std::string GetWorkFolderPath();
+// A photo of any kind, one the image library cannot read too: a photo's extension,
+// or first bytes of a photo type it does not list, or of a damaged one it does.
+// Such a file is renamed by a template and told when it gets no Stationery Pad;
+// another file (notes, a track) keeps its name.
+bool IsPhotoFile(const std::string& path);
 // True for the hidden names copies are written under.
 bool IsTemporaryName(const std::string& name);
-// Removes the work files an interrupted copy left in the folder (not those of copies running now).
+// Removes the work files an interrupted copy left in the folder: only names of our
+// own scheme, of a process that is gone or of this one's copies that no longer run.
 void RemoveLeftoverTemporaryFiles(const std::string& folder);
 
 }  // namespace CopyFile

@@ -1,5 +1,7 @@
 #include "Output/CopyPhotosThread.h"
 
+#include "Output/CopyFile.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "Foundation/VTExceptionHandler.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
+#include "Output/CopyFile.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Variables/ExpandVariables.h"
@@ -310,6 +313,8 @@ bool CopyPhotosThread::CopyFile(uint32_t cell, const std::string& destination, b
     return false;
   }
   if (m_destinations) m_destinations->Add(folder);
+  // What a killed copy into this folder left goes before this one writes there.
+  if (m_cleanedFolders.insert(folder).second) ::CopyFile::RemoveLeftoverTemporaryFiles(folder);
   std::string newName, companionNewName;
   const bool result = SKDoc_ItemCopyWithCompanion(&m_prefs, m_document, cell, folder, &m_sequence, rename,
                                                   m_renameTemplate, applyIPTC, nullptr, rawPlusJpegOption,

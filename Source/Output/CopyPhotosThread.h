@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,8 @@ class CopyPhotosThread : public CProgressInfo {
   bool m_applyIPTC, m_rename, m_move, m_overwrite;
   KIVPrefs m_prefs;
   CopyDestinations* m_destinations;
+  // The destination folders cleared of an earlier run's work files, once each.
+  std::set<std::string> m_cleanedFolders;
 };
 
 // Runs a job with the stored Copy* settings behind the progress window, rescans

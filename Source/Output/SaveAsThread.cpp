@@ -12,6 +12,7 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Output/CopyPhotosThread.h"
+#include "Output/CopyFile.h"
 #include "Output/SaveAsFile.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesOutputDialogs.h"
@@ -114,6 +115,8 @@ bool SaveAsThread::SaveOne(uint32_t cell, uint32_t index) {
   } else {
     CSequence::SetFolderPath(&m_sequence, PathUtils::GetParentPath(SKDoc_ItemPathname(m_document, cell)));
     CSequence::SetIndex(&m_sequence, index);
+    // What a killed Save As into this folder left goes before this one writes there.
+    if (m_cleanedFolders.insert(folder).second) CopyFile::RemoveLeftoverTemporaryFiles(folder);
     saved = SaveFile(*this, cell, folder, m_renameTemplate);
   }
   if (saved) {

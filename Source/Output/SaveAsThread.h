@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,8 @@ class SaveAsThread : public CProgressInfo {
   int m_stepsDone = 0;
   CSequence m_sequence;
   CopyDestinations* m_destinations;
+  // The destination folders cleared of an earlier run's work files, once each.
+  std::set<std::string> m_cleanedFolders;
   std::shared_ptr<SaveAsReport> m_report = std::make_shared<SaveAsReport>();
   std::string m_reason;
   std::string m_itemName;

@@ -179,9 +179,11 @@ using Placer = std::function<std::vector<std::string>(const Source&)>;
 
 // Each source is at each of its places whole (or, for the ingest, as its list lets
 // it change), or the command named it and said why with an exit that is not 0; the
-// sources stay as they were unless moved.
-void CheckOutcome(const Outcome& o, const std::vector<Source>& sources, const std::string& srcDir, const Placer& places,
-                  bool moved, bool ingest) {
+// sources stay as they were unless moved. `saidUndone`: the command named a photo
+// whose asked change it could not make, so its exit is not 0 either. True when a
+// photo was left.
+bool CheckOutcome(const Outcome& o, const std::vector<Source>& sources, const std::string& srcDir, const Placer& places,
+                  bool moved, bool ingest, bool saidUndone = false) {
   SCOPED_TRACE(o.name);
   const std::string said = o.run.out + o.run.err;
   bool anyLeft = false;
@@ -242,12 +244,16 @@ void CheckOutcome(const Outcome& o, const std::vector<Source>& sources, const st
         skfidelity::Note(o.name, s.relative, skfidelity::Outcome::kCollateral);
     }
   }
-  // A run that left no photo exits 0; one that left some names them (above) and does not.
+  // A run that left no photo and did all it was asked exits 0; one that left some, or
+  // named a change it could not make, names them (above) and does not.
   if (skfidelity::CountedFailures([&] {
-        EXPECT_EQ(o.run.exitCode == 0, !anyLeft) << "exit " << o.run.exitCode << " though "
-                                                << (anyLeft ? "photos were left" : "every photo was written") << ": " << said;
+        EXPECT_EQ(o.run.exitCode == 0, !anyLeft && !saidUndone)
+            << "exit " << o.run.exitCode << " though "
+            << (anyLeft ? "photos were left" : saidUndone ? "it named a change it could not make" : "every photo was written")
+            << ": " << said;
       }))
     if (!sources.empty()) skfidelity::Note(o.name, sources.front().relative + " (the group's exit)", skfidelity::Outcome::kFalseOutcome);
+  return anyLeft;
 }
 
 // ---- Faults still open ----
@@ -333,8 +339,9 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
     const std::string primary = sktest::MakeTempDir("primary"), secondary = sktest::MakeTempDir("secondary");
     const std::vector<std::string> argv = {sktool, "ingest", "--src", src, "--primary", primary, "--secondary", secondary,
                                            "--rename", "I_{filenamebase}", "--stationery", "--incremental"};
-    // A file of no type the program reads has no photo to rename: it keeps its own
-    // name at each destination (made unique there).
+    // A file of no type the program reads that is no photo (notes, a track, a
+    // profile) keeps its own name; a photo of a kind it cannot read takes the
+    // template's.
     std::set<std::string> untyped;
     {
       std::vector<std::string> info{sktool, "info"};
@@ -344,29 +351,51 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
         for (const Source& s : sources)
           if (line.rfind(src + "/" + s.name + " type=PRXY ", 0) == 0) untyped.insert(s.name);
     }
+    auto photoKind = [](const std::string& name) {
+      const std::string e = Lower(fs::path(name).extension().string());
+      for (const char* k : {".psb", ".cr3", ".btf", ".raw", ".mrw"})
+        if (e == k) return true;
+      return false;
+    };
     const sktest::RunResult first = sktest::Run(argv);
-    CheckOutcome({"ingest", first}, sources, src,
-                 [&](const Source& s) {
-                   std::vector<std::string> at{Renamed(primary, "I_", s.name), Renamed(secondary, "I_", s.name)};
-                   if (at[0].empty() && untyped.count(s.name))
-                     at = {Renamed(primary, "", s.name), Renamed(secondary, "", s.name)};
-                   return at;
-                 },
-                 false, true);
-    // The pad's headline is in every photo copy that can hold it, as both peers read it.
+    const std::string said = first.out + first.err;
+    // A photo the pad could not reach is named so, with why: "No Stationery Pad for
+    // SOURCE: reason".
+    auto saidNoPad = [&](const Source& s) {
+      const std::string named = "No Stationery Pad for " + src + "/" + s.name + ": ";
+      const size_t at = said.find(named);
+      return at != std::string::npos && SaysWhy(said.substr(at + named.size(), said.find('\n', at) - at - named.size()));
+    };
+    bool anyNoPad = false;
+    for (const Source& s : sources) anyNoPad = anyNoPad || saidNoPad(s);
+    // Every file takes the template's name, a file of a kind the program cannot read
+    // too (keeping its extension), and a sidecar its photo's.
+    const bool left = CheckOutcome({"ingest", first}, sources, src,
+                                   [&](const Source& s) {
+                                     std::vector<std::string> at{Renamed(primary, "I_", s.name),
+                                                                 Renamed(secondary, "I_", s.name)};
+                                     if (at[0].empty() && untyped.count(s.name) && !photoKind(s.name))
+                                       at = {Renamed(primary, "", s.name), Renamed(secondary, "", s.name)};
+                                     return at;
+                                   },
+                                   false, true, anyNoPad);
+    // The pad's headline is in every photo copy, as both peers read it, or the photo
+    // is named as one the pad could not reach (and then its copy is the source's bytes).
     for (const Source& s : sources) {
       const std::string copy = Renamed(primary, "I_", s.name);
-      if (copy.empty() || IsSidecar(s.relative) || sktest::ReadFile(copy) == s.bytes) continue;
+      if (copy.empty() || IsSidecar(s.relative)) continue;
       SCOPED_TRACE("ingest on " + s.relative + "\n");
-      // A copy that holds no XMP of its own (a raw) has it in the sidecar beside it.
-      std::string xmp = copy;
-      if (sktest::ExiftoolOutput({"-XMP:all", copy}).empty())
-        for (const auto& e : fs::directory_iterator(primary))
-          if (e.path().stem() == fs::path(copy).stem() && Lower(e.path().extension().string()) == ".xmp")
-            xmp = e.path().string();
+      // In the copy, or (a raw, a movie) in the sidecar beside it.
+      bool padded = sktest::ExiftoolValues(copy, {"XMP-photoshop:Headline"}, {}) == kHeadline + "\n";
+      for (const auto& e : fs::directory_iterator(primary))
+        if (!padded && e.path().stem() == fs::path(copy).stem() && Lower(e.path().extension().string()) == ".xmp")
+          padded = sktest::ExiftoolValues(e.path().string(), {"XMP-photoshop:Headline"}, {}) == kHeadline + "\n";
       if (skfidelity::CountedFailures([&] {
-            EXPECT_EQ(sktest::ExiftoolValues(xmp, {"XMP-photoshop:Headline"}, {}), kHeadline + "\n")
-                << "not the pad's headline: " << copy;
+            if (saidNoPad(s)) {
+              EXPECT_EQ(sktest::ReadFile(copy), s.bytes) << "said to have no pad, but changed: " << copy;
+            } else {
+              EXPECT_TRUE(padded) << "not the pad's headline, and not named as one the pad could not reach: " << copy;
+            }
           }))
         skfidelity::Note("ingest", s.relative, skfidelity::Outcome::kAskedWrong);
     }
@@ -374,8 +403,9 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
     std::set<std::string> before;
     for (const auto& e : fs::recursive_directory_iterator(primary)) before.insert(e.path().string());
     const sktest::RunResult again = sktest::Run(argv);
-    // (A photo the first run could not copy fails again, in words.)
-    EXPECT_EQ(again.exitCode, first.exitCode) << again.out << again.err;
+    // (A photo the first run could not copy fails again, in words; one it copied is
+    // not copied again, so nothing is left undone.)
+    EXPECT_EQ(again.exitCode != 0, left) << again.out << again.err;
     for (const auto& e : fs::recursive_directory_iterator(primary))
       EXPECT_TRUE(before.count(e.path().string())) << "copied again: " << e.path();
   });

@@ -393,11 +393,15 @@ Listing ListTree(const std::string& dir) {
 }
 
 // An ingest to two destinations killed at each of its moments (both destinations
-// are watched): every final name in either holds the card's whole file, and a rerun
-// with --incremental, in the killed run's home (its records are in the disk cache),
-// copies just what is missing into each, duplicates nothing and leaves no work file.
+// are watched): every final name in either holds the card's whole file, and a rerun,
+// in the killed run's home (its records are in the disk cache), copies just what is
+// missing into each, duplicates nothing and leaves no work file: an incremental one,
+// and one that is not (it resumes what the killed run began).
 // Five photos: the fifth has a raw twin copied after it, two are locked.
-TEST(IngestKill, TwoDestinationsAtEveryMoment) {
+class IngestKill : public ::testing::TestWithParam<bool> {};
+
+TEST_P(IngestKill, TwoDestinationsAtEveryMoment) {
+  const bool incremental = GetParam();
   const std::string work = sktest::MakeTempDir("kill-ingest");
   const std::string cardTemplate = work + "/card";
   const sktest::RunResult made = sktest::Run({sktest::SktoolPath(), "make-card", cardTemplate, "5"});
@@ -411,9 +415,11 @@ TEST(IngestKill, TwoDestinationsAtEveryMoment) {
     fs::create_directories(at + "/dest/secondary");
     fs::copy(cardTemplate, at + "/card", fs::copy_options::recursive);
   };
-  auto command = [](const std::string& at) {
-    return std::vector<std::string>{sktest::SktoolPath(), "ingest", "--src", at + "/card", "--primary",
-                                    at + "/dest/primary", "--secondary", at + "/dest/secondary", "--incremental"};
+  auto command = [incremental](const std::string& at) {
+    std::vector<std::string> argv{sktest::SktoolPath(), "ingest", "--src", at + "/card", "--primary",
+                                  at + "/dest/primary", "--secondary", at + "/dest/secondary"};
+    if (incremental) argv.push_back("--incremental");
+    return argv;
   };
   // Each destination: its final names hold the card's files whole; with `all`, every
   // card photo is there once under its own name.
@@ -484,6 +490,177 @@ TEST(IngestKill, TwoDestinationsAtEveryMoment) {
       }
     }
 }
+
+// A command that writes new files from a source folder into a destination (Copy
+// Photos, Save As), killed at moments spread over its changes of the destination:
+// every final name there holds a whole file (a copy byte for byte, a Save As file the
+// peer reads as the finished run wrote it), the sources stay as they were, and the
+// next run of the same command into the same folder finishes and removes every work
+// file the killed one left, but never a file that only looks like one of ours.
+struct FolderKillCase {
+  const char* name;
+  std::vector<std::string> photos;
+  std::vector<std::string> options;  // after SRC DEST
+  bool byteCopy;                     // each new file is a source byte for byte
+};
+
+void PrintTo(const FolderKillCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<FolderKillCase>& FolderCases() {
+  static const std::vector<FolderKillCase> cases = {
+      {"CopyPhotos",
+       {"jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg", "tiff/ExifTool_BE.tif", "raw/dng/Canon_EOS_350D_converted_stub.dng",
+        "psd/32bit.psb"},
+       {},
+       true},
+      {"CopyPhotosRenamed",
+       {"jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg", "testdata2/tiff/Nikon_D300S_iptc_xmp_BE.tif"},
+       {"--rename", "K_{filenamebase}"},
+       true},
+      {"SaveAsJPEG", {"jpeg/exif/KonicaMinolta_DiMAGE_Z3.jpg", "tiff/ExifTool_BE.tif"}, {"--type", "jpeg"}, false},
+      {"SaveAsTIFF", {"testdata2/jpeg/iim_macroman_german.jpg"}, {"--type", "tiff"}, false},
+  };
+  return cases;
+}
+
+// Names that look like our work files but are not ours to remove: another
+// program's, or ours with a different spelling.
+const std::vector<std::string>& Lookalikes() {
+  static const std::vector<std::string> names = {".tmp_notours.JPG", ".tmp_0000000100000002", ".12_replace_temp.tmp.keep",
+                                                 ".x_replace_temp.tmp", ".tmp_00000001000000zz.JPG"};
+  return names;
+}
+
+class FolderWriteKill : public ::testing::TestWithParam<FolderKillCase> {};
+
+TEST_P(FolderWriteKill, EveryMomentLeavesWholeFilesAndTheNextRunCleansUp) {
+  const FolderKillCase& c = GetParam();
+  SK_REQUIRE_SAMPLES();
+  for (const std::string& p : c.photos) SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(p));
+  const std::string work = sktest::MakeTempDir("kill-" + std::string(c.name));
+  std::map<std::string, std::string> sources;
+  for (const std::string& p : c.photos)
+    sources[fs::path(p).filename().string()] = sktest::ReadFile(sktest::TestDataPath(p));
+  auto prepare = [&](const std::string& at) {
+    fs::create_directories(at + "/src");
+    fs::create_directories(at + "/dest");
+    for (const auto& [name, bytes] : sources) sktest::WriteFile(at + "/src/" + name, bytes);
+    for (const std::string& name : Lookalikes()) sktest::WriteFile(at + "/dest/" + name, "not ours");
+  };
+  auto command = [&](const std::string& at) {
+    std::vector<std::string> argv{sktest::SktoolPath(), c.byteCopy ? "copy-photos" : "save-as", at + "/src",
+                                  at + "/dest"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    return argv;
+  };
+  // The hidden names of the destination that are not the lookalikes put there.
+  auto workFiles = [&](const Listing& l) {
+    std::vector<std::string> out;
+    for (const std::string& h : l.hidden)
+      if (std::find(Lookalikes().begin(), Lookalikes().end(), h) == Lookalikes().end()) out.push_back(h);
+    return out;
+  };
+
+  const std::string whole = work + "/whole", log = work + "/moments.txt";
+  prepare(whole);
+  const pid_t first = Start(command(whole), whole + "/dest", 0, log, whole + ".out", 0);
+  ASSERT_GT(first, 0);
+  const Ending ending = KillWhenStopped(first, 1)[first];
+  ASSERT_FALSE(ending.killed);
+  ASSERT_EQ(ending.code, 0) << sktest::ReadFile(whole + ".out");
+  const Listing finished = List(whole + "/dest");
+  EXPECT_TRUE(workFiles(finished).empty()) << workFiles(finished)[0];
+  EXPECT_EQ(finished.hidden.size(), Lookalikes().size()) << "a file that only looks like a work file was removed";
+  for (const std::string& p : c.photos) {
+    skfidelity::Note(c.name, p, skfidelity::Outcome::kRun);
+    skfidelity::Note(c.name, p, skfidelity::Outcome::kWritten);
+  }
+  ASSERT_EQ(finished.files.size(), sources.size()) << sktest::ReadFile(whole + ".out");
+  // What the peer reads of a finished file, to know another run's whole one by.
+  auto size = [](const std::string& path) {
+    return sktest::ExiftoolOutput({"-s3", "-ImageSize", "-FileType", path});
+  };
+  std::set<std::string> finishedSizes;
+  for (const auto& [name, bytes] : finished.files) {
+    if (c.byteCopy)
+      EXPECT_TRUE(std::any_of(sources.begin(), sources.end(), [&](const auto& s) { return s.second == bytes; }))
+          << name << " is no source's copy";
+    else
+      finishedSizes.insert(size(whole + "/dest/" + name));
+  }
+  // A final name holds a whole file: a source's bytes, or what the finished run wrote
+  // under that name, or one the peer reads without error as the finished run's.
+  auto expectWhole = [&](const std::string& dir, const std::string& when) {
+    const Listing l = List(dir + "/dest");
+    for (const auto& [name, bytes] : l.files) {
+      if (c.byteCopy) {
+        EXPECT_TRUE(std::any_of(sources.begin(), sources.end(), [&](const auto& s) { return s.second == bytes; }))
+            << when << ": " << name << " is not a whole copy";
+        continue;
+      }
+      if (finished.files.count(name) && finished.files.at(name) == bytes) continue;
+      const Reading r = Read(dir + "/dest/" + name, "FileType");
+      EXPECT_EQ(r.error, "") << when << ": " << name;
+      EXPECT_TRUE(finishedSizes.count(size(dir + "/dest/" + name))) << when << ": " << name << " is not whole";
+    }
+    for (const auto& [name, bytes] : sources)
+      EXPECT_TRUE(sktest::ReadFile(dir + "/src/" + name) == bytes) << when << ": the source " << name << " changed";
+    return l;
+  };
+  long total = 0;
+  {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) total = std::max(total, std::atol(line.c_str()));
+  }
+  ASSERT_GT(total, 0) << "the command changed nothing in its destination";
+  std::vector<long> moments;
+  for (int i = 0; i < kMoments; ++i) {
+    const long m = 1 + long((double(total - 1) * i) / (kMoments - 1) + 0.5);
+    if (moments.empty() || moments.back() != m) moments.push_back(m);
+  }
+  auto atOf = [&](long m) { return work + "/m" + std::to_string(m); };
+  for (long m : moments) prepare(atOf(m));
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t at = 0; at < moments.size(); at += kAtOnce) {
+      std::map<pid_t, long> running;
+      pid_t group = 0;
+      for (size_t i = at; i < std::min(moments.size(), at + kAtOnce); ++i) {
+        const std::string where = atOf(moments[i]);
+        const pid_t pid = pass == 0 ? Start(command(where), where + "/dest", moments[i], "", where + ".out", group)
+                                    : Start(command(where), where + "/dest", -1, "", where + ".again", group,
+                                            where + ".out.home");
+        ASSERT_GT(pid, 0) << "sktool did not start";
+        if (!group) group = pid;
+        running[pid] = moments[i];
+      }
+      for (const auto& [pid, e] : KillWhenStopped(group, running.size())) {
+        const long m = running[pid];
+        const std::string when = (pass ? "run again after moment " : "killed at moment ") + std::to_string(m) +
+                                 " of " + std::to_string(total) + " (moments listed in " + log + ")";
+        SCOPED_TRACE(when);
+        if (pass == 0) {
+          EXPECT_TRUE(e.killed) << "it ended before: " << sktest::ReadFile(atOf(m) + ".out");
+          expectWhole(atOf(m), when);
+          continue;
+        }
+        EXPECT_EQ(e.code, 0) << sktest::ReadFile(atOf(m) + ".again");
+        const Listing l = expectWhole(atOf(m), when);
+        const std::vector<std::string> left = workFiles(l);
+        EXPECT_TRUE(left.empty()) << (left.empty() ? "" : left[0]) << " left";
+        EXPECT_EQ(l.hidden.size() - left.size(), Lookalikes().size()) << "a file not ours was removed";
+        // Every source has a whole file in the destination after the second run.
+        EXPECT_GE(l.files.size(), sources.size());
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FolderWriteKill, ::testing::ValuesIn(FolderCases()),
+                         [](const ::testing::TestParamInfo<FolderKillCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Resumed, IngestKill, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Incremental" : "NotIncremental");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Commands, WriteKill, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });

@@ -114,4 +114,44 @@ TEST(WorkFileLeftovers, AKilledRewriteLeavesTheOldFileAndTheNextWriteClears) {
   }
 }
 
+// A photo copy's work file is named by the process that writes it: one of a
+// process that is gone goes, one of a live process (or of this one) stays, and a
+// name that only looks like ours is never touched.
+TEST(WorkFileLeftovers, ACopyOfADeadProcessGoesAndALiveOnesStays) {
+  const std::string dir = sktest::MakeTempDir("pid");
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  auto hex = [](long pid, unsigned n) {
+    char text[32];
+    snprintf(text, sizeof text, "%08lx%08x", pid, n);
+    return std::string(text);
+  };
+  const long self = getpid(), parent = getppid();
+  struct Case {
+    std::string name;
+    bool ours, removed;
+  } cases[] = {
+      {".tmp_" + hex(dead, 1) + ".JPG", true, true},
+      {".tmp_" + hex(dead, 2) + ".JPG.xmp", true, true},
+      {"." + std::to_string(dead) + "_7_copy.tmp", true, true},
+      {".tmp_" + hex(self, 3) + ".JPG", true, false},
+      {".tmp_" + hex(parent, 4) + ".CR2", true, false},
+      {"." + std::to_string(parent) + "_7_copy.tmp", true, false},
+      {".tmp_" + hex(dead, 5), false, false},
+      {".tmp_notours.JPG", false, false},
+      {".tmp_" + hex(dead, 6).substr(0, 15) + "Z.JPG", false, false},
+      {".tmp_1.jpg", false, false},
+      {"." + std::to_string(dead) + "_x_copy.tmp", false, false},
+      {"tmp_" + hex(dead, 8) + ".JPG", false, false},
+  };
+  for (const Case& c : cases) sktest::WriteFile(dir + "/" + c.name, "bytes");
+  EXPECT_EQ(FILERemoveLeftoverWorkFiles(dir), 3);
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(dir + "/" + c.name), !c.removed) << c.name;
+    EXPECT_EQ(FILEIsOurWorkFileName(c.name), c.ours) << c.name;
+  }
+}
+
 }  // namespace

@@ -193,6 +193,15 @@ TEST(KIVExtensions, BuildAndStripExtensions) {
     KIVAddExtensionVTString(name, reference, KIVFourCC("TIFF"), upper);
     EXPECT_EQ(name, made) << reference;
   }
+  // One no type claims is the file's own too (a camera's name for its DNGs): a rename
+  // keeps it; one that another type claims is a misnamed file's, and goes.
+  for (const auto& [reference, upper, made] : std::vector<std::tuple<const char*, bool, const char*>>{
+           {"/a/GOPR0001.GPR", true, "photo.GPR"}, {"/a/GOPR0001.gpr", false, "photo.gpr"},
+           {"/a/b.dng", true, "photo.DNG"}, {"/a/b.NEF", true, "photo.DNG"}}) {
+    name = "photo";
+    KIVAddExtensionVTString(name, reference, KIVFourCC("ADNG"), upper);
+    EXPECT_EQ(name, made) << reference;
+  }
 }
 
 TEST(KIVCompanions, APinnedLookAtAFolderEndsWithThePin) {
