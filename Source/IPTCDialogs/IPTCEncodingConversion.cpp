@@ -124,11 +124,19 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
   if (KIVLoadIPTCForImage(&ordinary, info, shown, false) != kKIVOK) IPTCDisposeRecord(&shown);
   // A record cached by that read (or an earlier one) was decoded with the default encoding.
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
+  // The file's own IIM block alone: what the XMP holds (a title the block lacks) is
+  // no text of the block to convert.
   IPTCRec record;
-  if (const int status = KIVLoadIPTCForImage(&prefs, info, &record, false); status != kKIVOK) {
+  bool present = false;
+  if (const int status = KIVLoadFileIIM(&prefs, info, &record, &present); status != kKIVOK) {
     IPTCDisposeRecord(&shown);
     reason = std::string("its IIM block could not be read: ") + KIVStatusWords(status);
     return IPTCConversionOutcome::kFailed;
+  }
+  if (!present) {
+    IPTCDisposeRecord(&shown);
+    reason = "it holds no IIM text, nothing to change";
+    return IPTCConversionOutcome::kLeftAlone;
   }
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
   // Bytes that are no characters of the source would be lost on the way.

@@ -297,15 +297,10 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
       updateCode = procs->UpdateIPTC ? procs->UpdateIPTC(&P, rec, iptc, nullptr, 0) : kKIVBadArgument;
       reread = true;
       writeSidecar = dngPacketLoaded || hadSidecar;
-    } else if (mode == kKIVMetadataInFile && (info->capabilities & kKIVCameraRaw)) {
-      // A raw file its module may not rewrite (one cut short) takes the change in its
-      // sidecar, as every raw file can; a first sidecar starts from the file's packet.
-      writeSidecar = true;
-      if (!hadSidecar && procs->LoadXMPPacket && procs->LoadXMPPacket(&P, rec, &base.data, &base.length, nullptr) == kKIVOK &&
-          !base.empty() && IPTC_XMP_Utils::XMPPacketParses(base.data, base.length))
-        from = BaseFrom::kImageFile;
-      else
-        base.Reset();
+    } else if (mode == kKIVMetadataInFile && (info->capabilities & kKIVIPTCInFile) && !hadSidecar) {
+      // A file its module may not rewrite (a raw file cut short) and without a
+      // sidecar would take nothing: the save says so rather than succeed.
+      return kKIVBadFormat;
     } else {
       writeSidecar = hadSidecar;
     }

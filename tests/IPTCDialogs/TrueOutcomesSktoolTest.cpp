@@ -53,18 +53,18 @@ TEST_F(TrueOutcomesSktool, IPTCInfoKeepsAnUrgencyOfNine) {
   EXPECT_EQ(sktest::ExiftoolValues(photo, {"XMP-photoshop:City", "XMP-photoshop:Urgency"}, {"-n"}), "Bern\n9\n");
 }
 
-// A raw file cut short cannot be rewritten in place: the asked change goes into its
-// sidecar, as every raw file can take it, and the file stays as it was.
-TEST_F(TrueOutcomesSktool, ACutRawFileTakesTheChangeInItsSidecar) {
+// A raw file cut short cannot be rewritten in place, and the program would not read
+// a sidecar of it: the save is refused in words, with an exit that is not 0, and
+// nothing is written.
+TEST_F(TrueOutcomesSktool, ACutRawFileIsRefusedInWords) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    const char* key;
-    const char* value;
+    const char* words;
   };
   const Case cases[] = {
-      {"iptc-info", {"iptc-info", "{}", "--edit", "City=Bern", "--press", "ok"}, "XMP-photoshop:City", "Bern"},
-      {"keywords-apply", {"keywords-apply", "--add", "Glacier", "{}"}, "XMP-dc:Subject", "Glacier"},
+      {"iptc-info", {"iptc-info", "{}", "--edit", "City=Bern", "--press", "ok"}, "damaged"},
+      {"keywords-apply", {"keywords-apply", "--add", "Glacier", "{}"}, "damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -74,14 +74,11 @@ TEST_F(TrueOutcomesSktool, ACutRawFileTakesTheChangeInItsSidecar) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(a == "{}" ? photo : a);
     const sktest::RunResult r = Tool(args);
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.words), std::string::npos) << r.out << r.err;
     EXPECT_TRUE(sktest::ReadFile(photo) == bytes) << "the cut file changed";
-    std::string sidecar;
     for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().stem() == fs::path(photo).stem() && (e.path().extension() == ".xmp" || e.path().extension() == ".XMP"))
-        sidecar = e.path().string();
-    ASSERT_FALSE(sidecar.empty()) << "nothing written, yet: " << r.out << r.err;
-    EXPECT_EQ(sktest::ExiftoolValue(sidecar, c.key), c.value);
+      EXPECT_FALSE(e.path().stem() == fs::path(photo).stem() && e.path() != fs::path(photo)) << e.path();
   }
 }
 
