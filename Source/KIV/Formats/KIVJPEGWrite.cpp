@@ -835,7 +835,8 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
                                      uint32_t(oldIIM.size()), &unpacked);
       before = &unpacked;
     }
-    edit.copyrightChanged = before->copyrightNotice != iptc->copyrightNotice;
+    // (A re-encoding of the block alone changes no copyright status.)
+    edit.copyrightChanged = !P.saveIIMOnly && before->copyrightNotice != iptc->copyrightNotice;
     // The EXIF texts follow the record only where the user changed it: where EXIF
     // and the record disagree on a text nobody edited, both stay as they are.
     EXIFSegmentEdits texts;
