@@ -121,7 +121,10 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
   KIVPrefs ordinary = KIVPrefs::GetGlobalKIVPrefs();
   IPTCRec* shown = IPTCNewRecord();
   if (!shown) return IPTCConversionOutcome::kFailed;
-  if (KIVLoadIPTCForImage(&ordinary, info, shown, false) != kKIVOK) IPTCDisposeRecord(&shown);
+  // (The block alone here too: a dataset the reader cannot give, such as a date of
+  // month 0, is then no change, and its bytes stay.)
+  bool shownPresent = false;
+  if (KIVLoadFileIIM(&ordinary, info, shown, &shownPresent) != kKIVOK || !shownPresent) IPTCDisposeRecord(&shown);
   // A record cached by that read (or an earlier one) was decoded with the default encoding.
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
   // The file's own IIM block alone: what the XMP holds (a title the block lacks) is
