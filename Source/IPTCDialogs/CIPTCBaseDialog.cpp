@@ -309,10 +309,10 @@ void CIPTCBaseDialog::GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& 
 
   const int index = m_urgencyCombobox.GetCurSel();
   const std::string old = record->urgency;
-  // "Undefined" keeps an urgency the file states outside 1-8 (9, user-defined): the
-  // choice only shows it.
+  // "Undefined" keeps an urgency of 9 (user-defined) the file states: the choice only
+  // shows it.
   const std::string urgency = index >= 0 && index < 8 ? std::string(1, static_cast<char>('1' + index))
-                              : UrgencyDigit(old) == 9                 ? old
+                              : old == "9"                             ? old
                                                                        : "";
   if (urgency != old && (!urgency.empty() || !(old.empty() || old == "0"))) changed = true;
   record->urgency = urgency;
