@@ -308,8 +308,12 @@ void CIPTCBaseDialog::GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& 
   for (int i = 0; i < 6; ++i) ReadStructFromEdit(*location[i], record->locationCreated, i, changed);
 
   const int index = m_urgencyCombobox.GetCurSel();
-  const std::string urgency = index >= 0 && index < 8 ? std::string(1, static_cast<char>('1' + index)) : "";
   const std::string old = record->urgency;
+  // "Undefined" keeps an urgency of 9 (user-defined) the file states: the choice only
+  // shows it.
+  const std::string urgency = index >= 0 && index < 8 ? std::string(1, static_cast<char>('1' + index))
+                              : old == "9"                             ? old
+                                                                       : "";
   if (urgency != old && (!urgency.empty() || !(old.empty() || old == "0"))) changed = true;
   record->urgency = urgency;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,8 +57,15 @@ std::optional<std::string> PackedIIM(const KIVPrefs& prefs, IPTCRec* record) {
 
 class ApplyToSelectedThread : public CProgressInfo {
  public:
-  ApplyToSelectedThread(CSKDoc* document, std::vector<uint32_t> cells, const IPTCRec* record, const KIVPrefs& prefs)
-      : CProgressInfo(0), m_document(document), m_cells(std::move(cells)), m_record(record), m_prefs(prefs) {}
+  // `counted`: the photos the selection counted as able to take IPTC.
+  ApplyToSelectedThread(CSKDoc* document, std::vector<uint32_t> cells, std::set<uint32_t> counted, const IPTCRec* record,
+                        const KIVPrefs& prefs)
+      : CProgressInfo(0),
+        m_document(document),
+        m_cells(std::move(cells)),
+        m_counted(std::move(counted)),
+        m_record(record),
+        m_prefs(prefs) {}
   ~ApplyToSelectedThread() override {
     if (m_thread && m_thread->joinable()) m_thread->join();
   }
@@ -91,6 +99,7 @@ class ApplyToSelectedThread : public CProgressInfo {
 
   CSKDoc* m_document;
   const std::vector<uint32_t> m_cells;
+  const std::set<uint32_t> m_counted;
   const IPTCRec* m_record;
   KIVPrefs m_prefs;
   CSequence m_sequence;
@@ -186,6 +195,10 @@ void ApplyToSelectedThread::ApplyAll() {
         notReached = "the apply stopped at the error before it";
         break;
       }
+    } else if (m_counted.count(cell)) {
+      // A photo found unfit only now (its read failed since the selection was
+      // counted) is named too: no photo is passed over in silence.
+      Leave(cell, SKDoc_ItemWhyCannotUpdateIPTC(m_document, cell));
     }
     ProgressDialogSetPercent(m_dialog, static_cast<int32_t>((uint64_t{i} + 1) * 100 / count));
     // The user's own stop needs no message; the run still did not write them all.
@@ -212,13 +225,15 @@ bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCR
   if (view) view->SelectedCellsInSortedOrder(&selected);
   // The photos left, each named with why: those it cannot caption, then the run's.
   std::vector<std::string> left;
+  std::set<uint32_t> counted;
   if (!selected.empty()) {
     KIVPrefs& global = KIVPrefs::GetGlobalKIVPrefs();
     unsigned long updatable = 0;
     for (unsigned long cell : selected) {
-      if (SKDoc_ItemCanUpdateIPTC(&global, document, static_cast<uint32_t>(cell)))
+      if (SKDoc_ItemCanUpdateIPTC(&global, document, static_cast<uint32_t>(cell))) {
         ++updatable;
-      else
+        counted.insert(static_cast<uint32_t>(cell));
+      } else
         left.push_back(LeftLine(SKDoc_ItemName(document, static_cast<uint32_t>(cell)),
                                 SKDoc_ItemWhyCannotUpdateIPTC(document, static_cast<uint32_t>(cell))));
     }
@@ -246,7 +261,7 @@ bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCR
   unsigned long unreadable = 0;
   bool userStopped = false;
   {
-    ApplyToSelectedThread worker(document, std::move(cells), record, usePrefs);
+    ApplyToSelectedThread worker(document, std::move(cells), std::move(counted), record, usePrefs);
     SKDoc_PauseSpotlightSearchQuery(document);
     AppUtils::SetBusy(true);
     result = RunProgressDialog(&worker, nullptr);

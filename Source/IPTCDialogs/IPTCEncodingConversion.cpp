@@ -64,6 +64,21 @@ FileStamp StampOf(const std::string& path) {
   return s;
 }
 
+// A digest of the file's bytes ("" when it cannot be read): a save that wrote the
+// same bytes again changed nothing.
+std::string ContentDigest(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::string();
+  uint64_t hash = 1469598103934665603ull, size = 0;
+  char buffer[1 << 16];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+    size += n;
+  }
+  std::fclose(f);
+  return std::to_string(size) + ":" + std::to_string(hash);
+}
+
 std::vector<std::string> EncodingTitles() {
   std::vector<std::string> titles;
   for (int i = 0; i < IPTCGetEncodingCount(); ++i) titles.push_back(IPTCGetEncodingDisplayName(i));
@@ -85,11 +100,20 @@ KIVPrefs IPTCConversionPrefs(const std::string& from, const std::string& to) {
 }
 
 IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec* info,
-                                               const std::function<bool(IPTCRec*)>& save) {
+                                               const std::function<bool(IPTCRec*)>& save, std::string* why) {
+  std::string ignored;
+  std::string& reason = why ? *why : ignored;
+  reason.clear();
   if (!info) return IPTCConversionOutcome::kLeftAlone;
   bool willUpdate = false, haveIPTC = false;
-  if (KIVHaveIPTC(&prefs, info, true, &haveIPTC) != kKIVOK || !haveIPTC) return IPTCConversionOutcome::kLeftAlone;
-  if (KIVWillUpdateIPTC(&prefs, info, &willUpdate) != kKIVOK || !willUpdate) return IPTCConversionOutcome::kNotUpdated;
+  if (KIVHaveIPTC(&prefs, info, true, &haveIPTC) != kKIVOK || !haveIPTC) {
+    reason = "it holds no IIM text, nothing to change";
+    return IPTCConversionOutcome::kLeftAlone;
+  }
+  if (KIVWillUpdateIPTC(&prefs, info, &willUpdate) != kKIVOK || !willUpdate) {
+    reason = "its IIM block cannot be written in this kind of file";
+    return IPTCConversionOutcome::kFailed;
+  }
   // The record as the program reads the file without the pair: the save measures its
   // edit against it, so the XMP copies follow only the fields whose text the
   // conversion changes, and the packet stays as it is where none does.
@@ -97,21 +121,27 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
   KIVPrefs ordinary = KIVPrefs::GetGlobalKIVPrefs();
   IPTCRec* shown = IPTCNewRecord();
   if (!shown) return IPTCConversionOutcome::kFailed;
-  if (KIVLoadIPTCForImage(&ordinary, info, shown, false) != kKIVOK) IPTCDisposeRecord(&shown);
+  // (The block alone here too: a dataset the reader cannot give, such as a date of
+  // month 0, is then no change, and its bytes stay.)
+  bool shownPresent = false;
+  if (KIVLoadFileIIM(&ordinary, info, shown, &shownPresent) != kKIVOK || !shownPresent) IPTCDisposeRecord(&shown);
   // A record cached by that read (or an earlier one) was decoded with the default encoding.
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
+  // The file's own IIM block alone: what the XMP holds (a title the block lacks) is
+  // no text of the block to convert.
   IPTCRec record;
-  if (KIVLoadIPTCForImage(&prefs, info, &record, false) != kKIVOK) {
+  bool present = false;
+  if (const int status = KIVLoadFileIIM(&prefs, info, &record, &present); status != kKIVOK) {
     IPTCDisposeRecord(&shown);
+    reason = std::string("its IIM block could not be read: ") + KIVStatusWords(status);
+    return IPTCConversionOutcome::kFailed;
+  }
+  if (!present) {
+    IPTCDisposeRecord(&shown);
+    reason = "it holds no IIM text, nothing to change";
     return IPTCConversionOutcome::kLeftAlone;
   }
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
-  // A block that declares UTF-8 is read as UTF-8, whatever the source named: written
-  // in UTF-8 again it would be the same bytes.
-  if (record.isUTF8 && prefs.iptcWriteEncoding == "UTF-8") {
-    IPTCDisposeRecord(&shown);
-    return IPTCConversionOutcome::kLeftAlone;
-  }
   // Bytes that are no characters of the source would be lost on the way.
   if (record.iimTextUnreadable) {
     IPTCDisposeRecord(&shown);
@@ -122,18 +152,30 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
     IPTCDisposeRecord(&shown);
     return IPTCConversionOutcome::kUnwritable;
   }
+  // A block that declares UTF-8 is read as UTF-8 whatever the pair says.
+  const bool declaredUTF8 = record.isUTF8;
   // The block is written in the target encoding, whatever its mark said.
   record.isUTF8 = prefs.iptcWriteEncoding == "UTF-8";
   info->iptc = shown;
   const std::string path = info->GetFullPath();
   const FileStamp before = StampOf(path);
+  const std::string bytesBefore = ContentDigest(path);
   const bool saved = save(&record);
   // The save may have read the file again and cached what it now holds; the record of
   // before the conversion describes it no more.
   if (info->iptc == shown) IPTCDisposeRecord(&info->iptc);
-  if (!saved) return IPTCConversionOutcome::kFailed;
-  // A save that found nothing to change wrote nothing: no conversion to report.
-  return StampOf(path) == before ? IPTCConversionOutcome::kLeftAlone : IPTCConversionOutcome::kConverted;
+  if (!saved) {
+    reason = "the save failed";
+    return IPTCConversionOutcome::kFailed;
+  }
+  // A save that found nothing to change wrote nothing (or the same bytes again): no
+  // conversion to report.
+  if (StampOf(path) == before || ContentDigest(path) == bytesBefore) {
+    reason = declaredUTF8 && record.isUTF8 ? "its IIM text is declared UTF-8 already, nothing to change"
+                                           : "its IIM text reads the same in both encodings, nothing to change";
+    return IPTCConversionOutcome::kLeftAlone;
+  }
+  return IPTCConversionOutcome::kConverted;
 }
 
 bool ConvertEncodingsButtonEnabled(int input, int output) {

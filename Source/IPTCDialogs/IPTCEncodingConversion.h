@@ -18,8 +18,7 @@ class KIVImageInfoRec;
 // What became of one file.
 enum class IPTCConversionOutcome {
   kConverted,
-  kLeftAlone,   // holds no IIM data, or nothing in it changed
-  kNotUpdated,  // holds IIM data in a kind of file whose IPTC is not written
+  kLeftAlone,   // may not be updated, or holds no IIM data
   kUnwritable,  // its text cannot be written in the target encoding
   kUnreadable,  // its IIM text holds bytes that are no characters of the source encoding
   kFailed,      // reading or writing failed
@@ -31,9 +30,11 @@ KIVPrefs IPTCConversionPrefs(const std::string& from, const std::string& to);
 
 // Converts one file: reads its IIM text with `prefs` (the pair set) and hands the
 // record to `save`, which answers whether the write succeeded. Nothing is handed
-// where a byte of the text would be lost.
+// where a byte of the text would be lost. `why` gets the reason of an outcome other
+// than kConverted, in words ("" where there is none to give).
 IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec* info,
-                                               const std::function<bool(IPTCRec*)>& save);
+                                               const std::function<bool(IPTCRec*)>& save,
+                                               std::string* why = nullptr);
 
 // Whether Convert can be pressed with the two list positions (-1: no selection).
 // The same entry twice is pointless except Unicode, which repairs broken UTF-8.

@@ -153,6 +153,10 @@ int KIVSetDateTime(KIVPrefs* prefs, KIVImageInfoRec* rec, const VTDateTime& when
       std::string reason;
       if (HidesEXIFDates(rec->typeCode)) {
         reason = "the program cannot move the EXIF dates this kind of file keeps";
+      } else if (!updateIPTC && !SaveKeepsUnchangedIIM(rec->typeCode) &&
+                 XMPDatesToShift(prefs, rec, IPTC_XMP_Utils::XMPDateShift{shift, false, false}) > 0) {
+        // Its packet is saved only with its IIM, which was not to change.
+        reason = "the dates in its XMP move only together with its IPTC date and time";
       } else {
         std::string what;
         const int status = KIVCheckXMPBeforeSave(prefs, rec, &what);
@@ -357,7 +361,7 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       const uint64_t base = L->resolutionValueBase[s];
       uint32_t xOff = 0, yOff = 0;
       if (!EntryAt(f, xPos, be, 282, kEXIFTypeRational, &xOff) || !EntryAt(f, yPos, be, 283, kEXIFTypeRational, &yOff) ||
-          !EntryAt(f, unitPos, be, 296, kEXIFTypeShort, nullptr)) {
+          (unitPos && !EntryAt(f, unitPos, be, 296, kEXIFTypeShort, nullptr))) {
         status = kKIVFileError;
         break;
       }
@@ -366,10 +370,14 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
         status = kKIVBadFormat;
         break;
       }
-      const std::string value = U32(resolution, be) + U32(1, be);
+      // A set without its unit entry is per inch: a resolution per centimetre goes in
+      // as the same resolution per inch (2.54 times it, exactly).
+      const bool asGiven = unitPos || unit != 2;
+      const std::string value = asGiven ? U32(resolution, be) + U32(1, be)
+                                        : U32(uint32_t(resolution) * 254, be) + U32(100, be);
       patches.push_back({base + xOff, value});
       patches.push_back({base + yOff, value});
-      patches.push_back({unitPos, U16(uint16_t(unit + 1), be)});
+      if (unitPos) patches.push_back({unitPos, U16(uint16_t(unit + 1), be)});
     }
     if (status == kKIVOK && jpegResources) {
       char info[16] = {};

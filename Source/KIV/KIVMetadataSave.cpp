@@ -297,6 +297,10 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
       updateCode = procs->UpdateIPTC ? procs->UpdateIPTC(&P, rec, iptc, nullptr, 0) : kKIVBadArgument;
       reread = true;
       writeSidecar = dngPacketLoaded || hadSidecar;
+    } else if (mode == kKIVMetadataInFile && (info->capabilities & kKIVIPTCInFile) && !hadSidecar) {
+      // A file its module may not rewrite (a raw file cut short) and without a
+      // sidecar would take nothing: the save says so rather than succeed.
+      return kKIVBadFormat;
     } else {
       writeSidecar = hadSidecar;
     }

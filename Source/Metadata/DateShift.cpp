@@ -99,12 +99,15 @@ bool ShiftExifDateText(const char* text19, int64_t seconds, char* out19) {
 
 bool ShiftXMPDateText(const std::string& text, int64_t seconds, std::string& out) {
   Fields f;
-  if (!Digits(text, 0, 4, f.y) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, f.mo) ||
-      text[7] != '-' || !Digits(text, 8, 2, f.d))
+  // Some programs write the EXIF style ("2022:08:02 17:25:17"): it moves as written.
+  const char dash = text.size() > 4 && text[4] == ':' ? ':' : '-';
+  if (!Digits(text, 0, 4, f.y) || text.size() < 10 || text[4] != dash || !Digits(text, 5, 2, f.mo) ||
+      text[7] != dash || !Digits(text, 8, 2, f.d))
     return false;
   size_t at = 10;
   bool hasTime = false, hasSeconds = false;
-  if (at < text.size() && text[at] == 'T') {
+  const char mark = at < text.size() ? text[at] : 'T';
+  if (at < text.size() && (mark == 'T' || (dash == ':' && mark == ' '))) {
     if (!Digits(text, at + 1, 2, f.h) || text.size() < at + 6 || text[at + 3] != ':' ||
         !Digits(text, at + 4, 2, f.mi))
       return false;
@@ -129,13 +132,13 @@ bool ShiftXMPDateText(const std::string& text, int64_t seconds, std::string& out
   if (!hasSeconds && f.s != 0) hasSeconds = true;
   char buffer[40];
   if (!hasTime)
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", int(f.y), int(f.mo), int(f.d));
+    std::snprintf(buffer, sizeof buffer, "%04d%c%02d%c%02d", int(f.y), dash, int(f.mo), dash, int(f.d));
   else if (hasSeconds)
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", int(f.y), int(f.mo), int(f.d), int(f.h),
-                  int(f.mi), int(f.s));
+    std::snprintf(buffer, sizeof buffer, "%04d%c%02d%c%02d%c%02d:%02d:%02d", int(f.y), dash, int(f.mo), dash, int(f.d),
+                  mark, int(f.h), int(f.mi), int(f.s));
   else
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d", int(f.y), int(f.mo), int(f.d), int(f.h),
-                  int(f.mi));
+    std::snprintf(buffer, sizeof buffer, "%04d%c%02d%c%02d%c%02d:%02d", int(f.y), dash, int(f.mo), dash, int(f.d), mark,
+                  int(f.h), int(f.mi));
   out = buffer + tail;
   return true;
 }

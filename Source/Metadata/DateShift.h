@@ -23,7 +23,8 @@ bool ShiftWallClock(VTDateTime& value, int64_t seconds);
 // fields) or a result outside the years 1 to 9999.
 bool ShiftExifDateText(const char* text19, int64_t seconds, char* out19);
 
-// An XMP date ("YYYY-MM-DDThh:mm[:ss[.f]][zone]") moved by `seconds`; seconds are
+// An XMP date ("YYYY-MM-DDThh:mm[:ss[.f]][zone]", or in the EXIF style some programs
+// write there, "YYYY:MM:DD hh:mm:ss", kept so) moved by `seconds`; seconds are
 // written only where the text had them or the move needs them. A date without a time
 // of day moves only by whole days of the shift (towards zero). False for a text that
 // is no such date, for a year or year-month only, or when nothing would change.

@@ -230,8 +230,12 @@ int IFDWalk::Run(uint32_t ifdOffset, uint32_t* exifIFDOut, uint32_t* nextIFDOut)
     mRec->resolution = static_cast<int16_t>(std::min<uint32_t>(std::max(mXRes, mYRes), 32767));
     mRec->resolutionStated = mResUnit != 1;
   }
-  if (mSawX && mSawY && mSawUnit && mLocal->resolutionSlotCount < 4)
+  // (A set without its unit entry is per inch, and is written so.) Places of an
+  // incomplete set are no set's.
+  if (mSawX && mSawY && mLocal->resolutionSlotCount < 4)
     ++mLocal->resolutionSlotCount;
+  else if ((mSawX || mSawY || mSawUnit) && mLocal->resolutionSlotCount < 4)
+    for (uint32_t& place : mLocal->resolutionValuePositions[mLocal->resolutionSlotCount]) place = 0;
   return 0;
 }
 

@@ -103,7 +103,24 @@ struct Command {
   // The fields of the asked change beyond the named values (exiftool and exiv2 keys),
   // which `check` or the read-back holds to account.
   std::vector<std::string> asked = {};
+  // A set-up by exiftool on each copy after the program's own set-up (exiftool's
+  // arguments before the file), where the program has no way to make the file.
+  std::vector<std::string> peerSetup = {};
 };
+
+// The command's set-up (not part of it) changed the copies.
+bool SetsUp(const Command& c) { return (!c.setup.empty() || !c.peerSetup.empty()) && !c.setupIsPart; }
+
+// exiftool's set-up of the copies (a file it cannot write stays as it was).
+void RunPeerSetup(const Command& c, const std::vector<std::string>& paths) {
+  if (c.peerSetup.empty()) return;
+  for (const std::string& path : paths) {
+    std::vector<std::string> args = {"exiftool", "-q", "-q", "-overwrite_original"};
+    args.insert(args.end(), c.peerSetup.begin(), c.peerSetup.end());
+    args.push_back(path);
+    sktest::Run(args);
+  }
+}
 
 // An IPTC write brings the record's version and character set, and a new Photoshop
 // block its resolution resource (but a copyright flag only with a copyright status).
@@ -249,17 +266,22 @@ bool MirrorsDate(const std::string& entry, const Dump& before) {
 
 // An IIM text of exiv2's dump converted as asked: the old bytes of the same key read as
 // CP1252 (a value gone is the old one, whose converted text is in the file now).
-bool ReadAsCP1252(const Change& c) {
+// With `toCP1252`, the other way: the new bytes read as CP1252 are the old text.
+bool ReadAsCP1252(const Change& c, bool toCP1252 = false) {
   if (c.peer != "exiv2") return false;
   const Dump& from = c.lost ? *c.after : *c.before;
   auto bare = [](const std::string& v) { return ValueOf("Iptc.", v); };
   const std::string prefix = "-" + c.key + "=";
   for (auto it = from.entries.lower_bound(prefix); it != from.entries.end() && it->rfind(prefix, 0) == 0; ++it) {
-    const std::string other = bare(it->substr(prefix.size())), mine = bare(c.value);
-    if (c.lost ? skfidelity::FromCP1252(mine) == other : skfidelity::FromCP1252(other) == mine) return true;
+    std::string old = bare(it->substr(prefix.size())), now = bare(c.value);
+    if (c.lost) std::swap(old, now);
+    if (toCP1252 ? skfidelity::FromCP1252(now) == old : skfidelity::FromCP1252(old) == now) return true;
   }
   return false;
 }
+
+// Undeclared IIM text in CP1252 that other code pages lack: the euro sign and curly quotes.
+const std::string kCP1252Text = "Größe – 1€ „Zitat“ ‘x’";
 
 std::vector<Command> Commands() {
   std::vector<Command> c;
@@ -443,7 +465,7 @@ std::vector<Command> Commands() {
                nullptr});
   // Every date that says when the photo was taken, which `check` holds to one hour on.
   c.back().asked = {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "IFD0:ModifyDate", "Exif.Image.DateTime", "IFD1:ModifyDate", "Exif.Thumbnail.DateTime",
-                "XMP-xmp:ModifyDate", "Xmp.xmp.ModifyDate", "IFD0:DateTimeOriginal", "Exif.Image.DateTimeOriginal",
+                "XMP-xmp:ModifyDate", "Xmp.xmp.ModifyDate", "IFD0:DateTimeOriginal", "Exif.Image.DateTimeOriginal", "IFD0:CreateDate",
                 "Composite:SubSecCreateDate", "Composite:DateTimeCreated", "Composite:DigitalCreationDateTime",
                 "XMP-exif:DateTimeOriginal", "XMP-xmp:CreateDate", "XMP-photoshop:DateCreated", "IPTC:DateCreated",
                 "IPTC:TimeCreated", "IPTC:DigitalCreationDate", "IPTC:DigitalCreationTime", "Exif.Photo.DateTimeOriginal",
@@ -488,6 +510,34 @@ std::vector<Command> Commands() {
                 {"the converted text is the old bytes read as CP1252, as asked", {"Iptc.Application2.*"},
                  [](const Change& c) { return ReadAsCP1252(c); }}},
                [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", nullptr});
+  // Both directions over a caption exiftool stored in CP1252 without a mark (or in
+  // UTF-8 with one): the words read the same after, now in the other encoding.
+  auto captionKept = [](const Dump& before, const Dump& after) {
+    if (before.Value("IPTC:Caption-Abstract") != kCP1252Text) return;
+    EXPECT_EQ(after.Value("IPTC:Caption-Abstract"), kCP1252Text);
+  };
+  c.push_back({"iptc-convert-from-cp1252", TakesIPTC, {}, {"iptc-convert", "--from", "CP1252", "--to", "UTF-8", "{files}"},
+               {},
+               {IIMCompanions(),
+                {"the converted text is the old bytes read as CP1252, as asked", {"Iptc.Application2.*"},
+                 [](const Change& c) { return ReadAsCP1252(c); }}},
+               [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", captionKept});
+  c.back().peerSetup = {"-charset", "iptc=cp1252", "-IPTC:CodedCharacterSet=", "-IPTC:Caption-Abstract=" + kCP1252Text};
+  c.back().check = [captionKept](const Dump& before, const Dump& after) {
+    captionKept(before, after);
+    if (before.Value("IPTC:Caption-Abstract") == kCP1252Text) {
+      EXPECT_NE(after.Value("IPTC:CodedCharacterSet").find("%G"), std::string::npos) << "not declared UTF-8";
+    }
+  };
+  c.push_back({"iptc-convert-to-cp1252", TakesIPTC, {}, {"iptc-convert", "--from", "UTF-8", "--to", "CP1252", "{files}"},
+               {},
+               {{"the text written in CP1252 drops the mark that said UTF-8, as asked",
+                 {"IPTC:CodedCharacterSet", "IPTC2:CodedCharacterSet", "Iptc.Envelope.CharacterSet"},
+                 [](const Change& c) { return c.lost; }},
+                {"the converted text is the old text in CP1252 bytes, as asked", {"Iptc.Application2.*"},
+                 [](const Change& c) { return ReadAsCP1252(c, true); }}},
+               [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", captionKept});
+  c.back().peerSetup = {"-charset", "iptc=UTF8", "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Caption-Abstract=" + kCP1252Text};
   return c;
 }
 
@@ -765,7 +815,8 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
   if (c.setupIsPart)
     for (Copy& f : files) takeSidecars(f);
   for (const auto& step : c.setup) RunStep(step, paths);
-  const bool setUp = !c.setup.empty() && !c.setupIsPart;
+  RunPeerSetup(c, paths);
+  const bool setUp = SetsUp(c);
   for (Copy& f : files) {
     f.bytes = setUp ? sktest::ReadFile(f.path) : originals.Bytes(f.relative);
     // (A set-up that left the file as it was leaves it read as the original.)
@@ -793,7 +844,7 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
   for (const auto& [s, b] : f.sidecarBytes)
     if (fs::exists(s) && sktest::ReadFile(s) != b) sidecarChanged = true;
   const bool written = changed || sidecarChanged;
-  const bool setUp = !c.setup.empty() && !c.setupIsPart;
+  const bool setUp = SetsUp(c);
   const Before& before = setUp ? f.setUp : originals.Of(relative);
   const bool takes = c.takes(relative);
   // What the command said of this file: run on it alone, anything; run on the group,
@@ -1118,6 +1169,7 @@ TEST(WriteCommandsWithoutAPicture, RefuseThatFileInWordsAndGoOn) {
     sktest::WriteFile(photo, photoBytes);
     const std::vector<std::string> paths{frameless, photo};
     for (const auto& step : c.setup) RunStep(step, paths);
+    RunPeerSetup(c, paths);
     EXPECT_TRUE(sktest::ReadFile(frameless) == framelessBytes) << "the set-up changed the file without a picture";
     const std::string photoSetUp = sktest::ReadFile(photo);
     const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);

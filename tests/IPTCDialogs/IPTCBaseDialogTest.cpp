@@ -214,6 +214,16 @@ TEST(IPTCFieldExchange, UrgencyByTextAndMode) {
     EXPECT_EQ(dialog.Stored(record, &changed).urgency, "");
     EXPECT_EQ(changed, change) << old;
   }
+  // A user-defined urgency (9) shows as Undefined and stays as it is.
+  {
+    IPTCRec record;
+    record.urgency = "9";
+    dialog.SetFieldsFromRecord(&record, 0);
+    EXPECT_EQ(dialog.m_urgencyCombobox.GetCurSel(), 8);
+    bool changed = false;
+    EXPECT_EQ(dialog.Stored(record, &changed).urgency, "9");
+    EXPECT_FALSE(changed);
+  }
   dialog.m_urgencyCombobox.SetCurSel(0);
   EXPECT_EQ(dialog.Stored(IPTCRec()).urgency, "1");
 }

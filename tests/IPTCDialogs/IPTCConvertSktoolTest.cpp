@@ -119,7 +119,8 @@ TEST(IPTCConvertSktool, WindowsCharactersOfLatin1TextConvertBothWays) {
 
     // A text already in the target encoding has nothing to convert.
     r = Tool({"iptc-convert", "--from", "ISO-8859-1", "--to", "ISO-8859-1", photo});
-    EXPECT_EQ(r.out, photo + ": left alone: nothing to change (no IPTC text, or none that reads otherwise)\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, photo + ": left alone: its IIM text reads the same in both encodings, nothing to change\n");
   }
 }
 

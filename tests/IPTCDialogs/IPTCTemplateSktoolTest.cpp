@@ -135,14 +135,13 @@ TEST_F(IPTCTemplateSktool, ConvertRewritesMacRomanTextAsUnicodeAndSkipsWhatCanno
   const std::string before = sktest::ReadFile(tokyo);
   const sktest::RunResult lossy = Tool({"iptc-convert", "--from", "UTF-8", "--to", "MACROMAN", tokyo});
   EXPECT_EQ(lossy.exitCode, 1);
-  EXPECT_EQ(lossy.out, tokyo + ": unwritable\n");
+  EXPECT_EQ(lossy.out, tokyo + ": unwritable: its text cannot be written in MACROMAN\n");
   EXPECT_EQ(sktest::ReadFile(tokyo), before);
 
   // A photo without IPTC is left alone; an unknown encoding name is refused.
   const std::string bare = Sample("bare.jpg");
   ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:all=", bare}).exitCode, 0);
-  EXPECT_EQ(Tool({"iptc-convert", "--from", "MACROMAN", "--to", "UTF-8", bare}).out,
-            bare + ": left alone: nothing to change (no IPTC text, or none that reads otherwise)\n");
+  EXPECT_EQ(Tool({"iptc-convert", "--from", "MACROMAN", "--to", "UTF-8", bare}).out, bare + ": left alone: it holds no IIM text, nothing to change\n");
   EXPECT_EQ(Tool({"iptc-convert", "--from", "NOPE", "--to", "UTF-8", bare}).exitCode, 2);
 }
 

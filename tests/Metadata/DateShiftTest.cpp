@@ -86,6 +86,12 @@ TEST(DateShift, XMPTextsKeepTheirForm) {
       {"2014-09-12T17:20:30 and more", kHour, nullptr},
       {"2200-03-01T01:10:05.25+01:00", kMost - 86400, nullptr},
       {"2014-09-12", kLeast, nullptr},
+      // The EXIF style some programs write into the packet moves as written.
+      {"2022:08:02 17:25:17", kHour, "2022:08:02 18:25:17"},
+      {"2022:08:02 23:25:17.5", kHour, "2022:08:03 00:25:17.5"},
+      {"2022:08:02", kDay, "2022:08:03"},
+      {"2022:08-02 17:25:17", kHour, nullptr},
+      {"2022-08-02 17:25:17", kHour, nullptr},
   };
   for (const XMPCase& c : cases) {
     std::string out = "unchanged";

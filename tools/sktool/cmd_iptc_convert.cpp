@@ -51,36 +51,41 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
     KIVImageInfoRec* info = nullptr;
     const char* outcome = "failed";
     std::string why;
-    const bool read = KIVGetType(&prefs, path.c_str(), &type, false, true) == kKIVOK &&
-                      KIVGetDescription(&prefs, path.c_str(), type, &info) == kKIVOK && info &&
-                      KIVGetImageInfo(&prefs, info, 1) == kKIVOK;
-    if (read && KIVHasNoImageData(info)) {
+    int status = KIVGetType(&prefs, path.c_str(), &type, false, true);
+    if (status == kKIVOK) status = KIVGetDescription(&prefs, path.c_str(), type, &info);
+    if (status == kKIVOK && !info) status = kKIVBadArgument;
+    if (status == kKIVOK) status = KIVGetImageInfo(&prefs, info, 1);
+    const bool read = status == kKIVOK;
+    if (!read) {
+      why = std::string(": it could not be read: ") + KIVStatusWords(status);
+    } else if (info->typeCode == kKIVProxyType) {
+      why = ": Skarda cannot read this kind of file";
+    } else if (KIVHasNoImageData(info)) {
       why = std::string(": ") + KIVStatusWords(kKIVNoImageData);
-    } else if (read) {
-      switch (ConvertImageIPTCEncoding(prefs, info, [&](IPTCRec* record) {
-        return KIVSaveIPTCForImage(&prefs, info, record, false, false) == kKIVOK;
-      })) {
+    } else {
+      std::string reason;
+      switch (ConvertImageIPTCEncoding(
+          prefs, info,
+          [&](IPTCRec* record) { return KIVSaveIPTCForImage(&prefs, info, record, false, false) == kKIVOK; },
+          &reason)) {
         case IPTCConversionOutcome::kConverted: outcome = "converted"; break;
-        case IPTCConversionOutcome::kLeftAlone:
-          outcome = "left alone";
-          why = ": nothing to change (no IPTC text, or none that reads otherwise)";
-          break;
-        case IPTCConversionOutcome::kNotUpdated:
-          outcome = "left unchanged";
-          why = ": IPTC is not written into this kind of file";
+        case IPTCConversionOutcome::kLeftAlone: outcome = "left alone"; break;
+        case IPTCConversionOutcome::kUnwritable:
+          outcome = "unwritable";
+          reason = "its text cannot be written in " + to;
           ++failures;
           break;
-        case IPTCConversionOutcome::kUnwritable: outcome = "unwritable"; break;
         case IPTCConversionOutcome::kUnreadable:
           outcome = "left unchanged";
-          why = ": its IPTC text holds bytes that are no characters in " + from;
+          reason = "its IPTC text holds bytes that are no characters in " + from;
           ++failures;
           break;
         case IPTCConversionOutcome::kFailed: break;
       }
+      if (!reason.empty()) why = ": " + reason;
     }
     if (info) KIVCloseImage(&info);
-    if (std::string(outcome) == "failed" || std::string(outcome) == "unwritable") ++failures;
+    if (std::string(outcome) == "failed") ++failures;
     std::printf("%s: %s%s\n", given.c_str(), outcome, why.c_str());
   }
   return failures ? 1 : 0;

@@ -698,10 +698,12 @@ int KIVJPEGEditHeaderForIPTC(KIVPrefs* prefs, const KIVLocalImageInfoRec* L, con
   if (edit.writeIPTC && !psSize) {
     // A new segment: the record, and the resources its layout asks for.
     std::vector<PSResource> resources{{kPSResIPTC, ResourceHeader(kPSResIPTC, 0).substr(0, 8), edit.iim}};
-    if (P.addPhotoshopResolution) {
-      // The resolution the file gives (EXIF or JFIF), else the preference's.
-      const bool given = (L->resolutionSlotCount > 0 || L->jfifDataOffset) && L->resolution > 0 &&
-                         (L->resolutionUnit == 1 || L->resolutionUnit == 2);
+    // The resolution the file gives (EXIF or JFIF), else the preference's. A file
+    // whose resolution has no unit (an aspect ratio) gets none: one in inches would
+    // contradict it.
+    const bool stated = L->resolutionSlotCount > 0 || L->jfifDataOffset;
+    const bool given = stated && L->resolution > 0 && (L->resolutionUnit == 1 || L->resolutionUnit == 2);
+    if (P.addPhotoshopResolution && (given || !stated)) {
       char info[16] = {};
       if (given)
         PSDSetResolutionInfo(info, L->resolutionUnit, L->resolution);
@@ -833,7 +835,8 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
                                      uint32_t(oldIIM.size()), &unpacked);
       before = &unpacked;
     }
-    edit.copyrightChanged = before->copyrightNotice != iptc->copyrightNotice;
+    // (A re-encoding of the block alone changes no copyright status.)
+    edit.copyrightChanged = !P.saveIIMOnly && before->copyrightNotice != iptc->copyrightNotice;
     // The EXIF texts follow the record only where the user changed it: where EXIF
     // and the record disagree on a text nobody edited, both stay as they are.
     EXIFSegmentEdits texts;

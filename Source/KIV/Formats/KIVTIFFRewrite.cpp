@@ -1406,7 +1406,7 @@ int KIVBasicTIFFDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool 
         std::vector<uint8_t> ifd;
         if (int s = KIVBasicTIFFReadIFD(f.get(), F, size, be, false, ifd)) return s;
         const size_t oldSize = ifd.size();
-        const uint32_t oldCount = IFDCount(ifd, be);
+        const std::vector<uint8_t> oldIFD = ifd;
         auto zero = [&](uint32_t offset, uint64_t length) {
           if (!BlockInData(offset, length, size) || Overlaps(offset, length, F, oldSize) || length > UINT32_MAX) return;
           plan.inPlace.emplace_back(offset, std::string(size_t(length), '\0'));
@@ -1438,13 +1438,52 @@ int KIVBasicTIFFDeleteMetadata(KIVPrefs*, KIVImageInfoRec* rec, bool exif, bool 
           std::free(data);
         }
         if (iptc && KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagIPTC, be)) zero(L->iptcOffset, L->iptcLength);
+        // Photoshop's resources may hold a second copy of the IIM (and its digest):
+        // it goes too, or readers of that copy would still find the IPTC.
+        if (const int at = iptc ? FindEntry(ifd, kTIFFTagPhotoshop, be) : -1; at >= 0) {
+          uint16_t tag = 0, type = 0;
+          uint32_t count = 0, offset = 0;
+          EXIFUnpackIFDEntry(ifd.data() + 2 + 12 * at, &tag, &type, &count, &offset, nullptr, be);
+          std::string block;
+          std::vector<PSResource> resources;
+          if ((type == kEXIFTypeByte || type == kEXIFTypeUndefined) && count > 4 && BlockInData(offset, count, size) &&
+              !Overlaps(offset, count, F, oldSize)) {
+            block.assign(count, '\0');
+            if (EXIFReadAt(f.get(), offset, block.data(), count)) block.clear();
+          }
+          if (!block.empty() && ParsePSResources(block, resources)) {
+            const size_t had = resources.size();
+            resources.erase(std::remove_if(resources.begin(), resources.end(),
+                                           [](const PSResource& r) {
+                                             return r.id == kPSResIIM || r.id == kPSResIPTCDigest;
+                                           }),
+                            resources.end());
+            if (resources.size() != had) {
+              std::string kept;
+              for (const PSResource& r : resources) {
+                kept += r.head;
+                std::string length(4, '\0');
+                EXIFPutULong(length.data(), uint32_t(r.data.size()), true);
+                kept += length + r.data;
+                if (r.data.size() & 1) kept += '\0';
+              }
+              if (kept.empty()) {
+                KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagPhotoshop, be);
+              } else {
+                EXIFPutULong(ifd.data() + 2 + 12 * at + 4, uint32_t(kept.size()), be);
+              }
+              kept.resize(block.size(), '\0');
+              plan.inPlace.emplace_back(offset, std::move(kept));
+            }
+          }
+        }
         if (xmp && KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagXMP, be)) zero(L->xmpOffset, L->xmpLength);
         if (description && KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagImageDescription, be) && L->descriptionCount > 4)
           zero(L->descriptionPos, L->descriptionCount);
         if (artist && KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagArtist, be) && L->artistCount > 4)
           zero(L->artistPos, L->artistCount);
         if (icc) KIVBasicTIFFRemoveIFDEntry(ifd, kTIFFTagICCProfile, be);
-        if (IFDCount(ifd, be) != oldCount) {
+        if (ifd != oldIFD) {
           std::string bytes(reinterpret_cast<const char*>(ifd.data()), ifd.size());
           bytes.resize(oldSize, '\0');
           plan.inPlace.emplace_back(F, std::move(bytes));

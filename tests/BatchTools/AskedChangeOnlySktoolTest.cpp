@@ -1,0 +1,113 @@
+// Set DPI, Adjust Capture Times and Delete Metadata over copies of camera files: the
+// file states one resolution after, a move of the dates is whole or refused in words
+// with no byte changed, and a deleted kind is gone from every place the file keeps it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AskedChangeOnlySktool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SK_SKIP_WITHOUT_PROGRAM("exiftool");
+    setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", sktest::MakeTempDir("cache").c_str(), 1);
+    dir = sktest::MakeTempDir("photos");
+  }
+  sktest::RunResult Tool(std::vector<std::string> args) {
+    args.insert(args.begin(), sktest::SktoolPath());
+    return sktest::Run(args);
+  }
+  std::string Copy(const std::string& relative, const std::string& name) {
+    const std::string from = sktest::TestDataPath(relative);
+    if (from.empty() || !fs::exists(from)) return std::string();
+    fs::copy_file(from, dir + "/" + name);
+    fs::permissions(dir + "/" + name, fs::perms::owner_write, fs::perm_options::add);
+    return dir + "/" + name;
+  }
+  std::string dir;
+};
+
+// An EXIF resolution without its unit entry is per inch: it takes the new value
+// beside the JFIF's, in inches, or the same resolution per inch when asked per
+// centimetre.
+TEST_F(AskedChangeOnlySktool, SetDPIWritesAnEXIFResolutionWithoutItsUnit) {
+  struct Case {
+    bool perCentimetre;
+    const char* exif;  // IFD0 X, Y and unit as exiftool -n reads them after
+    const char* jfif;  // JFIF X and unit
+  };
+  const Case cases[] = {{false, "300\n300\n-\n", "300\n1\n"}, {true, "762\n762\n-\n", "300\n2\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.perCentimetre ? "per centimetre" : "per inch");
+    const std::string photo = Copy("testdata2/jpeg/Canon_EOS_600D_iim.jpg", c.perCentimetre ? "cm.jpg" : "in.jpg");
+    if (photo.empty()) SK_MISSING("testdata2/jpeg/Canon_EOS_600D_iim.jpg");
+    ASSERT_EQ(sktest::ExiftoolValues(photo, {"IFD0:XResolution", "IFD0:ResolutionUnit"}, {"-n", "-f"}), "72\n-\n");
+    std::vector<std::string> args = {"batch", "set-dpi", "--res", "300"};
+    if (c.perCentimetre) args.push_back("--cm");
+    args.push_back(photo);
+    const sktest::RunResult r = Tool(args);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(sktest::ExiftoolValues(photo, {"IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit"}, {"-n", "-f"}),
+              c.exif);
+    EXPECT_EQ(sktest::ExiftoolValues(photo, {"JFIF:XResolution", "JFIF:ResolutionUnit"}, {"-n"}), c.jfif);
+  }
+}
+
+// A Photoshop document's XMP dates move only with its IPTC date and time: without
+// that, the move is refused in words and no date moves (not the EXIF ones alone).
+TEST_F(AskedChangeOnlySktool, AdjustTimesMovesAPhotoshopDocumentWholeOrNotAtAll) {
+  const std::string psd = Copy("psd/10x12x16bit-CMYK.psd", "doc.psd");
+  if (psd.empty()) SK_MISSING("psd/10x12x16bit-CMYK.psd");
+  const std::string bytes = sktest::ReadFile(psd);
+  const sktest::RunResult refused = Tool({"batch", "adjust-times", "--hours", "1", psd});
+  EXPECT_NE(refused.exitCode, 0) << refused.out << refused.err;
+  EXPECT_NE(refused.out.find("doc.psd: the dates in its XMP move only together with its IPTC date and time; nothing "
+                             "was written"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_TRUE(sktest::ReadFile(psd) == bytes) << "a refusal changed the file";
+  const sktest::RunResult moved = Tool({"batch", "adjust-times", "--hours", "1", "--iptc", psd});
+  ASSERT_EQ(moved.exitCode, 0) << moved.out << moved.err;
+  EXPECT_EQ(sktest::ExiftoolValues(psd, {"XMP-xmp:CreateDate", "XMP-xmp:ModifyDate", "IFD0:ModifyDate"}),
+            "2012:05:22 16:51:47+01:00\n2012:05:22 16:51:47+01:00\n2012:05:22 16:51:47\n");
+}
+
+// A packet's date in the EXIF style ("2022:08:02 17:25:17", as some programs write it)
+// moves with the others, in its own style.
+TEST_F(AskedChangeOnlySktool, AdjustTimesMovesAnXMPDateInTheEXIFStyle) {
+  const std::string photo = Copy("testdata2/jpeg/Canon_EOS_100D_darktable.jpg", "dt.jpg");
+  if (photo.empty()) SK_MISSING("testdata2/jpeg/Canon_EOS_100D_darktable.jpg");
+  ASSERT_EQ(sktest::ExiftoolValue(photo, "XMP-exif:DateTimeOriginal"), "2022:08:02 17:25:17");
+  const sktest::RunResult r = Tool({"batch", "adjust-times", "--hours", "1", "--iptc", photo});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(sktest::ExiftoolValues(photo, {"XMP-exif:DateTimeOriginal", "ExifIFD:DateTimeOriginal"}),
+            "2022:08:02 18:25:17\n2022:08:02 18:25:17\n");
+}
+
+// A TIFF keeps its IIM in IFD0 and again in its Photoshop resources: deleting the IPTC
+// takes both, and the other resources stay.
+TEST_F(AskedChangeOnlySktool, DeleteIPTCTakesEveryCopyOfATIFF) {
+  const std::string tiff = Copy("tiff/PhaseOne_P45plus.tif", "both.tif");
+  if (tiff.empty()) SK_MISSING("tiff/PhaseOne_P45plus.tif");
+  ASSERT_EQ(sktest::ExiftoolValues(tiff, {"IPTC:City", "IPTC2:City"}), "New York\nNew York\n");
+  const std::string resources = sktest::ExiftoolValue(tiff, "Photoshop:PrintStyle");
+  auto warnings = [&] { return sktest::Run({"exiftool", "-q", "-validate", "-warning", "-a", "-s3", tiff}).out; };
+  const sktest::RunResult r = Tool({"batch", "delete-metadata", "--iptc", tiff});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("left unchanged"), std::string::npos) << r.out;
+  EXPECT_EQ(sktest::ExiftoolValues(tiff, {"IPTC:City", "IPTC2:City"}, {"-f"}), "-\n-\n");
+  EXPECT_EQ(sktest::ExiftoolValue(tiff, "Photoshop:PrintStyle"), resources);
+  // (No resource left half: exiftool's validation finds nothing amiss in them.)
+  EXPECT_EQ(warnings().find("Photoshop"), std::string::npos) << warnings();
+}
+
+}  // namespace
