@@ -421,7 +421,16 @@ struct Facts {
   // and XMP it states (exiv2 misses some)
   const Dump* exiftoolSource = nullptr;
   std::string sourcePath = {};  // the copy of the photo that was saved
+  const Dump* exiftoolOutput = nullptr;  // exiftool's reading of the new file, for either peer
 };
+
+// The new file is a JPEG whose packet was too large for one segment: its main packet
+// names an extension (the GUID of that text) the photo's packet did not.
+bool SplitIntoExtendedXMP(const Facts& f) {
+  const char* pointer = "XMP-xmpNote:HasExtendedXMP";
+  return f.jpeg && f.exiftoolSource && f.exiftoolOutput && !f.exiftoolSource->Has(pointer) &&
+         std::regex_match(f.exiftoolOutput->Value(pointer), std::regex("[0-9A-F]{32}"));
+}
 
 // exiv2 reads no JPEG's extended XMP and no packet it cannot decode (exiftool reads
 // both): the photo's XMP that exiv2 finds only in the new file is checked by exiftool.
@@ -734,6 +743,11 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        }},
       {"the photo's XMP that exiv2 does not read in the photo (extended XMP, a packet it cannot decode)", {"Xmp.*"},
        [&f](const Change& c) { return !c.lost && !f.source->Has(c.key) && Exiv2MissesPhotosXMP(f); }},
+      {"a packet too large for one JPEG segment is split as a JPEG holds it: the main packet names its extension",
+       {"XMP-xmpNote:HasExtendedXMP", "Xmp.xmpNote.HasExtendedXMP"},
+       [&f](const Change& c) { return !c.lost && SplitIntoExtendedXMP(f); }},
+      {"exiv2 reads no JPEG's extended XMP: the properties moved there are checked by exiftool, which reads it",
+       {"Xmp.*"}, [&f](const Change& c) { return f.exiv2 && c.lost && SplitIntoExtendedXMP(f); }},
       {"a TIFF or Photoshop file holds a JPEG's extended XMP in its one packet: the pointer to the extension goes",
        {"XMP-xmpNote:HasExtendedXMP", "Xmp.xmpNote.HasExtendedXMP"}, [&f](const Change& c) { return !f.jpeg && c.lost; }},
       {"a TIFF may not name the JPEG rule set of the interoperability index",
@@ -1071,6 +1085,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
   f.exiftoolSource = &s.exiftool;
   f.sourcePath = s.copy;
+  f.exiftoolOutput = &after;
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";
