@@ -93,7 +93,19 @@ bool ReadDirectory(const Reader& r, uint32_t offset, bool be, std::vector<EXIFCa
       if (valueOffsets) valueOffsets->push_back(0);
       continue;
     }
-    if (!seen.insert(x.tag).second) continue;
+    if (!seen.insert(x.tag).second) {
+      // (A damaged directory may state a sub-directory's pointer twice, the first of
+      // them 0: readers follow the one that points somewhere.)
+      const bool pointer = x.tag == kExifPointer || x.tag == kGPSPointer || x.tag == kInteropPointer;
+      auto kept = std::find_if(out.begin(), out.end(), [&](const EXIFCarriedEntry& k) { return k.tag == x.tag; });
+      if (!pointer || size != 4 || kept == out.end() || kept->value != std::string(4, '\0') ||
+          EXIFGetULong(e + 8, be) == 0)
+        continue;
+      kept->type = x.type;
+      kept->count = x.count;
+      kept->value.assign(e + 8, 4);
+      continue;
+    }
     uint32_t at = 0;
     if (size <= 4) {
       x.value.assign(e + 8, size_t(size));
@@ -134,10 +146,11 @@ bool StructureTag(uint16_t tag) {
   // Raw and DNG data, sensor and private camera directories.
   // (PrintIM describes the print, not the pixels; Microsoft's padding is room the photo
   // kept for its own edits; a DNG's camera model, serial number, lens and original file
-  // name are the photo's.)
+  // name are the photo's, as are the owner's name, serial number and lens a raw
+  // converter states in IFD0.)
   if (tag >= 0xC000)
     return tag != 0xC4A5 && tag != 0xEA1C && tag != 0xC614 && tag != 0xC615 && tag != 0xC62F && tag != 0xC630 &&
-           tag != 0xC68B;
+           tag != 0xC68B && !(tag >= 0xFDE8 && tag <= 0xFDEA);
   if (tag >= 0x828D && tag <= 0x828F) return true;  // the sensor's colour filter pattern
   return false;
 }
@@ -621,7 +634,9 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
   std::string make;
   if (const EXIFCarriedEntry* m = Find(ifd0, 271)) make = m->value;
   for (EXIFCarriedEntry& e : ifd0)
-    if (!StructureTag(e.tag)) out.ifd0.push_back(std::move(e));
+    // (ProcessingSoftware, a text of tag 11, names the program that made the photo's
+    // file: the photo's. A Panasonic raw file's tag 11 is its raw data's compression.)
+    if (!StructureTag(e.tag) || (e.tag == 11 && e.type == 2)) out.ifd0.push_back(std::move(e));
   std::vector<uint32_t> places;
   if (exif && ReadDirectory(r, exif, be, out.exif, &places, true)) {
     const uint32_t interop = PointerOf(out.exif, kInteropPointer, be);

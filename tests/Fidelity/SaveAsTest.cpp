@@ -46,7 +46,7 @@ std::vector<std::string> AllFiles() { return skfidelity::CameraFiles(); }
 const std::vector<std::string> kEveryOutput = {
     "System:*", "File:*", "Composite:*",
     "XMP-skarda:*", "Xmp.skarda.*", "IPTC:Prefs",
-    "XMP-xmp:MetadataDate", "Xmp.xmp.MetadataDate", "XMP-x:XMPToolkit",
+    "XMP-x:XMPToolkit",
     "*Offset", "*ByteCounts", "*:ThumbnailLength", "*:ThumbnailImage",
     "Exif.*.JPEGInterchangeFormatLength",
     "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA",
@@ -71,6 +71,8 @@ const std::vector<std::string> kEveryOutput = {
 const std::vector<std::string> kNoOutputHolds = {
     "PNG*", "QuickTime:*", "Meta:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "AVI*",
     "*:PreviewImage*", "*:JpgFromRaw*", "*:OtherImage*", "*:ThumbnailTIFF", "Exif.*.PreviewImage*",
+    // (when the photo's preview of its raw data was rendered: that preview is not carried)
+    "IFD0:PreviewDateTime", "Exif.Image.PreviewDateTime",
     // (exiv2's name of the length of the preview a Minolta maker note states)
     "Exif.Minolta.ThumbnailLength",
     "CanonRaw:*", "SubIFD*", "IFD2:*", "IFD3:*", "Exif.SubImage*", "Exif.Image2.*", "Exif.Image3.*",
@@ -108,6 +110,8 @@ const std::vector<std::string> kOldPixelCoding = {
     "IFD0:JPEGTables", "Exif.Image.JPEGTables",
     // the range of the photo's own samples, not of the new ones
     "IFD0:MinSampleValue", "IFD0:MaxSampleValue",
+    // the inks and dot range of the photo's separated (CMYK) samples; the new ones are RGB
+    "IFD0:InkSet", "Exif.Image.InkSet", "IFD0:DotRange", "Exif.Image.DotRange",
 };
 
 // What tells a raw converter how to render a raw file's sensor data (a DNG's colour
@@ -278,9 +282,10 @@ bool CopiedText(const std::string& key, const std::string& value, const Dump& so
   return false;
 }
 
-// The program's mapping of XMP into the IIM, for a photo that has no IIM of its own,
-// where CopiedText cannot tell (a value of one or two characters, one item of a
-// list): the dataset holds the property's value or one of its items.
+// The program's mapping of XMP into the IIM, for a dataset the photo's own IIM lacks
+// (or a photo of no IIM), where CopiedText cannot tell (a value of one or two
+// characters, one item of a list): the dataset holds the property's value or one of
+// its items.
 struct IIMFromXMP {
   const char* iim;
   const char* xmp;
@@ -294,7 +299,7 @@ const IIMFromXMP kIIMFromXMP[] = {
     {"Iptc.Application2.SuppCategory", "Xmp.photoshop.SupplementalCategories"},
 };
 bool MappedFromXMP(const std::string& key, const std::string& value, const Dump& source) {
-  if (HasIIM(source)) return false;
+  if (HasIIM(source) && source.Has(key)) return false;
   const std::string bare = ValueOf(key, value);
   for (const IIMFromXMP& m : kIIMFromXMP) {
     if (key != m.iim || !source.Has(m.xmp)) continue;
@@ -403,6 +408,20 @@ std::string Resolution(const Dump& d, bool exiv2) {
     if (std::max(x, y) > 0) return std::to_string(std::lround(std::max(x, y) * 0.0254));
   }
   return std::string();
+}
+
+// Whether the resolution Resolution() gives of exiftool's reading counts pixels per
+// centimetre (an IFD0 of unit 3, a JFIF header of unit 2).
+bool ResolutionPerCentimetre(const Dump& d) {
+  for (const char* k : {"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"}) {
+    if (!d.Has(k) || std::atof(d.Value(k).c_str()) == 0) continue;
+    const std::string key = k;
+    if (key == "IFD0:XResolution" && d.Value("IFD0:ResolutionUnit") == "1") continue;
+    if (key == "JFIF:XResolution" && d.Value("JFIF:ResolutionUnit") == "0") continue;
+    return (key == "IFD0:XResolution" && d.Value("IFD0:ResolutionUnit") == "3") ||
+           (key == "JFIF:XResolution" && d.Value("JFIF:ResolutionUnit") == "2");
+  }
+  return false;
 }
 
 // What the comparison of one peer's dumps needs to know beyond the lists.
@@ -750,6 +769,13 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        {"Xmp.*"}, [&f](const Change& c) { return f.exiv2 && c.lost && SplitIntoExtendedXMP(f); }},
       {"a TIFF or Photoshop file holds a JPEG's extended XMP in its one packet: the pointer to the extension goes",
        {"XMP-xmpNote:HasExtendedXMP", "Xmp.xmpNote.HasExtendedXMP"}, [&f](const Change& c) { return !f.jpeg && c.lost; }},
+      {"an entry of no value, which TIFF readers refuse (libtiff then opens no image), stays out of a TIFF", {},
+       [&f](const Change& c) {
+         if (!f.tiff || !c.lost || (c.key.find(':') == std::string::npos && c.key.rfind("Exif.", 0) != 0)) return false;
+         return f.exiv2 ? std::regex_match(c.value, std::regex("[A-Za-z]+ 0 ?")) : c.value.empty();
+       }},
+      {"a damaged directory's second entry of a tag, of a type no reader knows: a directory holds each tag once", {"Exif.*"},
+       [&f](const Change& c) { return f.exiv2 && c.lost && c.value.rfind("0x", 0) == 0 && f.output->Has(c.key); }},
       {"a TIFF may not name the JPEG rule set of the interoperability index",
        {"InteropIFD:InteropIndex", "Exif.Iop.InteroperabilityIndex"}, [&f](const Change& c) { return f.tiff && c.lost; }},
       {"the IIM's second copy (a TIFF keeps it in its Photoshop block too) of the photo's own record", {"IPTC2:*"},
@@ -780,10 +806,12 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
          return IsOrientationKey(c.key) && f.turned &&
                 (c.lost || ValueOf(c.key, c.value) == "1" || ValueOf(c.key, c.value) == "top, left");
        }},
-      {"a photo that states no turn, or one upright in its XMP alone, is stated upright: readers take it so", {},
+      {"a photo that states no valid turn (none, or one outside 1 to 8), or one upright in its XMP alone, is stated "
+       "upright: readers take it so", {},
        [&f](const Change& c) {
+         const int stated = f.exiftoolSource ? std::atoi(f.exiftoolSource->Value("IFD0:Orientation").c_str()) : 0;
          return IsOrientationKey(c.key) && !f.turned && !c.lost && f.exiftoolSource &&
-                !f.exiftoolSource->Has("IFD0:Orientation") &&
+                (!f.exiftoolSource->Has("IFD0:Orientation") || stated < 1 || stated > 8) &&
                 (!f.exiftoolSource->Has("XMP-tiff:Orientation") ||
                  ValueOf("XMP-tiff:Orientation", f.exiftoolSource->Value("XMP-tiff:Orientation")) == "1") &&
                 (ValueOf(c.key, c.value) == "1" || ValueOf(c.key, c.value) == "top, left");
@@ -804,6 +832,12 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
          if (c.lost) return f.output->Has(c.key);
          const std::string tag = c.key.substr(c.key.find_last_of(":.") + 1);
          if (tag == "ResolutionUnit" || tag.rfind("DisplayedUnits", 0) == 0) return true;
+         // A Photoshop resolution counts pixels per inch whatever unit it is shown in, in
+         // sixteen bits of fraction: the photo's in that count.
+         if (!f.exiv2 && (c.key == "Photoshop:XResolution" || c.key == "Photoshop:YResolution")) {
+           const double perInch = std::atof(was.c_str()) * (ResolutionPerCentimetre(*f.source) ? 2.54 : 1.0);
+           if (std::fabs(std::atof(v.c_str()) - perInch) <= 2.0 / 65536) return true;
+         }
          // A JFIF header's density is a whole number: a fractional resolution, rounded.
          if (f.jpeg && c.key.rfind("JFIF:", 0) == 0 && was.find('.') != std::string::npos &&
              v == std::to_string(std::lround(std::atof(was.c_str()))))
@@ -817,7 +851,7 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
                 (f.exiftoolSource && (CopiedText(c.key, c.value, *f.exiftoolSource) ||
                                       CopiedDate(c.key, c.value, *f.exiftoolSource)));
        }},
-      {"the program's mapping of the photo's XMP into a new IIM block, for a photo of no IIM", {},
+      {"the program's mapping of the photo's XMP into the new IIM, for a dataset the photo's IIM lacks", {},
        [&f](const Change& c) { return !c.lost && MappedFromXMP(c.key, c.value, *f.source); }},
       {"a value of the photo's XMP longer than its IIM dataset allows, cut to that length in a new block", {},
        [&f](const Change& c) {
