@@ -267,6 +267,8 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     // Which crop applies: the one set on the preview or on the full image.
     bool fromPreview = useRawPreview;
     const bool movie = SKDoc_ItemIsAMovie(doc, prefs, cell);
+    // A new file has no transparency: what is transparent becomes white, whatever the photo's type.
+    prefs->flattenOntoWhite = true;
     if (!movie) KIVIsRawType(info->typeCode, &raw);
     if (!movie && KIVHasNoImageData(info.get())) {
       job.Refuse("it has no image data, only metadata; nothing was saved");

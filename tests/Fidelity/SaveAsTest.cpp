@@ -63,6 +63,9 @@ const std::vector<std::string> kEveryOutput = {
     "Exif.Image.SampleFormat", "Exif.Image.FillOrder",
     "ExifIFD:ComponentsConfiguration", "ExifIFD:CompressedBitsPerPixel", "Exif.Photo.ComponentsConfiguration",
     "Exif.Photo.CompressedBitsPerPixel",
+    // (the same a camera misplaced in IFD0)
+    "IFD0:ComponentsConfiguration", "IFD0:CompressedBitsPerPixel", "Exif.Image.ComponentsConfiguration",
+    "Exif.Image.CompressedBitsPerPixel",
 };
 
 // What no output type holds: other containers' own records, the source's embedded
@@ -95,6 +98,9 @@ const std::vector<std::string> kNoOutputHolds = {
     "Xmp.video.*", "Xmp.audio.*",
     // The TIFF/EP version the photo's own file followed: a new file is no TIFF/EP file.
     "IFD0:TIFF-EPStandardID", "Exif.Image.TIFFEPStandardID",
+    // How far a Microsoft program moved the photo's maker note: the new file lays the
+    // note out anew, its offsets counted from its new place.
+    "IFD0:OffsetSchema", "ExifIFD:OffsetSchema", "Exif.Image.OffsetSchema", "Exif.Photo.OffsetSchema",
 };
 
 // What tells how the photo's own pixels were coded: the new file's pixels are RGB
@@ -274,8 +280,13 @@ bool CopiedText(const std::string& key, const std::string& value, const Dump& so
                         key.rfind("Iptc.", 0) == 0 || key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0;
   const std::string bare = ValueOf(key, value);
   if (!metadata || bare.size() < 3) return false;
+  // (An IIM text of no declared character set is read in the encoding it was written in.)
+  const bool undeclared = !source.Has("IPTC:CodedCharacterSet") && !source.Has("Iptc.Envelope.CharacterSet");
   for (const auto& [k, v] : source.values) {
     std::string w = ValueOf(k, v);
+    const bool iim = k.rfind("IPTC:", 0) == 0 || k.rfind("Iptc.", 0) == 0;
+    if (undeclared && iim && w.size() >= 3 && skfidelity::SameWordsRecoded(w, bare, k.find(':') != std::string::npos))
+      return true;
     if (k.rfind("IFD0:", 0) == 0 || k.rfind("Exif.Image.", 0) == 0) w.erase(w.find_last_not_of(' ') + 1);
     if (!w.empty() && (w == bare || "[\"" + w + "\"]" == bare || w == "[\"" + bare + "\"]")) return true;
   }
@@ -658,7 +669,10 @@ bool MovedOutOfIFD0(const std::string& key, const std::string& value, bool lost,
     const std::string tag = key.substr(home.size());
     if (f.source->Has(from + tag)) return ValueOf(from + tag, f.source->Value(from + tag)) == ValueOf(key, value);
     // (exiv2's name of the interoperability entry exiftool calls RelatedImageHeight.)
-    const std::string named = tag == "RelatedImageLength" ? "RelatedImageHeight" : tag;
+    // (and of the one exiftool calls FocalLengthIn35mmFormat.)
+    const std::string named = tag == "RelatedImageLength"      ? "RelatedImageHeight"
+                              : tag == "FocalLengthIn35mmFilm" ? "FocalLengthIn35mmFormat"
+                                                               : tag;
     return f.exiv2 && f.exiftoolSource && f.exiftoolSource->Has("IFD0:" + named);
   }
   return false;
@@ -705,7 +719,8 @@ bool MovieGPS(const std::string& key, const std::string& value, const Facts& f) 
   if (tag == "GPSLatitudeRef") return ref(p.latitude, "N", "S", "North", "South");
   if (tag == "GPSLongitudeRef") return ref(p.longitude, "E", "W", "East", "West");
   if (!p.hasAltitude) return false;
-  if (tag == "GPSAltitude") return std::fabs(std::atof(v.c_str()) - std::fabs(p.altitude)) < 1e-3;
+  // (exiv2 shows an altitude to the tenth of a metre.)
+  if (tag == "GPSAltitude") return std::fabs(std::atof(v.c_str()) - std::fabs(p.altitude)) < (f.exiv2 ? 0.0501 : 1e-3);
   if (tag == "GPSAltitudeRef") return ref(p.altitude, "0", "1", "Above sea level", "Below sea level");
   return false;
 }
@@ -794,7 +809,10 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
            // file's in their own headers (their IFD0 describes no image).
            const bool ifd0 = c.key.rfind("IFD0:", 0) == 0 || c.key.rfind("Exif.Image.", 0) == 0;
            const bool exif = c.key.rfind("ExifIFD:", 0) == 0 || c.key.rfind("Exif.Photo.", 0) == 0;
-           return f.tiff ? exif : ifd0;
+           // (The Exif pixel size a camera misplaced in IFD0 is no TIFF's either.)
+           const std::string tag = c.key.substr(c.key.find_last_of(":.") + 1);
+           const bool exifSize = tag.rfind("ExifImage", 0) == 0 || tag.rfind("Pixel", 0) == 0;
+           return f.tiff ? exif || (ifd0 && exifSize) : ifd0;
          }
          const std::string v = ValueOf(c.key, c.value);
          return v == std::to_string(f.width) || v == std::to_string(f.height) ||
@@ -981,8 +999,16 @@ bool ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
       if (w == warning && f.source->Has(key) && f.output->Has(key)) return true;
     return false;
   };
+  // (The photo's own undefined value (0/0) of an Exif tag it misplaced in IFD0, where
+  // exiftool checks no value, is checked once it stands in the Exif directory.)
+  static const std::regex undefinedValue("-ExifTool:Warning=\\[minor\\] Undefined value for ExifIFD:(\\w+)");
+  auto ownUndefinedMoved = [&](const std::string& w) {
+    std::smatch m;
+    return std::regex_match(w, m, undefinedValue) && f.exiftoolSource &&
+           f.exiftoolSource->Value("IFD0:" + m[1].str()) == "undef" && !f.exiftoolSource->Has("ExifIFD:" + m[1].str());
+  };
   for (const std::string& w : f.output->warnings)
-    if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
+    if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) && !ownUndefinedMoved(w) &&
         !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) &&
         !(ownVersion && std::regex_match(w, versionTooOld)) &&
         !tiffEPCarried(w) &&

@@ -35,6 +35,9 @@ class KIVPrefs {
   // That resolution as exactly as the photo states it (118.11 per centimetre, say),
   // in saveAsResolutionUnit; 0 where it is no photo's own.
   double saveAsResolutionExact = 0;
+  // Transparent pixels are flattened onto white (a new file made of the pixels), not
+  // onto the checkerboard the views show them on.
+  bool flattenOntoWhite = false;
   bool addPhotoshopResolution = true;
   bool embedICCProfilesDuringCopy = false;
   bool preserveExif = true;
