@@ -47,7 +47,7 @@ const std::vector<std::string> kEveryOutput = {
     "System:*", "File:*", "Composite:*",
     "XMP-skarda:*", "Xmp.skarda.*", "IPTC:Prefs",
     "XMP-x:XMPToolkit",
-    "*Offset", "*ByteCounts", "*:ThumbnailLength", "*:ThumbnailImage",
+    "*ByteCounts", "*:ThumbnailLength", "*:ThumbnailImage",
     "Exif.*.JPEGInterchangeFormatLength",
     "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA",
     "Exif.Image.ImageResources", "Exif.Image.InterColorProfile",
@@ -64,8 +64,7 @@ const std::vector<std::string> kEveryOutput = {
     "ExifIFD:ComponentsConfiguration", "ExifIFD:CompressedBitsPerPixel", "Exif.Photo.ComponentsConfiguration",
     "Exif.Photo.CompressedBitsPerPixel",
     // (the same a camera misplaced in IFD0)
-    "IFD0:ComponentsConfiguration", "IFD0:CompressedBitsPerPixel", "Exif.Image.ComponentsConfiguration",
-    "Exif.Image.CompressedBitsPerPixel",
+    "IFD0:ComponentsConfiguration", "IFD0:CompressedBitsPerPixel", "Exif.Image.CompressedBitsPerPixel",
 };
 
 // What no output type holds: other containers' own records, the source's embedded
@@ -100,7 +99,7 @@ const std::vector<std::string> kNoOutputHolds = {
     "IFD0:TIFF-EPStandardID", "Exif.Image.TIFFEPStandardID",
     // How far a Microsoft program moved the photo's maker note: the new file lays the
     // note out anew, its offsets counted from its new place.
-    "IFD0:OffsetSchema", "ExifIFD:OffsetSchema", "Exif.Image.OffsetSchema", "Exif.Photo.OffsetSchema",
+    "IFD0:OffsetSchema",
 };
 
 // What tells how the photo's own pixels were coded: the new file's pixels are RGB
@@ -275,6 +274,12 @@ bool HasIIM(const Dump& d) {
 // IIM caption from the EXIF description, the XMP copy of an IIM field): never a
 // value the photo did not have. (The blanks a camera pads an EXIF text with to its
 // field's fixed size are no part of the text.)
+std::string UnixLineEnds(std::string s) {
+  for (size_t at = s.find('\r'); at != std::string::npos; at = s.find('\r', at))
+    s.replace(at, at + 1 < s.size() && s[at + 1] == '\n' ? 2 : 1, "\n");
+  return s;
+}
+
 bool CopiedText(const std::string& key, const std::string& value, const Dump& source) {
   const bool metadata = key.rfind("XMP-", 0) == 0 || key.rfind("Xmp.", 0) == 0 || key.rfind("IPTC", 0) == 0 ||
                         key.rfind("Iptc.", 0) == 0 || key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0;
@@ -289,6 +294,10 @@ bool CopiedText(const std::string& key, const std::string& value, const Dump& so
       return true;
     if (k.rfind("IFD0:", 0) == 0 || k.rfind("Exif.Image.", 0) == 0) w.erase(w.find_last_not_of(' ') + 1);
     if (!w.empty() && (w == bare || "[\"" + w + "\"]" == bare || w == "[\"" + bare + "\"]")) return true;
+    // (An IIM text's line ends (CR LF, CR) stated as an EXIF text's, one line feed each.)
+    if (iim && (key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0) && w.find('\r') != std::string::npos &&
+        UnixLineEnds(w) == UnixLineEnds(bare))
+      return true;
   }
   return false;
 }
@@ -519,6 +528,15 @@ bool RelocatedMakerNote(const std::string& key, const std::string& value, const 
     return v.substr(0, b);
   };
   return typeAndCount(f.source->Value(key)) == typeAndCount(value);
+}
+
+// An Exif directory that chains a further one through an Exif pointer of its own
+// (exiftool reads the chain, and says so of the photo): exiv2 reads only the first,
+// and finds the rest only in the new file's one directory (exiftool's comparison
+// checks their values).
+bool Exiv2MissesChainedExif(const std::string& key, const Facts& f) {
+  if (!f.exiv2 || !f.exiftoolSource || key.rfind("Exif.Photo.", 0) != 0 || f.source->Has(key)) return false;
+  return f.exiftoolSource->warnings.count("-ExifTool:Warning=Tag ID 0x8769 ExifOffset out of sequence in ExifIFD") > 0;
 }
 
 // A Panasonic raw file's own directories are a digest of the EXIF of the JPEG it
@@ -888,6 +906,8 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        {"Exif.Photo.MakerNote"}, [&f](const Change& c) { return !c.lost && NoteWithoutItsOuterPreview(c.key, c.value, f); }},
       {"exiv2 names the file's byte order of a maker note no reader recognises where bytes follow it",
        {"Exif.MakerNote.ByteOrder"}, [&f](const Change& c) { return !c.lost && Exiv2PlacesAnUnrecognisedNote(c.key, f); }},
+      {"the entries of a chained Exif directory, which exiv2 does not follow in the photo", {"Exif.Photo.*"},
+       [&f](const Change& c) { return !c.lost && Exiv2MissesChainedExif(c.key, f); }},
       {"a Panasonic raw file's embedded EXIF, which exiv2 reads only as its digest", {"Exif.*"},
        [&f](const Change& c) { return !c.lost && Exiv2MissesEmbeddedExif(c.key, f); }},
       {"a Canon raw file's heap records, carried as IFD0, an Exif directory and a Canon maker note", {},
