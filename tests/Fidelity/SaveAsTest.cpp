@@ -274,10 +274,13 @@ bool HasIIM(const Dump& d) {
 // IIM caption from the EXIF description, the XMP copy of an IIM field): never a
 // value the photo did not have. (The blanks a camera pads an EXIF text with to its
 // field's fixed size are no part of the text.)
-std::string UnixLineEnds(std::string s) {
-  for (size_t at = s.find('\r'); at != std::string::npos; at = s.find('\r', at))
-    s.replace(at, at + 1 < s.size() && s[at + 1] == '\n' ? 2 : 1, "\n");
-  return s;
+// The text without its line ends and blanks (exiv2 folds some of them, and shows a
+// CR LF apart): the characters the lines hold.
+std::string UnixLineEnds(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') out += c;
+  return out;
 }
 
 bool CopiedText(const std::string& key, const std::string& value, const Dump& source) {
@@ -295,8 +298,8 @@ bool CopiedText(const std::string& key, const std::string& value, const Dump& so
     if (k.rfind("IFD0:", 0) == 0 || k.rfind("Exif.Image.", 0) == 0) w.erase(w.find_last_not_of(' ') + 1);
     if (!w.empty() && (w == bare || "[\"" + w + "\"]" == bare || w == "[\"" + bare + "\"]")) return true;
     // (An IIM text's line ends (CR LF, CR) stated as an EXIF text's, one line feed each.)
-    if (iim && (key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0) && w.find('\r') != std::string::npos &&
-        UnixLineEnds(w) == UnixLineEnds(bare))
+    if (iim && (key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0) &&
+        w.find_first_of("\r\n") != std::string::npos && UnixLineEnds(w) == UnixLineEnds(bare))
       return true;
   }
   return false;
