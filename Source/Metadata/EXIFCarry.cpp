@@ -93,7 +93,19 @@ bool ReadDirectory(const Reader& r, uint32_t offset, bool be, std::vector<EXIFCa
       if (valueOffsets) valueOffsets->push_back(0);
       continue;
     }
-    if (!seen.insert(x.tag).second) continue;
+    if (!seen.insert(x.tag).second) {
+      // (A damaged directory may state a sub-directory's pointer twice, the first of
+      // them 0: readers follow the one that points somewhere.)
+      const bool pointer = x.tag == kExifPointer || x.tag == kGPSPointer || x.tag == kInteropPointer;
+      auto kept = std::find_if(out.begin(), out.end(), [&](const EXIFCarriedEntry& k) { return k.tag == x.tag; });
+      if (!pointer || size != 4 || kept == out.end() || kept->value != std::string(4, '\0') ||
+          EXIFGetULong(e + 8, be) == 0)
+        continue;
+      kept->type = x.type;
+      kept->count = x.count;
+      kept->value.assign(e + 8, 4);
+      continue;
+    }
     uint32_t at = 0;
     if (size <= 4) {
       x.value.assign(e + 8, size_t(size));
@@ -131,13 +143,17 @@ bool StructureTag(uint16_t tag) {
   if (tag == 700 || tag == 33723 || tag == 34377 || tag == 34675 || tag == kExifPointer || tag == kGPSPointer) return true;
   // The TIFF/EP version the old file followed: a new file is no TIFF/EP file.
   if (tag == 0x9216) return true;
+  // Photoshop's layers of the old pixels (ImageSourceData): readers would show them
+  // beside the new image.
+  if (tag == 0x935C) return true;
   // Raw and DNG data, sensor and private camera directories.
   // (PrintIM describes the print, not the pixels; Microsoft's padding is room the photo
   // kept for its own edits; a DNG's camera model, serial number, lens and original file
-  // name are the photo's.)
+  // name are the photo's, as are the owner's name, serial number and lens a raw
+  // converter states in IFD0.)
   if (tag >= 0xC000)
     return tag != 0xC4A5 && tag != 0xEA1C && tag != 0xC614 && tag != 0xC615 && tag != 0xC62F && tag != 0xC630 &&
-           tag != 0xC68B;
+           tag != 0xC68B && !(tag >= 0xFDE8 && tag <= 0xFDEA);
   if (tag >= 0x828D && tag <= 0x828F) return true;  // the sensor's colour filter pattern
   return false;
 }
@@ -146,6 +162,8 @@ bool StructureTag(uint16_t tag) {
 // Interoperability one): some cameras also write them in IFD0, where readers call them
 // misplaced. A new file states each where the standard puts it.
 bool ExifDirectoryTag(uint16_t tag) {
+  // (TIFF/EP's Interlace, TimeZoneOffset and SelfTimerMode belong in IFD0.)
+  if (tag >= 0x8829 && tag <= 0x882B) return false;
   if (tag == 0x829A || tag == 0x829D || tag == 0x8822 || (tag >= 0x8824 && tag <= 0x8835 && tag != 0x8825)) return true;
   if (tag == 0x9000 || (tag >= 0x9003 && tag <= 0x9004) || (tag >= 0x9010 && tag <= 0x9012)) return true;
   if (tag == 0x9101 || tag == 0x9102 || (tag >= 0x9201 && tag <= 0x920A) || tag == 0x9214 || tag == 0x9286) return true;
@@ -621,9 +639,32 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
   std::string make;
   if (const EXIFCarriedEntry* m = Find(ifd0, 271)) make = m->value;
   for (EXIFCarriedEntry& e : ifd0)
-    if (!StructureTag(e.tag)) out.ifd0.push_back(std::move(e));
+    // (ProcessingSoftware, a text of tag 11, names the program that made the photo's
+    // file: the photo's. A Panasonic raw file's tag 11 is its raw data's compression.)
+    if (!StructureTag(e.tag) || (e.tag == 11 && e.type == 2)) out.ifd0.push_back(std::move(e));
   std::vector<uint32_t> places;
   if (exif && ReadDirectory(r, exif, be, out.exif, &places, true)) {
+    // (An Exif directory may chain a further one through an Exif pointer of its own, as
+    // readers follow it: its entries join this one, a tag stated twice kept as first
+    // found; the pointer itself would point nowhere in the new file.)
+    std::set<uint32_t> visited{exif};
+    for (int depth = 0; depth < 8; ++depth) {
+      const auto at = std::find_if(out.exif.begin(), out.exif.end(),
+                                   [](const EXIFCarriedEntry& e) { return e.tag == kExifPointer; });
+      if (at == out.exif.end()) break;
+      const uint32_t nested = PointerOf(out.exif, kExifPointer, be);
+      places.erase(places.begin() + (at - out.exif.begin()));
+      out.exif.erase(at);
+      if (!nested || !visited.insert(nested).second) break;
+      std::vector<EXIFCarriedEntry> more;
+      std::vector<uint32_t> morePlaces;
+      if (!ReadDirectory(r, nested, be, more, &morePlaces, true)) break;
+      for (size_t i = 0; i < more.size(); ++i)
+        if (!Find(out.exif, more[i].tag)) {
+          out.exif.push_back(std::move(more[i]));
+          places.push_back(morePlaces[i]);
+        }
+    }
     const uint32_t interop = PointerOf(out.exif, kInteropPointer, be);
     for (size_t i = 0; i < out.exif.size(); ++i)
       if (out.exif[i].tag == kMakerNote && out.exif[i].value.size() > 4) {

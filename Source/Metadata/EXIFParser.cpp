@@ -306,7 +306,7 @@ void IFDWalk::SetPreviewStripSize() {
 bool IFDWalk::Handle(const Entry& e) {
   switch (e.tag) {
     case 254: case 256: case 257: case 258: case 259: case 262: case 273: case 274:
-    case 277: case 278: case 279: case 282: case 283: case 284: case 296: case 318:
+    case 277: case 278: case 338: case 279: case 282: case 283: case 284: case 296: case 318:
     case 319: case 330: case 513: case 514: case 529: case 530: case 531: case 40962:
     case 40963: case 50720: case 50721:
       return HandleImageStructure(e);
@@ -360,6 +360,9 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
       const bool pixelDim = e.tag == 40962 || e.tag == 40963;
       const int32_t v = static_cast<int32_t>(std::min<uint32_t>(e.value, INT32_MAX));
       const int16_t v16 = static_cast<int16_t>(std::min<uint32_t>(e.value, 32767));
+      // (The Exif pixel size a camera misplaces in a TIFF's IFD0 is not the size of the
+      // image that directory describes: its ImageWidth and ImageLength are.)
+      if (mMain && pixelDim && mIFD0 && !IsJPEG()) break;
       if (mMain) {
         if (width) {
           L.mainWidth = v;
@@ -476,6 +479,10 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
       break;
     case 277:
       if (mMain) L.samplesPerPixel = static_cast<uint16_t>(e.value);
+      break;
+    case 338:
+      // (Two values or fewer stand in the entry itself.)
+      if (mMain && e.type == kEXIFTypeShort && e.count >= 1 && e.count <= 2) L.extraSampleKind = e.FirstShort(mBE);
       break;
     case 278:
       if (mMain && e.IsShortOrLong()) L.rowsPerStrip = e.value;

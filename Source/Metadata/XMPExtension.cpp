@@ -1,9 +1,14 @@
 #include "Metadata/XMPExtension.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <regex>
+#include <set>
+#include <utility>
+#include <vector>
 
+#include "Foundation/MD5.h"
 #include "Metadata/IPTCInternal.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPSerialize.h"
@@ -114,4 +119,65 @@ std::string XMPWithPacketWrapper(const std::string& packet) {
   const size_t first = packet.find_first_not_of(" \t\r\n");
   if (first == std::string::npos || packet.compare(first, 9, "<?xpacket") == 0) return packet;
   return "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n" + packet + "\n<?xpacket end='w'?>";
+}
+
+bool XMPSplitExtension(const std::string& packet, size_t mainLimit, std::string& main, std::string& extension,
+                       std::string& guid) {
+  using namespace IPTC_XMP_Utils;
+  main.clear();
+  extension.clear();
+  guid.clear();
+  try {
+    if (!InitXMP() || !XMPExtensionGUID(packet).empty()) return false;
+    XMPMeta whole;
+    if (!XMPParsePacketText(whole, packet.data(), packet.size())) return false;
+    const XMPPropertyTexts texts(whole);
+    // The largest first: the fewest properties leave the main packet, which every
+    // reader reads.
+    std::vector<const XMPTopProperty*> order;
+    for (const XMPTopProperty& p : texts.properties()) order.push_back(&p);
+    std::stable_sort(order.begin(), order.end(), [&](const XMPTopProperty* a, const XMPTopProperty* b) {
+      return texts.text(*a).size() > texts.text(*b).size();
+    });
+    const std::string pointer = XMPComposeQualifiedName(kXMPNoteNS, "HasExtendedXMP");
+    // (The digest is not known before the extension is: the main packet is measured
+    // with a pointer of the same length.)
+    const std::string placeholder(32, '0');
+    auto mainText = [&](size_t moved, const std::string& id, std::string& out) {
+      XMPMeta tree;
+      XMPParsePacketText(tree, packet.data(), packet.size());
+      for (size_t i = 0; i < moved; ++i) tree.DeleteProperty(order[i]->ns.c_str(), order[i]->path);
+      tree.SetProperty(kXMPNoteNS, pointer, id);
+      if (!XMPSplicePacket(packet, whole, tree, 0, out) || out.empty())
+        SerializeWithPaddingPolicy(tree, false, 0, out, "XMPSplitExtension");
+      out = XMPWithPacketWrapper(out);
+      return !out.empty();
+    };
+    size_t moved = 0;
+    std::string text;
+    while (true) {
+      if (moved == order.size()) return false;
+      ++moved;
+      if (!mainText(moved, placeholder, text)) return false;
+      if (text.size() <= mainLimit) break;
+    }
+    XMPMeta rest;
+    XMPParsePacketText(rest, packet.data(), packet.size());
+    for (size_t i = moved; i < order.size(); ++i) rest.DeleteProperty(order[i]->ns.c_str(), order[i]->path);
+    std::string ext;
+    if (!SerializeWithPaddingPolicy(rest, false, 0, ext, "XMPSplitExtension") || ext.empty()) return false;
+    std::string id = MD5Hex(ext);
+    for (char& c : id) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (!mainText(moved, id, text) || text.size() > mainLimit) return false;
+    main.swap(text);
+    extension.swap(ext);
+    guid.swap(id);
+    return true;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("XMPSplitExtension()");
+  }
+  main.clear();
+  extension.clear();
+  guid.clear();
+  return false;
 }

@@ -20,3 +20,11 @@ bool XMPMergeExtension(const std::string& packet, const std::string& extension, 
 // A packet text wrapped in the xpacket header and trailer readers look for, where it
 // has none; a wrapped one is returned as it is.
 std::string XMPWithPacketWrapper(const std::string& packet);
+
+// A packet too large for one JPEG segment split as a JPEG holds it: the largest
+// top-level properties go into the extension (a packet of its own, without wrapper)
+// until the main packet, which then names the extension's GUID (the MD5 digest of its
+// text, in capitals), is at most `mainLimit` bytes. False, the outputs empty, when the
+// packet does not parse, already names an extension or cannot be made to fit.
+bool XMPSplitExtension(const std::string& packet, size_t mainLimit, std::string& main, std::string& extension,
+                       std::string& guid);

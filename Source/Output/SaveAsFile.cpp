@@ -267,6 +267,8 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     // Which crop applies: the one set on the preview or on the full image.
     bool fromPreview = useRawPreview;
     const bool movie = SKDoc_ItemIsAMovie(doc, prefs, cell);
+    // A new file has no transparency: what is transparent becomes white, whatever the photo's type.
+    prefs->flattenOntoWhite = true;
     if (!movie) KIVIsRawType(info->typeCode, &raw);
     if (!movie && KIVHasNoImageData(info.get())) {
       job.Refuse("it has no image data, only metadata; nothing was saved");
@@ -367,6 +369,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     // with the EXIF, and the other fields say the same.
     int16_t ownUnit = info->resolutionUnit == 2 ? int16_t(2) : int16_t(1);
     int32_t own = info->resolution;
+    double exact = own;
     bool stated = info->resolutionStated;
     if (EXIFCarriedTree tree; EXIFReadSourceTree(info.get(), tree)) {
       double exifResolution = 0;
@@ -374,6 +377,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
       if (EXIFCarriedResolution(tree, &exifResolution, &exifUnit) && std::lround(exifResolution) >= 1) {
         ownUnit = exifUnit == 3 ? int16_t(2) : int16_t(1);
         own = int32_t(std::min<long>(std::lround(exifResolution), 32767));
+        exact = std::min(exifResolution, 32767.0);
         stated = true;
       }
     }
@@ -384,6 +388,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     prefs->resolutionUnit = prefs->saveAsResolutionUnit = unit;
     prefs->jpegResolution = prefs->saveAsResolution = resolution;
     prefs->saveAsResolutionIsPhotos = !dialogs;
+    prefs->saveAsResolutionExact = dialogs ? 0.0 : exact;
 
     int64_t maxBytes = 0;
     if (s.limitJPEG && jpeg)

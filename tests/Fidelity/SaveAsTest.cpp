@@ -46,8 +46,8 @@ std::vector<std::string> AllFiles() { return skfidelity::CameraFiles(); }
 const std::vector<std::string> kEveryOutput = {
     "System:*", "File:*", "Composite:*",
     "XMP-skarda:*", "Xmp.skarda.*", "IPTC:Prefs",
-    "XMP-xmp:MetadataDate", "Xmp.xmp.MetadataDate", "XMP-x:XMPToolkit",
-    "*Offset", "*ByteCounts", "*:ThumbnailLength", "*:ThumbnailImage",
+    "XMP-x:XMPToolkit",
+    "*ByteCounts", "*:ThumbnailLength", "*:ThumbnailImage",
     "Exif.*.JPEGInterchangeFormatLength",
     "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA",
     "Exif.Image.ImageResources", "Exif.Image.InterColorProfile",
@@ -63,6 +63,8 @@ const std::vector<std::string> kEveryOutput = {
     "Exif.Image.SampleFormat", "Exif.Image.FillOrder",
     "ExifIFD:ComponentsConfiguration", "ExifIFD:CompressedBitsPerPixel", "Exif.Photo.ComponentsConfiguration",
     "Exif.Photo.CompressedBitsPerPixel",
+    // (the same a camera misplaced in IFD0)
+    "IFD0:ComponentsConfiguration", "IFD0:CompressedBitsPerPixel", "Exif.Image.CompressedBitsPerPixel",
 };
 
 // What no output type holds: other containers' own records, the source's embedded
@@ -71,6 +73,8 @@ const std::vector<std::string> kEveryOutput = {
 const std::vector<std::string> kNoOutputHolds = {
     "PNG*", "QuickTime:*", "Meta:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "AVI*",
     "*:PreviewImage*", "*:JpgFromRaw*", "*:OtherImage*", "*:ThumbnailTIFF", "Exif.*.PreviewImage*",
+    // (when the photo's preview of its raw data was rendered: that preview is not carried)
+    "IFD0:PreviewDateTime", "Exif.Image.PreviewDateTime",
     // (exiv2's name of the length of the preview a Minolta maker note states)
     "Exif.Minolta.ThumbnailLength",
     "CanonRaw:*", "SubIFD*", "IFD2:*", "IFD3:*", "Exif.SubImage*", "Exif.Image2.*", "Exif.Image3.*",
@@ -93,6 +97,9 @@ const std::vector<std::string> kNoOutputHolds = {
     "Xmp.video.*", "Xmp.audio.*",
     // The TIFF/EP version the photo's own file followed: a new file is no TIFF/EP file.
     "IFD0:TIFF-EPStandardID", "Exif.Image.TIFFEPStandardID",
+    // How far a Microsoft program moved the photo's maker note: the new file lays the
+    // note out anew, its offsets counted from its new place.
+    "IFD0:OffsetSchema",
 };
 
 // What tells how the photo's own pixels were coded: the new file's pixels are RGB
@@ -108,6 +115,8 @@ const std::vector<std::string> kOldPixelCoding = {
     "IFD0:JPEGTables", "Exif.Image.JPEGTables",
     // the range of the photo's own samples, not of the new ones
     "IFD0:MinSampleValue", "IFD0:MaxSampleValue",
+    // the inks and dot range of the photo's separated (CMYK) samples; the new ones are RGB
+    "IFD0:InkSet", "Exif.Image.InkSet", "IFD0:DotRange", "Exif.Image.DotRange",
 };
 
 // What tells a raw converter how to render a raw file's sensor data (a DNG's colour
@@ -265,22 +274,41 @@ bool HasIIM(const Dump& d) {
 // IIM caption from the EXIF description, the XMP copy of an IIM field): never a
 // value the photo did not have. (The blanks a camera pads an EXIF text with to its
 // field's fixed size are no part of the text.)
+// The text without its line ends and blanks (exiv2 folds some of them, and shows a
+// CR LF apart): the characters the lines hold.
+std::string UnixLineEnds(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') out += c;
+  return out;
+}
+
 bool CopiedText(const std::string& key, const std::string& value, const Dump& source) {
   const bool metadata = key.rfind("XMP-", 0) == 0 || key.rfind("Xmp.", 0) == 0 || key.rfind("IPTC", 0) == 0 ||
                         key.rfind("Iptc.", 0) == 0 || key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0;
   const std::string bare = ValueOf(key, value);
   if (!metadata || bare.size() < 3) return false;
+  // (An IIM text of no declared character set is read in the encoding it was written in.)
+  const bool undeclared = !source.Has("IPTC:CodedCharacterSet") && !source.Has("Iptc.Envelope.CharacterSet");
   for (const auto& [k, v] : source.values) {
     std::string w = ValueOf(k, v);
+    const bool iim = k.rfind("IPTC:", 0) == 0 || k.rfind("Iptc.", 0) == 0;
+    if (undeclared && iim && w.size() >= 3 && skfidelity::SameWordsRecoded(w, bare, k.find(':') != std::string::npos))
+      return true;
     if (k.rfind("IFD0:", 0) == 0 || k.rfind("Exif.Image.", 0) == 0) w.erase(w.find_last_not_of(' ') + 1);
     if (!w.empty() && (w == bare || "[\"" + w + "\"]" == bare || w == "[\"" + bare + "\"]")) return true;
+    // (An IIM text's line ends (CR LF, CR) stated as an EXIF text's, one line feed each.)
+    if (iim && (key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0) &&
+        w.find_first_of("\r\n") != std::string::npos && UnixLineEnds(w) == UnixLineEnds(bare))
+      return true;
   }
   return false;
 }
 
-// The program's mapping of XMP into the IIM, for a photo that has no IIM of its own,
-// where CopiedText cannot tell (a value of one or two characters, one item of a
-// list): the dataset holds the property's value or one of its items.
+// The program's mapping of XMP into the IIM, for a dataset the photo's own IIM lacks
+// (or a photo of no IIM), where CopiedText cannot tell (a value of one or two
+// characters, one item of a list): the dataset holds the property's value or one of
+// its items.
 struct IIMFromXMP {
   const char* iim;
   const char* xmp;
@@ -294,7 +322,7 @@ const IIMFromXMP kIIMFromXMP[] = {
     {"Iptc.Application2.SuppCategory", "Xmp.photoshop.SupplementalCategories"},
 };
 bool MappedFromXMP(const std::string& key, const std::string& value, const Dump& source) {
-  if (HasIIM(source)) return false;
+  if (HasIIM(source) && source.Has(key)) return false;
   const std::string bare = ValueOf(key, value);
   for (const IIMFromXMP& m : kIIMFromXMP) {
     if (key != m.iim || !source.Has(m.xmp)) continue;
@@ -405,6 +433,20 @@ std::string Resolution(const Dump& d, bool exiv2) {
   return std::string();
 }
 
+// Whether the resolution Resolution() gives of exiftool's reading counts pixels per
+// centimetre (an IFD0 of unit 3, a JFIF header of unit 2).
+bool ResolutionPerCentimetre(const Dump& d) {
+  for (const char* k : {"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"}) {
+    if (!d.Has(k) || std::atof(d.Value(k).c_str()) == 0) continue;
+    const std::string key = k;
+    if (key == "IFD0:XResolution" && d.Value("IFD0:ResolutionUnit") == "1") continue;
+    if (key == "JFIF:XResolution" && d.Value("JFIF:ResolutionUnit") == "0") continue;
+    return (key == "IFD0:XResolution" && d.Value("IFD0:ResolutionUnit") == "3") ||
+           (key == "JFIF:XResolution" && d.Value("JFIF:ResolutionUnit") == "2");
+  }
+  return false;
+}
+
 // What the comparison of one peer's dumps needs to know beyond the lists.
 struct Facts {
   const Dump* source;
@@ -421,7 +463,16 @@ struct Facts {
   // and XMP it states (exiv2 misses some)
   const Dump* exiftoolSource = nullptr;
   std::string sourcePath = {};  // the copy of the photo that was saved
+  const Dump* exiftoolOutput = nullptr;  // exiftool's reading of the new file, for either peer
 };
+
+// The new file is a JPEG whose packet was too large for one segment: its main packet
+// names an extension (the GUID of that text) the photo's packet did not.
+bool SplitIntoExtendedXMP(const Facts& f) {
+  const char* pointer = "XMP-xmpNote:HasExtendedXMP";
+  return f.jpeg && f.exiftoolSource && f.exiftoolOutput && !f.exiftoolSource->Has(pointer) &&
+         std::regex_match(f.exiftoolOutput->Value(pointer), std::regex("[0-9A-F]{32}"));
+}
 
 // exiv2 reads no JPEG's extended XMP and no packet it cannot decode (exiftool reads
 // both): the photo's XMP that exiv2 finds only in the new file is checked by exiftool.
@@ -480,6 +531,15 @@ bool RelocatedMakerNote(const std::string& key, const std::string& value, const 
     return v.substr(0, b);
   };
   return typeAndCount(f.source->Value(key)) == typeAndCount(value);
+}
+
+// An Exif directory that chains a further one through an Exif pointer of its own
+// (exiftool reads the chain, and says so of the photo): exiv2 reads only the first,
+// and finds the rest only in the new file's one directory (exiftool's comparison
+// checks their values).
+bool Exiv2MissesChainedExif(const std::string& key, const Facts& f) {
+  if (!f.exiv2 || !f.exiftoolSource || key.rfind("Exif.Photo.", 0) != 0 || f.source->Has(key)) return false;
+  return f.exiftoolSource->warnings.count("-ExifTool:Warning=Tag ID 0x8769 ExifOffset out of sequence in ExifIFD") > 0;
 }
 
 // A Panasonic raw file's own directories are a digest of the EXIF of the JPEG it
@@ -630,7 +690,10 @@ bool MovedOutOfIFD0(const std::string& key, const std::string& value, bool lost,
     const std::string tag = key.substr(home.size());
     if (f.source->Has(from + tag)) return ValueOf(from + tag, f.source->Value(from + tag)) == ValueOf(key, value);
     // (exiv2's name of the interoperability entry exiftool calls RelatedImageHeight.)
-    const std::string named = tag == "RelatedImageLength" ? "RelatedImageHeight" : tag;
+    // (and of the one exiftool calls FocalLengthIn35mmFormat.)
+    const std::string named = tag == "RelatedImageLength"      ? "RelatedImageHeight"
+                              : tag == "FocalLengthIn35mmFilm" ? "FocalLengthIn35mmFormat"
+                                                               : tag;
     return f.exiv2 && f.exiftoolSource && f.exiftoolSource->Has("IFD0:" + named);
   }
   return false;
@@ -677,7 +740,8 @@ bool MovieGPS(const std::string& key, const std::string& value, const Facts& f) 
   if (tag == "GPSLatitudeRef") return ref(p.latitude, "N", "S", "North", "South");
   if (tag == "GPSLongitudeRef") return ref(p.longitude, "E", "W", "East", "West");
   if (!p.hasAltitude) return false;
-  if (tag == "GPSAltitude") return std::fabs(std::atof(v.c_str()) - std::fabs(p.altitude)) < 1e-3;
+  // (exiv2 shows an altitude to the tenth of a metre.)
+  if (tag == "GPSAltitude") return std::fabs(std::atof(v.c_str()) - std::fabs(p.altitude)) < (f.exiv2 ? 0.0501 : 1e-3);
   if (tag == "GPSAltitudeRef") return ref(p.altitude, "0", "1", "Above sea level", "Below sea level");
   return false;
 }
@@ -734,8 +798,20 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        }},
       {"the photo's XMP that exiv2 does not read in the photo (extended XMP, a packet it cannot decode)", {"Xmp.*"},
        [&f](const Change& c) { return !c.lost && !f.source->Has(c.key) && Exiv2MissesPhotosXMP(f); }},
+      {"a packet too large for one JPEG segment is split as a JPEG holds it: the main packet names its extension",
+       {"XMP-xmpNote:HasExtendedXMP", "Xmp.xmpNote.HasExtendedXMP"},
+       [&f](const Change& c) { return !c.lost && SplitIntoExtendedXMP(f); }},
+      {"exiv2 reads no JPEG's extended XMP: the properties moved there are checked by exiftool, which reads it",
+       {"Xmp.*"}, [&f](const Change& c) { return f.exiv2 && c.lost && SplitIntoExtendedXMP(f); }},
       {"a TIFF or Photoshop file holds a JPEG's extended XMP in its one packet: the pointer to the extension goes",
        {"XMP-xmpNote:HasExtendedXMP", "Xmp.xmpNote.HasExtendedXMP"}, [&f](const Change& c) { return !f.jpeg && c.lost; }},
+      {"an entry of no value, which TIFF readers refuse (libtiff then opens no image), stays out of a TIFF", {},
+       [&f](const Change& c) {
+         if (!f.tiff || !c.lost || (c.key.find(':') == std::string::npos && c.key.rfind("Exif.", 0) != 0)) return false;
+         return f.exiv2 ? std::regex_match(c.value, std::regex("[A-Za-z]+ 0 ?")) : c.value.empty();
+       }},
+      {"a damaged directory's second entry of a tag, of a type no reader knows: a directory holds each tag once", {"Exif.*"},
+       [&f](const Change& c) { return f.exiv2 && c.lost && c.value.rfind("0x", 0) == 0 && f.output->Has(c.key); }},
       {"a TIFF may not name the JPEG rule set of the interoperability index",
        {"InteropIFD:InteropIndex", "Exif.Iop.InteroperabilityIndex"}, [&f](const Change& c) { return f.tiff && c.lost; }},
       {"the IIM's second copy (a TIFF keeps it in its Photoshop block too) of the photo's own record", {"IPTC2:*"},
@@ -754,7 +830,10 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
            // file's in their own headers (their IFD0 describes no image).
            const bool ifd0 = c.key.rfind("IFD0:", 0) == 0 || c.key.rfind("Exif.Image.", 0) == 0;
            const bool exif = c.key.rfind("ExifIFD:", 0) == 0 || c.key.rfind("Exif.Photo.", 0) == 0;
-           return f.tiff ? exif : ifd0;
+           // (The Exif pixel size a camera misplaced in IFD0 is no TIFF's either.)
+           const std::string tag = c.key.substr(c.key.find_last_of(":.") + 1);
+           const bool exifSize = tag.rfind("ExifImage", 0) == 0 || tag.rfind("Pixel", 0) == 0;
+           return f.tiff ? exif || (ifd0 && exifSize) : ifd0;
          }
          const std::string v = ValueOf(c.key, c.value);
          return v == std::to_string(f.width) || v == std::to_string(f.height) ||
@@ -766,10 +845,12 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
          return IsOrientationKey(c.key) && f.turned &&
                 (c.lost || ValueOf(c.key, c.value) == "1" || ValueOf(c.key, c.value) == "top, left");
        }},
-      {"a photo that states no turn, or one upright in its XMP alone, is stated upright: readers take it so", {},
+      {"a photo that states no valid turn (none, or one outside 1 to 8), or one upright in its XMP alone, is stated "
+       "upright: readers take it so", {},
        [&f](const Change& c) {
+         const int stated = f.exiftoolSource ? std::atoi(f.exiftoolSource->Value("IFD0:Orientation").c_str()) : 0;
          return IsOrientationKey(c.key) && !f.turned && !c.lost && f.exiftoolSource &&
-                !f.exiftoolSource->Has("IFD0:Orientation") &&
+                (!f.exiftoolSource->Has("IFD0:Orientation") || stated < 1 || stated > 8) &&
                 (!f.exiftoolSource->Has("XMP-tiff:Orientation") ||
                  ValueOf("XMP-tiff:Orientation", f.exiftoolSource->Value("XMP-tiff:Orientation")) == "1") &&
                 (ValueOf(c.key, c.value) == "1" || ValueOf(c.key, c.value) == "top, left");
@@ -790,6 +871,12 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
          if (c.lost) return f.output->Has(c.key);
          const std::string tag = c.key.substr(c.key.find_last_of(":.") + 1);
          if (tag == "ResolutionUnit" || tag.rfind("DisplayedUnits", 0) == 0) return true;
+         // A Photoshop resolution counts pixels per inch whatever unit it is shown in, in
+         // sixteen bits of fraction: the photo's in that count.
+         if (!f.exiv2 && (c.key == "Photoshop:XResolution" || c.key == "Photoshop:YResolution")) {
+           const double perInch = std::atof(was.c_str()) * (ResolutionPerCentimetre(*f.source) ? 2.54 : 1.0);
+           if (std::fabs(std::atof(v.c_str()) - perInch) <= 2.0 / 65536) return true;
+         }
          // A JFIF header's density is a whole number: a fractional resolution, rounded.
          if (f.jpeg && c.key.rfind("JFIF:", 0) == 0 && was.find('.') != std::string::npos &&
              v == std::to_string(std::lround(std::atof(was.c_str()))))
@@ -803,7 +890,7 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
                 (f.exiftoolSource && (CopiedText(c.key, c.value, *f.exiftoolSource) ||
                                       CopiedDate(c.key, c.value, *f.exiftoolSource)));
        }},
-      {"the program's mapping of the photo's XMP into a new IIM block, for a photo of no IIM", {},
+      {"the program's mapping of the photo's XMP into the new IIM, for a dataset the photo's IIM lacks", {},
        [&f](const Change& c) { return !c.lost && MappedFromXMP(c.key, c.value, *f.source); }},
       {"a value of the photo's XMP longer than its IIM dataset allows, cut to that length in a new block", {},
        [&f](const Change& c) {
@@ -822,6 +909,8 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        {"Exif.Photo.MakerNote"}, [&f](const Change& c) { return !c.lost && NoteWithoutItsOuterPreview(c.key, c.value, f); }},
       {"exiv2 names the file's byte order of a maker note no reader recognises where bytes follow it",
        {"Exif.MakerNote.ByteOrder"}, [&f](const Change& c) { return !c.lost && Exiv2PlacesAnUnrecognisedNote(c.key, f); }},
+      {"the entries of a chained Exif directory, which exiv2 does not follow in the photo", {"Exif.Photo.*"},
+       [&f](const Change& c) { return !c.lost && Exiv2MissesChainedExif(c.key, f); }},
       {"a Panasonic raw file's embedded EXIF, which exiv2 reads only as its digest", {"Exif.*"},
        [&f](const Change& c) { return !c.lost && Exiv2MissesEmbeddedExif(c.key, f); }},
       {"a Canon raw file's heap records, carried as IFD0, an Exif directory and a Canon maker note", {},
@@ -933,8 +1022,16 @@ bool ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
       if (w == warning && f.source->Has(key) && f.output->Has(key)) return true;
     return false;
   };
+  // (The photo's own undefined value (0/0) of an Exif tag it misplaced in IFD0, where
+  // exiftool checks no value, is checked once it stands in the Exif directory.)
+  static const std::regex undefinedValue("-ExifTool:Warning=\\[minor\\] Undefined value for ExifIFD:(\\w+)");
+  auto ownUndefinedMoved = [&](const std::string& w) {
+    std::smatch m;
+    return std::regex_match(w, m, undefinedValue) && f.exiftoolSource &&
+           f.exiftoolSource->Value("IFD0:" + m[1].str()) == "undef" && !f.exiftoolSource->Has("ExifIFD:" + m[1].str());
+  };
   for (const std::string& w : f.output->warnings)
-    if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) &&
+    if (w.rfind("-ExifTool:Validate=", 0) != 0 && !f.source->warnings.count(w) && !ownUndefinedMoved(w) &&
         !(f.tiff && w == noMethod && !f.source->Has("GPS:GPSProcessingMethod")) &&
         !(ownVersion && std::regex_match(w, versionTooOld)) &&
         !tiffEPCarried(w) &&
@@ -1071,6 +1168,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
   f.exiftoolSource = &s.exiftool;
   f.sourcePath = s.copy;
+  f.exiftoolOutput = &after;
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";

@@ -3,8 +3,10 @@
 // own text kept, the pointer to the extension gone), and the packet wrapper.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
+#include "Foundation/MD5.h"
 #include "Metadata/XMPExtension.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPSplice.h"
@@ -84,6 +86,47 @@ TEST(XMPExtension, APacketGetsTheWrapperReadersLookFor) {
   EXPECT_EQ(wrapped.substr(wrapped.size() - 19), "<?xpacket end='w'?>");
   EXPECT_EQ(XMPWithPacketWrapper(wrapped), wrapped);
   EXPECT_EQ(XMPWithPacketWrapper(""), "");
+}
+
+// A packet too large for one segment: its largest property goes into the extension,
+// whose MD5 digest (in capitals) the main packet names; the small ones stay, and the
+// two parts merged give the whole packet back. One that fits nowhere is refused.
+TEST(XMPExtension, ALargePacketSplitsIntoAMainPacketAndItsExtension) {
+  std::string history;
+  for (int i = 0; i < 400; ++i)
+    history += "<rdf:li rdf:parseType='Resource'><stEvt:action>saved</stEvt:action><stEvt:instanceID>xmp.iid:" +
+               std::to_string(1000000 + i) + "</stEvt:instanceID></rdf:li>";
+  const std::string packet = Packet(
+      " <rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+      " xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'>\n"
+      "  <dc:format>image/jpeg</dc:format>\n"
+      "  <xmpMM:History><rdf:Seq>" + history + "</rdf:Seq></xmpMM:History>\n </rdf:Description>");
+  ASSERT_GT(packet.size(), 30000u);
+  std::string main, extension, guid;
+  ASSERT_TRUE(XMPSplitExtension(packet, 8000, main, extension, guid));
+  EXPECT_LE(main.size(), 8000u);
+  std::string digest = MD5Hex(extension);
+  for (char& c : digest) c = char(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(guid, digest);
+  EXPECT_EQ(XMPExtensionGUID(main), guid);
+  IPTC_XMP_Utils::InitXMP();
+  XMPMeta front, back;
+  ASSERT_TRUE(IPTC_XMP_Utils::XMPParsePacketText(front, main.data(), main.size())) << main;
+  ASSERT_TRUE(IPTC_XMP_Utils::XMPParsePacketText(back, extension.data(), extension.size())) << extension;
+  std::string value;
+  EXPECT_TRUE(front.GetSimpleProperty("http://purl.org/dc/elements/1.1/", "dc:format", &value));
+  EXPECT_FALSE(front.DoesPropertyExist("http://ns.adobe.com/xap/1.0/mm/", "xmpMM:History"));
+  EXPECT_EQ(back.CountArrayItems("http://ns.adobe.com/xap/1.0/mm/", "xmpMM:History"), 400);
+  EXPECT_FALSE(back.DoesPropertyExist("http://purl.org/dc/elements/1.1/", "dc:format"));
+  std::string merged;
+  ASSERT_TRUE(XMPMergeExtension(main, extension, merged));
+  XMPMeta whole;
+  ASSERT_TRUE(IPTC_XMP_Utils::XMPParsePacketText(whole, merged.data(), merged.size()));
+  EXPECT_EQ(whole.CountArrayItems("http://ns.adobe.com/xap/1.0/mm/", "xmpMM:History"), 400);
+  EXPECT_TRUE(whole.GetSimpleProperty("http://purl.org/dc/elements/1.1/", "dc:format", &value));
+  // No main packet that small can be made, nor a split of one that names an extension already.
+  EXPECT_FALSE(XMPSplitExtension(packet, 100, main, extension, guid));
+  EXPECT_TRUE(main.empty() && extension.empty() && guid.empty());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // sktool save-as as the developer runs it: the written files, the error code and
 // what the peer tools read from the output.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -203,6 +206,85 @@ TEST(SaveAsTool, ATIFFsExifDirectoryIsOneTheFormatAllows) {
     EXPECT_EQ(sktest::ExiftoolValue(made, "IFD0:ImageWidth"), "40") << c.name;
     const std::string warnings = sktest::Run({"exiftool", "-validate", "-warning", "-a", "-s3", made}).out;
     EXPECT_EQ(warnings.find("ExifIFD"), std::string::npos) << c.name << ": " << warnings;
+  }
+}
+
+// A new file has no transparency: a transparent pixel becomes white in every output
+// type, whether the photo is a PNG (shown over a checkerboard in the views) or a TIFF
+// whose alpha is premultiplied into its colours or kept apart from them.
+TEST(SaveAsTool, TransparentPixelsBecomeWhiteWhateverThePhotosType) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::string root = sktest::MakeTempDir("saveasalpha");
+  fs::create_directory(root + "/in");
+  // A 16-pixel square, transparent but for a red pixel at its centre (its colours
+  // stored black, as a premultiplied file stores them, or red in the unassociated one).
+  struct Case {
+    const char* name;
+    std::vector<std::string> make;  // ImageMagick's arguments before the output name
+  };
+  const std::vector<std::string> square = {"convert", "-size", "16x16", "xc:rgba(255,0,0,0)", "-fill", "red",
+                                           "-draw", "point 8,8"};
+  auto with = [&](std::vector<std::string> tail) {
+    std::vector<std::string> v = square;
+    v.insert(v.end(), tail.begin(), tail.end());
+    return v;
+  };
+  const Case cases[] = {
+      {"png.png", with({})},
+      {"associated.tif", with({"-define", "tiff:alpha=associated", "-compress", "none"})},
+      {"unassociated.tif", with({"-define", "tiff:alpha=unassociated", "-compress", "none"})},
+      {"associated16.tif", with({"-depth", "16", "-define", "tiff:alpha=associated", "-compress", "lzw"})},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = c.make;
+    argv.push_back(root + "/in/" + c.name);
+    const sktest::RunResult made = sktest::Run(argv);
+    ASSERT_EQ(made.exitCode, 0) << c.name << ": " << made.err;
+  }
+  for (const char* type : {"jpeg", "tiff", "psd"}) {
+    const std::string out = root + "/out-" + type;
+    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "save-as", root + "/in", out, "--type", type});
+    EXPECT_EQ(r.exitCode, 0) << type << ": " << r.out << r.err;
+    for (const Case& c : cases) {
+      const std::string stem = fs::path(c.name).stem().string();
+      const std::string file =
+          out + "/" + stem + (std::string(type) == "jpeg" ? ".JPG" : std::string(type) == "tiff" ? ".TIF" : ".PSD");
+      // The corner's red, green and blue and the centre's red, as 0 to 255.
+      const std::string got = sktest::Run({"convert", file + "[0]", "-format",
+                                           "%[fx:round(255*p{0,0}.r)] %[fx:round(255*p{0,0}.g)] "
+                                           "%[fx:round(255*p{0,0}.b)] %[fx:round(255*p{8,8}.r)]",
+                                           "info:"})
+                                  .out;
+      int r0 = 0, g0 = 0, b0 = 0, centre = 0;
+      ASSERT_EQ(std::sscanf(got.c_str(), "%d %d %d %d", &r0, &g0, &b0, &centre), 4) << type << " " << c.name << ": " << got;
+      // (A JPEG's coding moves a value by a few steps.)
+      EXPECT_GE(std::min({r0, g0, b0}), 245) << type << " " << c.name << ": the transparent corner is not white: " << got;
+      EXPECT_GE(centre, 200) << type << " " << c.name << ": the opaque pixel lost its red: " << got;
+    }
+  }
+}
+
+// A PNG states its resolution in its pHYs chunk (pixels per metre): a new file states
+// the same, not the one the Save As settings give a photo that states none.
+TEST(SaveAsTool, APNGsOwnResolutionGoesIntoTheNewFile) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const std::string root = sktest::MakeTempDir("saveasphys");
+  fs::create_directory(root + "/in");
+  // 300 pixels per inch: 11811 per metre.
+  const sktest::RunResult made = sktest::Run({"convert", "-size", "8x8", "xc:gray", "-units", "PixelsPerInch",
+                                              "-density", "300", root + "/in/scan.png"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  ASSERT_EQ(sktest::ExiftoolValue(root + "/in/scan.png", "PNG-pHYs:PixelsPerUnitX", {"-n"}), "11811");
+  for (const char* type : {"jpeg", "tiff", "psd"}) {
+    const std::string out = root + "/out-" + type;
+    const sktest::RunResult r =
+        sktest::Run({sktest::SktoolPath(), "save-as", root + "/in", out, "--type", type, "--resolution", "150"});
+    EXPECT_EQ(r.exitCode, 0) << type << ": " << r.out << r.err;
+    const std::string file =
+        out + "/scan" + (std::string(type) == "jpeg" ? ".JPG" : std::string(type) == "tiff" ? ".TIF" : ".PSD");
+    const std::string key = std::string(type) == "tiff" ? "IFD0:XResolution" : "Photoshop:XResolution";
+    EXPECT_NEAR(std::atof(sktest::ExiftoolValue(file, key, {"-n"}).c_str()), 300.0, 0.01) << type;
   }
 }
 

@@ -131,6 +131,28 @@ constexpr char kXMPExtensionID[] = "http://ns.adobe.com/xmp/extension/";  // wit
 
 uint32_t BigEndian32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 
+// The APP1 segments of an extension's text: each its GUID, the whole text's length
+// and the piece's place in it, then the piece.
+std::string ExtendedXMPSegments(const std::string& text, const std::string& guid) {
+  constexpr size_t kPiece = 65400;
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+  };
+  std::string out;
+  for (size_t at = 0; at < text.size(); at += kPiece) {
+    const size_t n = std::min(kPiece, text.size() - at);
+    const size_t length = 2 + sizeof kXMPExtensionID + 32 + 8 + n;
+    out += "\xFF\xE1";
+    out += char(length >> 8);
+    out += char(length & 0xFF);
+    out.append(kXMPExtensionID, sizeof kXMPExtensionID);
+    out += guid;
+    out += be32(uint32_t(text.size())) + be32(uint32_t(at));
+    out.append(text, at, n);
+  }
+  return out;
+}
+
 // The copy's new attributes: permissions of a new file, the source's modification
 // time, the capture date as creation date.
 void FinishAttributes(const std::string& source, const std::string& copy, KIVImageInfoRec* rec) {
@@ -543,15 +565,25 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
         if (PSDCreateResourcesWithFlag(block.data(), uint32_t(block.size()), KIVNewFileCopyrightFlag(source, iptc),
                                        P.resolutionUnit, P.saveAsResolution, nullptr, 0, nullptr, 0,
                                        kPSDCreateAPP13Segment, &out, &size) == 0 &&
-            out)
+            out) {
+          // (The photo's own resolution as exactly as it states it, not rounded to whole pixels.)
+          if (P.saveAsResolutionIsPhotos) PSDSetExactResolution(out, size, P.resolutionUnit, P.saveAsResolutionExact);
           photoshop.append(static_cast<char*>(out), size);
+        }
         std::free(out);
       }
 
-    std::string xmp;
+    std::string xmp, xmpExtension;
     if (P.standardAddEmbeddedXMP && iptc) {
       // The photo's own packet with the record in it; a new one where it has none or it does not fit.
       std::string packet = KIVNewFileXMPPacket(&P, source, iptc, false);
+      // Too large for one segment: its largest properties go into extended XMP, as a
+      // JPEG holds such a packet, rather than lost.
+      std::string split, extension, guid;
+      if (packet.size() + 33 > kMaxSegmentSize && XMPSplitExtension(packet, kMaxSegmentSize - 33, split, extension, guid)) {
+        packet.swap(split);
+        xmpExtension = ExtendedXMPSegments(extension, guid);
+      }
       if (packet.size() + 33 > kMaxSegmentSize) {
         uint8_t* fresh = nullptr;
         uint32_t length = 0;
@@ -573,8 +605,10 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
         // The extended XMP the packet names goes with it as the photo holds it (its
         // GUID is the digest of those bytes).
         std::string extension;
-        if (const std::string guid = XMPExtensionGUID(packet);
-            !guid.empty() && jpegSource && KIVJPEGExtendedXMP(source, guid, &extension, nullptr))
+        if (!xmpExtension.empty())
+          xmp += xmpExtension;
+        else if (const std::string guid = XMPExtensionGUID(packet);
+                 !guid.empty() && jpegSource && KIVJPEGExtendedXMP(source, guid, &extension, nullptr))
           xmp += extension;
       }
     }

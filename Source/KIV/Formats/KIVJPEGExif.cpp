@@ -263,7 +263,8 @@ void BuildInto(uint8_t* seg, const KIVPrefs& prefs, KIVImageInfoRec* rec, const 
     gpsDir.push_back(Builder::At(4, kEXIFTypeRational, 3, kLongitude));
     if (g->hasAltitude) {
       gpsDir.push_back(Builder::Inline(5, kEXIFTypeByte, std::string(1, char(g->altitude < 0 ? 1 : 0)), 1));
-      b.Rational(kAltitude, Tenths(std::fabs(g->altitude)), 10);
+      // (In millimetres: a movie states its altitude to the centimetre or finer.)
+      b.Rational(kAltitude, uint32_t(std::min(std::fabs(g->altitude) * 1000 + 0.5, 4.0e9)), 1000);
       gpsDir.push_back(Builder::At(6, kEXIFTypeRational, 1, kAltitude));
     }
     if (g->hasTime) {
@@ -376,6 +377,11 @@ int KIVBasicJPEGUpdateWrittenFile(KIVPrefs* prefs, const char* path, KIVImageInf
       }
     }
   }
+  // (A resolution of the photo's that is no whole number stands in the new file as the
+  // photo states it; setting it again would round it.)
+  const bool exact = P.saveAsResolutionIsPhotos && P.saveAsResolutionExact > 0 &&
+                     P.saveAsResolutionExact != std::round(P.saveAsResolutionExact);
+  if (rec && exact) KIVCloseImage(&rec);
   if (rec) {
     KIVSetResolution(rec, uint16_t(P.saveAsResolutionUnit), uint16_t(P.saveAsResolution));
     KIVCloseImage(&rec);

@@ -93,6 +93,7 @@ struct CompositeState {
   uint32_t scale = 65536;  // 16.16 checkerboard scale
   bool alphaFirst = false; // A, R, G, B rows (else B, G, R, A)
   bool interlaced = false;
+  bool white = false;      // onto white, not the checkerboard
 };
 
 // Composites a row of 8-bit four-channel pixels over the checkerboard, in place.
@@ -116,7 +117,7 @@ void KIVPNGCompositeAlphaRow(png_structp png, png_row_infop row, png_bytep data)
     if (alpha != 255) {
       const uint32_t x = state->interlaced ? PNG_COL_FROM_PASS_COL(i, pass) : i;
       const uint32_t colBit = ((s * x + 0x8000u) >> 19) & 1u;
-      const float background = rowBit == colBit ? 204.0f : 255.0f;
+      const float background = rowBit == colBit && !state->white ? 204.0f : 255.0f;
       const float a = float(alpha) / 255.0f;
       for (int c = c0; c < c0 + 3; ++c)
         p[c] = static_cast<uint8_t>(int(float(p[c]) * a) + int((1.0f - a) * background));
@@ -849,13 +850,14 @@ int KIVPNGLoadImage(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap
   return KIVPNGLoadImageScaled(prefs, rec, bitmap, 0, flag);
 }
 
-int KIVPNGLoadImageScaled(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool) {
+int KIVPNGLoadImageScaled(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize, bool) {
   boost::recursive_mutex::scoped_lock hold(KIVDecodeLock());
   if (!rec || !bitmap) return kKIVBadArgument;
   try {
     std::unique_ptr<KIVBitmapBase> work(bitmap->NewEmpty());
     if (!work) throw PNGFailure("Couldn't allocate full size bitmap");
     CompositeState state;
+    state.white = prefs && prefs->flattenOntoWhite;
     KIVModuleFileUse use(nullptr, rec, "rb", true);
     if (!use.get()) throw PNGFailure("Unable to open PNG file for reading");
     PNGRead r;

@@ -209,7 +209,8 @@ std::string KIVPSDBuildExifBlock(KIVImageInfoRec* rec, const KIVPrefs* prefs, in
     coordinate(3, g->longitude >= 0 ? "E" : "W", g->longitude);
     if (g->hasAltitude) {
       p.push_back({5, kEXIFTypeByte, 1, std::string(1, char(g->altitude < 0 ? 1 : 0))});
-      rational(p, 6, kEXIFTypeRational, RoundedTenths(std::fabs(g->altitude)), 10);
+      // (In millimetres: a movie states its altitude to the centimetre or finer.)
+      rational(p, 6, kEXIFTypeRational, uint32_t(std::min(std::fabs(g->altitude) * 1000 + 0.5, 4.0e9)), 1000);
     }
     if (g->hasTime) {
       std::string b;
@@ -311,6 +312,9 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
         std::free(resources);
         resources = nullptr;
         resourcesLength = 0;
+      } else if (P.saveAsResolutionIsPhotos) {
+        // (The photo's own resolution as exactly as it states it, not rounded to whole pixels.)
+        PSDSetExactResolution(resources, resourcesLength, P.resolutionUnit, P.saveAsResolutionExact);
       }
     };
     create();

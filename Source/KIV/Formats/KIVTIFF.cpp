@@ -286,18 +286,32 @@ int KIVTIFFConvertRGBRow(const RowJob& job, uint32_t y, KIVBitmapBase* t, int32_
   uint8_t* row = TargetRow(t, ty);
   const uint16_t spp = job.rec->samplesPerPixel;
   const uint8_t* s = job.scanline;
+  // Pixels with transparency are shown over white, as a PNG's are: a colour
+  // premultiplied by its alpha gets the white the alpha leaves, one apart from it is
+  // mixed with white by it.
+  const uint16_t kind = spp >= 4 ? job.rec->extraSampleKind : 0;
+  auto over = [kind](uint32_t c, uint32_t a, uint32_t max) {
+    if (kind == 1) return std::min(c + (max - a), max);
+    if (kind == 2) return (c * a + max * (max - a) + max / 2) / max;
+    return c;
+  };
   switch (job.rec->bitsPerSample) {
     case 8:
       for (int32_t x = 0; x < job.width; ++x) {
         const uint8_t* p = s + size_t(x) * spp;
-        Put(t, row, x, p[0], p[1], p[2]);
+        if (kind == 1 || kind == 2)
+          Put(t, row, x, uint8_t(over(p[0], p[3], 255)), uint8_t(over(p[1], p[3], 255)),
+              uint8_t(over(p[2], p[3], 255)));
+        else
+          Put(t, row, x, p[0], p[1], p[2]);
       }
       break;
     case 16:
       for (int32_t x = 0; x < job.width; ++x) {
         const size_t i = size_t(x) * spp;
-        Put(t, row, x, uint8_t(Sample16(s, i) >> 8), uint8_t(Sample16(s, i + 1) >> 8),
-            uint8_t(Sample16(s, i + 2) >> 8));
+        const uint32_t a = kind == 1 || kind == 2 ? Sample16(s, i + 3) : 65535;
+        Put(t, row, x, uint8_t(over(Sample16(s, i), a, 65535) >> 8), uint8_t(over(Sample16(s, i + 1), a, 65535) >> 8),
+            uint8_t(over(Sample16(s, i + 2), a, 65535) >> 8));
       }
       break;
     case 4:

@@ -240,7 +240,8 @@ void WriteGPSIFD(Header& h, const KIVGPSInfo& g) {
   h.Entry(4, kEXIFTypeRational, 3, kGPSLongitude);
   if (g.hasAltitude) {
     h.InlineEntry(5, kEXIFTypeByte, 1, std::string(1, char(g.altitude < 0 ? 1 : 0)));
-    h.PutRational(kGPSAltitude, Tenths(g.altitude), 10);
+    // (In millimetres: a movie states its altitude to the centimetre or finer.)
+    h.PutRational(kGPSAltitude, uint32_t(std::min(std::fabs(g.altitude) * 1000 + 0.5, 4.0e9)), 1000);
     h.Entry(6, kEXIFTypeRational, 1, kGPSAltitude);
   }
   if (g.hasTime) {

@@ -333,6 +333,9 @@ struct KIVModuleWorkData {
   bool mainSizeBigEndian = false;
   uint16_t compression = 0;
   uint16_t samplesPerPixel = 0;
+  // What the first extra sample of a TIFF's pixels is (its ExtraSamples): 1 alpha
+  // premultiplied into the colours, 2 alpha apart from them, 0 none or unspecified.
+  uint16_t extraSampleKind = 0;
   uint16_t planarConfiguration = 0;
   uint32_t rowsPerStrip = 0;
   uint16_t ycbcrSubsampling[2] = {};

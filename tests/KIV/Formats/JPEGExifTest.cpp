@@ -125,7 +125,7 @@ TEST(JPEGExif, NumberFormsOfTheFixedLayout) {
   } cases[] = {
       {698, 10, "exposure 0.004 s: numerator"}, {702, 2500, "denominator"},
       {754, uint32_t(-2), "bias -0.33: -2"},    {758, 6, "over 6"},
-      {1064, 125, "altitude in tenths"},        {1068, 10, "over 10"},
+      {1064, 12500, "altitude in millimetres"}, {1068, 1000, "over 1000"},
   };
   for (const Case& c : cases) EXPECT_EQ(EXIFGetULong(p + c.at, false), c.expected) << c.what;
   // The two-character model padded to four, count 5, at its offset.
