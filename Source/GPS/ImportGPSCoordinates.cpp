@@ -81,38 +81,52 @@ ImportGPSCoordinatesWorker::ImportGPSCoordinatesWorker(CSKDoc* document, std::ve
 
 void ImportGPSCoordinatesWorker::WriteOne(size_t index) {
   const uint32_t cell = m_cells[index];
-  KIVPrefs own;
-  if (SKDoc_ItemIsAProxy(&own, m_document, cell)) return;
-  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
-  SKDocImageInfoPtr info;
-  SKDoc_ItemImageInfoPtr(&prefs, m_document, cell, info);
-  if (!info) return;
-  if (KIVHasGPSInfo(info.get()) && !m_overwrite) return;
   if (index >= m_matches.size() || m_matches[index].noMatch) return;
-  const GPSMatch& m = m_matches[index];
-  CCachedImageGPSValues values;
-  values.latitude = m.latitude;
-  values.longitude = m.longitude;
-  values.hasAltitude = true;
-  values.altitude = m.altitude;
-  values.hasSpeed = true;
-  values.speedKnots = m.speed;
-  values.hasTime = true;
-  values.time = m.time;
-  if (SKDoc_SetItemGPSInfo(&prefs, m_document, cell, values) == 0) ++m_written;
-}
-
-bool ImportGPSCoordinatesWorker::DoWork() {
-  if (IsDone()) return true;
-  Advance advance{m_next};
+  int status = kKIVException;
   try {
-    WriteOne(m_next);
+    KIVPrefs own;
+    if (SKDoc_ItemIsAProxy(&own, m_document, cell)) {
+      m_refusals.push_back({cell, kKIVUnsupportedFile});
+      return;
+    }
+    KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+    SKDocImageInfoPtr info;
+    SKDoc_ItemImageInfoPtr(&prefs, m_document, cell, info);
+    if (!info) {
+      m_refusals.push_back({cell, kKIVInfoNotRead});
+      return;
+    }
+    if (KIVHasGPSInfo(info.get()) && !m_overwrite) {
+      ++m_kept;
+      return;
+    }
+    const GPSMatch& m = m_matches[index];
+    CCachedImageGPSValues values;
+    values.latitude = m.latitude;
+    values.longitude = m.longitude;
+    values.hasAltitude = true;
+    values.altitude = m.altitude;
+    values.hasSpeed = true;
+    values.speedKnots = m.speed;
+    values.hasTime = true;
+    values.time = m.time;
+    status = SKDoc_SetItemGPSInfo(&prefs, m_document, cell, values);
   } catch (const std::exception& e) {
     SKLog("Unexpected exception in ImportGPSCoordinatesWorker->DoWork:");
     SKLog("Exception description: %s", e.what());
   } catch (...) {
     SKLog("Unexpected exception in ImportGPSCoordinatesWorker->DoWork:");
   }
+  if (status == 0)
+    ++m_written;
+  else
+    m_refusals.push_back({cell, status});
+}
+
+bool ImportGPSCoordinatesWorker::DoWork() {
+  if (IsDone()) return true;
+  Advance advance{m_next};
+  WriteOne(m_next);
   return true;
 }
 

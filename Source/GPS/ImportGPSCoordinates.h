@@ -30,9 +30,16 @@ std::string GPSMatchesLabel(int count, int photos, const char* matchesTemplate =
 // Null when OK may import; else the alert's text.
 const char* GPSImportRefusal(size_t logCount, const std::vector<GPSMatch>& matches);
 
-// Writes the matched records: position, altitude, speed and GPS time. Placeholders,
-// and photos holding a position while overwrite is off, are left alone. A photo
-// whose step throws is logged and skipped.
+// A photo that did not take its position, and the image library's reason.
+struct GPSRefusal {
+  uint32_t cell;
+  int status;
+};
+
+// Writes the matched records: position, altitude, speed and GPS time. Photos holding
+// a position while overwrite is off are left alone (counted as kept). A matched photo
+// that does not take its fix (a placeholder, a file without a place for GPS, a step
+// that throws) is counted as a refusal with the library's reason.
 class ImportGPSCoordinatesWorker : public CWorker {
  public:
   ImportGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, std::vector<GPSMatch> matches,
@@ -42,6 +49,8 @@ class ImportGPSCoordinatesWorker : public CWorker {
   int GetPercentComplete() override;
   void GetProgressMessage(std::string& message) override;
   size_t Written() const { return m_written; }
+  size_t Kept() const { return m_kept; }
+  const std::vector<GPSRefusal>& Refusals() const { return m_refusals; }
 
  private:
   void WriteOne(size_t index);
@@ -51,12 +60,8 @@ class ImportGPSCoordinatesWorker : public CWorker {
   bool m_overwrite;
   size_t m_next = 0;
   size_t m_written = 0;
-};
-
-// A photo that did not take its position, and the image library's reason.
-struct GPSRefusal {
-  uint32_t cell;
-  int status;
+  size_t m_kept = 0;
+  std::vector<GPSRefusal> m_refusals;
 };
 
 // Writes one latitude and longitude (no altitude, speed or time) into each photo.

@@ -13,6 +13,7 @@ enum : int {
   kEXIFUpdateNoMemory = 7,
   kEXIFUpdateSyncFailed = 9,     // the new values are written but could not be synced to disk
   kEXIFUpdateXMPLeft = 10,       // the EXIF holds the values; the XMP's GPS could not be updated
+  kEXIFUpdateXMPUnparsable = 11, // nothing written: the XMP packet or sidecar does not parse
 };
 
 // What a rewrite of the APP1 segment changes.

@@ -507,21 +507,29 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double
     if (!DiskUtils::IsWritable(rec->GetFolderPath()) || !DiskUtils::CanModifyPath(rec->GetFolderPath()))
       return kKIVFolderNotModifiable;
     if (KIVHasNoImageData(rec)) return kKIVNoImageData;
+    // A packet that does not parse would keep its old position beside the new one.
+    if (KIVCheckXMPBeforeSave(prefs, rec, nullptr) == kKIVBadJPEGData) return kKIVBadJPEGData;
+    // The sub-record holds what is asked and nothing else of the file's GPS: the
+    // writers set what it holds and leave the rest as the file has it.
+    auto fill = [&](KIVGPSInfo* gps) {
+      *gps = KIVGPSInfo();
+      KIVFillGPSRecord(gps, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
+    };
     KIVGPSInfo* gps = rec->GetGPSInfo();
     if (!gps) return kKIVOutOfMemory;
-    KIVFillGPSRecord(gps, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
+    fill(gps);
     int exifStatus = 0;
     if (KIVFormats().updateGPSInExif(prefs, rec, hasTime, hasSpeed, &exifStatus))
       return exifStatus == kEXIFUpdateSyncFailed ? kKIVFileError : kKIVOK;
     if (exifStatus == kEXIFUpdateNotWritable) return kKIVCannotMakeWritable;
+    if (exifStatus == kEXIFUpdateXMPUnparsable) return kKIVBadJPEGData;
     const KIVPluginInfo* info = nullptr;
     const KIVPluginProcs* procs = nullptr;
     if (!kiv_internal::FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVUnsupportedFile;
     // The EXIF could not take it (or the re-read replaced the sub-record).
     auto refill = [&] {
       KIVGPSInfo* again = rec->GetGPSInfo();
-      if (again)
-        KIVFillGPSRecord(again, latitude, longitude, hasAltitude, altitude, hasSpeed, speedKnots, hasTime, time);
+      if (again) fill(again);
       return again != nullptr;
     };
     KIVPrefs& P = prefs ? *prefs : KIVPrefs::GetGlobalKIVPrefs();
@@ -575,7 +583,8 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double
         if (status != kKIVOK) return status;
         if (!refill()) return kKIVOutOfMemory;
       }
-      return procs->UpdateXMP(&P, rec, nullptr, 0);
+      // The XMP chunk alone: the IIM and the rest stay as the file has them.
+      return KIVFormats().pngWriteGPSXMP(&P, rec);
     }
     // JPEGs whose EXIF has no room and formats without EXIF GPS: nothing is written,
     // rather than a position only some readers see.
@@ -590,6 +599,13 @@ std::string KIVGPSRefusalText(const KIVImageInfoRec* rec, int status) {
   switch (status) {
     case kKIVFolderNotModifiable: return "its folder may not be changed";
     case kKIVCannotMakeWritable: return "the file could not be made writable";
+    case kKIVBadJPEGData: {
+      std::string what;
+      if (rec && KIVCheckXMPBeforeSave(nullptr, const_cast<KIVImageInfoRec*>(rec), &what) != kKIVBadJPEGData)
+        what.clear();
+      return (what.empty() ? std::string("its XMP") : what) +
+             " does not parse, so its EXIF and XMP positions cannot both be updated; nothing was written";
+    }
     case kKIVUnsupportedVariant:
       if (rec && rec->typeCode == kKIVJPEGType) {
         const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(const_cast<KIVImageInfoRec*>(rec));

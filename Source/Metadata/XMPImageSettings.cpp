@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTDateTime.h"
@@ -210,32 +211,54 @@ bool ReadGPSFromXMPTree(const XMPMeta* tree, KIVImageInfoRec* info) {
   return true;
 }
 
+namespace {
+
+// The exif:GPS properties of the sub-record's values (the position only when it has one).
+void AddGPSFieldsToXMP(XMPMeta* tree, const KIVGPSInfo& g) {
+  const char* ns = kXMPNS_exif;
+  if (g.valid) {
+    Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSLatitude"), FormatGPSCoordinate(g.latitude, true)); });
+    Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSLongitude"), FormatGPSCoordinate(g.longitude, false)); });
+  }
+  if (g.hasAltitude) {
+    Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSAltitudeRef"), g.altitude >= 0 ? "0" : "1"); });
+    const auto tenths = static_cast<long long>(std::fabs(static_cast<double>(g.altitude)) * 10.0);
+    Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSAltitude"), StringPrintf("%lld/10", tenths)); });
+  }
+  if (g.speedUnit != 0) {
+    Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSSpeedRef"), std::string(1, g.speedUnit)); });
+    const auto tenths = static_cast<long long>(static_cast<double>(g.speed) * 10.0);
+    Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSSpeed"), StringPrintf("%lld/10", tenths)); });
+  }
+  if (g.hasTime && GPSDateIsValid(g)) {
+    Guarded([&] {
+      tree->SetProperty(ns, Q(ns, "GPSTimeStamp"),
+                        StringPrintf("%04d-%02d-%02dT%02d:%02d:%02dZ", g.gpsTime[0], g.gpsTime[1], g.gpsTime[2],
+                                     g.gpsTime[3], g.gpsTime[4], g.gpsTime[5]));
+    });
+  }
+  if (!g.satellites.empty()) Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSSatellites"), g.satellites); });
+  if (!g.mapDatum.empty()) Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSMapDatum"), g.mapDatum); });
+}
+
+// The properties a sub-record's values stand for, as AddGPSFieldsToXMP writes them.
+std::vector<const char*> GPSFieldsOf(const KIVGPSInfo& g) {
+  std::vector<const char*> names;
+  if (g.valid) names.insert(names.end(), {"GPSLatitude", "GPSLongitude"});
+  if (g.hasAltitude) names.insert(names.end(), {"GPSAltitudeRef", "GPSAltitude"});
+  if (g.speedUnit != 0) names.insert(names.end(), {"GPSSpeedRef", "GPSSpeed"});
+  if (g.hasTime) names.push_back("GPSTimeStamp");
+  if (!g.satellites.empty()) names.push_back("GPSSatellites");
+  if (!g.mapDatum.empty()) names.push_back("GPSMapDatum");
+  return names;
+}
+
+}  // namespace
+
 void AddGPSToXMP(XMPMeta* tree, KIVImageInfoRec* info) {
   if (!tree || !info || !HasGPSPosition(info)) return;
   try {
-    const KIVGPSInfo& g = *info->gps;
-    const char* ns = kXMPNS_exif;
-    Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSLatitude"), FormatGPSCoordinate(g.latitude, true)); });
-    Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSLongitude"), FormatGPSCoordinate(g.longitude, false)); });
-    if (g.hasAltitude) {
-      Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSAltitudeRef"), g.altitude >= 0 ? "0" : "1"); });
-      const auto tenths = static_cast<long long>(std::fabs(static_cast<double>(g.altitude)) * 10.0);
-      Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSAltitude"), StringPrintf("%lld/10", tenths)); });
-    }
-    if (g.speedUnit != 0) {
-      Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSSpeedRef"), std::string(1, g.speedUnit)); });
-      const auto tenths = static_cast<long long>(static_cast<double>(g.speed) * 10.0);
-      Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSSpeed"), StringPrintf("%lld/10", tenths)); });
-    }
-    if (g.hasTime && GPSDateIsValid(g)) {
-      Guarded([&] {
-        tree->SetProperty(ns, Q(ns, "GPSTimeStamp"),
-                          StringPrintf("%04d-%02d-%02dT%02d:%02d:%02dZ", g.gpsTime[0], g.gpsTime[1], g.gpsTime[2],
-                                       g.gpsTime[3], g.gpsTime[4], g.gpsTime[5]));
-      });
-    }
-    if (!g.satellites.empty()) Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSSatellites"), g.satellites); });
-    if (!g.mapDatum.empty()) Guarded([&] { tree->SetProperty(ns, Q(ns, "GPSMapDatum"), g.mapDatum); });
+    AddGPSFieldsToXMP(tree, *info->gps);
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::AddGPSToXMP()");
   }
@@ -249,7 +272,13 @@ bool GPSDateIsValid(const KIVGPSInfo& g) {
 
 bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* changed, bool keepSize) {
   if (changed) *changed = false;
-  if (!info || packet.empty()) return false;
+  if (!info) return false;
+  return XMPReplaceGPSInPacket(packet, info->gps ? *info->gps : KIVGPSInfo(), changed, keepSize);
+}
+
+bool XMPReplaceGPSInPacket(std::string& packet, const KIVGPSInfo& asked, bool* changed, bool keepSize) {
+  if (changed) *changed = false;
+  if (packet.empty()) return false;
   static const char* const kOwned[] = {"GPSLatitude", "GPSLongitude", "GPSAltitudeRef", "GPSAltitude",
                                        "GPSSpeedRef", "GPSSpeed",     "GPSTimeStamp",   "GPSSatellites",
                                        "GPSMapDatum"};
@@ -263,7 +292,9 @@ bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* cha
     bool any = false;
     for (const char* name : kOwned) any = any || tree.DoesPropertyExist(ns, Q(ns, name));
     if (!any) return true;
-    for (const char* name : kOwned) tree.DeleteProperty(ns, Q(ns, name));
+    // Only what is asked goes: an old altitude or time stamp beside a new position stays.
+    const std::vector<const char*> fields = GPSFieldsOf(asked);
+    for (const char* name : fields) tree.DeleteProperty(ns, Q(ns, name));
     const uint32_t size = static_cast<uint32_t>(packet.size());
     std::string out;
     // The packet's own text with only the GPS rewritten, else the toolkit's.
@@ -279,9 +310,9 @@ bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* cha
         return false;
       }
     };
-    if (!write(tree)) return false;  // not even with the GPS gone
+    if (!write(tree)) return false;  // not even with the asked ones gone
     const std::string withoutGPS = out;
-    AddGPSToXMP(&tree, info);
+    AddGPSFieldsToXMP(&tree, asked);
     if (!write(tree)) out = withoutGPS;
     if (out == packet) return true;
     packet = out;
@@ -289,6 +320,32 @@ bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* cha
     return true;
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::XMPReplaceGPSInPacket()");
+    return false;
+  }
+}
+
+bool XMPSetGPSInPacket(std::string& packet, const KIVGPSInfo& asked, bool* changed) {
+  if (changed) *changed = false;
+  try {
+    if (!InitXMP()) return false;
+    XMPMeta old, tree;
+    if (!packet.empty() && (!XMPParsePacketText(old, packet.data(), packet.size()) ||
+                            !XMPParsePacketText(tree, packet.data(), packet.size())))
+      return false;
+    const char* ns = kXMPNS_exif;
+    for (const char* name : GPSFieldsOf(asked)) tree.DeleteProperty(ns, Q(ns, name));
+    AddGPSFieldsToXMP(&tree, asked);
+    std::string out;
+    if (packet.empty() || !XMPSplicePacket(packet, old, tree, 0, out)) {
+      out.clear();
+      if (!SerializeWithPaddingPolicy(tree, true, 0, out, "XMPSetGPSInPacket") || out.empty()) return false;
+    }
+    if (out == packet) return true;
+    packet = out;
+    if (changed) *changed = true;
+    return true;
+  } catch (...) {
+    IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::XMPSetGPSInPacket()");
     return false;
   }
 }

@@ -26,14 +26,22 @@ void AddGPSToXMP(XMPMeta* tree, KIVImageInfoRec* info);
 // Whether the GPS sub-record's date is a real one (a damaged EXIF date reads as 0).
 bool GPSDateIsValid(const KIVGPSInfo& gps);
 
-// The packet with the exif:GPS properties that AddGPSToXMP writes replaced by the
-// image info's, in the packet's own text (every other byte stays where the text
-// allows). With keepSize at the packet's own size: when the new ones do not fit
-// that size, they are removed, so the XMP never contradicts the EXIF; without it (a
-// sidecar) the packet may grow. A packet without any of them is left alone
+// The packet with the exif:GPS properties that the GPS sub-record `asked` holds (the
+// position where it has one, the altitude, speed, time stamp, satellites and datum
+// where it has them) replaced by its values, in the packet's own text (every other
+// byte stays where the text allows); the packet's other GPS properties stay as they
+// were. With keepSize at the packet's own size: when the new ones do not fit that
+// size, they are removed, so the XMP never contradicts the EXIF; without it (a
+// sidecar) the packet may grow. A packet without any GPS property is left alone
 // (*changed false). False, packet untouched, when the packet does not parse or
 // cannot be written at its size.
+bool XMPReplaceGPSInPacket(std::string& packet, const KIVGPSInfo& asked, bool* changed, bool keepSize = true);
+// The same with the image info's GPS sub-record.
 bool XMPReplaceGPSInPacket(std::string& packet, KIVImageInfoRec* info, bool* changed, bool keepSize = true);
+// The packet with the GPS properties that `asked` holds set to its values, added
+// where the packet has none (a packet made anew where `packet` is empty); every other
+// property stays. The packet may grow. False, packet untouched, when it does not parse.
+bool XMPSetGPSInPacket(std::string& packet, const KIVGPSInfo& asked, bool* changed);
 // The GPS of the image info into the tree. False when either is null or on a
 // logged failure.
 bool BuildMetaXMP(XMPMeta* tree, KIVImageInfoRec* info);

@@ -106,6 +106,9 @@ struct Command {
   // A set-up by exiftool on each copy after the program's own set-up (exiftool's
   // arguments before the file), where the program has no way to make the file.
   std::vector<std::string> peerSetup = {};
+  // Made for each copy after the first dumps, before the write: what the write reads
+  // beside the copy (a track), never a change of the copy.
+  std::function<void(const std::string& copy)> prepare = nullptr;
 };
 
 // The command's set-up (not part of it) changed the copies.
@@ -283,6 +286,22 @@ bool ReadAsCP1252(const Change& c, bool toCP1252 = false) {
 // Undeclared IIM text in CP1252 that other code pages lack: the euro sign and curly quotes.
 const std::string kCP1252Text = "Größe – 1€ „Zitat“ ‘x’";
 
+// A track of one fix (47.5 -8.25, 12.5 m) at the camera time the program reads of the
+// copy, as UTC, beside it ("COPY.gpx"); a copy of no camera time gets a fix it cannot
+// match.
+void TrackOnCameraTime(const std::string& copy) {
+  const std::string info = sktest::Run({sktest::SktoolPath(), "info", copy}).out;
+  std::smatch m;
+  std::string when = "2000-01-01T00:00:00";
+  static const std::regex capture(" capture=([0-9]{4}-[0-9]{2}-[0-9]{2})(T[0-9]{2}:[0-9]{2}:[0-9]{2})?");
+  if (std::regex_search(info, m, capture)) when = m[1].str() + (m[2].matched ? m[2].str() : std::string("T00:00:00"));
+  sktest::WriteFile(copy + ".gpx",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                    "<trk><trkseg><trkpt lat=\"47.5\" lon=\"-8.25\"><ele>12.5</ele><time>" +
+                        when + "Z</time></trkpt></trkseg></trk></gpx>\n");
+}
+
 std::vector<Command> Commands() {
   std::vector<Command> c;
   // IPTC Info's OK, the Stationery Pad's Apply and the JPEG writer: the asked field,
@@ -353,8 +372,14 @@ std::vector<Command> Commands() {
   c.back().asked.insert(c.back().asked.end(), {"XMP-photoshop:Headline", "Xmp.photoshop.Headline"});
   // GPS: the position, and what a GPS directory brings with it.
   const AllowList gpsAllowed = {
+      // (A version added beside another directory's, none changed or gone: a damaged
+      // IFD0 whose GPS directory could not be read gets one anew.)
       {"a GPS directory made anew states its version", {"GPS:GPSVersionID", "Exif.GPSInfo.GPSVersionID"},
-       [](const Change& c) { return !c.lost && !c.before->Has(c.key); }},
+       [](const Change& c) {
+         return !c.lost && std::none_of(c.all->lost.begin(), c.all->lost.end(), [&](const std::string& e) {
+           return skfidelity::KeyOf(e) == c.key;
+         });
+       }},
       {"the position's copy in the XMP, where the program keeps it (a PNG, a raw file's sidecar)",
        {"XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude", "Xmp.exif.GPSLatitude", "Xmp.exif.GPSLongitude"}},
       {"exiftool's position derived from the asked fields", {"Composite:GPSLatitude", "Composite:GPSLongitude"}},
@@ -375,6 +400,18 @@ std::vector<Command> Commands() {
                nullptr, false, peerGPS});
   c.push_back({"gps-apply", takesGPS, {}, {"gps-apply", "{dir}", "--lat", "47.5", "--lon", "-8.25"}, position,
                gpsAllowed, nullptr, {}, "", nullptr, false, peerGPS});
+  // Import from a track of one fix on the photo's camera time: the fix's position,
+  // altitude, time and speed, in the EXIF and in the XMP that holds GPS.
+  std::vector<Named> fix = position;
+  fix.push_back({"12.5", {"GPS:GPSAltitude"}, {}, exifGPS});
+  c.push_back({"gps-import", takesGPS, {}, {"gps-import", "{}", "{}.gpx", "--hours", "0", "--overwrite"}, fix,
+               gpsAllowed, nullptr, {}, "", nullptr, false, peerGPS});
+  for (const char* tag : {"GPSAltitude", "GPSAltitudeRef", "GPSTimeStamp", "GPSDateStamp", "GPSSpeed", "GPSSpeedRef"})
+    c.back().asked.insert(c.back().asked.end(), {std::string("GPS:") + tag, std::string("Exif.GPSInfo.") + tag});
+  for (const char* tag : {"GPSAltitude", "GPSAltitudeRef", "GPSSpeed", "GPSSpeedRef"})
+    c.back().asked.insert(c.back().asked.end(), {std::string("XMP-exif:") + tag, std::string("Xmp.exif.") + tag});
+  c.back().asked.insert(c.back().asked.end(), {"XMP-exif:GPSDateTime", "Xmp.exif.GPSTimeStamp"});
+  c.back().prepare = TrackOnCameraTime;
   // An IFD0 text, where the file has the entry.
   c.push_back({"exif-set-text", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
                {"exif-set-text", "{}", "Artist", "Jane Doe"}, {{"Jane Doe", {"IFD0:Artist"}, {"Exif.Image.Artist"}}},
@@ -550,6 +587,7 @@ std::vector<std::string> Expand(const std::vector<std::string>& argv, const std:
   std::vector<std::string> out{sktest::SktoolPath()};
   for (const std::string& a : argv) {
     if (a == "{}") out.push_back(copy);
+    else if (a == "{}.gpx") out.push_back(copy + ".gpx");
     else if (a == "{files}") out.insert(out.end(), copies.begin(), copies.end());
     else if (a == "{dir}") out.push_back(fs::path(copies.front()).parent_path().string());
     else out.push_back(a);
@@ -823,6 +861,8 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
     if (setUp) f.setUp = f.bytes == originals.Bytes(f.relative) ? originals.Of(f.relative) : DumpBefore(f.path);
     if (!c.setupIsPart) takeSidecars(f);
   }
+  if (c.prepare)
+    for (const std::string& path : paths) c.prepare(path);
   const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);
   GroupRun group;
   group.alone = PerCopy(c.write);
@@ -833,6 +873,12 @@ void RunGroup(const Command& c, const std::vector<std::string>& relatives, Origi
     group.unchanged += f.after == f.bytes ? 1 : 0;
   }
   for (const Copy& f : files) Check(c, f, results.at(f.path), group, originals);
+  // A whole run of the program goes over every file of both sets: a group's copies go
+  // once judged (left where a failure may want them looked at).
+  if (!::testing::Test::HasFailure()) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
 }
 
 void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const GroupRun& group, Originals& originals) {
@@ -1172,6 +1218,8 @@ TEST(WriteCommandsWithoutAPicture, RefuseThatFileInWordsAndGoOn) {
     RunPeerSetup(c, paths);
     EXPECT_TRUE(sktest::ReadFile(frameless) == framelessBytes) << "the set-up changed the file without a picture";
     const std::string photoSetUp = sktest::ReadFile(photo);
+    if (c.prepare)
+      for (const std::string& path : paths) c.prepare(path);
     const std::map<std::string, sktest::RunResult> results = RunStep(c.write, paths);
     const sktest::RunResult& r = results.at(frameless);
     EXPECT_TRUE(sktest::ReadFile(frameless) == framelessBytes) << "a refusal changed the file: " << Said(r);

@@ -92,6 +92,28 @@ TEST(GPSImportTool, NoMatchWritesNothing) {
   EXPECT_EQ(sktest::ReadFile(photo), before);
 }
 
+// A matched photo with no place for GPS (a JPEG without EXIF) is not written: the
+// import names it and why and fails, where it once said "matched" with exit 0.
+TEST(GPSImportTool, MatchedPhotoWithoutAPlaceForGPSIsNamedAndFails) {
+  SK_SKIP_WITHOUT_PROGRAM("gpsbabel");
+  const std::string dir = sktest::MakeTempDir("gpsnoplace");
+  const std::string photo = CopyInto(dir, "jpeg/iptc/IPTC.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(photo);
+  // One fix on the photo's camera time (its IIM date, at midnight).
+  const std::string gpx = sktest::MakeTempDir("gpsnoplacelog") + "/one.gpx";
+  sktest::WriteFile(gpx,
+                    "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                    "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg><trkpt lat=\"47.5\" lon=\"-8.25\">"
+                    "<time>2004-02-26T00:00:00Z</time></trkpt></trkseg></trk></gpx>\n");
+  const std::string before = sktest::ReadFile(photo);
+  const sktest::RunResult r = Sktool({"gps-import", dir, gpx, "--hours", "0", "--overwrite"});
+  EXPECT_NE(r.out.find("1 of 1 photos matched"), std::string::npos) << r.out;
+  EXPECT_NE(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("not written: IPTC.jpg: it has no EXIF data to hold GPS data"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0 of 1 matched photos written"), std::string::npos) << r.out;
+  EXPECT_EQ(sktest::ReadFile(photo), before);
+}
+
 TEST(GPSImportTool, ApplyWritesOnePositionIntoEveryPhoto) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string dir = sktest::MakeTempDir("gpsapply");

@@ -253,8 +253,9 @@ TEST(EXIFUpdateGPSPeer, SetGPSMovesTheXMPPositionAndDropsADamagedDate) {
   EXPECT_EQ(XMPGPS(path, "GPSLongitude"), "-2.5");
   EXPECT_EQ(XMPGPS(path, "GPSAltitudeRef"), "1");
   EXPECT_NEAR(std::stod(XMPGPS(path, "GPSAltitude")), 10.04, 0.05);
-  // The camera's damaged date stays in EXIF, and no date is made up for XMP.
-  EXPECT_EQ(XMPGPS(path, "GPSDateTime"), "");
+  // The camera's damaged date stays in EXIF, and no date is made up for XMP: the
+  // XMP keeps its own time stamp, as no time was asked.
+  EXPECT_EQ(XMPGPS(path, "GPSDateTime"), "2001:01:01 13:05:12Z");
   EXPECT_EQ(Tag(path, "GPS:GPSTimeStamp"), "13:05:12");
   const std::string exiv2 = sktest::Run({"exiv2", "-q", "-g", "Xmp.exif.GPSLatitude", "-Pv", path}).out;
   EXPECT_EQ(exiv2, "48,45.000N\n");
@@ -323,6 +324,72 @@ std::string TextsJPEG(bool be) {
 class EXIFUpdateGPSOrders : public ::testing::TestWithParam<bool> {};
 INSTANTIATE_TEST_SUITE_P(ByteOrder, EXIFUpdateGPSOrders, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "MM" : "II"; });
+
+// A new position leaves what was not asked as the file has it: the altitude of an old
+// directory, written in place or by the rewrite, and its version (a version only
+// comes with a directory made anew).
+TEST_P(EXIFUpdateGPSOrders, WhatIsNotAskedStays) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  struct Case {
+    const char* name;
+    bool position, altitude;  // the old directory's entries; neither: no directory
+    const char* version;       // GPSVersionID after the write
+  };
+  for (const Case c : {Case{"in place", true, true, ""}, Case{"rewrite of an altitude alone", false, true, ""},
+                       Case{"directory made anew", false, false, "2 3 0 0"}}) {
+    SCOPED_TRACE(c.name);
+    TIFFBuilder b(GetParam());
+    if (c.position) {
+      const int gps = AddGPSPosition(b);
+      b.Bytes(gps, 5, kEXIFTypeByte, std::string(1, '\0'));
+      b.Rational(gps, 6, {{120, 1}});
+    } else if (c.altitude) {
+      b.Ascii(0, 271, "Canon");
+      const int gps = b.AddIFD();
+      b.Pointer(0, 34853, gps);
+      b.Bytes(gps, 5, kEXIFTypeByte, std::string(1, '\0'));
+      b.Rational(gps, 6, {{120, 1}});
+    } else {
+      b.Ascii(0, 271, "Canon");
+    }
+    const std::string bytes = tifftest::WrapInJPEG(b.Build(), tifftest::TinyJPEG(8, 8).substr(2));
+    const std::string path = sktest::MakeTempDir("gps") + "/t.jpg";
+    sktest::WriteFile(path, bytes);
+    auto rec = Load(path);
+    SetGPS(rec.get(), 48.75f, -2.5f, false, 0);
+    ASSERT_TRUE(UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), rec.get()));
+    EXPECT_EQ(sktest::ReadFile(path).size() == bytes.size(), c.position);
+    EXPECT_EQ(Tag(path, "GPS:GPSLatitude"), "48.75");
+    EXPECT_EQ(Tag(path, "GPS:GPSAltitude"), c.altitude ? "120" : "");
+    EXPECT_EQ(Tag(path, "GPS:GPSVersionID"), c.version);
+  }
+}
+
+// A file whose XMP packet does not parse would keep its old XMP position beside the
+// new EXIF one: it is refused, and no byte changes.
+TEST(EXIFUpdateGPS, AnXMPPacketThatDoesNotParseIsRefused) {
+  TIFFBuilder b(true);
+  AddGPSPosition(b);
+  const std::string seg = std::string("http://ns.adobe.com/xap/1.0/", 29) +
+                          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF><rdf:Description exif:GPSLatitude=";
+  std::string app1("\xFF\xE1", 2);
+  app1 += char((seg.size() + 2) >> 8), app1 += char((seg.size() + 2) & 0xFF);
+  const std::string bytes = tifftest::WrapInJPEG(b.Build(), app1 + seg + tifftest::TinyJPEG(8, 8).substr(2));
+  const std::string path = sktest::MakeTempDir("badxmp") + "/t.jpg";
+  sktest::WriteFile(path, bytes);
+  auto rec = Load(path);
+  SetGPS(rec.get(), 48.75f, -2.5f, false, 0);
+  int status = 0;
+  EXPECT_FALSE(UpdateGPSInExif(&KIVPrefs::GetGlobalKIVPrefs(), rec.get(), &status));
+  EXPECT_EQ(status, kEXIFUpdateXMPUnparsable);
+  EXPECT_EQ(sktest::ReadFile(path), bytes);
+  // The command says so, naming the photo and why.
+  const auto run = sktest::Run({sktest::SktoolPath(), "set-gps", path, "48.75", "-2.5"});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE((run.out + run.err).find("t.jpg: its XMP does not parse"), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(sktest::ReadFile(path), bytes);
+}
+
 
 TEST_P(EXIFUpdateGPSOrders, BuiltJPEGInPlaceAndWithoutAltitudeEntries) {
   for (const bool withAltitude : {true, false}) {

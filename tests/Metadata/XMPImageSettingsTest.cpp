@@ -1,9 +1,12 @@
 // GPS, crops, EXIF extras and movie poster times between XMP and the image info.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVStatusText.h"
@@ -139,7 +142,8 @@ TEST_F(XMPImageSettings, GPSTimeStampOnlyWithARealDate) {
   }
 }
 
-// The GPS of a packet follows the record at the packet's size; a packet without
+// The GPS of a packet follows the record at the packet's size, in what the record
+// holds (an altitude it does not hold stays as the packet has it); a packet without
 // GPS, or one that cannot be written at its size, is left as it was.
 TEST_F(XMPImageSettings, ReplaceGPSInPacketKeepsItsSize) {
   XMPMeta t;
@@ -166,7 +170,7 @@ TEST_F(XMPImageSettings, ReplaceGPSInPacketKeepsItsSize) {
   back.ParseFromBuffer(packet.data(), packet.size());
   EXPECT_EQ(Get(back, kXMPNS_exif, "GPSLatitude"), "48,45.000N");
   EXPECT_EQ(Get(back, kXMPNS_exif, "GPSLongitude"), "2,30.000W");
-  EXPECT_EQ(Get(back, kXMPNS_exif, "GPSAltitude"), "<absent>");
+  EXPECT_EQ(Get(back, kXMPNS_exif, "GPSAltitude"), "50/10");
   EXPECT_EQ(Get(back, kXMPNS_exif, "GPSTimeStamp"), "<absent>");
   EXPECT_EQ(Get(back, kXMPNS_photoshop, "City"), "Z\xC3\xBCrich");
 
@@ -184,6 +188,89 @@ TEST_F(XMPImageSettings, ReplaceGPSInPacketKeepsItsSize) {
     EXPECT_FALSE(XMPReplaceGPSInPacket(bad, &info, &changed));
     EXPECT_EQ(bad, before);
   }
+}
+
+// Each ask replaces its own properties and no other: a new position keeps the old
+// altitude, time stamp, speed, satellites and datum; an asked altitude or time
+// replaces that one. A packet made anew holds the asked ones alone.
+TEST_F(XMPImageSettings, ReplaceGPSInPacketTouchesOnlyWhatIsAsked) {
+  XMPMeta t;
+  Set(t, kXMPNS_exif, "GPSLatitude", "10,0.000N");
+  Set(t, kXMPNS_exif, "GPSLongitude", "20,0.000E");
+  Set(t, kXMPNS_exif, "GPSAltitude", "50/10");
+  Set(t, kXMPNS_exif, "GPSAltitudeRef", "0");
+  Set(t, kXMPNS_exif, "GPSTimeStamp", "2001-01-01T00:00:00Z");
+  Set(t, kXMPNS_exif, "GPSSpeedRef", "K");
+  Set(t, kXMPNS_exif, "GPSSpeed", "30/10");
+  Set(t, kXMPNS_exif, "GPSSatellites", "08");
+  Set(t, kXMPNS_exif, "GPSMapDatum", "WGS-84");
+  std::string packet;
+  t.SerializeToBuffer(packet, XMP_SERIAL_USECOMPACTFORMAT, 4096);
+  struct Case {
+    const char* name;
+    bool altitude, time;
+    std::vector<std::pair<const char*, const char*>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"position alone", false, false,
+       {{"GPSLatitude", "48,45.000N"}, {"GPSAltitude", "50/10"}, {"GPSTimeStamp", "2001-01-01T00:00:00Z"},
+        {"GPSSpeed", "30/10"}, {"GPSSatellites", "08"}, {"GPSMapDatum", "WGS-84"}}},
+      {"with altitude", true, false,
+       {{"GPSLatitude", "48,45.000N"}, {"GPSAltitude", "1004/10"}, {"GPSAltitudeRef", "1"},
+        {"GPSTimeStamp", "2001-01-01T00:00:00Z"}, {"GPSSpeed", "30/10"}}},
+      {"with time", false, true,
+       {{"GPSAltitude", "50/10"}, {"GPSTimeStamp", "2020-03-04T05:06:07Z"}, {"GPSSatellites", "08"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KIVGPSInfo asked;
+    asked.valid = true;
+    asked.latitude = 48.75;
+    asked.longitude = -2.5;
+    asked.hasAltitude = c.altitude;
+    asked.altitude = -100.4f;
+    if (c.time) {
+      asked.hasTime = true;
+      const int16_t when[6] = {2020, 3, 4, 5, 6, 7};
+      std::copy(std::begin(when), std::end(when), asked.gpsTime);
+    }
+    for (const bool keepSize : {true, false}) {
+      std::string p = packet;
+      bool changed = false;
+      ASSERT_TRUE(XMPReplaceGPSInPacket(p, asked, &changed, keepSize));
+      EXPECT_TRUE(changed);
+      if (keepSize) EXPECT_EQ(p.size(), packet.size());
+      XMPMeta back;
+      back.ParseFromBuffer(p.data(), p.size());
+      for (const auto& [name, value] : c.expected) EXPECT_EQ(Get(back, kXMPNS_exif, name), value) << name;
+    }
+  }
+  // A packet made anew, and one without GPS, get the asked properties alone.
+  XMPMeta noGPS;
+  noGPS.SetProperty(kXMPNS_photoshop, Q(kXMPNS_photoshop, "City"), "Oslo");
+  std::string plain;
+  noGPS.SerializeToBuffer(plain, XMP_SERIAL_USECOMPACTFORMAT, 2048);
+  for (std::string p : {std::string(), plain}) {
+    KIVGPSInfo asked;
+    asked.valid = true;
+    asked.latitude = 48.75;
+    asked.longitude = -2.5;
+    bool changed = false;
+    ASSERT_TRUE(XMPSetGPSInPacket(p, asked, &changed));
+    EXPECT_TRUE(changed);
+    XMPMeta back;
+    back.ParseFromBuffer(p.data(), p.size());
+    EXPECT_EQ(Get(back, kXMPNS_exif, "GPSLatitude"), "48,45.000N");
+    EXPECT_EQ(Get(back, kXMPNS_exif, "GPSLongitude"), "2,30.000W");
+    for (const char* name : {"GPSAltitude", "GPSTimeStamp", "GPSSpeed", "GPSSatellites", "GPSMapDatum"})
+      EXPECT_EQ(Get(back, kXMPNS_exif, name), "<absent>") << name;
+  }
+  std::string bad = "<x:xmpmeta><rdf:RDF";
+  KIVGPSInfo asked;
+  asked.valid = true;
+  bool changed = false;
+  EXPECT_FALSE(XMPSetGPSInPacket(bad, asked, &changed));
+  EXPECT_EQ(bad, "<x:xmpmeta><rdf:RDF");
 }
 
 TEST_F(XMPImageSettings, GPSSubRecordKeptOnlyWithData) {

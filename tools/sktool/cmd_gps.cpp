@@ -67,7 +67,10 @@ bool FolderFiles(const std::string& folder, std::vector<std::string>& out) {
 bool OpenFolder(const std::string& folder, sktool::FolderSession& session, std::vector<uint32_t>& cells,
                 std::string& error) {
   std::vector<std::string> files;
-  if (!FolderFiles(folder, files) || files.empty()) {
+  // A photo named alone is a selection of one.
+  struct stat st {};
+  if (stat(folder.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(folder);
+  else if (!FolderFiles(folder, files) || files.empty()) {
     error = "no photos in " + folder;
     return false;
   }
@@ -94,8 +97,9 @@ SKTOOL_COMMAND(cmd_gps_track, "gps-track",
 }
 
 SKTOOL_COMMAND(cmd_gps_import, "gps-import",
-               "gps-import FOLDER LOG... --hours H [--days D] [--minutes M] [--seconds S] [--max-delta MIN] [--gaps] "
-               "[--overwrite] [--converter PATH]  -- matches the folder's photos to the logs and writes them") {
+               "gps-import FOLDER|PHOTO LOG... --hours H [--days D] [--minutes M] [--seconds S] [--max-delta MIN] [--gaps] "
+               "[--overwrite] [--converter PATH]  -- matches the folder's photos to the logs and writes them; names each "
+               "matched photo that did not take its fix and why, and then fails") {
   const std::vector<std::string> withValue = {"--hours", "--days", "--minutes", "--seconds", "--max-delta",
                                               "--converter"};
   const sktool::Args pos = sktool::Positional(args, withValue);
@@ -134,7 +138,14 @@ SKTOOL_COMMAND(cmd_gps_import, "gps-import",
   }
   ImportGPSCoordinatesWorker worker(session.document.get(), cells, matches, s.overwrite);
   while (!worker.IsDone()) worker.DoWork();
-  return 0;
+  for (const GPSRefusal& refusal : worker.Refusals())
+    std::printf("not written: %s\n", GPSRefusalText(session.document.get(), refusal).c_str());
+  if (worker.Kept())
+    std::printf("%zu matched photos keep the position they have (--overwrite replaces it): nothing needed writing\n",
+                worker.Kept());
+  std::printf("%zu of %d matched photos written\n", worker.Written(), count);
+  // A matched photo left without its fix fails the command.
+  return worker.Refusals().empty() ? 0 : 1;
 }
 
 SKTOOL_COMMAND(cmd_gps_apply, "gps-apply",

@@ -48,6 +48,18 @@ bool Load(const std::string& path, KIVLocalImageInfoRec& rec, int* exitCode) {
   return true;
 }
 
+// The image library's full read of the file, as a contact sheet does it: 0 or its code.
+int LibraryReads(const std::string& path) {
+  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  uint32_t type = kKIVUnknownType;
+  KIVImageInfoRec* rec = nullptr;
+  int status = KIVGetType(&prefs, path.c_str(), &type, true, true);
+  if (status == kKIVOK) status = KIVGetDescription(&prefs, path.c_str(), type, &rec);
+  if (status == kKIVOK) status = KIVGetImageInfo(&prefs, rec, 1);
+  if (rec) KIVCloseImage(&rec);
+  return status;
+}
+
 }  // namespace
 
 SKTOOL_COMMAND(cmd_makernotes, "makernotes",
@@ -110,6 +122,10 @@ SKTOOL_COMMAND(cmd_set_gps, "set-gps",
   KIVLocalImageInfoRec rec;
   int code = 0;
   if (!Load(pos[0], rec, &code)) return code;
+  // A file the image library cannot read whole (its EXIF cut short) is not written:
+  // the places its broken EXIF gives need not be where readers look.
+  if (const int status = LibraryReads(pos[0]))
+    return sktool::Fail(pos[0] + ": " + KIVStatusText(status) + "; nothing was written");
   KIVGPSInfo* gps = rec.GetGPSInfo();
   gps->latitude = lat;
   gps->longitude = lon;
@@ -123,6 +139,9 @@ SKTOOL_COMMAND(cmd_set_gps, "set-gps",
   if (status == kEXIFUpdateNotWritable)
     return sktool::Fail(pos[0] + ": the file could not be made writable; it is unchanged");
   if (status == kKIVNoImageData) return sktool::Fail(pos[0] + ": " + KIVStatusWords(kKIVNoImageData));
+  if (status == kEXIFUpdateXMPUnparsable)
+    return sktool::Fail(pos[0] + ": its XMP does not parse, so its EXIF and XMP positions cannot both be updated; "
+                        "nothing was written");
   if (!written) return sktool::Fail(pos[0] + ": the GPS data could not be written; the file is unchanged");
   if (status == kEXIFUpdateXMPLeft)
     std::printf("note: %s: the XMP does not parse or has no room; its GPS was left as it was\n", pos[0].c_str());

@@ -80,9 +80,9 @@ bool Report(int* status, int code) {
 
 void ReadAgain(KIVPrefs* prefs, KIVImageInfoRec* record);
 
-// The file's XMP GPS brought in line with the record just read from its EXIF, in one
-// write at the packet's place and size. 0 also when the packet has no GPS.
-int UpdateXMPGPS(KIVPrefs* prefs, KIVImageInfoRec* record) {
+// The file's XMP GPS brought in line with what was asked, in one write at the
+// packet's place and size. 0 also when the packet has no GPS.
+int UpdateXMPGPS(KIVPrefs* prefs, KIVImageInfoRec* record, const KIVGPSInfo& asked) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(record);
   if (!L || !record->gps) return 0;
   const bool jpeg = L->xmpPacketOffset && L->xmpPacketLength;
@@ -96,7 +96,7 @@ int UpdateXMPGPS(KIVPrefs* prefs, KIVImageInfoRec* record) {
     if (!file || EXIFReadAt(file.get(), offset, packet.data(), length)) return kEXIFUpdateXMPLeft;
   }
   bool changed = false;
-  if (!IPTC_XMP_Utils::XMPReplaceGPSInPacket(packet, record, &changed)) {
+  if (!IPTC_XMP_Utils::XMPReplaceGPSInPacket(packet, asked, &changed)) {
     SKLog("UpdateGPSInExif(): the XMP of '%s' does not parse or fit; its GPS was left as it was", path.c_str());
     return kEXIFUpdateXMPLeft;
   }
@@ -115,7 +115,7 @@ int UpdateXMPGPS(KIVPrefs* prefs, KIVImageInfoRec* record) {
 
 // The sidecar's XMP GPS too, where the record has one: it may grow, and is
 // replaced whole through the sidecar writer's work file.
-int UpdateSidecarGPS(KIVImageInfoRec* record) {
+int UpdateSidecarGPS(KIVImageInfoRec* record, const KIVGPSInfo& asked) {
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(record);
   if (!L || !record->gps || !L->hasXMPSidecar) return 0;
   const std::string path = KIVGetXMPSidecarPath(record);
@@ -128,7 +128,7 @@ int UpdateSidecarGPS(KIVImageInfoRec* record) {
   std::string packet(reinterpret_cast<const char*>(data), length);
   std::free(data);
   bool changed = false;
-  if (!IPTC_XMP_Utils::XMPReplaceGPSInPacket(packet, record, &changed, false)) {
+  if (!IPTC_XMP_Utils::XMPReplaceGPSInPacket(packet, asked, &changed, false)) {
     SKLog("UpdateGPSInExif(): the XMP sidecar '%s' does not parse; its GPS was left as it was", path.c_str());
     return kEXIFUpdateXMPLeft;
   }
@@ -139,11 +139,44 @@ int UpdateSidecarGPS(KIVImageInfoRec* record) {
 }
 
 // The embedded XMP and the sidecar, each left as it was on its own failure.
-int UpdateAllXMPGPS(KIVPrefs* prefs, KIVImageInfoRec* record) {
-  const int embedded = UpdateXMPGPS(prefs, record);
+int UpdateAllXMPGPS(KIVPrefs* prefs, KIVImageInfoRec* record, const KIVGPSInfo& asked) {
+  const int embedded = UpdateXMPGPS(prefs, record, asked);
   if (embedded == kEXIFUpdateSyncFailed) return embedded;
-  const int sidecar = UpdateSidecarGPS(record);
+  const int sidecar = UpdateSidecarGPS(record, asked);
   return embedded ? embedded : sidecar;
+}
+
+// The sub-record's asked values: its position, its altitude where it has one, its
+// time with `withTime` and its speed with `withSpeed`; nothing else of the file's GPS.
+KIVGPSInfo AskedGPS(const KIVGPSInfo& from, bool withTime, bool withSpeed) {
+  KIVGPSInfo asked;
+  asked.valid = from.valid;
+  asked.latitude = from.latitude;
+  asked.longitude = from.longitude;
+  asked.hasAltitude = from.hasAltitude;
+  asked.altitude = from.altitude;
+  if (withTime && from.hasTime) {
+    asked.hasTime = true;
+    for (int i = 0; i < 6; ++i) asked.gpsTime[i] = from.gpsTime[i];
+  }
+  if (withSpeed) {
+    asked.speedUnit = from.speedUnit ? from.speedUnit : 'N';  // without a unit setting it is knots
+    asked.speed = from.speed;
+  }
+  return asked;
+}
+
+// Whether the file's XMP packet or its sidecar does not parse (the record's GPS is
+// kept: the check reads the file again).
+bool XMPUnparsable(KIVPrefs* prefs, KIVImageInfoRec* record) {
+  std::unique_ptr<KIVGPSInfo> kept;
+  if (record->gps) kept = std::make_unique<KIVGPSInfo>(*record->gps);
+  std::string what;
+  const bool bad = KIVCheckXMPBeforeSave(prefs, record, &what) == kKIVBadJPEGData;
+  if (kept) *record->GetGPSInfo() = *kept;
+  if (bad) SKLog("UpdateGPSInExif(): %s of '%s' does not parse; nothing was written", what.c_str(),
+                 record->GetFullPath().c_str());
+  return bad;
 }
 
 bool IsBlank(const std::string& text) {
@@ -303,12 +336,9 @@ void AltitudeRational(double altitude, uint32_t out[2]) {
 }
 
 void AddGPS(DirectoryBuilder& gps, const EXIFSegmentEdits& ed, bool be) {
-  // The old altitude belongs to the old position; the others are set below, in place.
-  if (!ed.hasAltitude) {
-    gps.Remove(5);
-    gps.Remove(6);
-  }
-  if (!gps.Has(0)) gps.Set(0, kEXIFTypeByte, 4, std::string("\x02\x03\x00\x00", 4));
+  // What is not asked stays as the directory has it (an old altitude too); only a
+  // directory made anew states its version.
+  if (gps.Count() == 0) gps.Set(0, kEXIFTypeByte, 4, std::string("\x02\x03\x00\x00", 4));
   std::string coord(24, '\0');
   gps.Set(1, kEXIFTypeASCII, 2, std::string(ed.latitude < 0 ? "S" : "N") + '\0');
   EXIFWriteGPSCoordinate(coord.data(), std::fabs(ed.latitude), be);
@@ -629,7 +659,7 @@ int EXIFWriteTextPadded(const std::string& text, VTFILE* file, uint32_t count, u
 
 int UpdateGPSInXMP(KIVPrefs* prefs, KIVImageInfoRec* record) {
   try {
-    return UpdateAllXMPGPS(prefs, record);
+    return record && record->gps ? UpdateAllXMPGPS(prefs, record, *record->gps) : 0;
   } catch (...) {
     SKLog("Unexpected exception in UpdateGPSInXMP()");
     return kEXIFUpdateXMPLeft;
@@ -646,7 +676,11 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, bool withTime, bo
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(record);
     if (!L || !record->gps || !DiskUtils::CanModifyPath(record->GetFolderPath())) return false;
     if (KIVHasNoImageData(record)) return Report(status, kKIVNoImageData);
-    const KIVGPSInfo& gps = *record->gps;
+    // What is asked, taken before anything reads the file again: the position, and
+    // the altitude, time and speed only where asked.
+    const KIVGPSInfo gps = AskedGPS(*record->gps, withTime, withSpeed);
+    // A packet that does not parse would keep its old position beside the new one.
+    if (XMPUnparsable(prefs, record)) return Report(status, kEXIFUpdateXMPUnparsable);
     const std::string path = record->GetFullPath();
     const bool complete = L->gpsPositionValid && L->gpsIFDOffset && L->gpsLatitudeRefPos &&
                           L->gpsLatitudePos && L->gpsLongitudeRefPos && L->gpsLongitudePos;
@@ -675,7 +709,7 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, bool withTime, bo
       }
       if (!ok) return Report(status, kEXIFUpdateFileError);
       ReadAgain(prefs, record);
-      return Report(status, UpdateAllXMPGPS(prefs, record));
+      return Report(status, UpdateAllXMPGPS(prefs, record, gps));
     }
 
     const bool be = L->bigEndian;
@@ -709,7 +743,7 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, bool withTime, bo
     }
     ReadAgain(prefs, record);
     if (err) return Report(status, kEXIFUpdateSyncFailed);
-    return Report(status, UpdateAllXMPGPS(prefs, record));
+    return Report(status, UpdateAllXMPGPS(prefs, record, gps));
   } catch (...) {
     SKLog("Unexpected exception in UpdateGPSInExif()");
     return false;

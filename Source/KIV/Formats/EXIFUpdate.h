@@ -21,8 +21,11 @@ class IPTCRec;
 // Puts the record's GPS sub-record (latitude, longitude and, when it has one,
 // altitude) into the file. True when the file's EXIF now holds them; the record is
 // then read again from the file, and GPS properties the file's XMP has are set to
-// what the EXIF now says (kEXIFUpdateXMPLeft when that was not possible). False, with the file untouched, without a record, local
-// part or GPS sub-record, when the folder may not be changed (a camera card), when a
+// what was asked, the others left as they were (kEXIFUpdateXMPLeft when that was not
+// possible). What is not asked stays as the file has it. False, with the file
+// untouched, without a record, local part or GPS sub-record, when the file's XMP
+// packet or sidecar does not parse (kEXIFUpdateXMPUnparsable: the old position would
+// stay beside the new), when the folder may not be changed (a camera card), when a
 // file that is not a JPEG lacks the entries, or when the write failed (the file keeps
 // its old values). *status, when given, gets 0 or one of the codes above; after
 // kEXIFUpdateSyncFailed the file holds the new values but they may not be on disk.
@@ -33,8 +36,8 @@ bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, int* status = nul
 bool UpdateGPSInExif(KIVPrefs* prefs, KIVImageInfoRec* record, bool withTime, bool withSpeed, int* status = nullptr);
 
 // The GPS properties the file's XMP (and sidecar) already hold set to the record's
-// GPS sub-record, each packet in its own place and size. 0, kEXIFUpdateXMPLeft or
-// kEXIFUpdateSyncFailed.
+// GPS sub-record (what it holds; the packets' other GPS properties stay), each packet
+// in its own place and size. 0, kEXIFUpdateXMPLeft or kEXIFUpdateSyncFailed.
 int UpdateGPSInXMP(KIVPrefs* prefs, KIVImageInfoRec* record);
 
 // Makes IFD0's Copyright, Artist and ImageDescription of a JPEG match the IPTC

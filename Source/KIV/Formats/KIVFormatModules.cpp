@@ -10,6 +10,8 @@
 #include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/Records/KIVFormatCalls.h"
+#include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVStatus.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ void KIVRegisterFormatModules() {
   };
   c.updateGPSInXMP = UpdateGPSInXMP;
   c.pngWriteEXIF = KIVPNGWriteEXIF;
+  c.pngWriteGPSXMP = [](KIVPrefs* prefs, KIVImageInfoRec* rec) {
+    return rec && rec->gps ? KIVPNGWriteGPSXMP(prefs, rec, *rec->gps) : int(kKIVBadArgument);
+  };
   c.tiffHasXMP = KIVBasicTIFFHasXMP;
   c.tiffLoadXMP = KIVBasicTIFFLoadXMP;
   c.tiffUpdateGPS = KIVBasicTIFFUpdateGPS;

@@ -31,6 +31,7 @@
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMMerge.h"
 #include "Metadata/IPTCRec.h"
+#include "Metadata/XMPImageSettings.h"
 #include "Metadata/XMPRead.h"
 #include "Metadata/XMPWrite.h"
 
@@ -901,6 +902,38 @@ int KIVPNGUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t*, uint3
   }
   std::free(packet);
   return status;
+}
+
+int KIVPNGWriteGPSXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const KIVGPSInfo& asked) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L) return kKIVBadArgument;
+  try {
+    KIVPrefs defaults;
+    KIVPrefs* P = prefs ? prefs : &defaults;
+    std::string text;
+    if (L->xmpPacketOffset && L->xmpPacketLength) {
+      // A packet the reader could not parse would be replaced by one of the GPS alone.
+      if (L->xmpUnreadable) return kKIVBadJPEGData;
+      uint8_t* packet = nullptr;
+      uint32_t length = 0;
+      const int status = KIVPNGLoadXMPPacket(P, rec, &packet, &length, nullptr);
+      MallocPtr hold(packet, std::free);
+      if (status != kKIVOK) return status;
+      if (!packet || !length || L->xmpUnreadable) return kKIVBadJPEGData;
+      text.assign(reinterpret_cast<const char*>(packet), length);
+    }
+    bool changed = false;
+    if (!IPTC_XMP_Utils::XMPSetGPSInPacket(text, asked, &changed)) return kKIVBadJPEGData;
+    if (!changed) return kKIVOK;
+    // Only the XMP chunk: the IIM and every other chunk stay as they are.
+    return WriteInto(P, rec, nullptr, false, true, reinterpret_cast<const uint8_t*>(text.data()),
+                     uint32_t(text.size()), false);
+  } catch (const std::bad_alloc&) {
+    return kKIVOutOfMemory;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVPNGWriteGPSXMP()");
+    return kKIVFileError;
+  }
 }
 
 int KIVPNGCopyFile(KIVPrefs* prefsIn, KIVImageInfoRec* rec, const char* destinationPath, bool applyIPTC,

@@ -17,6 +17,7 @@ class KIVImageInfoRec;
 class IPTCRec;
 struct KIVPNGRawProfile;
 struct EXIFSegmentEdits;
+struct KIVGPSInfo;
 
 // The fixed 12 bytes of the IEND chunk.
 extern const uint8_t kKIVPNGIENDChunk[12];
@@ -51,6 +52,12 @@ int KIVPNGUndoSaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool flag);
 // Rebuilds the XMP packet from the image-info record and writes that chunk alone.
 // 0; 1; 7; 10 when the packet cannot be rebuilt; the read and write codes.
 int KIVPNGUpdateXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* xmp, uint32_t xmpLength);
+// The GPS properties `asked` holds into the file's XMP chunk (the packet's other
+// properties stay; a chunk of them alone where the file has none), nothing else of
+// the file: its IIM and other chunks stay as they are. 0, also when the packet holds
+// them already; 1; 7; 10 when the packet does not parse (nothing is written); the
+// read and write codes.
+int KIVPNGWriteGPSXMP(KIVPrefs* prefs, KIVImageInfoRec* rec, const KIVGPSInfo& asked);
 // Copies or moves the file; with `applyIPTC` the copy gets the record's IPTC and XMP
 // chunks, and it always gets a prefs chunk when it is rebuilt. An existing
 // destination is replaced whole or left alone; on failure the source is kept and no

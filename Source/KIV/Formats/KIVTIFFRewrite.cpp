@@ -518,7 +518,8 @@ int PlanGPS(VTFILE* f, KIVLocalImageInfoRec* L, KIVGPSInfo* gps, uint64_t dataEn
     }
     fresh.emplace_back(tag, std::move(value));
   };
-  set(0, kEXIFTypeByte, 4, std::string("\x02\x02\x00\x00", 4));
+  // An old directory keeps its version; a new one states it.
+  if (FindEntry(ifd, 0, be) < 0) set(0, kEXIFTypeByte, 4, std::string("\x02\x02\x00\x00", 4));
   set(1, kEXIFTypeASCII, 2, std::string(gps->latitude >= 0 ? "N" : "S", 1) + '\0');
   std::string coord(24, '\0');
   EXIFWriteGPSCoordinate(coord.data(), std::fabs(gps->latitude), be);
@@ -543,7 +544,7 @@ int PlanGPS(VTFILE* f, KIVLocalImageInfoRec* L, KIVGPSInfo* gps, uint64_t dataEn
     SetRational(v, 0, Tenths(gps->speed), 10, be);
     set(13, kEXIFTypeRational, 1, v);
   }
-  if (gps->gpsTime[0] && gps->gpsTime[1] && gps->gpsTime[2]) {
+  if (gps->hasTime && gps->gpsTime[0] && gps->gpsTime[1] && gps->gpsTime[2]) {
     char d[40];
     std::snprintf(d, sizeof d, "%4d:%02d:%02d", gps->gpsTime[0], gps->gpsTime[1], gps->gpsTime[2]);
     set(29, kEXIFTypeASCII, 11, std::string(d, 10) + '\0');

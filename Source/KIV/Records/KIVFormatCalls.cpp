@@ -26,6 +26,7 @@ KIVFormatCalls Unregistered() {
     if (wrote) *wrote = false;
     return int(kKIVUnsupportedFile);
   };
+  c.pngWriteGPSXMP = [](KIVPrefs*, KIVImageInfoRec*) { return int(kKIVUnsupportedFile); };
   c.tiffHasXMP = [](KIVImageInfoRec*, bool* has) {
     if (has) *has = false;
     return int(kKIVUnsupportedFile);
@@ -62,6 +63,7 @@ void KIVSetFormatCalls(const KIVFormatCalls& calls) {
   Take(t.updateGPSInExif, calls.updateGPSInExif);
   Take(t.updateGPSInXMP, calls.updateGPSInXMP);
   Take(t.pngWriteEXIF, calls.pngWriteEXIF);
+  Take(t.pngWriteGPSXMP, calls.pngWriteGPSXMP);
   Take(t.tiffHasXMP, calls.tiffHasXMP);
   Take(t.tiffLoadXMP, calls.tiffLoadXMP);
   Take(t.tiffUpdateGPS, calls.tiffUpdateGPS);

@@ -44,6 +44,8 @@ struct KIVFormatCalls {
                           int* status) = nullptr;
   int (*updateGPSInXMP)(KIVPrefs* prefs, KIVImageInfoRec* rec) = nullptr;
   int (*pngWriteEXIF)(KIVImageInfoRec* rec, const EXIFSegmentEdits& edits, bool* wrote) = nullptr;
+  // A PNG's XMP chunk with the GPS the record's sub-record holds, nothing else changed.
+  int (*pngWriteGPSXMP)(KIVPrefs* prefs, KIVImageInfoRec* rec) = nullptr;
   // The TIFF layer: the XMP of a TIFF-structured file, the GPS directory of IFD0, and
   // the XMP writer of the TIFF module (which tells a TIFF-structured module apart).
   int (*tiffHasXMP)(KIVImageInfoRec* rec, bool* has) = nullptr;
