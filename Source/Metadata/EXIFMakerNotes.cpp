@@ -434,8 +434,7 @@ bool NoteReader::Text(const NoteEntry& e, std::string& out) const {
   if (e.count > kEXIFMaxTextCount) return false;
   if (fileSize > 0 && (e.at > uint64_t(fileSize) || uint64_t(fileSize) - e.at < e.count))
     return false;
-  // The count includes a terminator the text may lack: read it whole.
-  return EXIFReadTextAt(file, e.at, e.count + 1, out) == 0;
+  return EXIFReadTextAt(file, e.at, e.count, out) == 0;
 }
 
 bool NoteReader::Trimmed(const NoteEntry& e, std::string& out) const {
@@ -471,7 +470,7 @@ void NoteReader::SetTimeZone(int32_t minutes, int extraHours) const {
   if (hours >= -13 && hours <= 13 && mins < 60) {
     VTDateTime& d = rec->captureDate;
     d.zoneHours = static_cast<int16_t>(hours);
-    d.zoneMinutes = static_cast<int16_t>(mins);
+    d.zoneMinutes = static_cast<int16_t>(hours == 0 && minutes < 0 ? -mins : mins);
     d.hasZone = true;
     d.hasTime = false;
     d.time = 0;
