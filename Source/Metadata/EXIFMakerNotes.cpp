@@ -16,6 +16,7 @@
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/Records/KIVRegistry.h"
+#include "KIV/Records/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFMakerNotesInternal.h"
@@ -391,6 +392,7 @@ void DecodeEntry(const uint8_t raw[12], bool be, uint64_t ref, NoteEntry& e) {
 }
 
 bool NoteReader::IsJPEGFile() const { return rec->typeCode == kKIVJPEGType; }
+bool NoteReader::IsPEFFile() const { return rec->typeCode == KIVFourCC("PEF "); }
 
 bool NoteReader::BytesAt(uint64_t pos, void* out, uint32_t n) const {
   if (fileSize > 0 && (pos > uint64_t(fileSize) || uint64_t(fileSize) - pos < n)) return false;
