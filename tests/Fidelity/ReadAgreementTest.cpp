@@ -1589,6 +1589,45 @@ TEST(ReadAgreement, RawEmbeddedImagesThatAreNoImage) {
   }
 }
 
+// A thumbnail info offers is one the loader delivers: over every camera file whose
+// info names a thumbnail place, the embedded thumbnail makes a cell (an uncompressed
+// EXIF strip of a JPEG is not offered; a TIFF's maker-note JPEG is, and loads; a
+// PNG's EXIF thumbnail loads from its eXIf chunk or its decoded raw profile). A
+// movie's cell is made from its frames: its thumbnail is offered to be extracted.
+TEST(ReadAgreement, OfferedThumbnailsAreDelivered) {
+  SK_REQUIRE_SAMPLES();
+  if (AllFiles().empty()) SK_MISSING("the camera test files");
+  std::vector<std::string> paths;
+  for (const std::string& f : AllFiles()) paths.push_back(sktest::TestDataPath(f));
+  const std::vector<std::string> thumbs = Places(paths, "thumb");
+  std::vector<std::string> offered;
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (thumbs[i] != "-" && thumbs[i] != "missing line" && !Starts(AllFiles()[i], "video/") &&
+        !Starts(AllFiles()[i], std::string(sktest::kSecondSet) + "video/"))
+      offered.push_back(paths[i]);
+  ASSERT_GT(offered.size(), 50u);
+  for (const char* photo : {"png/vivo_legacy_raw_profile_exif.png", "png/vivo_eXIf.png"})
+    EXPECT_NE(std::find(offered.begin(), offered.end(), sktest::TestDataPath(photo)), offered.end())
+        << photo << " offers no thumbnail";
+  for (const char* photo : {"tiff/Olympus_C7070_camera_thumb.tif"})
+    EXPECT_NE(std::find(offered.begin(), offered.end(), sktest::TestDataPath(std::string(sktest::kSecondSet) + photo)), offered.end())
+        << photo << " offers no thumbnail";
+  for (const char* photo : {"jpeg/Kodak_DC210_rgb_thumbnail.jpg", "jpeg/Sony_DSC-D700_rgb_thumbnail.jpg"})
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), sktest::TestDataPath(std::string(sktest::kSecondSet) + photo)), offered.end())
+        << photo << " offers a thumbnail the loader does not decode";
+  const std::string out = sktest::MakeTempDir("offered");
+  std::vector<std::string> argv{sktest::SktoolPath(), "thumb"};
+  argv.insert(argv.end(), offered.begin(), offered.end());
+  for (const char* a : {"--size", "64", "--embedded", "--jobs", "4", "--out"}) argv.push_back(a);
+  argv.push_back(out);
+  const sktest::RunResult made = sktest::Run(argv);
+  // Each failure names its photo on a line of its own.
+  std::istringstream lines(made.err);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.find("thumbnail") != std::string::npos) ADD_FAILURE() << line;
+}
+
 // A DNG under a name of its own (GoPro's GPR) is read by the DNG module, as exiftool
 // reads it, and not shown as a card.
 TEST(ReadAgreement, DNGUnderAnotherName) {

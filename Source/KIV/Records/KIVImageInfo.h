@@ -293,6 +293,9 @@ struct KIVModuleWorkData {
   bool makeFromIFD0 = false, modelFromIFD0 = false;
   // A TIFF's main IFD stated its own pixel size: the EXIF pixel size does not replace it.
   bool mainSizeFromImageWidth = false;
+  // Where the EXIF thumbnail lies in an EXIF block the file holds encoded (a PNG's raw
+  // profile): the place within the decoded block, thumbJPEGOffset being 0.
+  uint32_t thumbInDecodedEXIF = 0;
   uint32_t dateTimeValuePositions[8] = {};
   uint16_t dateTimeValueCount = 0;
   // The sub-seconds and zone EXIF gives the last edit's date (0: SubSecTime,
