@@ -438,7 +438,7 @@ std::vector<Command> Commands() {
                nullptr});
   // Every date that says when the photo was taken, which `check` holds to one hour on.
   c.back().asked = {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "IFD0:ModifyDate", "Exif.Image.DateTime", "IFD1:ModifyDate", "Exif.Thumbnail.DateTime",
-                "XMP-xmp:ModifyDate", "Xmp.xmp.ModifyDate", "IFD0:DateTimeOriginal", "Exif.Image.DateTimeOriginal",
+                "XMP-xmp:ModifyDate", "Xmp.xmp.ModifyDate", "IFD0:DateTimeOriginal", "Exif.Image.DateTimeOriginal", "IFD0:CreateDate",
                 "Composite:SubSecCreateDate", "Composite:DateTimeCreated", "Composite:DigitalCreationDateTime",
                 "XMP-exif:DateTimeOriginal", "XMP-xmp:CreateDate", "XMP-photoshop:DateCreated", "IPTC:DateCreated",
                 "IPTC:TimeCreated", "IPTC:DigitalCreationDate", "IPTC:DigitalCreationTime", "Exif.Photo.DateTimeOriginal",
