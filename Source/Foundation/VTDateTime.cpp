@@ -18,6 +18,7 @@ void SplitOffset(long seconds, int16_t* hours, int16_t* minutes) {
   if (hours) *hours = static_cast<int16_t>(seconds / 3600);
   long rest = std::labs(seconds % 3600);
   if (minutes) *minutes = static_cast<int16_t>((rest + 30) / 60);
+  if (minutes && seconds < 0 && seconds > -3600) *minutes = static_cast<int16_t>(-*minutes);
 }
 
 void FieldsToTm(const VTDateTime& d, struct tm& tm) {
@@ -192,7 +193,8 @@ void VTDateTime::ToISOString(std::string& out, bool dateOnly) const {
       out += StringPrintf(".%02d", fraction / 100);
   }
   if (hasZone)
-    out += StringPrintf("%c%02d:%02d", zoneHours < 0 ? '-' : '+', std::abs(zoneHours), zoneMinutes);
+    out += StringPrintf("%c%02d:%02d", zoneHours < 0 || zoneMinutes < 0 ? '-' : '+', std::abs(zoneHours),
+                        std::abs(zoneMinutes));
 }
 
 bool VTDateTime::FromISOString(const std::string& text, bool* gotTime) {
@@ -278,7 +280,7 @@ bool VTDateTime::FromISOString(const std::string& text, bool* gotTime) {
     }
     if (got >= 1) {
       zoneHours = static_cast<int16_t>(negative ? -zh : zh);
-      zoneMinutes = static_cast<int16_t>(zm);
+      zoneMinutes = static_cast<int16_t>(negative && zh == 0 ? -zm : zm);
       hasZone = true;
     }
   }

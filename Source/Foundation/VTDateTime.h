@@ -58,6 +58,7 @@ class VTDateTime {
   bool hasFraction = false;
   uint16_t fraction = 0;
   bool hasZone = false;
+  // The zone's sign is its hours', or its minutes' when the hours are 0 ("-00:40").
   int16_t zoneHours = 0;
   int16_t zoneMinutes = 0;
   int64_t time = 0;

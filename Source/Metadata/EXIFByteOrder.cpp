@@ -209,7 +209,7 @@ int EXIFReadStringAt(VTFILE* file, uint64_t offset, uint32_t count, char* buffer
 
 int EXIFReadTextAt(VTFILE* file, uint64_t offset, uint32_t count, std::string& out) {
   if (count > kEXIFMaxTextCount) return kEXIFErrNullOrTooLong;
-  if (count <= 1) {
+  if (count == 0) {
     out.clear();
     return 0;
   }
@@ -219,7 +219,7 @@ int EXIFReadTextAt(VTFILE* file, uint64_t offset, uint32_t count, std::string& o
   // Read in steps, so a count the file cannot hold costs one step, not a buffer of
   // the size a damaged entry claims.
   constexpr uint32_t kStep = 16 << 10;
-  const uint32_t want = count - 1;
+  const uint32_t want = count;
   std::string text;
   while (text.size() < want) {
     const size_t at = text.size();

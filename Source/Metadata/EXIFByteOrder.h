@@ -77,8 +77,9 @@ int EXIFReadRationalAsFloatAt(VTFILE* file, uint64_t offset, bool bigEndian, flo
 // always leaves it terminated (cut to maxLength when the text is longer).
 int EXIFReadStringAt(VTFILE* file, uint64_t offset, uint32_t count, char* buffer,
                      uint32_t maxLength);
-// count includes the text's terminating zero; the text ends at its first zero byte.
-// count above 1 MB gives 4097; 0 or 1 give the empty text without reading.
+// The count bytes of an ASCII value: the text ends at its first zero byte, or after
+// all of them where a writer left the terminator out. count above 1 MB gives 4097;
+// 0 gives the empty text without reading.
 int EXIFReadTextAt(VTFILE* file, uint64_t offset, uint32_t count, std::string& out);
 int EXIFReadIFDEntryAt(VTFILE* file, uint64_t offset, uint16_t* tag, uint16_t* type,
                        uint32_t* count, uint32_t* value, int32_t* signedValue, bool bigEndian);

@@ -82,7 +82,14 @@ int ParseTIFFAt(KIVPrefs* prefs, VTFILE* file, uint64_t base, KIVImageInfoRec* r
   std::copy(local->subIFDOffsets, local->subIFDOffsets + subCount, subs);
   if (exifIFD) {
     *exifPos = base + exifIFD;
-    EXIFParseExifIFD(prefs, file, base, exifIFD, be, record, nullptr, nullptr, false, false);
+    // A writer may nest a second Exif IFD in the first, holding the rest of the values
+    // (the sub-seconds): it is read too, once; the first stays the Exif IFD edits use.
+    uint32_t nested = 0;
+    const uint32_t entryPos = local->exifIFDEntryPos;
+    EXIFParseExifIFD(prefs, file, base, exifIFD, be, record, &nested, nullptr, false, false);
+    local->exifIFDEntryPos = entryPos;
+    if (nested && nested != exifIFD && nested != ifd0)
+      EXIFParseExifIFD(prefs, file, base, nested, be, record, nullptr, nullptr, false, false);
   }
   if (next && next != ifd0)
     EXIFParseExifIFD(prefs, file, base, next, be, record, nullptr, nullptr, false, true);

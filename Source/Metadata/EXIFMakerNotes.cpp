@@ -16,6 +16,7 @@
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/Records/KIVRegistry.h"
+#include "KIV/Records/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFMakerNotesInternal.h"
@@ -391,6 +392,7 @@ void DecodeEntry(const uint8_t raw[12], bool be, uint64_t ref, NoteEntry& e) {
 }
 
 bool NoteReader::IsJPEGFile() const { return rec->typeCode == kKIVJPEGType; }
+bool NoteReader::IsPEFFile() const { return rec->typeCode == KIVFourCC("PEF "); }
 
 bool NoteReader::BytesAt(uint64_t pos, void* out, uint32_t n) const {
   if (fileSize > 0 && (pos > uint64_t(fileSize) || uint64_t(fileSize) - pos < n)) return false;
@@ -434,8 +436,7 @@ bool NoteReader::Text(const NoteEntry& e, std::string& out) const {
   if (e.count > kEXIFMaxTextCount) return false;
   if (fileSize > 0 && (e.at > uint64_t(fileSize) || uint64_t(fileSize) - e.at < e.count))
     return false;
-  // The count includes a terminator the text may lack: read it whole.
-  return EXIFReadTextAt(file, e.at, e.count + 1, out) == 0;
+  return EXIFReadTextAt(file, e.at, e.count, out) == 0;
 }
 
 bool NoteReader::Trimmed(const NoteEntry& e, std::string& out) const {
@@ -471,7 +472,7 @@ void NoteReader::SetTimeZone(int32_t minutes, int extraHours) const {
   if (hours >= -13 && hours <= 13 && mins < 60) {
     VTDateTime& d = rec->captureDate;
     d.zoneHours = static_cast<int16_t>(hours);
-    d.zoneMinutes = static_cast<int16_t>(mins);
+    d.zoneMinutes = static_cast<int16_t>(hours == 0 && minutes < 0 ? -mins : mins);
     d.hasZone = true;
     d.hasTime = false;
     d.time = 0;

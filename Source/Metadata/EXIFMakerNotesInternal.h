@@ -74,6 +74,8 @@ struct NoteReader {
 
   bool Has(uint32_t f) const { return (families & f) != 0; }
   bool IsJPEGFile() const;
+  // A Pentax raw file, whose "AOC" note names a preview the way its JPEGs' does.
+  bool IsPEFFile() const;
 
   // Element i of a SHORT array (inline when the array fits the value field).
   bool Short(const NoteEntry& e, uint32_t i, int16_t* out) const;

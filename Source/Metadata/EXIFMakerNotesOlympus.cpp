@@ -162,6 +162,15 @@ void LargePreview(NoteReader& r, const NoteEntry& e) {
   int32_t w = 0, h = 0;
   if (e.at >= UINT32_MAX || !r.JPEGSize(e.at, &w, &h)) return;
   KIVLocalImageInfoRec& L = *r.local;
+  // Outside a JPEG (a camera's TIFF) the note's small image is the file's only
+  // thumbnail: it is offered as one, as it is named.
+  if (!r.IsJPEGFile() && !L.thumbJPEGOffset && !L.thumbStripLength && std::max(w, h) <= 160) {
+    L.thumbJPEGOffset = static_cast<uint32_t>(e.at);
+    L.thumbJPEGLength = e.count;
+    L.thumbWidth = static_cast<int16_t>(w);
+    L.thumbHeight = static_cast<int16_t>(h);
+    return;
+  }
   L.previewOffset = static_cast<uint32_t>(e.at);
   L.previewLength = e.count;
   L.previewJPEGWidth = w;

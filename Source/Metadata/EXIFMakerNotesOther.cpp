@@ -90,6 +90,13 @@ const char* PentaxLensName(uint8_t series, uint8_t number) {
 }
 
 void PentaxEntry(NoteReader& r, const NoteEntry& e) {
+  // The body's serial number, as text.
+  if (e.tag == 0x0229) {
+    std::string text;
+    if (e.type == kEXIFTypeASCII && r.rec->serialNumber.str().empty() && r.Trimmed(e, text) && !text.empty())
+      r.SetSerial(text);
+    return;
+  }
   // LensType: the series and the number, bytes (later bodies add more after them).
   if (e.tag != 0x003F || e.count < 2 || (e.type != kEXIFTypeByte && e.type != kEXIFTypeUndefined)) return;
   uint8_t id[2] = {};

@@ -30,7 +30,7 @@ bool ReadPreview(const NoteReader& r, uint64_t countPos) {
 
 bool OfferJPEGPreview(const NoteReader& r, uint64_t at, uint32_t length) {
   KIVLocalImageInfoRec& L = *r.local;
-  if (!r.IsJPEGFile() || L.previewOffset || !length) return false;
+  if (!(r.IsJPEGFile() || r.IsPEFFile()) || L.previewOffset || !length) return false;
   // A place past the end of the file is no preview.
   if (r.fileSize <= 0 || at + length > uint64_t(r.fileSize) || at > UINT32_MAX) return false;
   int32_t w = 0, h = 0;
@@ -45,13 +45,23 @@ bool OfferJPEGPreview(const NoteReader& r, uint64_t at, uint32_t length) {
 
 void FindJPEGMakerNotePreview(const NoteReader& r) {
   uint8_t h[6] = {};
-  if (!r.IsJPEGFile() || !r.BytesAt(r.note, h, sizeof h)) return;
+  if (!(r.IsJPEGFile() || r.IsPEFFile()) || !r.BytesAt(r.note, h, sizeof h)) return;
   NoteReader q = r;
   if (std::memcmp(h, "AOC\0", 4) == 0) {
     // The note's own byte order follows its name; blanks keep the file's.
     if (std::memcmp(h + 4, "MM", 2) == 0) q.be = true;
     else if (std::memcmp(h + 4, "II", 2) == 0) q.be = false;
     ReadPreview(q, r.note + 6);
+  } else if (r.IsPEFFile() && std::memcmp(h, "PENTAX", 6) == 0) {
+    // The newer layout in the raw files: "PENTAX \0", the byte order, the entries;
+    // its offsets count from the note's first byte.
+    uint8_t head[10] = {};
+    if (!r.BytesAt(r.note, head, sizeof head) || head[6] != ' ' || head[7] != 0) return;
+    if (head[8] == 'M' && head[9] == 'M') q.be = true;
+    else if (head[8] == 'I' && head[9] == 'I') q.be = false;
+    else return;
+    q.base = r.note;
+    ReadPreview(q, r.note + 10);
   } else if (std::memcmp(h, "STMN", 4) == 0) {
     // Samsung's compacts: the version, then the preview's start and length as 32-bit
     // words in the file's order. The start counts from the file's first byte on the

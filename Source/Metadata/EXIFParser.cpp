@@ -360,10 +360,11 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
       const bool pixelDim = e.tag == 40962 || e.tag == 40963;
       const int32_t v = static_cast<int32_t>(std::min<uint32_t>(e.value, INT32_MAX));
       const int16_t v16 = static_cast<int16_t>(std::min<uint32_t>(e.value, 32767));
-      // (The Exif pixel size a camera misplaces in a TIFF's IFD0 is not the size of the
-      // image that directory describes: its ImageWidth and ImageLength are.)
-      if (mMain && pixelDim && mIFD0 && !IsJPEG()) break;
-      if (mMain) {
+      if (mMain && !IsJPEG() && pixelDim && L.mainSizeFromImageWidth) {
+        // (A TIFF's ImageWidth is its frame; an ExifImageWidth beside it, even in
+        // IFD0, names the camera's frame before the file was made.)
+      } else if (mMain) {
+        if (!pixelDim) L.mainSizeFromImageWidth = true;
         if (width) {
           L.mainWidth = v;
           if (IsJPEG()) {
@@ -694,8 +695,13 @@ void IFDWalk::HandleText(const Entry& e) {
       break;
     }
     case 271:
-    case 272:
+    case 272: {
+      // IFD0 is the camera's place: a make or model another IFD repeats (an Exif IFD)
+      // fills only what IFD0 left out, and never over IFD0's own empty text.
+      bool& fromIFD0 = e.tag == 271 ? L.makeFromIFD0 : L.modelFromIFD0;
+      if (!mIFD0 && fromIFD0) break;
       if (!ReadText(e, text)) break;
+      if (mIFD0) fromIFD0 = true;
       TrimTrailing(text);
       if (e.tag == 271) {
         SetShared(mRec->cameraMake, text);
@@ -704,6 +710,7 @@ void IFDWalk::HandleText(const Entry& e) {
         SetShared(mRec->cameraModel, text);
       }
       break;
+    }
     case 305:
       if (e.type == kEXIFTypeASCII && e.value != 0 && ReadText(e, text)) {
         TrimTrailing(text);
@@ -729,8 +736,7 @@ void IFDWalk::HandleText(const Entry& e) {
       uint8_t code[8];
       if (EXIFReadAt(mFile, e.offset, code, 8)) break;
       if (std::memcmp(code, "ASCII\0\0\0", 8) != 0) break;
-      // count - 8 bytes of text; one more for the terminator EXIFReadTextAt expects.
-      if (EXIFReadTextAt(mFile, e.offset + 8, e.count - 8 + 1, text)) break;
+      if (EXIFReadTextAt(mFile, e.offset + 8, e.count - 8, text)) break;
       TrimTrailing(text);
       SetShared(mRec->userComment, text);
       break;
@@ -842,8 +848,21 @@ bool ParseExifDate(const char* s, int* out) {
          out[3] <= 23 && out[4] <= 59 && out[5] <= 59;
 }
 
+// Up to 8 decimal digits of a second as ten-thousandths, rounded.
+static uint16_t FractionOfDigits(const std::string& text) {
+  uint32_t v = 0;
+  for (char ch : text) v = v * 10 + uint32_t(ch - '0');
+  static const uint32_t kScale[] = {0, 1000, 100, 10, 1};
+  static const uint32_t kDivisor[] = {10, 100, 1000, 10000};
+  const size_t n = text.size();
+  const uint32_t frac = n <= 4 ? v * kScale[n] : (v + kDivisor[n - 5] / 2) / kDivisor[n - 5];
+  // Rounding 9999.5 up would leave the four digits.
+  return static_cast<uint16_t>(std::min<uint32_t>(frac, 9999));
+}
+
 void IFDWalk::HandleDate(const Entry& e) {
-  if (e.type != kEXIFTypeASCII || e.count < 20 || e.value == 0) return;
+  // 19 characters and the terminator, which some writers leave out.
+  if (e.type != kEXIFTypeASCII || e.count < 19 || e.value == 0) return;
   KIVLocalImageInfoRec& L = *mLocal;
   const bool shot = e.tag == 36867;
   // The shot's date is never replaced by the last edit's (IFD0 DateTime), which
@@ -852,9 +871,10 @@ void IFDWalk::HandleDate(const Entry& e) {
                          : e.tag == 306 && (!L.captureDateFromExif ||
                                             (L.captureDateIsEditDate && (mIsRaw || !mReduced)));
   if (take) {
-    char text[21] = {};
+    char text[33] = {};
     int f[6];
-    if (EXIFReadAt(mFile, e.offset, text, 20) == 0 && ParseExifDate(text, f)) {
+    const uint32_t n = std::min<uint32_t>(e.count, 32);
+    if (EXIFReadAt(mFile, e.offset, text, n) == 0 && ParseExifDate(text, f)) {
       VTDateTime& d = mRec->captureDate;
       d.year = static_cast<int16_t>(f[0]);
       d.month = static_cast<uint16_t>(f[1]);
@@ -871,6 +891,14 @@ void IFDWalk::HandleDate(const Entry& e) {
       d.dateOnly = false;
       L.captureDateFromExif = true;
       L.captureDateIsEditDate = !shot;
+      // Some cameras write the fraction into the date itself ("07:13:09.978").
+      if (text[19] == '.' && text[20] >= '0' && text[20] <= '9') {
+        std::string digits;
+        for (uint32_t i = 20; i < n && text[i] >= '0' && text[i] <= '9' && digits.size() < 8; ++i) digits += text[i];
+        KIVModuleWorkData::ExifDateParts& p = L.exifDateParts[shot ? 1 : 0];
+        p.fraction = FractionOfDigits(digits);
+        p.hasFraction = p.fractionInDate = true;
+      }
       if (SKLogIsActiveFor(SKDebug::ALWAYS_WRITE_TIME_ZONE)) {
         int16_t zh = 0, zm = 0;
         VTDateTime::CallAdjustHook(&zh, &zm);
@@ -912,18 +940,11 @@ void IFDWalk::HandleSubSeconds(const Entry& e) {
   if (!ReadText(e, text)) return;
   TrimString(text);
   if (text.empty() || text.size() > 8) return;
-  uint32_t v = 0;
-  for (char ch : text) {
+  for (char ch : text)
     if (ch < '0' || ch > '9') return;
-    v = v * 10 + uint32_t(ch - '0');
-  }
-  static const uint32_t kScale[] = {0, 1000, 100, 10, 1};
-  static const uint32_t kDivisor[] = {10, 100, 1000, 10000};
-  const size_t n = text.size();
-  const uint32_t frac = n <= 4 ? v * kScale[n] : (v + kDivisor[n - 5] / 2) / kDivisor[n - 5];
   KIVModuleWorkData::ExifDateParts& p = mLocal->exifDateParts[e.tag == 37521 ? 1 : 0];
-  // Rounding 9999.5 up would leave the four digits.
-  p.fraction = static_cast<uint16_t>(std::min<uint32_t>(frac, 9999));
+  if (p.fractionInDate) return;
+  p.fraction = FractionOfDigits(text);
   p.hasFraction = true;
   ApplyDateParts(false);
 }
@@ -943,7 +964,7 @@ void IFDWalk::HandleOffsetTime(const Entry& e) {
   KIVModuleWorkData::ExifDateParts& p = mLocal->exifDateParts[e.tag == 36881 ? 1 : 0];
   p.hasZone = true;
   p.zoneHours = static_cast<int16_t>(text[0] == '-' ? -hours : hours);
-  p.zoneMinutes = static_cast<int16_t>(minutes);
+  p.zoneMinutes = static_cast<int16_t>(text[0] == '-' && hours == 0 ? -minutes : minutes);
   ApplyDateParts(true);
 }
 

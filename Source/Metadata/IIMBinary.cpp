@@ -324,10 +324,13 @@ int IPTCPackRecToBinary(const IPTCCodingPrefs* prefs, IPTCRec* rec, uint8_t** ou
       const bool isSupp = id == kIPTCSupplementalCategory;
       const uint8_t occurrence = isSupp ? ++suppOccurrence : 0;
       if (stationery && !rec->applyFlags[pos] && !isSupp) continue;
-      // A photo's record without a date writes none, and a date alone no time.
-      if (!stationery && (id == kIPTCDateCreated || id == kIPTCTimeCreated) &&
-          (!IPTCHasDateCreated(rec) || (id == kIPTCTimeCreated && rec->dateCreated.dateOnly)))
+      // A photo's record without a date writes none, and a date alone no time; a
+      // time the photo gave without its date stays.
+      if (!stationery && id == kIPTCTimeCreated && rec->timeWithoutDate && !IPTCHasDateCreated(rec)) {
+      } else if (!stationery && (id == kIPTCDateCreated || id == kIPTCTimeCreated) &&
+                 (!IPTCHasDateCreated(rec) || (id == kIPTCTimeCreated && rec->dateCreated.dateOnly))) {
         continue;
+      }
       std::string text;
       if (!IPTCGetDataSet(rec, id, occurrence, false, text)) continue;
 

@@ -115,7 +115,7 @@ void SetTimeFromText(VTDateTime& d, const std::string& text) {
   // The zone as the dataset gives it, +0000 included; none stays none.
   d.hasZone = got == 6;
   d.zoneHours = static_cast<int16_t>(got == 6 ? (sign == '-' ? -zh : zh) : 0);
-  d.zoneMinutes = static_cast<int16_t>(got == 6 ? zm : 0);
+  d.zoneMinutes = static_cast<int16_t>(got == 6 ? (sign == '-' && zh == 0 ? -zm : zm) : 0);
 }
 
 std::string TimeText(const VTDateTime& d) {
@@ -126,7 +126,8 @@ std::string TimeText(const VTDateTime& d) {
   } else {
     VTDateTime::CallAdjustHook(&zh, &zm);
   }
-  return StringPrintf("%02d%02d%02d%+03d%02d", d.hour, d.minute, d.second, zh, std::abs(zm));
+  return StringPrintf("%02d%02d%02d%c%02d%02d", d.hour, d.minute, d.second, zh < 0 || zm < 0 ? '-' : '+', std::abs(zh),
+                      std::abs(zm));
 }
 
 }  // namespace
@@ -136,10 +137,12 @@ bool IPTCSetDataSet(IPTCRec* rec, IPTCFieldID id, uint8_t occurrence, const std:
   try {
     if (id == kIPTCDateCreated) {
       SetDateFromText(rec->dateCreated, text);
+      rec->timeWithoutDate = false;
       return true;
     }
     if (id == kIPTCTimeCreated) {
       SetTimeFromText(rec->dateCreated, text);
+      rec->timeWithoutDate = !IPTCHasDateCreated(rec) && !rec->dateCreated.dateOnly;
       return true;
     }
     std::string* member = TextMember(*rec, id, occurrence);

@@ -297,7 +297,7 @@ void IPTCClearRecord(IPTCRec* rec) {
 
 bool IPTCIsRecordEmpty(const IPTCRec* rec) {
   if (!rec) return true;
-  if (IPTCHasDateCreated(rec)) return false;
+  if (IPTCHasDateCreated(rec) || rec->timeWithoutDate) return false;
   const std::string* texts[] = {
       &rec->city, &rec->sublocation, &rec->provinceState, &rec->countryName, &rec->countryCode,
       &rec->objectName, &rec->category, &rec->supplementalCategory1, &rec->supplementalCategory2,
@@ -348,6 +348,7 @@ void IPTCClearDateCreated(IPTCRec* rec) {
   rec->dateCreated = VTDateTime();
   rec->dateCreated.month = rec->dateCreated.day = 0;
   rec->dateCreated.dateOnly = true;
+  rec->timeWithoutDate = false;
 }
 
 void IPTCSetDateCreated(IPTCRec* rec, const VTDateTime& date) {

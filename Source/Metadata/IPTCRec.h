@@ -175,6 +175,9 @@ struct IPTCRecFields {
   uint16_t formatVersion = 0x0100;
   uint16_t applyDateType = 2;
   VTDateTime dateCreated;
+  // The block gave a Time Created without a Date Created: the time in `dateCreated`
+  // is kept (shown and written back) though the date is none.
+  bool timeWithoutDate = false;
   std::string city;
   std::string sublocation;
   std::string provinceState;

@@ -652,6 +652,20 @@ bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery
           text[4] = text[7] = '-';
         }
         parsed = date.FromISOString(text, &gotTime);
+        // A date alone (photoshop:DateCreated often is) gives way to the shot's full
+        // date and time of the same day that the packet states too.
+        if (parsed && !gotTime) {
+          std::string full;
+          VTDateTime fullDate;
+          bool fullTime = false;
+          if (!GetSimple(tree, kXMPNS_exif, "DateTimeOriginal", &full)) full.clear();
+          if (full.size() >= 10 && full[4] == ':' && full[7] == ':') full[4] = full[7] = '-';
+          if (fullDate.FromISOString(full, &fullTime) && fullTime && fullDate.year == date.year &&
+              fullDate.month == date.month && fullDate.day == date.day) {
+            date = fullDate;
+            gotTime = true;
+          }
+        }
         if (parsed) {
           Flag(rec, setFlags, kIPTCDateCreated);
           if (gotTime) {
@@ -678,7 +692,8 @@ bool ReadIPTCFromXMPTree(const XMPMeta* tree, bool setFlags, bool readStationery
           t.second = static_cast<uint16_t>(s);
           t.hasZone = true;
           t.zoneHours = static_cast<int16_t>(zh);
-          t.zoneMinutes = static_cast<int16_t>(zm);
+          // "-0040": the sign is the minutes' where the hours are 0.
+          t.zoneMinutes = static_cast<int16_t>(zh == 0 && text.size() > 6 && text[6] == '-' ? -zm : zm);
           IPTCSetTimeCreated(rec, t);
         }
       } catch (...) {

@@ -338,7 +338,9 @@ bool XMPMeta::GetDefaultLocalizedText(const char* ns, const std::string& path, s
   if (!GetProperty(ns, path, nullptr, &bits) || !XMP_IS_PROP_ARRAY(bits)) return false;
   std::string lang;
   if (!GetLocalizedText(ns, path, "", "x-default", &lang, value)) return false;
-  return lang == "x-default";
+  // A lone item a writer left without xml:lang, which the toolkit's parse marks
+  // "x-repair", is no other language's: it is the text.
+  return lang == "x-default" || (lang == "x-repair" && CountArrayItems(ns, path) == 1);
 }
 
 bool XMPMeta::GetArrayItem(const char* ns, const std::string& path, int32_t index, std::string* value,

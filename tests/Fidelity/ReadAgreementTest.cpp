@@ -326,6 +326,28 @@ bool ThumbnailTurnedAgainstFrame(const Reading& r) {
   return false;
 }
 
+// Whether two sizes have one shape, within a pixel and a half of rounding.
+bool OneShape(long w, long h, long W, long H) {
+  return w > 0 && h > 0 && W > 0 && H > 0 && 2 * std::labs(h * W - w * H) <= 3 * std::max(W, H);
+}
+
+// Whether the JPEG's EXIF thumbnail has another shape than the frame while the EXIF
+// pixel size shows the frame neither as it is nor scaled (a cut): the thumbnail then
+// shows the picture before the cut.
+bool ThumbnailOfAnotherShapeAfterCut(const Reading& r) {
+  int W = 0, H = 0;
+  if (std::sscanf(Value(r.exiftool, {"Composite:ImageSize"}).c_str(), "%d%*[x ]%d", &W, &H) != 2) return false;
+  const long w = std::atol(Value(r.exiftool, {"ExifIFD:ExifImageWidth"}).c_str()),
+             h = std::atol(Value(r.exiftool, {"ExifIFD:ExifImageHeight"}).c_str());
+  if ((w == W && h == H) || OneShape(w, h, W, H)) return false;
+  const std::string bytes = sktest::Run({"exiftool", "-b", "-ThumbnailImage", sktest::TestDataPath(r.file)}).out;
+  int tw = 0, th = 0;
+  if (bytes.empty() ||
+      std::sscanf(sktest::Run({"exiftool", "-s3", "-ImageSize", "-"}, bytes).out.c_str(), "%dx%d", &tw, &th) != 2)
+    return false;
+  return !OneShape(tw, th, W, H);
+}
+
 // Whether our thumbnail place "offset:length:..." is the uncompressed strip of the
 // IFD whose image exiftool wraps in a TIFF of its own (ThumbnailTIFF).
 bool ThumbnailIsTheTIFFStrip(const Reading& r) {
@@ -382,6 +404,24 @@ const std::vector<Convention>& Conventions() {
        [](const Reading& r, const Difference& d) {
          return d.field == "thumbnail" && d.ours.empty() && IsJPEG(r.file) && ThumbnailTurnedAgainstFrame(r);
        }},
+      {"thumbnail before a cut", "a JPEG thumbnail of another shape than the frame is offered only while the EXIF pixel size shows the frame as it is or scaled",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "thumbnail" && d.ours.empty() && IsJPEG(r.file) && ThumbnailOfAnotherShapeAfterCut(r);
+       }},
+      // The XMP standard names pdf:CreationDate an alias of xmp:CreateDate, and the XMP
+      // toolkit reads it as that; exiftool keeps it apart.
+      {"pdf alias", "pdf:CreationDate is read as its alias xmp:CreateDate",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "dateCreated" && d.theirs.empty() && !d.ours.empty() &&
+                d.ours == ParseWhen(Value(r.exiftool, {"XMP-pdf:CreationDate"})).at +
+                              ParseWhen(Value(r.exiftool, {"XMP-pdf:CreationDate"})).zone;
+       }},
+      {"main image's JPEG as preview", "a TIFF whose main image is one JPEG stream offers that stream as its preview",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "preview" && d.theirs.empty() && !d.ours.empty() &&
+                d.ours == Value(r.exiftool, {"IFD0:OtherImageLength"}) && r.info.count("preview") &&
+                Starts(r.info.at("preview"), Value(r.exiftool, {"IFD0:OtherImageStart"}) + ":");
+       }},
       {"no picture", "an embedded block in which no frame is found is not offered as a thumbnail or preview",
        [](const Reading& r, const Difference& d) {
          return d.family == "embedded" && d.ours.empty() && !d.theirs.empty() && TheirEmbeddedIsNoPicture(r, d.field);
@@ -408,7 +448,9 @@ const std::vector<Convention>& Conventions() {
        }},
       {"fraction", "the program keeps sub-seconds to ten-thousandths of a second",
        [](const Reading&, const Difference& d) {
-         return d.field == "subseconds" && !d.ours.empty() && d.theirs.size() > 4 && Near("0." + d.ours, "0." + d.theirs, 5e-5);
+         // Within half a ten-thousandth of a second, whatever the fraction's size.
+         return d.field == "subseconds" && !d.ours.empty() && d.theirs.size() > 4 &&
+                std::fabs(Number("0." + d.ours) - Number("0." + d.theirs)) <= 5e-5 + 1e-12;
        }},
       {"text ends at NUL", "an EXIF text ends at its first NUL; exiftool shows the bytes after it too",
        [](const Reading&, const Difference& d) {
@@ -620,7 +662,7 @@ void CameraFamilies(Tally& t, const Reading& r) {
     iso = nikon.substr(nikon.find_last_of(' ') + 1);
   }
   Compare(t, r, "exposure", "FNumber", ours("FNumber"), theirs("FNumber", "Canon:FNumber"), near);
-  Compare(t, r, "exposure", "ExposureTime", ours("ExposureTime"), theirs("ExposureTime", "Canon:ExposureTime"), near);
+  Compare(t, r, "exposure", "ExposureTime", ours("ExposureTime"), known(theirs("ExposureTime", "Canon:ExposureTime")), near);
   Compare(t, r, "exposure", "ISO", ours("ISO"), known(iso), near);
   Compare(t, r, "exposure", "FocalLength", ours("FocalLength"),
           known(Value(d, {"ExifIFD:FocalLength", "IFD0:FocalLength", "SigmaRaw:FocalLength", "KyoceraRaw:FocalLength"})),
@@ -665,6 +707,66 @@ std::string Text(std::string s) {
   return Trim(out);
 }
 
+// exiftool -args shows each CR and LF of a text as "."; a line break of ours ("\n",
+// whichever of CR, LF or CR LF the file held) compares as a run of them.
+bool SameAsArgs(const std::string& ours, const std::string& theirs) {
+  auto form = [](const std::string& s, bool breaks) {
+    std::string out;
+    for (char c : s) {
+      const char k = breaks && c == '\n' ? '.' : c;
+      if (k == '.' && !out.empty() && out.back() == '.') continue;
+      out += k;
+    }
+    return out;
+  };
+  return ours.find('\n') != std::string::npos && form(ours, true) == form(theirs, false);
+}
+
+// A list of keywords as the record holds it: no item twice (ignoring case), a
+// hierarchical one ("a|b") in its spaced form ("a | b").
+std::string RecordKeywords(const std::string& list) {
+  std::vector<std::string> items;
+  std::set<std::string> seen;
+  size_t at = 0;
+  while (at <= list.size()) {
+    size_t end = list.find(", ", at);
+    if (end == std::string::npos) end = list.size();
+    std::string item = Trim(list.substr(at, end - at)), spaced, lower;
+    at = end + 2;
+    std::vector<std::string> pieces;
+    for (size_t p = 0;;) {
+      const size_t bar = item.find('|', p);
+      pieces.push_back(item.substr(p, bar == std::string::npos ? std::string::npos : bar - p));
+      if (bar == std::string::npos) break;
+      p = bar + 1;
+    }
+    const bool hierarchy = pieces.size() > 1 && std::none_of(pieces.begin(), pieces.end(), [](const std::string& s) { return s.empty(); });
+    if (hierarchy)
+      for (const std::string& piece : pieces) spaced += (spaced.empty() ? "" : " | ") + piece;
+    else
+      spaced = item;
+    for (char c : spaced) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    if (!spaced.empty() && seen.insert(lower).second) items.push_back(spaced);
+  }
+  std::string out;
+  for (const std::string& i : items) out += (out.empty() ? "" : ", ") + i;
+  return out;
+}
+
+// sktool iptc writes a line break as "\n" and a backslash as "\\".
+std::string Unescaped(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == 'n' || s[i + 1] == '\\')) {
+      out += s[i + 1] == 'n' ? '\n' : '\\';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
 void IIMFamily(Tally& t, const Reading& r) {
   if (!IsJPEG(r.file)) return;
   for (const auto& [ours, theirs] : kIIMFields) {
@@ -673,14 +775,16 @@ void IIMFamily(Tally& t, const Reading& r) {
       for (const char* n : {"supplementalCategory1", "supplementalCategory2", "supplementalCategory3"})
         if (r.iptc.count(n)) o += (o.empty() ? "" : ", ") + r.iptc.at(n);
     } else if (!ours.empty() && r.iptc.count(ours)) {
-      o = Text(r.iptc.at(ours));
+      o = Text(Unescaped(r.iptc.at(ours)));
     }
     std::string th = Text(Value(r.exiftool, {"IPTC:" + theirs}));
+    // The record's keywords are a list without repeats.
+    if (theirs == "Keywords") th = RecordKeywords(th);
     if (theirs == "DateCreated" || theirs == "TimeCreated") {
       o = Digits(o);
       th = Digits(th);
     }
-    Compare(t, r, "iim", ours.empty() ? theirs : ours, o, th);
+    Compare(t, r, "iim", ours.empty() ? theirs : ours, o, th, SameAsArgs);
   }
 }
 
@@ -725,16 +829,28 @@ void XMPFamilies(Tally& t, const Reading& r) {
   }
   if (!IsJPEG(r.file) && fs::path(r.file).extension() != ".xmp") return;
   for (const auto& [ours, keys] : kXMPFields) {
-    std::string o = ours.empty() || !r.xmp.count(ours) ? "" : Text(r.xmp.at(ours));
+    std::string o = ours.empty() || !r.xmp.count(ours) ? "" : Text(Unescaped(r.xmp.at(ours)));
     std::string th = Text(Value(r.exiftool, keys));
+    // The record's keywords are dc:subject's (else photoshop:Keywords') and then the
+    // hierarchical ones of lr:hierarchicalSubject, without repeats.
+    if (ours == "keywords") {
+      const std::string flat = th.empty() ? Text(Value(r.exiftool, {"XMP-photoshop:Keywords"})) : th;
+      const std::string tree = Text(Value(r.exiftool, {"XMP-lr:HierarchicalSubject"}));
+      th = RecordKeywords(flat + (flat.empty() || tree.empty() ? "" : ", ") + tree);
+    }
     const std::string family = ours == "rating" || ours == "label" ? "labels" : "xmp";
     if (ours == "rating" && o == "0" && th.empty()) continue;
     if (ours == "dateCreated") {
+      // A date alone gives way to the full date and time of the same day the packet
+      // states as the shot's.
+      const When alone = ParseWhen(th), full = ParseWhen(Value(r.exiftool, {"XMP-exif:DateTimeOriginal"}));
+      if (alone.at.size() == 10 && full.at.size() > 10 && Starts(full.at, alone.at))
+        th = Value(r.exiftool, {"XMP-exif:DateTimeOriginal"});
       const When a = ParseWhen(o), b = ParseWhen(th);
       o = a.at.empty() ? o : a.at + a.zone;
       th = b.at.empty() ? th : b.at + b.zone;
     }
-    Compare(t, r, family, ours.empty() ? keys[0] : ours, o, th);
+    Compare(t, r, family, ours.empty() ? keys[0] : ours, o, th, SameAsArgs);
   }
 }
 
@@ -1471,6 +1587,45 @@ TEST(ReadAgreement, RawEmbeddedImagesThatAreNoImage) {
       else EXPECT_EQ(got.rfind(want, 0), 0u) << names[i] << ": " << what << "=" << got << ", exiftool " << want;
     }
   }
+}
+
+// A thumbnail info offers is one the loader delivers: over every camera file whose
+// info names a thumbnail place, the embedded thumbnail makes a cell (an uncompressed
+// EXIF strip of a JPEG is not offered; a TIFF's maker-note JPEG is, and loads; a
+// PNG's EXIF thumbnail loads from its eXIf chunk or its decoded raw profile). A
+// movie's cell is made from its frames: its thumbnail is offered to be extracted.
+TEST(ReadAgreement, OfferedThumbnailsAreDelivered) {
+  SK_REQUIRE_SAMPLES();
+  if (AllFiles().empty()) SK_MISSING("the camera test files");
+  std::vector<std::string> paths;
+  for (const std::string& f : AllFiles()) paths.push_back(sktest::TestDataPath(f));
+  const std::vector<std::string> thumbs = Places(paths, "thumb");
+  std::vector<std::string> offered;
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (thumbs[i] != "-" && thumbs[i] != "missing line" && !Starts(AllFiles()[i], "video/") &&
+        !Starts(AllFiles()[i], std::string(sktest::kSecondSet) + "video/"))
+      offered.push_back(paths[i]);
+  ASSERT_GT(offered.size(), 50u);
+  for (const char* photo : {"png/vivo_legacy_raw_profile_exif.png", "png/vivo_eXIf.png"})
+    EXPECT_NE(std::find(offered.begin(), offered.end(), sktest::TestDataPath(photo)), offered.end())
+        << photo << " offers no thumbnail";
+  for (const char* photo : {"tiff/Olympus_C7070_camera_thumb.tif"})
+    EXPECT_NE(std::find(offered.begin(), offered.end(), sktest::TestDataPath(std::string(sktest::kSecondSet) + photo)), offered.end())
+        << photo << " offers no thumbnail";
+  for (const char* photo : {"jpeg/Kodak_DC210_rgb_thumbnail.jpg", "jpeg/Sony_DSC-D700_rgb_thumbnail.jpg"})
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), sktest::TestDataPath(std::string(sktest::kSecondSet) + photo)), offered.end())
+        << photo << " offers a thumbnail the loader does not decode";
+  const std::string out = sktest::MakeTempDir("offered");
+  std::vector<std::string> argv{sktest::SktoolPath(), "thumb"};
+  argv.insert(argv.end(), offered.begin(), offered.end());
+  for (const char* a : {"--size", "64", "--embedded", "--jobs", "4", "--out"}) argv.push_back(a);
+  argv.push_back(out);
+  const sktest::RunResult made = sktest::Run(argv);
+  // Each failure names its photo on a line of its own.
+  std::istringstream lines(made.err);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.find("thumbnail") != std::string::npos) ADD_FAILURE() << line;
 }
 
 // A DNG under a name of its own (GoPro's GPR) is read by the DNG module, as exiftool

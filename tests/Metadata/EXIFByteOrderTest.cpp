@@ -115,8 +115,13 @@ TEST(EXIFByteOrder, FileReadsAndErrors) {
   std::string text = "old";
   EXPECT_EQ(EXIFReadTextAt(f.get(), 16, 12, text), 0);
   EXPECT_EQ(text, "Hello");
-  EXPECT_EQ(EXIFReadTextAt(f.get(), 16, 1, text), 0);
+  EXPECT_EQ(EXIFReadTextAt(f.get(), 16, 0, text), 0);
   EXPECT_EQ(text, "");
+  // A writer may leave the terminator out: every byte of the count is text.
+  EXPECT_EQ(EXIFReadTextAt(f.get(), 16, 5, text), 0);
+  EXPECT_EQ(text, "Hello");
+  EXPECT_EQ(EXIFReadTextAt(f.get(), 16, 1, text), 0);
+  EXPECT_EQ(text, "H");
   EXPECT_EQ(EXIFReadTextAt(f.get(), 16, 1048577, text), kEXIFErrNullOrTooLong);
   EXPECT_EQ(EXIFReadTextAt(f.get(), 16, 100, text), kEXIFErrTextRead);
 

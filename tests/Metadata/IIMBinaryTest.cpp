@@ -223,6 +223,32 @@ TEST(IIMBinary, UnpacksWhatWasPacked) {
   EXPECT_EQ(back.extraCount, 0u);
 }
 
+// A Time Created keeps its zone's sign, "-0040" too, and a block with a time but no
+// date keeps the time: read, shown and written back as it was.
+TEST(IIMBinary, TimeCreatedZonesAndATimeWithoutDate) {
+  IPTCCodingPrefs prefs;
+  struct Case {
+    const char* date;  // nullptr: the block has no 2:55
+    const char* time;
+  };
+  for (const Case& c : std::vector<Case>{{"20240414", "004031-0040"}, {"20240414", "101500-0330"},
+                                         {"20240414", "235959+0545"}, {nullptr, "143000+0000"},
+                                         {nullptr, "070000-0040"}}) {
+    const std::string block = kVersion + (c.date ? DS(2, 55, c.date) : std::string()) + DS(2, 60, c.time);
+    IPTCRec rec;
+    IPTCClearDateCreated(&rec);
+    ASSERT_EQ(Unpack(block, rec, prefs), 0) << c.time;
+    std::string out;
+    ASSERT_TRUE(IPTCGetDataSet(&rec, 0x023C, 0, false, out)) << c.time;
+    EXPECT_EQ(out, c.time);
+    EXPECT_EQ(rec.timeWithoutDate, c.date == nullptr) << c.time;
+    EXPECT_FALSE(IPTCIsRecordEmpty(&rec)) << c.time;
+    const std::string again = Pack(rec, prefs);
+    EXPECT_NE(again.find(DS(2, 60, c.time)), std::string::npos) << c.time << ": " << Hex(again);
+    EXPECT_EQ(again.find(DS(2, 55, "00000000").substr(0, 3)) != std::string::npos, c.date != nullptr) << c.time;
+  }
+}
+
 // Every By-line of a block is kept, not the last alone.
 TEST(IIMBinary, RepeatedBylinesAllRead) {
   IPTCCodingPrefs prefs;
@@ -730,7 +756,8 @@ TEST(IIMBinary, APhotosBlockPacksBackItsOwnDateAndTimeOnly) {
        DS(2, 55, "20110506") + DS(2, 60, "070809-0530")},
       {"time before date", DS(2, 60, "070809+0100") + DS(2, 55, "20110506"),
        DS(2, 55, "20110506") + DS(2, 60, "070809+0100")},
-      {"time alone", DS(2, 60, "070809+0100"), ""},
+      // The photo's own time stays though it gave no date.
+      {"time alone", DS(2, 60, "070809+0100"), DS(2, 60, "070809+0100")},
   };
   IPTCCodingPrefs prefs;
   prefs.iptcReadEncoding = "UTF-8";

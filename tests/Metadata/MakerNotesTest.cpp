@@ -350,11 +350,14 @@ TEST_P(MakerNotes, Olympus) {
   EXPECT_EQ(r.profileKind, 3);
   EXPECT_EQ(r.serialNumber.str(), "B9U505495");
   EXPECT_EQ(r.camera.lensModel, "Zoom 14-42mm f/3.5-5.6");
-  EXPECT_TRUE(r.previewFound);
-  EXPECT_EQ(r.previewOffset, kJPEGAt);
-  EXPECT_EQ(r.previewLength, 700u);
-  EXPECT_EQ(r.previewJPEGWidth, 64);
-  EXPECT_EQ(r.previewJPEGHeight, 48);
+  // In a TIFF the note's small image (at most 160 a side) is the file's thumbnail, as
+  // it is named; it is no preview.
+  EXPECT_FALSE(r.previewFound);
+  EXPECT_EQ(r.previewOffset, 0u);
+  EXPECT_EQ(r.thumbJPEGOffset, kJPEGAt);
+  EXPECT_EQ(r.thumbJPEGLength, 700u);
+  EXPECT_EQ(r.thumbWidth, 64);
+  EXPECT_EQ(r.thumbHeight, 48);
 }
 
 TEST_P(MakerNotes, PanasonicFujifilmSigma) {

@@ -155,7 +155,8 @@ SKTOOL_COMMAND(cmd_iptc, "iptc",
   for (const FieldName& f : kFields) {
     std::string value;
     if (f.id == kIPTCDateCreated && rec.dateCreated.month == 0) continue;
-    if (f.id == kIPTCTimeCreated && (rec.dateCreated.month == 0 || rec.dateCreated.dateOnly)) continue;
+    if (f.id == kIPTCTimeCreated && !rec.timeWithoutDate && (rec.dateCreated.month == 0 || rec.dateCreated.dateOnly))
+      continue;
     if (!IPTCGetDataSet(&rec, f.id, f.occurrence, false, value) || value.empty()) continue;
     // A time the block gives without its zone shows without one.
     if (f.id == kIPTCTimeCreated && !rec.dateCreated.hasZone) value = value.substr(0, 6);

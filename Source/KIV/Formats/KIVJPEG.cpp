@@ -209,7 +209,17 @@ int ScanAPPSegment(KIVPrefs* prefs, VTFILE* file, KIVLocalImageInfoRec* R, uint8
       // A damaged EXIF block leaves the rest of the header readable.
       if (EXIFParseExifIFD(prefs, file, P + 10, ifd0, be, R, &exifIFD, &next, true, false) == 0) {
         // Read as the main image's, so that its pixel dimensions are the EXIF pixel size.
-        if (exifIFD) EXIFParseExifIFD(prefs, file, P + 10, exifIFD, be, R, nullptr, nullptr, true, false);
+        if (exifIFD) {
+          // A writer may nest a second Exif IFD in the first, holding the rest of the
+          // values (the sub-seconds): it is read too, once; the first stays the one
+          // edits use.
+          uint32_t nested = 0;
+          const uint32_t entryPos = R->exifIFDEntryPos;
+          EXIFParseExifIFD(prefs, file, P + 10, exifIFD, be, R, &nested, nullptr, true, false);
+          R->exifIFDEntryPos = entryPos;
+          if (nested && nested != exifIFD && nested != ifd0)
+            EXIFParseExifIFD(prefs, file, P + 10, nested, be, R, nullptr, nullptr, false, false);
+        }
         if (next && next != ifd0) EXIFParseExifIFD(prefs, file, P + 10, next, be, R, nullptr, nullptr, false, true);
       }
     }
@@ -303,6 +313,12 @@ void CheckEmbeddedImages(KIVLocalImageInfoRec* R, int64_t fileSize, VTFILE* file
   const bool thumbFits = SameShape(R->thumbWidth, R->thumbHeight, W, H);
   if (R->thumbJPEGOffset && !sameSize && !scaled && !thumbFits) {
     R->thumbJPEGOffset = R->thumbJPEGLength = 0;
+    R->thumbWidth = R->thumbHeight = 0;
+  }
+  // An uncompressed EXIF thumbnail (a strip of pixels) is no JPEG the thumbnail loader
+  // decodes: it is not offered, and the JFIF extension's or the XMP's may stand in.
+  if (R->thumbStripLength && !R->thumbJPEGOffset) {
+    R->thumbStripOffset = R->thumbStripLength = 0;
     R->thumbWidth = R->thumbHeight = 0;
   }
   // Without an EXIF thumbnail, the JFIF extension's. It lies outside the EXIF block,

@@ -764,6 +764,7 @@ int KIVPNGReadEXIF(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file) {
     if (scratch.thumbJPEGLength && scratch.thumbJPEGOffset >= at &&
         uint64_t(scratch.thumbJPEGOffset) + scratch.thumbJPEGLength <= at + tiff.size()) {
       L->thumbJPEGOffset = inPlace ? scratch.thumbJPEGOffset : 0;
+      L->thumbInDecodedEXIF = inPlace ? 0 : scratch.thumbJPEGOffset;
       L->thumbJPEGLength = scratch.thumbJPEGLength;
       L->thumbWidth = scratch.thumbWidth;
       L->thumbHeight = scratch.thumbHeight;
@@ -1014,6 +1015,31 @@ bool CodedEXIFBlock(KIVImageInfoRec* rec, std::string& tiff) {
   return ok;
 }
 
+// The EXIF thumbnail: a JPEG in the file's eXIf chunk, or in the EXIF block a raw
+// profile holds encoded, decoded again to be read.
+int HaveThumbnail(KIVPrefs*, KIVImageInfoRec* rec, bool* have) {
+  const KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !have) return kKIVBadArgument;
+  *have = L->thumbJPEGLength && (L->thumbJPEGOffset || (L->exifBlockLength && L->thumbInDecodedEXIF));
+  return kKIVOK;
+}
+
+int LoadThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
+  KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
+  if (!L || !bitmap) return kKIVBadArgument;
+  if (!L->thumbJPEGLength) return kKIVNoThumbnail;
+  if (L->thumbJPEGOffset) return KIVPluginGenericLoadJpegThumbnail(prefs, rec, bitmap, targetSize);
+  std::string tiff;
+  if (!L->thumbInDecodedEXIF || !CodedEXIFBlock(rec, tiff) ||
+      uint64_t(L->thumbInDecodedEXIF) + L->thumbJPEGLength > tiff.size())
+    return kKIVNoThumbnail;
+  const int status = DecompressJPEG(reinterpret_cast<const uint8_t*>(tiff.data()) + L->thumbInDecodedEXIF,
+                                    L->thumbJPEGLength, bitmap, targetSize);
+  if (status != kKIVOK) return status == kKIVOutOfMemory ? status : kKIVNoThumbnail;
+  KIVPluginRotateByOrientation(bitmap, rec);
+  return kKIVOK;
+}
+
 }  // namespace
 
 int KIVPNGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
@@ -1027,8 +1053,8 @@ int KIVPNGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->GetImageInfo = KIVPNGGetImageInfo;
   procs->SaveImagePrefs = KIVPNGSaveImagePrefs;
   procs->LoadICCProfile = KIVPNGLoadICCProfile;
-  procs->HaveThumbnail = KIVPluginAnswerFalse;
-  procs->LoadThumbnail = KIVPluginNoThumbnail;
+  procs->HaveThumbnail = HaveThumbnail;
+  procs->LoadThumbnail = LoadThumbnail;
   procs->CanPreview = KIVPluginAlwaysYes;
   procs->LoadImage = KIVPNGLoadImage;
   procs->LoadImageScaled = KIVPNGLoadImageScaled;

@@ -202,7 +202,13 @@ std::string KIVProxyDamagedType(const std::string& path) {
   std::string type, damage;
   if (f.Size() >= 8 && (std::memcmp(h, "II", 2) == 0 || std::memcmp(h, "MM", 2) == 0) &&
       (Get16(h + 2, h[0] == 'M') == 42 || Get16(h + 2, h[0] == 'M') == 43)) {
+    // A raw type built on TIFF goes by the name the file bears, as a movie's does.
+    static const char* const kTIFFRaws[] = {"NEF", "NRW", "CR2", "ARW", "SR2", "SRF", "PEF", "DNG", "ORF",
+                                            "ERF", "SRW", "MOS", "IIQ", "3FR", "DCR", "KDC", "MEF", "RWL"};
+    const std::string ext = PathUtils::GetExtension(path);
     type = "TIFF";
+    for (const char* raw : kTIFFRaws)
+      if (strcasecmp(ext.c_str(), raw) == 0) type = raw;
     damage = TIFFDamage(f, h);
   } else if (f.Size() >= 12 && std::memcmp(h + 4, "ftyp", 4) == 0 && MovieBrand(h + 8)) {
     // Both kinds share the box layout: the name the file bears, else its brand's.

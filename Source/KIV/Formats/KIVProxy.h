@@ -19,7 +19,8 @@ inline constexpr int32_t kKIVProxyWidth = 512;
 inline constexpr int32_t kKIVProxyHeight = 341;
 
 // "TIFF (damaged: its first directory lies past the end of the file)": the type a
-// file's first bytes name (TIFF, MP4, MOV or AVI) and the first thing found broken in
+// file's first bytes name (TIFF, or the TIFF-built raw type its name says: NEF, CR2,
+// ...; MP4, MOV or AVI) and the first thing found broken in
 // its structure; empty when the header names none of these types or nothing is found
 // broken. Reads the file at a few places.
 std::string KIVProxyDamagedType(const std::string& path);

@@ -19,6 +19,7 @@
 #include "KIV/Records/KIVPlugin.h"
 #include "KIV/KIVScaling.h"
 #include "Metadata/EXIFByteOrder.h"
+#include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFParser.h"
 
 int KIVDNGLoadHighQualityThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize);
@@ -111,14 +112,31 @@ int PEFBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   L->planarConfiguration = 1;
   uint32_t exif = 0, next = 0;
   if (Parse(prefs, file, L, ifd0, &exif, &next, true, false)) return kKIVBadFormat;
+  const int32_t rawWidth = L->mainWidth, rawHeight = L->mainHeight;  // IFD0's
   if (exif) Parse(prefs, file, L, exif, nullptr, nullptr, false, false);
   uint32_t next2 = 0;
+  // The maker note's smaller preview, if any, before the full-size JPEG's IFD.
+  KIVRawPreviewNote notePreview;
+  notePreview.Take(L);
   if (next && Parse(prefs, file, L, next, nullptr, &next2, false, true) == 0 && next2)
     Parse(prefs, file, L, next2, nullptr, nullptr, true, false);
+  // The full-size JPEG a thin copy names but no longer holds leaves the note's.
+  int32_t jw = 0, jh = 0;
+  const int64_t fileSize = EXIFGetFileSize(file, L);
+  const bool fullSizeJPEG = L->previewOffset && L->previewOffset != notePreview.offset && fileSize > 0 &&
+                            uint64_t(L->previewOffset) + L->previewLength <= uint64_t(fileSize) &&
+                            KIVRawJPEGSize(file, L->previewOffset, &jw, &jh) && jw > 0;
+  if (!fullSizeJPEG && notePreview.offset) notePreview.PutBack(L);
   KIVGetColorSpaceInfo(prefs, L, file);
   L->imageWidth = L->previewWidth = L->previewJPEGWidth;
   L->imageHeight = L->previewHeight = L->previewJPEGHeight;
   KIVRawCheckDecoder(L, "com.pentax.raw-image", gPEFListed);
+  // A file without the full-size JPEG's IFD (a thin copy) states its size in IFD0;
+  // the maker note's smaller preview is then no measure of the photo.
+  if (!fullSizeJPEG && rawWidth > 0 && rawHeight > 0) {
+    L->imageWidth = rawWidth;
+    L->imageHeight = rawHeight;
+  }
   KIVRawFinish(prefs, L, file, false);
   return kKIVOK;
 }

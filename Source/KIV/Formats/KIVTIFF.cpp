@@ -618,22 +618,19 @@ void FindXMPThumbnail(VTFILE* file, KIVLocalImageInfoRec* L) {
   L->thumbHeight = static_cast<int16_t>(std::min<uint16_t>(found.height, 32767));
 }
 
-// The XMP packet's thumbnail is the one JPEG thumbnail a TIFF's cell is made from:
-// after the embedded preview and the uncompressed IFD1 strip.
-bool HasXMPThumbnail(const KIVLocalImageInfoRec* L) {
-  return L && L->thumbJPEGOffset && L->thumbJPEGLength && L->thumbRuns.base64 &&
-         L->thumbRuns.AppliesTo(L->thumbJPEGOffset);
-}
+// A JPEG thumbnail (a camera's IFD1 or maker-note one, or the XMP packet's) makes a
+// TIFF's cell after the embedded preview and the uncompressed IFD1 strip.
+bool HasJPEGThumbnail(const KIVLocalImageInfoRec* L) { return L && L->thumbJPEGOffset && L->thumbJPEGLength; }
 
 int HaveThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* have) {
   const int status = KIVPluginHavePreviewOrStripThumbnail(prefs, rec, have);
-  if (status == kKIVOK && !*have) *have = HasXMPThumbnail(KIVGetLocalImageInfo(rec));
+  if (status == kKIVOK && !*have) *have = HasJPEGThumbnail(KIVGetLocalImageInfo(rec));
   return status;
 }
 
 int LoadThumbnail(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
   const int status = KIVPluginLoadPreviewOrTIFFThumbnail(prefs, rec, bitmap, targetSize);
-  if (status != kKIVNoThumbnail || !HasXMPThumbnail(KIVGetLocalImageInfo(rec))) return status;
+  if (status != kKIVNoThumbnail || !HasJPEGThumbnail(KIVGetLocalImageInfo(rec))) return status;
   return KIVPluginGenericLoadJpegThumbnail(prefs, rec, bitmap, targetSize);
 }
 

@@ -289,6 +289,13 @@ struct KIVModuleWorkData {
   bool hasDescriptionEntry = false;
   uint32_t artistPos = 0, artistCount = 0;
   bool hasArtistEntry = false;
+  // IFD0 stated the camera's make or model (empty too): another IFD's does not replace it.
+  bool makeFromIFD0 = false, modelFromIFD0 = false;
+  // A TIFF's main IFD stated its own pixel size: the EXIF pixel size does not replace it.
+  bool mainSizeFromImageWidth = false;
+  // Where the EXIF thumbnail lies in an EXIF block the file holds encoded (a PNG's raw
+  // profile): the place within the decoded block, thumbJPEGOffset being 0.
+  uint32_t thumbInDecodedEXIF = 0;
   uint32_t dateTimeValuePositions[8] = {};
   uint16_t dateTimeValueCount = 0;
   // The sub-seconds and zone EXIF gives the last edit's date (0: SubSecTime,
@@ -296,6 +303,8 @@ struct KIVModuleWorkData {
   // met so that they join their date in whichever order the IFD lists them.
   struct ExifDateParts {
     bool hasFraction = false, hasZone = false;
+    // The date's text carried its own fraction ("…:09.978"), which SubSecTime does not replace.
+    bool fractionInDate = false;
     uint16_t fraction = 0;
     int16_t zoneHours = 0, zoneMinutes = 0;
   };

@@ -174,6 +174,9 @@ TEST_F(Proxy, DamagedFilesNameTheirTypeAndTheDamage) {
   };
   const std::vector<Case> cases{
       {"a.bin", std::string("II*\0", 4) + le32(4000) + std::string(20, '\0'), "TIFF (damaged: its first directory lies past the end of the file)"},
+      // A raw type built on TIFF goes by the name the file bears.
+      {"j.nef", std::string("II*\0", 4) + le32(4000) + std::string(20, '\0'), "NEF (damaged: its first directory lies past the end of the file)"},
+      {"k.Cr2", std::string("II*\0", 4) + le32(4000) + std::string(20, '\0'), "CR2 (damaged: its first directory lies past the end of the file)"},
       {"b.bin", std::string("MM\0*", 4) + be32(8) + std::string("\0\0", 2) + std::string(20, '\0'), "TIFF (damaged: its first directory is empty)"},
       {"c.bin", std::string("II*\0", 4) + le32(8) + std::string("\x05\0", 2) + entry,
        "TIFF (damaged: its first directory at byte 8 runs 48 bytes past the end of the file)"},
