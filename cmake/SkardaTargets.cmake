@@ -31,6 +31,12 @@ function(sk_library target)
   endif()
   add_library(${target} STATIC ${_sources})
   set_target_properties(${target} PROPERTIES SK_DEPS "${ARG_DEPS}")
+  # The fuzz build links its targets statically (scripts/fuzz says why): the standard
+  # headers are compiled once per library, not once per file, which was a quarter of
+  # the fuzz build.
+  if(SK_BUILD_FUZZ)
+    target_precompile_headers(${target} PRIVATE ${SK_PCH_STANDARD})
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/Source ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
