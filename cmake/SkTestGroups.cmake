@@ -8,6 +8,8 @@
 #   LABEL    the tests' label
 #   DISPLAY  1 when each process needs an X server of its own
 #   WEIGHT   relative cost of one case, so that long programs start first
+#   TALLY    a harness's tally folder: its groups write there, after the test that
+#            empties it (fixture NAME_tally) and before the one that sums it
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE _listing ERROR_VARIABLE _errors RESULT_VARIABLE _rc TIMEOUT 60)
 if(NOT _rc EQUAL 0)
@@ -51,9 +53,14 @@ foreach(_i RANGE 1 ${_groups})
     set(_name "${NAME}/${_i}of${_groups}")
     string(APPEND _env ";GTEST_TOTAL_SHARDS=${_groups};GTEST_SHARD_INDEX=${_index}")
   endif()
+  set(_fixture "")
+  if(TALLY)
+    string(APPEND _env ";SK_HARNESS_TALLY=${TALLY}")
+    set(_fixture " FIXTURES_REQUIRED ${NAME}_tally")
+  endif()
   string(APPEND _text
     "add_test([=[${_name}]=] [==[${EXE}]==])\n"
-    "set_tests_properties([=[${_name}]=] PROPERTIES LABELS ${LABEL} TIMEOUT ${_timeout} COST ${_cost}"
+    "set_tests_properties([=[${_name}]=] PROPERTIES LABELS ${LABEL} TIMEOUT ${_timeout} COST ${_cost}${_fixture}"
     " ENVIRONMENT [==[${_env}]==])\n")
 endforeach()
 file(WRITE "${OUT}" "${_text}")

@@ -93,11 +93,15 @@ endfunction()
 # a quick case's time starting. GUI marks tests that need a display (label "gui").
 # SERIAL names test files whose cases drive the keyboard focus: each of their
 # processes gets a display of its own. CASES sets how many cases of a long-running
-# program share a process, so that its cases spread over the cores.
+# program share a process, so that its cases spread over the cores. TALLY names the
+# harness programs whose groups each write their tally of commands and allow-lists to
+# a folder of the run (SK_HARNESS_TALLY): a test before them empties it, and one after
+# them sums it (<program>_summary: a line per command and set, a failure for an
+# allow-list entry no file needed).
 set(SK_TEST_GROUP_CASES 40 CACHE STRING "Cases of a headless test program run in one process")
 set(SK_TEST_GROUP_CASES_GUI 8 CACHE STRING "Cases of a GUI test program run in one process")
 function(sk_test_folder folder)
-  cmake_parse_arguments(ARG "GUI" "CASES" "DEPS;SERIAL" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "CASES" "DEPS;SERIAL;TALLY" ${ARGN})
   string(TOLOWER "${folder}" _prefix)
   string(REPLACE "/" "_" _prefix "${_prefix}")
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -136,9 +140,18 @@ function(sk_test_folder folder)
     # Listed when linked, in parallel with the build: listing some 400 sanitizer
     # programs one after another when ctest starts took minutes.
     set(_groups ${CMAKE_CURRENT_BINARY_DIR}/${_exe}_groups.cmake)
+    set(_tally "")
+    if(_name IN_LIST ARG_TALLY)
+      set(_tally ${CMAKE_BINARY_DIR}/Testing/HarnessTally/${_exe})
+      add_test(NAME ${_exe}_tally_start COMMAND ${CMAKE_COMMAND} -E rm -rf ${_tally})
+      set_tests_properties(${_exe}_tally_start PROPERTIES LABELS ${_label} FIXTURES_SETUP ${_exe}_tally)
+      add_test(NAME ${_exe}_summary COMMAND ${_exe} --gtest_filter=HarnessRun.SummedOverTheShards)
+      set_tests_properties(${_exe}_summary PROPERTIES LABELS ${_label} FIXTURES_CLEANUP ${_exe}_tally TIMEOUT 300
+        ENVIRONMENT "SK_HARNESS_TALLY=${_tally};SK_HARNESS_SUMMARY=1")
+    endif()
     add_custom_command(TARGET ${_exe} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${_exe}> -D NAME=${_exe} -D OUT=${_groups}
-              -D PER=${_per} -D LABEL=${_label} -D DISPLAY=${_display} -D WEIGHT=${_weight}
+              -D PER=${_per} -D LABEL=${_label} -D DISPLAY=${_display} -D WEIGHT=${_weight} -D TALLY=${_tally}
               -P ${CMAKE_SOURCE_DIR}/cmake/SkTestGroups.cmake
       VERBATIM)
     set(_include ${CMAKE_CURRENT_BINARY_DIR}/${_exe}_include.cmake)

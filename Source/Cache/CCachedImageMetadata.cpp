@@ -178,6 +178,8 @@ bool CCachedImage::WriteResolution(KIVPrefs* prefs, int16_t units, int16_t resol
       reason = "it already holds " + std::to_string(value) + (units == 2 ? " pixels per cm" : " pixels per inch");
     else if (outcome == KIVResolutionOutcome::kNoFields)
       reason = "it has no EXIF or Photoshop resolution to change";
+    else if (outcome == KIVResolutionOutcome::kDamagedFields)
+      reason = "its EXIF resolution points outside the EXIF data (the file is damaged)";
     notes->push_back({GetFilePath(), reason, code == kKIVOK && outcome == KIVResolutionOutcome::kAlreadySet});
   }
   return code == 0;

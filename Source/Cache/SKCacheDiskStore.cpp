@@ -5,7 +5,22 @@
 namespace {
 std::mutex gFactoryMutex;
 SKCacheDiskStoreFactory gFactory;
+std::function<void(const std::string&)> gInfoReadObserver;
 }  // namespace
+
+void SKCacheSetInfoReadObserver(std::function<void(const std::string& photoPath)> observer) {
+  std::lock_guard<std::mutex> lock(gFactoryMutex);
+  gInfoReadObserver = std::move(observer);
+}
+
+void SKCacheNoteInfoRead(const std::string& photoPath) {
+  std::function<void(const std::string&)> observer;
+  {
+    std::lock_guard<std::mutex> lock(gFactoryMutex);
+    observer = gInfoReadObserver;
+  }
+  if (observer) observer(photoPath);
+}
 
 void SKCacheSetDiskStoreFactory(SKCacheDiskStoreFactory factory) {
   std::lock_guard<std::mutex> lock(gFactoryMutex);

@@ -256,6 +256,7 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
         StepTimer step(timing, "SKCache::SKCacheWorker::do_work kiv get image info", 0.1, __LINE__);
         status = KIVGetImageInfo(&cache.m_prefs, rec.get(), 1);
       }
+      SKCacheNoteInfoRead(path);
       if (status == 0) rec->StoreSortInfo();
     } catch (...) {
       ImageLoadGate::ReleaseShared(gate);

@@ -339,10 +339,12 @@ int FILEWritePatches(const char* path, const std::vector<FILEPatch>& patches) {
     if (fd < 0) return kFILESourceErr;
     struct stat st {};
     int status = kFILENoErr;
-    std::string old(static_cast<size_t>(hi - lo), '\0');
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) status = kFILESourceErr;
     else if (hi > st.st_size) status = kFILEParamErr;
-    else if (!FileLayer::ReadAllAt(fd, old.data(), old.size(), lo)) status = kFILEReadErr;
+    // The span is read only once the file is known to hold it: a patch a damaged
+    // offset put past the end must not size a buffer.
+    std::string old(status == kFILENoErr ? static_cast<size_t>(hi - lo) : 0, '\0');
+    if (status == kFILENoErr && !FileLayer::ReadAllAt(fd, old.data(), old.size(), lo)) status = kFILEReadErr;
     std::string span = old;
     if (status == kFILENoErr)
       for (const FILEPatch& p : patches)

@@ -29,6 +29,8 @@ class SnapshotMenuServices;  // Source_GTK/Framework/CSnapshotMenuButton.h
 // What the settings storage pushes to the image library and asks of the variables engine.
 struct PreferencesModuleServices;    // Settings/PreferencesSeams.h
 struct PreferencesSequenceServices;  // Settings/PreferencesGroupSeams.h
+// How long a call to the desktop's keyring waits.
+struct KeyringWaits;  // Foundation/DesktopKeyring.h
 
 struct ProgramServices {
   // The commands the contact-sheet grid and the preview start on photos.
@@ -96,6 +98,10 @@ struct ProgramServices {
   const PreferencesModuleServices* preferencesModules = nullptr;
   // The global sequence the quick file holds (Variables/VariablesInstall.h has the program's).
   const PreferencesSequenceServices* preferencesSequence = nullptr;
+  // How long a call to the desktop's keyring waits for its answer, prompt included
+  // (null: the defaults in Foundation/DesktopKeyring.h; tests shorten it). Read by the
+  // calling thread when a call starts.
+  const KeyringWaits* keyringWaits = nullptr;
 };
 
 // What the start-up handed over (all null before).

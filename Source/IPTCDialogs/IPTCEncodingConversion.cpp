@@ -1,5 +1,7 @@
 #include "IPTCDialogs/IPTCEncodingConversion.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr char kUnwritableReport[] = "%lu photos were left unchanged because their text cannot be written in %s.";
+constexpr char kUnreadableReport[] =
+    "%lu photos were left unchanged because their IPTC text holds bytes that are no characters in %s.";
 constexpr char kFailureReport[] = "There were errors during the Convert IPTC Text Encodings operation.";
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
@@ -35,6 +39,31 @@ int SelectByName(const std::string& name) {
   return 0;
 }
 
+// What tells whether a save wrote the file: its identity, size and time of change.
+struct FileStamp {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec changed{};
+  bool operator==(const FileStamp& o) const {
+    return known && o.known && device == o.device && inode == o.inode && size == o.size &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp s;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return s;
+  s.known = true;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  s.changed = st.st_mtim;
+  return s;
+}
+
 std::vector<std::string> EncodingTitles() {
   std::vector<std::string> titles;
   for (int i = 0; i < IPTCGetEncodingCount(); ++i) titles.push_back(IPTCGetEncodingDisplayName(i));
@@ -49,6 +78,9 @@ KIVPrefs IPTCConversionPrefs(const std::string& from, const std::string& to) {
   // The user names the encoding the text is in: no guess overrules it.
   prefs.iptcGuessReadEncoding = false;
   prefs.iptcWriteEncoding = to;
+  // The IIM text changes its encoding; the packet, the sidecar and the EXIF texts
+  // are no part of that.
+  prefs.saveIIMOnly = true;
   return prefs;
 }
 
@@ -74,17 +106,28 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
     return IPTCConversionOutcome::kLeftAlone;
   }
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
+  // Bytes that are no characters of the source would be lost on the way.
+  if (record.iimTextUnreadable) {
+    IPTCDisposeRecord(&shown);
+    return IPTCConversionOutcome::kUnreadable;
+  }
   // The writer would turn what the target lacks into "?".
   if (!record.validateRoundTripEncoding(prefs.iptcWriteEncoding, "UTF-8")) {
     IPTCDisposeRecord(&shown);
     return IPTCConversionOutcome::kUnwritable;
   }
+  // The block is written in the target encoding, whatever its mark said.
+  record.isUTF8 = prefs.iptcWriteEncoding == "UTF-8";
   info->iptc = shown;
+  const std::string path = info->GetFullPath();
+  const FileStamp before = StampOf(path);
   const bool saved = save(&record);
   // The save may have read the file again and cached what it now holds; the record of
   // before the conversion describes it no more.
   if (info->iptc == shown) IPTCDisposeRecord(&info->iptc);
-  return saved ? IPTCConversionOutcome::kConverted : IPTCConversionOutcome::kFailed;
+  if (!saved) return IPTCConversionOutcome::kFailed;
+  // A save that found nothing to change wrote nothing: no conversion to report.
+  return StampOf(path) == before ? IPTCConversionOutcome::kLeftAlone : IPTCConversionOutcome::kConverted;
 }
 
 bool ConvertEncodingsButtonEnabled(int input, int output) {
@@ -98,6 +141,7 @@ ConvertEncodingsWorker::ConvertEncodingsWorker(CSKDoc* document, std::vector<uin
 
 void ConvertEncodingsWorker::Count(IPTCConversionOutcome outcome) {
   if (outcome == IPTCConversionOutcome::kUnwritable) ++m_unwritable;
+  if (outcome == IPTCConversionOutcome::kUnreadable) ++m_unreadable;
   if (outcome == IPTCConversionOutcome::kFailed) ++m_failures;
 }
 
@@ -126,13 +170,20 @@ bool ConvertEncodingsWorker::DoCell(uint32_t cell) {
   return true;
 }
 
-std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failures, const std::string& to) {
+std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failures, const std::string& to,
+                                   unsigned long unreadable, const std::string& from) {
   std::string report;
   if (unwritable > 0) {
     char text[256];
     std::snprintf(text, sizeof text, kUnwritableReport, unwritable,
                   IPTCGetEncodingDisplayName(IPTCFindEncoding(to)).c_str());
     report = text;
+  }
+  if (unreadable > 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, kUnreadableReport, unreadable,
+                  IPTCGetEncodingDisplayName(IPTCFindEncoding(from)).c_str());
+    report += (report.empty() ? "" : "\n\n") + std::string(text);
   }
   if (failures > 0) report += (report.empty() ? "" : "\n\n") + std::string(kFailureReport);
   return report;
@@ -167,6 +218,7 @@ void CConvertIPTCEncodingsDialog::OnOK() {
   m_lastResult = RunBatchCellWorker(selection.document, worker);
   if (selection.document) SKDoc_UpdateAllObservers(selection.document);
   const std::string report =
-      ConvertEncodingsReport(worker.Unwritable(), worker.Failures(), settings.convertIPTCOutputEncoding);
+      ConvertEncodingsReport(worker.Unwritable(), worker.Failures(), settings.convertIPTCOutputEncoding,
+                             worker.Unreadable(), settings.convertIPTCInputEncoding);
   if (!report.empty()) m_host->MessageBox(report);
 }

@@ -20,14 +20,17 @@ enum class IPTCConversionOutcome {
   kConverted,
   kLeftAlone,   // may not be updated, or holds no IIM data
   kUnwritable,  // its text cannot be written in the target encoding
+  kUnreadable,  // its IIM text holds bytes that are no characters of the source encoding
   kFailed,      // reading or writing failed
 };
 
-// The global image-library settings with the pair as IPTC read and write encodings.
+// The global image-library settings with the pair as IPTC read and write encodings;
+// a save with them writes the IIM block alone.
 KIVPrefs IPTCConversionPrefs(const std::string& from, const std::string& to);
 
 // Converts one file: reads its IIM text with `prefs` (the pair set) and hands the
-// record to `save`, which answers whether the write succeeded.
+// record to `save`, which answers whether the write succeeded. Nothing is handed
+// where a byte of the text would be lost.
 IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec* info,
                                                const std::function<bool(IPTCRec*)>& save);
 
@@ -40,6 +43,7 @@ class ConvertEncodingsWorker : public BatchCellWorker {
   ConvertEncodingsWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& from,
                          const std::string& to);
   unsigned long Unwritable() const { return m_unwritable; }
+  unsigned long Unreadable() const { return m_unreadable; }
   unsigned long Failures() const { return m_failures; }
 
  protected:
@@ -50,11 +54,13 @@ class ConvertEncodingsWorker : public BatchCellWorker {
  private:
   void Count(IPTCConversionOutcome outcome);
   unsigned long m_unwritable = 0;
+  unsigned long m_unreadable = 0;
   unsigned long m_failures = 0;
 };
 
 // The report after a run; empty when every photo was converted or left alone.
-std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failures, const std::string& to);
+std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failures, const std::string& to,
+                                   unsigned long unreadable = 0, const std::string& from = std::string());
 
 class CConvertIPTCEncodingsDialog : public BatchToolDialog {
  public:

@@ -317,6 +317,11 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       return kKIVFolderNotModifiable;
     }
     if (KIVHasNoImageData(rec)) return kKIVNoImageData;
+    // The other places alone would disagree with what the EXIF entries still claim.
+    if (L->resolutionOutsideBlock) {
+      result = KIVResolutionOutcome::kDamagedFields;
+      return kKIVOK;
+    }
     rec->resolutionUnit = int16_t(unit);
     rec->resolution = int16_t(resolution);
     // A Photoshop document always has a resolution: one without the resource gets it.
@@ -330,6 +335,8 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       return kKIVOK;
     }
     const std::string path = rec->GetFullPath();
+    int64_t fileSize = 0;
+    if (!VTFileGetSize(path.c_str(), &fileSize)) return kKIVFileError;
     VTFILE* f = vtfopen(path.c_str(), "rb", true);
     if (!f) return kKIVFileError;
 
@@ -351,6 +358,11 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       if (!EntryAt(f, xPos, be, 282, kEXIFTypeRational, &xOff) || !EntryAt(f, yPos, be, 283, kEXIFTypeRational, &yOff) ||
           !EntryAt(f, unitPos, be, 296, kEXIFTypeShort, nullptr)) {
         status = kKIVFileError;
+        break;
+      }
+      // A value the file does not hold (the record is older than the file) is no place to write.
+      if (base + xOff + 8 > uint64_t(fileSize) || base + yOff + 8 > uint64_t(fileSize)) {
+        status = kKIVBadFormat;
         break;
       }
       const std::string value = U32(resolution, be) + U32(1, be);

@@ -57,13 +57,15 @@ enum class KIVResolutionOutcome {
   kWritten,
   kAlreadySet,           // every field already held the value: nothing written
   kNoFields,             // no resolution field the library writes: nothing written
+  kDamagedFields,        // the EXIF resolution points outside its block: nothing written
   kFolderNotModifiable,  // answered with 22
 };
 
 // Resolution (unit 1 inch, 2 centimetre) into the JFIF header, the EXIF resolution
 // entries and the Photoshop resolution resource; a Photoshop document without that
 // resource gets one through a rewrite of its resource section. 0 also when there is
-// nothing to write (*outcome says why); 1 no local part; 5 a failed write or a
+// nothing to write (*outcome says why; a file whose EXIF resolution entries point
+// outside their block gets none of it); 1 no local part; 5 a failed write or a
 // recorded place that no longer holds its entry (nothing written); 6; 8; 22.
 int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short resolution,
                      KIVResolutionOutcome* outcome = nullptr);

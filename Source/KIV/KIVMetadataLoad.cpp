@@ -318,6 +318,27 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
   }
 }
 
+IPTCCodingPrefs KIVIIMCodingForImage(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file, bool readNow) {
+  IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
+  if (!rec) return coding;
+  coding.xmpPacket = [prefs, rec, file]() {
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(rec->typeCode, nullptr, nullptr, &procs) || !procs->LoadXMPPacket) return std::string();
+    uint8_t* packet = nullptr;
+    uint32_t length = 0;
+    std::string out;
+    if (procs->LoadXMPPacket(prefs, rec, &packet, &length, file) == kKIVOK && packet)
+      out.assign(reinterpret_cast<const char*>(packet), length);
+    std::free(packet);
+    return out;
+  };
+  if (readNow) {
+    const std::string packet = coding.xmpPacket();
+    coding.xmpPacket = [packet] { return packet; };
+  }
+  return coding;
+}
+
 int KIVLoadIPTCForImage(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reloadInfo) {
   return KIVLoadIPTC(prefs, rec, out, reloadInfo, nullptr);
 }

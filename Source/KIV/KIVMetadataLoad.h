@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Foundation/VTDateTime.h"
+#include "Metadata/IIMBinary.h"
 
 class DirCache;
 class IPTCRec;
@@ -56,6 +57,13 @@ int KIVReadResourceIPTC(KIVLocalImageInfoRec* rec, uint8_t** data, uint32_t* len
 // The parser behind KIVReadResourceIPTC, on the whole fork in memory: 0 with the
 // block (malloc'ed) or with null when there is none; 10 malformed; 7 memory.
 int KIVParseResourceForkIPTC(const uint8_t* fork, uint64_t size, uint8_t** data, uint32_t* length);
+
+// The IIM coding of `prefs` (the defaults when null) for the file of `rec`: its own
+// XMP packet, read through its module when unmarked IIM text asks for it, is the
+// twin that tells that text's encoding. `prefs`, `rec` and `file` must outlive the
+// coding's use; with `readNow` the packet is read at once and kept in the coding (for
+// a writer, which goes on to change the file).
+IPTCCodingPrefs KIVIIMCodingForImage(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file, bool readNow = false);
 
 // Reads one XMP packet (the sidecar at `sidecarPath`, or the file's own through the
 // module) into `out`, or with `mergeOnly` only its XMP-only fields. 0 also when there

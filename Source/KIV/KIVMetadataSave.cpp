@@ -300,6 +300,7 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
     } else {
       writeSidecar = hadSidecar;
     }
+    if (P.saveIIMOnly) writeSidecar = false;
 
     SidecarOutcome outcome = SidecarOutcome::kNotWritten;
     if (writeSidecar) {

@@ -132,6 +132,13 @@ class IFDWalk {
   uint64_t SegmentEnd() const {
     return uint64_t(mLocal->exifSegmentOffset) + mLocal->exifSegmentSize;
   }
+  // Whether `n` bytes at file offset `at` lie inside the block the IFD belongs to (a
+  // JPEG's EXIF segment, else the file): a value a damaged offset puts elsewhere is
+  // no place for an edit to write.
+  bool InsideBlock(uint64_t at, uint64_t n) const {
+    const uint64_t end = IsJPEG() && mLocal->exifSegmentSize ? SegmentEnd() : uint64_t(std::max<int64_t>(mFileSize, 0));
+    return at >= mBase && at <= end && n <= end - at;
+  }
 
   // ASCII text of the entry (inline for count <= 4); false when unreadable.
   bool ReadText(const Entry& e, std::string& out);
@@ -481,7 +488,8 @@ bool IFDWalk::HandleImageStructure(const Entry& e) {
     case 282: case 283: {
       if (e.type != kEXIFTypeRational) break;
       const int slot = std::min<int>(L.resolutionSlotCount, 3);
-      if (mIFD0) {
+      if (mIFD0 && !InsideBlock(e.offset, 8)) L.resolutionOutsideBlock = true;
+      if (mIFD0 && InsideBlock(e.offset, 8)) {
         if (e.tag == 282) {
           mSawX = true;
           L.resolutionValuePositions[slot][0] = static_cast<uint32_t>(e.valuePos);
@@ -1063,9 +1071,14 @@ void IFDWalk::ParseGPS(uint32_t gpsOffset) {
         case 1: if (ascii12) mLocal->gpsLatitudeRefPos = valuePos; break;
         case 3: if (ascii12) mLocal->gpsLongitudeRefPos = valuePos; break;
         case 5: if (byteLike && e.count == 1) mLocal->gpsAltitudeRefPos = valuePos; break;
-        case 2: if (e.type == kEXIFTypeRational && e.count == 3) mLocal->gpsLatitudePos = offset32; break;
-        case 4: if (e.type == kEXIFTypeRational && e.count == 3) mLocal->gpsLongitudePos = offset32; break;
-        case 6: if (rational1) mLocal->gpsAltitudePos = offset32; break;
+        // (A value a damaged offset puts outside the block is no place to write.)
+        case 2:
+          if (e.type == kEXIFTypeRational && e.count == 3 && InsideBlock(e.offset, 24)) mLocal->gpsLatitudePos = offset32;
+          break;
+        case 4:
+          if (e.type == kEXIFTypeRational && e.count == 3 && InsideBlock(e.offset, 24)) mLocal->gpsLongitudePos = offset32;
+          break;
+        case 6: if (rational1 && InsideBlock(e.offset, 8)) mLocal->gpsAltitudePos = offset32; break;
         default: break;
       }
       switch (e.tag) {

@@ -13,6 +13,7 @@
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCInternal.h"
 #include "Metadata/IPTCLabels.h"
+#include "Metadata/XMPRead.h"
 #include "KIV/Records/KIVPrefs.h"
 
 namespace {
@@ -147,6 +148,20 @@ bool IsASCII(const std::string& text) {
   return true;
 }
 
+// `raw` in UTF-8 from `encoding` into `text`; false when some of its bytes are no
+// character there (the conversion fails or gives "?", a control character or the
+// replacement character for them).
+bool ReadsWhole(const std::string& raw, const std::string& encoding, std::string& text) {
+  text = raw;
+  if (!IPTCConvertEncoding(text, encoding, "UTF-8")) return false;
+  std::u16string units;
+  if (!UTF8ToUTF16(text, units)) return false;
+  for (char16_t u : units)
+    if ((u >= 0x80 && u < 0xA0) || u == 0xFFFD) return false;
+  std::string back = text;
+  return IPTCConvertEncoding(back, "UTF-8", encoding) && back == raw;
+}
+
 // Calls `each` with the identifier and data of every dataset from the block's start
 // while datasets follow one another wholly inside it; the reader's walk.
 template <typename Each>
@@ -170,12 +185,67 @@ void ForEachDataSet(const uint8_t* data, uint64_t size, Each each) {
   }
 }
 
+// The texts the XMP record gives a dataset: one per item of a list field.
+std::vector<std::string> TwinTexts(const IPTCRec& xmp, IPTCFieldID id, uint8_t occurrence) {
+  std::vector<std::string> out;
+  std::string text;
+  if (!IPTCGetDataSet(&xmp, id, occurrence, false, text) || text.empty()) return out;
+  if (IPTCIsRepeatableField(id) && id != kIPTCSupplementalCategory)
+    IPTCGetFieldItems(&xmp, id, text, out);
+  else
+    out.push_back(text);
+  for (std::string& t : out) FixLineEndings(t, t, 1);
+  return out;
+}
+
+// Whether `raw`, read in `encoding`, is one of the twin's texts (or, cut to the
+// dataset's IIM length, the start of one).
+bool ReadsAsTwin(const std::string& raw, IPTCFieldID id, const std::string& encoding,
+                 const std::vector<std::string>& twins) {
+  std::string text = raw;
+  if (!IPTCConvertEncoding(text, encoding, "UTF-8")) return false;
+  FixLineEndings(text, text, 1);
+  const bool cut = IIMMaxDataLength(id) != 0 && raw.size() >= IIMMaxDataLength(id);
+  for (const std::string& twin : twins)
+    if (twin == text || (cut && twin.size() > text.size() && twin.compare(0, text.size(), text) == 0)) return true;
+  return false;
+}
+
+// The encoding the XMP twins of the block's unmarked datasets beyond ASCII show: the
+// one that reads the most of them as their twin's text; empty where none does, or
+// where two tie.
+std::string EncodingTheTwinsShow(const std::vector<std::pair<IPTCFieldID, std::string>>& datasets,
+                                 const std::string& packet, const std::string& setting) {
+  if (packet.empty()) return std::string();
+  IPTCRec xmp;
+  if (!IPTC_XMP_Utils::LoadXMPMetadata(packet.data(), packet.size(), nullptr, false, false, &xmp))
+    return std::string();
+  std::vector<std::string> candidates{"CP1252", "MACROMAN"};
+  // A read encoding of another script reads its own bytes.
+  if (setting != "UTF-8" && setting != "ANSI_X3.4-1986" && setting != "CP1252" && setting != "MACROMAN")
+    candidates.push_back(setting);
+  std::vector<int> votes(candidates.size(), 0);
+  uint8_t suppOccurrence = 0;
+  for (const auto& [id, raw] : datasets) {
+    const uint8_t occurrence = id == kIPTCSupplementalCategory ? ++suppOccurrence : 0;
+    if (IsASCII(raw) || occurrence > 3) continue;
+    const std::vector<std::string> twins = TwinTexts(xmp, id, occurrence);
+    if (twins.empty()) continue;
+    for (size_t c = 0; c < candidates.size(); ++c)
+      if (ReadsAsTwin(raw, id, candidates[c], twins)) ++votes[c];
+  }
+  const auto best = std::max_element(votes.begin(), votes.end());
+  if (*best == 0 || std::count(votes.begin(), votes.end(), *best) > 1) return std::string();
+  return candidates[size_t(best - votes.begin())];
+}
+
 }  // namespace
 
 std::string IIMBlockTextEncoding(const IPTCCodingPrefs& prefs, const uint8_t* data, size_t length) {
   if (!data) return prefs.iptcReadEncoding;
-  bool utf8 = false, latin1 = false;
+  bool utf8 = false, latin1 = false, high = false;
   std::vector<std::string> texts;
+  std::vector<std::pair<IPTCFieldID, std::string>> datasets;
   ForEachDataSet(data, length, [&](IPTCFieldID id, const uint8_t* bytes, uint64_t n) {
     const std::string raw(reinterpret_cast<const char*>(bytes), n);
     if (id == kIPTCCodedCharacterSet) {
@@ -183,11 +253,17 @@ std::string IIMBlockTextEncoding(const IPTCCodingPrefs& prefs, const uint8_t* da
       latin1 = latin1 || raw == kLatin1Designation;
     } else if (n && IsRecordField(id)) {
       texts.push_back(raw);
+      datasets.emplace_back(id, raw);
+      high = high || !IsASCII(raw);
     }
   });
   if (utf8) return "UTF-8";
   if (latin1) return "ISO-8859-1";
   if (!prefs.guessReadEncoding) return prefs.iptcReadEncoding;
+  if (high && prefs.xmpPacket) {
+    const std::string twins = EncodingTheTwinsShow(datasets, prefs.xmpPacket(), prefs.iptcReadEncoding);
+    if (!twins.empty()) return twins;
+  }
   return IPTCGuessTextEncoding(texts, prefs.iptcReadEncoding);
 }
 
@@ -345,7 +421,12 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
 
       if (IsRecordField(id)) {
         std::string text = raw;
-        if (!dataUTF8) IPTCConvertEncoding(text, readEncoding, "UTF-8");
+        if (!dataUTF8) {
+          if (IsASCII(raw))
+            IPTCConvertEncoding(text, readEncoding, "UTF-8");
+          else if (!ReadsWhole(raw, readEncoding, text))
+            rec->iimTextUnreadable = true;
+        }
         // Unmarked text that reads as UTF-8 stays UTF-8 when written back.
         else if (!IsASCII(raw)) rec->isUTF8 = true;
 

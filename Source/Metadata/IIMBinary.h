@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct IPTCCodingPrefs {
   // packing then cuts each dataset to the length the IIM standard allows it (at a
   // character boundary). Off, the IIM block is the only copy and nothing is cut.
   bool boundToIIMLengths = false;
+  // The file's own XMP packet, asked for only when unmarked text beyond ASCII is
+  // read while guessing: the XMP twin of such a dataset tells what its bytes are
+  // (IIMBlockTextEncoding). Unset or empty: no twins.
+  std::function<std::string()> xmpPacket;
 };
 
 // The IIM standard's maximum data length of a dataset, in bytes (2,000 for the
@@ -69,8 +74,11 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
 int IPTCUnpackPhotoRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, uint32_t length, IPTCRec* rec);
 
 // The encoding the reader takes the block's text in: UTF-8 or Latin-1 where a 1:90
-// dataset says so, else as `prefs` decide for unmarked text (from the texts of every
-// dataset the record models, together).
+// dataset says so, else as `prefs` decide for unmarked text. Guessing, where the
+// XMP packet of `prefs` holds the twin of datasets beyond ASCII, the encoding that
+// decodes the most of them to their twin's text (Windows-1252, Mac Roman or the read
+// encoding); else the guess from the texts of every dataset the record models,
+// together.
 std::string IIMBlockTextEncoding(const IPTCCodingPrefs& prefs, const uint8_t* data, size_t length);
 
 // The texts of a dataset the record keeps whole, as the record's own fields are

@@ -84,8 +84,42 @@ const char* IconvAlias(const std::string& name) {
 
 bool IsUTF8Name(const std::string& name) { return name == "UTF-8"; }
 
+// Latin-1 as photos carry it: ISO 8859-1 leaves 0x80..0x9F to control characters,
+// which no caption holds, and the programs that write it put Windows-1252's
+// punctuation and euro sign there; a byte Windows-1252 leaves undefined stays the
+// control character.
+bool IsLatin1Name(const std::string& name) { return name == "ISO-8859-1"; }
+
+void Latin1ToUTF8(std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (unsigned char c : text) {
+    const uint16_t windows = c >= 0x80 && c < 0xA0 ? kCP1252High[c - 0x80] : 0;
+    AppendUTF8(out, windows ? windows : c);
+  }
+  text.swap(out);
+}
+
+bool UTF8ToLatin1(std::string& text) {
+  std::u16string units;
+  if (!UTF8ToUTF16(text, units)) return true;  // not UTF-8: left as it is
+  std::string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    int byte = u < 0x100 ? int(u) : -1;
+    for (int k = 0; byte < 0 && k < 32; ++k)
+      if (kCP1252High[k] == u) byte = 0x80 + k;
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size()) ++i;  // a pair is one character
+    out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+  }
+  text.swap(out);
+  return true;
+}
+
 bool FromUTF8(std::string& text, const std::string& to) {
   if (IsUTF8Name(to)) return true;
+  if (IsLatin1Name(to)) return UTF8ToLatin1(text);
   if (MacTableEncodingKnown(to)) return UTF8ToMacTable(text, to);
   const char* alias = IconvAlias(to);
   return ConvertFromUTF8(text, alias ? alias : to);
@@ -93,6 +127,10 @@ bool FromUTF8(std::string& text, const std::string& to) {
 
 bool ToUTF8(std::string& text, const std::string& from) {
   if (IsUTF8Name(from)) return true;
+  if (IsLatin1Name(from)) {
+    Latin1ToUTF8(text);
+    return true;
+  }
   if (MacTableEncodingKnown(from)) return MacTableToUTF8(text, from);
   const char* alias = IconvAlias(from);
   return ConvertToUTF8(text, alias ? alias : from);

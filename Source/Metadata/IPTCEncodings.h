@@ -16,6 +16,8 @@ int IPTCFindEncoding(const std::string& name);
 // Converts `text` in place between two encoding names of the table (or any iconv
 // name). Equal names change nothing. Characters the target lacks become "?". False
 // when a name is unknown or the conversion fails; `text` is then unchanged.
+// ISO-8859-1 is read and written as photos carry it: 0x80..0x9F hold Windows-1252's
+// characters where it has them.
 bool IPTCConvertEncoding(std::string& text, const std::string& from, const std::string& to);
 
 // The encoding of IIM text that no 1:90 dataset marks, judged from all the texts of

@@ -335,6 +335,7 @@ void IPTCCopyBinaryState(IPTCRec* to, const IPTCRec* from) {
   if (!to || !from || to == from) return;
   to->isUTF8 = from->isUTF8;
   to->iimLineEndings = from->iimLineEndings;
+  to->iimTextUnreadable = from->iimTextUnreadable;
   to->copyExtraDataSets(*from);
 }
 

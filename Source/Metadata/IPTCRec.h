@@ -273,6 +273,10 @@ struct IPTCRecFields {
   // The line break the photo's own IIM texts use (0 CR, 1 LF, 2 CR LF), -1 where they
   // hold none: written back with it, so that a text nobody edited keeps its bytes.
   int16_t iimLineEndings = -1;
+  // Some of the photo's IIM text held bytes that are no character of the encoding it
+  // was read in (they read as "?" or as control characters): text written from this
+  // reading would lose them.
+  bool iimTextUnreadable = false;
   uint32_t extraCount = 0;
   uint16_t extraIDs[kIPTCMaxExtraDataSets] = {};
   uint8_t* extraData[kIPTCMaxExtraDataSets] = {};  // malloc'ed, owned by the record
@@ -317,7 +321,8 @@ bool IPTCIsRecordEmpty(const IPTCRec* rec);
 bool IPTCHasFlaggedFields(const IPTCRec* rec);
 bool IPTCHasExtraDataSets(const IPTCRec* rec);
 void IPTCFreeExtraDataSets(IPTCRec* rec);
-// `isUTF8` and the extra datasets (as copies) from `from`.
+// `isUTF8`, the IIM's line breaks and unreadable mark, and the extra datasets (as
+// copies) from `from`.
 void IPTCCopyBinaryState(IPTCRec* to, const IPTCRec* from);
 // A record states a date created when its year is not 0 and its month and day are
 // in range; without one no date (and no time) is written anywhere.

@@ -8,11 +8,11 @@
 
 #include <cinttypes>
 #include <cstring>
-#include <map>
 #include <unordered_set>
 
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtils.h"
+#include "Foundation/DesktopKeyring.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/PathUtils.h"
@@ -131,15 +131,6 @@ const SecretSchema* TemplateSchema() {
   return &schema;
 }
 
-std::mutex& MemorySecretsLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::map<std::pair<std::string, std::string>, std::string>& MemorySecrets() {
-  static std::map<std::pair<std::string, std::string>, std::string> secrets;
-  return secrets;
-}
-
 }  // namespace
 
 bool IsDynDialogWindowQuery(const std::string& name) { return WindowQueries().count(name) != 0; }
@@ -157,35 +148,17 @@ void AppendTwoStringResults(const std::string& first, const std::string& second,
 std::string DynDialogObscure(const std::string& text) { return RevealLegacyConnectionSetting(text); }
 
 bool DynDialogSecretStore(const std::string& templateName, const std::string& connection, const std::string& secret) {
-  GError* error = nullptr;
-  const std::string label = "Skarda template " + templateName + " (" + connection + ")";
-  gboolean stored = secret_password_store_sync(TemplateSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                               secret.c_str(), nullptr, &error, "template", templateName.c_str(),
-                                               "connection", connection.c_str(), nullptr);
-  if (error) g_error_free(error);
-  if (stored) return true;
-  // No secret service: kept for this run only, never written to disk.
-  std::lock_guard<std::mutex> hold(MemorySecretsLock());
-  MemorySecrets()[{templateName, connection}] = secret;
+  // What the keyring does not take is kept for the run (and the user told once).
+  DesktopKeyring::Store(TemplateSchema(), "Skarda template " + templateName + " (" + connection + ")", secret,
+                        {{"template", templateName}, {"connection", connection}});
   return true;
 }
 
 bool DynDialogSecretLookup(const std::string& templateName, const std::string& connection, std::string& secret) {
-  {
-    std::lock_guard<std::mutex> hold(MemorySecretsLock());
-    auto found = MemorySecrets().find({templateName, connection});
-    if (found != MemorySecrets().end()) {
-      secret = found->second;
-      return true;
-    }
-  }
-  GError* error = nullptr;
-  gchar* value = secret_password_lookup_sync(TemplateSchema(), nullptr, &error, "template", templateName.c_str(),
-                                             "connection", connection.c_str(), nullptr);
-  if (error) g_error_free(error);
-  if (!value) return false;
-  secret = value;
-  secret_password_free(value);
+  std::optional<std::string> found;
+  DesktopKeyring::Lookup(TemplateSchema(), {{"template", templateName}, {"connection", connection}}, found);
+  if (!found) return false;
+  secret = *found;
   return true;
 }
 

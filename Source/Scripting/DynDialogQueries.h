@@ -113,7 +113,8 @@ bool IsDynDialogWindowQuery(const std::string& name);
 std::string DynDialogObscure(const std::string& text);
 
 // Passwords of templates, kept in the desktop's secret store by template and
-// connection name; in memory only where no secret service runs.
+// connection name; in memory until the program quits where the keyring is missing,
+// refuses or does not answer in time (Foundation/DesktopKeyring.h).
 bool DynDialogSecretStore(const std::string& templateName, const std::string& connection, const std::string& secret);
 // False when nothing is stored.
 bool DynDialogSecretLookup(const std::string& templateName, const std::string& connection, std::string& secret);

@@ -99,6 +99,8 @@ class GPSMapBrowser : public Gtk::Window, public sigslot::has_slots {
   ~GPSMapBrowser() override { m_timer.disconnect(); }
 
   GPSMapView& Map() { return m_map; }
+  // Closed as the user closes it (its place kept), at the program's end.
+  void Dismiss() { Close(); }
 
   void Reuse(ContactSheetViewRef view, uint32_t initialCell) {
     disconnect_all();
@@ -188,6 +190,12 @@ void ShowMapsInContactSheet(ContactSheetViewRef view, uint32_t initialCell) {
   }
   gBrowser->Reuse(view, initialCell);
   gBrowser->present();
+}
+
+void CloseGPSMapBrowser() {
+  if (!gBrowser) return;
+  gBrowser->Dismiss();
+  gBrowser.reset();
 }
 
 Gtk::Window* GetGPSMapBrowserWindow() { return gBrowser.get(); }

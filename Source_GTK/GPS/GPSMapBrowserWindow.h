@@ -15,6 +15,9 @@ class GPSMapView;
 
 // Opens the browser on the photo, or points the open one at it.
 void ShowMapsInContactSheet(ContactSheetViewRef view, uint32_t initialCell);
+// Closes and destroys the browser, if any, while the toolkit still runs: at the
+// program's end, before its static objects (the map views' registry) go.
+void CloseGPSMapBrowser();
 // The open browser's window and map (tests), else null.
 Gtk::Window* GetGPSMapBrowserWindow();
 GPSMapView* GetGPSMapBrowserMap();

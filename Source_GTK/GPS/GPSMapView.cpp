@@ -29,9 +29,10 @@ void AnswerCallback(void* userData, int isString, const char* text) {
   delete holder;
 }
 
+// Never destroyed: a view that a static owner ends at exit still finds it.
 std::vector<GPSMapView*>& LiveViews() {
-  static std::vector<GPSMapView*> views;
-  return views;
+  static auto* views = new std::vector<GPSMapView*>;
+  return *views;
 }
 
 void AnswerTile(void* request, const GPSTileAnswer& answer) {

@@ -549,6 +549,8 @@ void ClassicIPTCDialogWindow::OnBnClickedCancel() {
 }
 
 void ClassicIPTCDialogWindow::EndDialog(int code) {
+  if (m_closed) return;
+  m_closed = true;
   m_endCode = code;
   if (m_position) m_position->SaveWindowPosition();
   if (Gtk::Window* window = GetWindow()) SKSaveWindowFrame(*window, m_frameName);
@@ -565,6 +567,7 @@ int ClassicIPTCDialogWindow::RunModal() {
   m_position = std::make_unique<Position>(*window, m_positionName);
   m_position->RestoreWindowPosition();
   m_endCode = 2;
+  m_closed = false;
   ShowValues();
   // IPTC Info opens in the caption, the military forms and the pad at City.
   if (Gtk::Widget* first = FieldWidget(m_info && !m_military ? "m_captionEdit" : "m_cityEdit")) {

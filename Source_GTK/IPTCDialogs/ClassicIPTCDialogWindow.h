@@ -114,6 +114,9 @@ class ClassicIPTCDialogWindow : public SKWindowController, public PopupMenuHandl
   std::string m_shownTitle;
   ClassicIPTCDialogWindow* m_outer = nullptr;
   int m_endCode = 2;
+  // Ended once: the dialog's timer may tick again before its loop returns, and a
+  // second end would keep the hidden window's corner (0, 0) as its frame.
+  bool m_closed = false;
   bool m_filling = false;
   bool m_filteringCode = false;
   std::vector<std::shared_ptr<void>> m_kept;

@@ -28,6 +28,7 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Settings/SKSortCache.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
+#include "Source_GTK/GPS/GPSMapBrowserWindow.h"
 #include "Source_GTK/Scripting/LiveIngestDialog.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/SharedPageSetup.h"
@@ -118,6 +119,9 @@ void CSKDocumentController::ApplicationWillTerminate() {
     SKLog("Unexpected NSException in applicationWillTerminate");
     SKLog("Exception description: %s", e.what());
   }
+  // The map window hides when its sheet closes and would go at the next idle, which
+  // the ended loop no longer runs.
+  CloseGPSMapBrowser();
   for (CSKDoc* doc : Documents()) doc->Close();
   m_documents.clear();
   m_closed.clear();

@@ -4,7 +4,6 @@
 // urllib.parse.parse_qs) as a line of JSON. Ends with the object.
 #pragma once
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +14,6 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace sktest {
 
@@ -64,10 +61,7 @@ s.serve_forever()
       args.push_back(std::to_string(status));
       args.push_back(hex);
     }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    m_pid = sktest::SpawnTied(args);
     for (int i = 0; i < 200 && m_pid > 0; ++i) {
       const std::string text = ReadFile(m_portFile);
       if (!text.empty()) {

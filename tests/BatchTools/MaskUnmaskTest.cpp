@@ -232,7 +232,8 @@ TEST_P(MaskUnmaskSweep, MaskHidesOnlyTheKindAndUnmaskGivesBackEveryByte) {
   const std::vector<std::string> all = MaskableFiles();
   SK_SKIP_WITHOUT_TESTDATA(all.empty() ? std::string() : std::string("x"));
   const size_t first = size_t(GetParam()) * kGroupSize;
-  if (first >= all.size()) GTEST_SKIP() << "no files in this group";
+  if (first >= all.size())
+    SK_MISSING("the camera test files of group " << GetParam() << " (" << all.size() << " maskable files)");
   const std::vector<std::string> files(all.begin() + first, all.begin() + std::min(all.size(), first + kGroupSize));
 
   // Names that keep the copies apart: no two become a RAW+JPEG pair.

@@ -130,7 +130,7 @@ class ContactSheetGridModelTest : public ::testing::Test {
 };
 
 TEST_F(ContactSheetGridModelTest, PrimitivesMarkChangesAndDrawingClearsTheMarks) {
-  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  if (!Open()) SK_MISSING_TESTDATA();
   SetBytes({1, 0, 0, 0, 0});
   grid.SelectVisibleCell(0);  // already selected: no change mark
   grid.SelectVisibleCell(2);
@@ -160,7 +160,7 @@ TEST_F(ContactSheetGridModelTest, PrimitivesMarkChangesAndDrawingClearsTheMarks)
 }
 
 TEST_F(ContactSheetGridModelTest, RangesRunBetweenTheAnchorsInEitherDirection) {
-  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  if (!Open()) SK_MISSING_TESTDATA();
   struct Case {
     const char* what;
     Flags before;
@@ -209,7 +209,7 @@ TEST_F(ContactSheetGridModelTest, RangesRunBetweenTheAnchorsInEitherDirection) {
 }
 
 TEST_F(ContactSheetGridModelTest, SelectCommandsRewriteEveryVisibleCellAndAnnounceIt) {
-  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  if (!Open()) SK_MISSING_TESTDATA();
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   // Name order: IMG_0001.JPG img_0002.jpg IMG_0004.jpeg Other.jpg zeta.jpg.
   doc->SetItemTag(Cell(1), true, prefs);
@@ -279,7 +279,7 @@ TEST_F(ContactSheetGridModelTest, SelectCommandsRewriteEveryVisibleCellAndAnnoun
 }
 
 TEST_F(ContactSheetGridModelTest, OrderFollowsTheSortAndHiddenCellsKeepTheirSelection) {
-  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  if (!Open()) SK_MISSING_TESTDATA();
   // Name order, case-insensitive and numeric.
   EXPECT_EQ(Shown(), (Names{"IMG_0001.JPG", "img_0002.jpg", "IMG_0004.jpeg", "Other.jpg", "zeta.jpg"}));
   for (uint32_t v = 0; v < 5; ++v) EXPECT_EQ(grid.DocumentCellToVisibleCell(Cell(v)), v);
@@ -323,7 +323,7 @@ TEST_F(ContactSheetGridModelTest, OrderFollowsTheSortAndHiddenCellsKeepTheirSele
 }
 
 TEST_F(ContactSheetGridModelTest, BatchEditsReachExactlyTheSelectedItemsInsideTheWidgetsBracket) {
-  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  if (!Open()) SK_MISSING_TESTDATA();
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   struct Case {
     const char* what;
@@ -380,7 +380,7 @@ TEST_F(ContactSheetGridModelTest, BatchEditsReachExactlyTheSelectedItemsInsideTh
 }
 
 TEST_F(ContactSheetGridModelTest, SnapshotPasteReachesExactlyTheSelectedItemsInsideTheBusyBracket) {
-  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  if (!Open()) SK_MISSING_TESTDATA();
   ClearIPTCSnapshotsForTesting();
   ContactSheetGridPaste paste(grid, nullptr);
   ASSERT_TRUE(SetCaption(0, "Harbour at dawn"));
@@ -412,7 +412,7 @@ TEST_F(ContactSheetGridModelTest, SnapshotPasteReachesExactlyTheSelectedItemsIns
 }
 
 TEST_F(ContactSheetGridModelTest, ContextCommandsActOnTheItemUnlessItIsSelected) {
-  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  if (!Open()) SK_MISSING_TESTDATA();
   ContactSheetGridCommands commands(grid, nullptr);
   SetBytes({1, 0, 1, 0, 0});
   for (uint32_t v = 0; v < 5; ++v)
@@ -420,7 +420,7 @@ TEST_F(ContactSheetGridModelTest, ContextCommandsActOnTheItemUnlessItIsSelected)
 }
 
 TEST_F(ContactSheetGridModelTest, SelectsFileNamesSelectTheirPhotosAndTheCountIsShown) {
-  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  if (!Open()) SK_MISSING_TESTDATA();
   RecordingAlerts alerts;
   sktest::SetProgramService(&ProgramServices::messageBox, &alerts);
   struct Case {
@@ -486,7 +486,7 @@ TEST_F(ContactSheetGridModelTest, WithoutADocumentOrCellsEveryCommandIsHarmless)
 }
 
 TEST_F(ContactSheetGridModelTest, TheShownCountCanLiveWithTheWidget) {
-  if (!Open()) GTEST_SKIP() << "camera test files not present";
+  if (!Open()) SK_MISSING_TESTDATA();
   // A widget lays its cells out by its own count; a model over it writes that count.
   uint32_t widgetCount = 0;
   ContactSheetGridModel shared(widgetCount);

@@ -73,7 +73,7 @@ TEST(FavoritesNode, FollowsAMoveAnywhereOnTheVolume) {
       {"/Clients/Wedding", "/Wedding", "/Wedding"},                      // up to the top
       {"/Wedding", "/Jobs/2024/Wedding", "/Jobs/2024/Wedding"},          // down again
   };
-  if (!node.aliasKnowsBirthTime()) GTEST_SKIP() << "the temporary folder's file system keeps no birth times";
+  if (!node.aliasKnowsBirthTime()) SK_SKIP_ENVIRONMENT("the temporary folder's file system keeps no birth times");
   for (const Step& step : steps) {
     ASSERT_TRUE(DiskUtils::Rename(root + step.from, root + step.to)) << step.from;
     EXPECT_EQ(node.pathName(), root + step.now) << step.from << " -> " << step.to;
@@ -137,7 +137,7 @@ TEST(FavoritesNode, ANewFolderWithADeletedFolderInodeIsNotTheFavourite) {
       FavoritesNode node;
       node.internalSetWithName("Shoot", folder, 0);
       if (!c.namesOnly && !node.aliasKnowsBirthTime())
-        GTEST_SKIP() << "the temporary folder's file system keeps no birth times";
+        SK_SKIP_ENVIRONMENT("the temporary folder's file system keeps no birth times");
       EXPECT_EQ(node.aliasKnowsBirthTime(), !c.namesOnly);
       const ino_t inode = InodeOf(folder);
       ASSERT_TRUE(DiskUtils::DeleteDirectory(folder));

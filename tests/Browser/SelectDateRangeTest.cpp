@@ -86,7 +86,7 @@ class SelectDateRangeTest : public ::testing::Test {
 using Bits = std::vector<int>;
 
 TEST_F(SelectDateRangeTest, CaptureDatesInARangeAreSelectedBoundariesIncluded) {
-  if (!CopyPhotos()) GTEST_SKIP() << "camera test files not present";
+  if (!CopyPhotos()) SK_MISSING_TESTDATA();
   Open();
   doc->SetItemSelection(static_cast<uint32_t>(sheet.Cells()[3]), 1);  // outside: deselected
   CSelectDateRangeDialog dialog;
@@ -117,7 +117,7 @@ TEST_F(SelectDateRangeTest, CaptureDatesInARangeAreSelectedBoundariesIncluded) {
 }
 
 TEST_F(SelectDateRangeTest, ModificationDatesAgainstTheRangeAndTheLastSevenDays) {
-  if (!CopyPhotos()) GTEST_SKIP() << "camera test files not present";
+  if (!CopyPhotos()) SK_MISSING_TESTDATA();
   SetModified("a.jpg", Local(2020, 3, 10, 23, 30));
   SetModified("b.jpg", Local(2020, 3, 12, 8, 0));
   SetModified("c.jpg", Local(2020, 3, 13, 0, 0, 30));
@@ -143,7 +143,7 @@ TEST_F(SelectDateRangeTest, ModificationDatesAgainstTheRangeAndTheLastSevenDays)
 }
 
 TEST_F(SelectDateRangeTest, CreationDateOfFreshCopiesIsToday) {
-  if (!CopyPhotos()) GTEST_SKIP() << "camera test files not present";
+  if (!CopyPhotos()) SK_MISSING_TESTDATA();
   Open();
   CSelectDateRangeDialog dialog;
   dialog.m_captureDate = false;
@@ -159,10 +159,11 @@ TEST_F(SelectDateRangeTest, CreationDateOfFreshCopiesIsToday) {
 }
 
 TEST_F(SelectDateRangeTest, AnyChosenKindThatMatchesSelects) {
-  if (!CopyPhotos()) GTEST_SKIP() << "camera test files not present";
+  if (!CopyPhotos()) SK_MISSING_TESTDATA();
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const sktest::RunResult tagged =
       sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:DateCreated=2019:05:20", folder + "c.jpg"});
-  if (tagged.exitCode != 0) GTEST_SKIP() << "exiftool could not write the IPTC date";
+  ASSERT_EQ(tagged.exitCode, 0) << "exiftool could not write the IPTC date: " << tagged.err;
   Open();
   CSelectDateRangeDialog dialog;
   dialog.m_dateStyle = CSelectDateRangeDialog::kDateRange;

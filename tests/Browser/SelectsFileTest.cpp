@@ -133,7 +133,7 @@ class SelectsSaveTest : public ::testing::Test {
 };
 
 TEST_F(SelectsSaveTest, SavesTheSelectedNamesInDisplayOrder) {
-  if (!MakeSheet()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeSheet()) SK_MISSING_TESTDATA();
   Show({CellOf("d.jpg"), CellOf("b.jpg"), CellOf("a.jpg"), CellOf("c.jpg")});
   Select({CellOf("d.jpg"), CellOf("a.jpg"), CellOf("c.jpg")});
   const std::string path = sktest::MakeTempDir("out") + "/selects.txt";
@@ -142,7 +142,7 @@ TEST_F(SelectsSaveTest, SavesTheSelectedNamesInDisplayOrder) {
 }
 
 TEST_F(SelectsSaveTest, NoSelectionOrNoDocumentWritesNothing) {
-  if (!MakeSheet()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeSheet()) SK_MISSING_TESTDATA();
   const std::string dir = sktest::MakeTempDir("out");
   EXPECT_FALSE(SaveSelectsToPath(View(), dir + "/new.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/new.txt"));
@@ -186,7 +186,7 @@ class ChosenFiles : public DiskUtils::ChooserPanels {
 using sktest::RecordingAlerts;
 
 TEST_F(SelectsSaveTest, LoadingReadsEveryChosenFileIntoOneListForTheMatching) {
-  if (!MakeSheet()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeSheet()) SK_MISSING_TESTDATA();
   const std::vector<unsigned long> order{CellOf("a.jpg"), CellOf("b.jpg"), CellOf("c.jpg"), CellOf("d.jpg")};
   Show(order);
   ChosenFiles panels;

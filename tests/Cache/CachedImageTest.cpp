@@ -836,8 +836,8 @@ TEST_F(CachedImageTest, SoundsAndRenderingOfPlaceholdersAndRaws) {
     sktest::WriteFile(folder + p.name, std::string("RIFF\x24\0\0\0WAVEfmt ", 16) + std::string(40, '\0'));
     CCachedImage item(p.name, folder, kKIVProxyType, 0);
     SKImageInfoPtr rec;
-    if (!item.GetShallowImageInfoPtr(rec, true, false) || rec->typeCode != kKIVProxyType)
-      GTEST_SKIP() << "the library does not make placeholders for " << p.name;
+    ASSERT_TRUE(item.GetShallowImageInfoPtr(rec, true, false)) << p.name;
+    ASSERT_EQ(rec->typeCode, kKIVProxyType) << "the library makes no placeholder for " << p.name;
     EXPECT_TRUE(item.IsProxy(prefs())) << p.name;
     EXPECT_EQ(item.HasSound(prefs()), p.sound) << p.name;
   }

@@ -135,7 +135,7 @@ class SKCacheImageInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     files = cachetest::CopyCameraFile(cachetest::kCameraJPEG, 2);
-    if (files.empty()) GTEST_SKIP() << "camera test files not present";
+    if (files.empty()) SK_MISSING_TESTDATA();
     ASSERT_EQ(KIVInit(), 0);
     cache = std::make_unique<SKCache>(1);
   }

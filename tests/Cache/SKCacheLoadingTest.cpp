@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -29,7 +31,7 @@ class SKCacheLoadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     files = cachetest::CopyCameraFile(cachetest::kCameraJPEG, 4);
-    if (files.empty()) GTEST_SKIP() << "camera test files not present";
+    if (files.empty()) SK_MISSING_TESTDATA();
     ASSERT_EQ(KIVInit(), 0);
     cache = std::make_unique<SKCache>(2);
   }
@@ -313,18 +315,56 @@ TEST(SKCacheOutOfMemory, RotationRetriesOnlyOutsidePrecache) {
   }
 }
 
+// A cache shut down while its workers decode and requests wait: the shutdown ends
+// (within a guard against a hang), with every worker thread joined, so that none is
+// left to hand on a finished request or touch a record afterwards; what was served
+// before was asked for, and the cache lets go of every record it was asked about.
 TEST_F(SKCacheLoadingTest, ShutdownWithRequestsInFlight) {
+  const auto workerThreads = [] {
+    const std::vector<std::string> names = cachetest::ThreadNames();
+    return std::count_if(names.begin(), names.end(),
+                         [](const std::string& n) { return n.rfind("cache_worker_", 0) == 0; });
+  };
+  // The fixture's own cache keeps its workers throughout.
+  ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return workerThreads() == cache->GetWorkerThreadCount(); }));
+  const auto others = workerThreads();
   for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
     auto busy = std::make_unique<SKCache>(4);
+    std::vector<SKImageInfoPtr> records;
+    std::set<uint32_t> asked;
+    uint32_t cell = 0;
     for (const std::string& path : files) {
       SKImageInfoPtr rec;
-      busy->LoadImageInfo(string_key(path), rec, false);
+      ASSERT_TRUE(busy->LoadImageInfo(string_key(path), rec, false));
+      records.push_back(rec);
       for (int32_t size : {128, 700, 1400}) {
-        busy->GetBitmap(RenderSpecFor(path, size, SKCacheHints::kUrgent), 1, Info(path), SKCache::ItemRef());
-        busy->RequestImageInfo(string_key(path), SKCache::ItemRef(), 0, true);
+        SKCache::ItemRef item;
+        item.cell = ++cell;
+        asked.insert(cell);
+        busy->GetBitmap(RenderSpecFor(path, size, SKCacheHints::kUrgent), 1, Info(path), item);
+        item.cell = ++cell;
+        asked.insert(cell);
+        busy->RequestImageInfo(string_key(path), item, 0, true);
       }
     }
-    busy.reset();  // must join without hanging or leaking
+    // The shutdown comes once the workers have served something and more waits.
+    std::vector<SKCache::FinishedRequest> served;
+    ASSERT_TRUE(cachetest::WaitFor(*busy, [&] { return !served.empty(); }, &served));
+    EXPECT_FALSE(busy->GetQueuedRequestKeys().empty()) << "every request was served before the shutdown";
+    for (const SKCache::FinishedRequest& f : served) EXPECT_EQ(asked.count(f.cell), 1u) << f.cell << " " << f.pathKey;
+
+    // The destructor runs on a thread of its own: a hang fails the test rather than
+    // holding it (the cache is then left to that thread).
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> shutdown = ended->get_future();
+    std::thread([cache = busy.release(), ended] {
+      delete cache;
+      ended->set_value();
+    }).detach();
+    ASSERT_EQ(shutdown.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the shutdown hangs";
+    EXPECT_EQ(workerThreads(), others) << "a worker of the shut cache still runs";
+    for (const SKImageInfoPtr& rec : records) EXPECT_EQ(rec.use_count(), 1) << "the shut cache still holds a record";
   }
 }
 
@@ -398,7 +438,7 @@ double MeanDifference(const KIVBitmapBase& a, const KIVBitmapBase& b) {
 TEST(SKCacheEmbeddedPreview, TheCellComesFromAPreviewOverSeveralSegments) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::vector<std::string> files = cachetest::CopyCameraFile("jpeg/exif/Kodak_Z1012_IS.jpg", 1, "kodak");
-  if (files.empty()) GTEST_SKIP() << "camera test files not present";
+  if (files.empty()) SK_MISSING_TESTDATA();
   ASSERT_EQ(KIVInit(), 0);
   SKCache cache(2);
   const std::string& photo = files[0];

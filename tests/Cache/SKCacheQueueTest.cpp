@@ -184,7 +184,7 @@ TEST(SKCacheWorkers, APauseIsGrantedWhileTheDiskCacheIsScanned) {
 // being walked (a lookup lists its own folder), not after the whole walk.
 TEST(SKCacheWorkers, RequestsAreServedWhileTheDiskCacheIsScanned) {
   const std::vector<std::string> files = cachetest::CopyCameraFile(cachetest::kCameraJPEG, 1);
-  if (files.empty()) GTEST_SKIP() << "camera test files not present";
+  if (files.empty()) SK_MISSING_TESTDATA();
   ASSERT_EQ(KIVInit(), 0);
   auto* store = new HeldScanStore;
   bool made = false;
@@ -217,7 +217,7 @@ class SKCacheWithFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     files = cachetest::CopyCameraFile(cachetest::kCameraJPEG, 24);
-    if (files.empty()) GTEST_SKIP() << "camera test files not present";
+    if (files.empty()) SK_MISSING_TESTDATA();
     ASSERT_EQ(KIVInit(), 0);
     cache = std::make_unique<SKCache>(2);
   }

@@ -199,7 +199,7 @@ class ContactSheetKeptTypesTest : public ContactSheetFileFilterTest {
 
 TEST_F(ContactSheetKeptTypesTest, ATypeReadFromTheBytesIsKeptUntilTheFileChanges) {
   const std::string dngPath = sktest::TestDataPath("raw/dng/Canon_EOS_350D_converted_stub.dng");
-  if (dngPath.empty()) GTEST_SKIP() << "no camera files";
+  if (dngPath.empty()) SK_MISSING_TESTDATA();
   const std::string dng = sktest::ReadFile(dngPath);
   ASSERT_GT(dng.size(), 8u);
   std::string junk = dng;

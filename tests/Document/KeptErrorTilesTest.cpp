@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Cache/CThumbfileCache.h"
+#include "Cache/SKCacheDiskStore.h"
 #include "Cache/SKCache.h"
 #include "Cache/SKDiskCacheIndex.h"
 #include "Document/CSKDoc.h"
@@ -123,6 +124,7 @@ class KeptErrorTilesTest : public ::testing::Test {
   }
   void TearDown() override {
     SKCache::ShutdownCache();
+    SKCacheSetInfoReadObserver({});
     SKCacheSetDiskStoreFactory({});
     CThumbfileCache::DeleteThumbfileCache();
     SKLibUtils::SetDiskCachePath("");
@@ -248,19 +250,11 @@ TEST_F(KeptErrorTilesTest, ASecondOpenShowsAKeptErrorWithoutReadingAndAnythingCh
         held = std::make_unique<HeldToFileModes>();
         ASSERT_FALSE(std::ifstream(path).is_open()) << "the file must be unreadable for this case";
       }
-      std::atomic<bool> opened{false};
-      std::thread faults;
-      if (c.faultMeanwhile)
-        // Without a pause: a read between two faults a millisecond apart would see none.
-        faults = std::thread([&] {
-          while (!opened) {
-            VTFileNoteOutsideFault();
-            std::this_thread::yield();
-          }
-        });
+      // The fault falls inside the read: a thread noting faults beside it may not run
+      // at all during a read on a loaded machine.
+      if (c.faultMeanwhile) SKCacheSetInfoReadObserver([](const std::string&) { VTFileNoteOutsideFault(); });
       first = Open(folder, c.name, [&](const KIVBitmapBasePtr& b) { return WordsOf(b) == unable; }, &opens);
-      opened = true;
-      if (faults.joinable()) faults.join();
+      SKCacheSetInfoReadObserver({});
     }
     EXPECT_EQ(WordsOf(first), unable);
     int ours = 0, others = 0;

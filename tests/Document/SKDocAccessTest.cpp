@@ -91,7 +91,7 @@ TEST_F(SKDocAccessTest, NullDocumentAnswersNeutralValues) {
 }
 
 TEST_F(SKDocAccessTest, ReadsNamesIdsAndSelectionOfARealSheet) {
-  if (!MakeSheet()) GTEST_SKIP() << "test data absent";
+  if (!MakeSheet()) SK_MISSING_TESTDATA();
   const uint32_t pair = CellOf("IMG_1.JPG");
   const uint32_t single = CellOf("a.jpg");
   ASSERT_NE(pair, 0u);
@@ -140,7 +140,7 @@ TEST_F(SKDocAccessTest, ReadsNamesIdsAndSelectionOfARealSheet) {
 }
 
 TEST_F(SKDocAccessTest, ForwardedWritersChangeTheItem) {
-  if (!MakeSheet()) GTEST_SKIP() << "test data absent";
+  if (!MakeSheet()) SK_MISSING_TESTDATA();
   const uint32_t cell = CellOf("a.jpg");
   SKDocImageInfoPtr info;
   SKDoc_ItemImageInfoPtr(prefs, doc.get(), cell, info);
@@ -174,7 +174,7 @@ TEST_F(SKDocAccessTest, ForwardedWritersChangeTheItem) {
 }
 
 TEST_F(SKDocAccessTest, RenderInfoOfAPairUsesTheCompanionUnlessOwnOnly) {
-  if (!MakeSheet()) GTEST_SKIP() << "test data absent";
+  if (!MakeSheet()) SK_MISSING_TESTDATA();
   const uint32_t pair = CellOf("IMG_1.JPG");
   SKDocImageInfoPtr info;
   bool used = false, cannot = true;
@@ -228,7 +228,7 @@ TEST_F(SKDocAccessTest, OpeningPassesEachPathAsOneArgument) {
 }
 
 TEST_F(SKDocAccessTest, OpeningItemsChoosesTheCompanionWhenAsked) {
-  if (!MakeSheet()) GTEST_SKIP() << "test data absent";
+  if (!MakeSheet()) SK_MISSING_TESTDATA();
   const std::string dir = sktest::MakeTempDir("launch");
   const std::string out = dir + "/args";
   const std::string app = MakeRecorder(dir, out);

@@ -27,8 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 using skfidelity::ChangedOnlyInsideIIM;
 using skfidelity::ValidUTF8;
+using skfidelity::AllowList;
+using skfidelity::Change;
 using skfidelity::Dump;
 using skfidelity::Matches;
+
 
 const std::string kHeadline = "Zürich – Ünïcödé 東京";
 
@@ -106,75 +109,68 @@ struct Outcome {
   sktest::RunResult run;
 };
 
-// The peers' differences between a file and what was made of it, field by field,
-// beyond what `allowed` lets change.
-using Allowance = std::function<bool(const std::string& key, const Dump& before, const Dump& after,
-                                     const skfidelity::Differences& d)>;
-
 // Both peers' dumps of one file.
 struct Dumps {
   Dump exiftool, exiv2;
 };
 Dumps DumpsOf(const std::string& path) { return {skfidelity::ExiftoolJSONDump(path), skfidelity::Exiv2Dump(path)}; }
 
-void ExpectOnly(const Dumps& was, const std::string& now, const Allowance& allowed) {
+// The collateral of a command in both peers' dumps of what it made of a file, each a
+// failure, and every new warning; true when there was any.
+bool ExpectOnly(const std::string& command, const Dumps& was, const std::string& now, const AllowList& allowed,
+                const std::function<bool(const Change&)>& asked = nullptr) {
   const Dumps after = DumpsOf(now);
+  bool any = false;
   for (const auto& [peer, dumps] : std::vector<std::pair<std::string, std::pair<const Dump*, const Dump*>>>{
            {"exiftool", {&was.exiftool, &after.exiftool}}, {"exiv2", {&was.exiv2, &after.exiv2}}}) {
-    const skfidelity::Differences d = skfidelity::Compare(*dumps.first, *dumps.second);
-    for (const std::string& e : d.lost)
-      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), *dumps.first, *dumps.second, d)) << peer << ": changed or lost: " << e;
-    for (const std::string& e : d.gained)
-      EXPECT_TRUE(allowed(skfidelity::KeyOf(e), *dumps.first, *dumps.second, d)) << peer << ": new: " << e;
+    for (const std::string& line : skfidelity::Collateral(command, allowed, *dumps.first, *dumps.second, peer, asked)) {
+      ADD_FAILURE() << line;
+      any = true;
+    }
     for (const std::string& w : dumps.second->warnings)
-      if (w.rfind("-ExifTool:Validate=", 0) != 0 && !dumps.first->warnings.count(w))
+      if (w.rfind("-ExifTool:Validate=", 0) != 0 && !dumps.first->warnings.count(w)) {
         ADD_FAILURE() << peer << ": new warning: " << w;
+        any = true;
+      }
   }
+  return any;
 }
 
 // A byte-for-byte copy: only the file system's own facts may differ.
-bool FileSystemFact(const std::string& key, const Dump&, const Dump&, const skfidelity::Differences&) {
-  return key.rfind("System:", 0) == 0 || key == "ExifTool:ExifToolVersion" || key == "Xmp.video.FileName";
+const AllowList kByteCopy = {
+    {"the file's own facts (name, dates, permissions)", {"System:*"}},
+    {"the file's own name, as exiv2 reads a movie", {"Xmp.video.FileName"}},
+};
+
+// The ingest copy: the pad's headline (the asked change) and what an IIM write brings.
+const AllowList& IngestMayChange() {
+  static const AllowList k = {
+      {"the file's own facts (name, dates, permissions)", {"System:*"}},
+      {"the digests exiftool and the Photoshop block keep of the IIM, which follow any IIM write",
+       {"File:CurrentIPTCDigest", "Photoshop:IPTCDigest"}},
+      {"an IIM record written anew states its version and character set",
+       {"IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC2:CodedCharacterSet", "Iptc.Envelope.CharacterSet",
+        "Iptc.Application2.RecordVersion"}},
+      {"a new Photoshop block and its resources", {"Photoshop:*"},
+       [](const Change& c) { return skfidelity::NewBlockCompanion(c.key, *c.before); }},
+      {"the XMP toolkit names itself in a packet it makes anew", {"XMP-x:XMPToolkit"},
+       [](const Change& c) { return skfidelity::ToolkitRewrite(c.key, *c.before); }},
+      {"the program's own XMP properties", {"XMP-skarda:*", "Xmp.skarda.*"}},
+      {"a PNG's chunk of the program's own image settings", {"PNG:XMLcomvantrellxip"}},
+      {"containers whose content the peers list field by field",
+       {"Exif.Image.IPTCNAA", "Exif.Image.ImageResources", "Exif.Image.XMLPacket"}},
+      {"a binary value that holds a copy of the IIM (a raw converter's edit data) changed only inside that copy",
+       {"Exif.*"},
+       [](const Change& c) { return ChangedOnlyInsideIIM(c.before->Value(c.key), c.after->Value(c.key)); }},
+  };
+  return k;
 }
 
-// The in-place writers' rules, for the same writer: exiv2 shows IIM text as its
-// bytes, so a block written anew as marked UTF-8 shows other bytes for the same text
-// (exiftool's dump holds the text to account); exiv2 shows a maker note whole, which
-// moves with an offset before it; a binary value may change only inside the copy of
-// the IIM it holds.
-bool SameWriterRules(const std::string& key, const Dump& before, const Dump& after, const skfidelity::Differences& d) {
-  const bool offsetMoved = std::any_of(d.gained.begin(), d.gained.end(), [](const std::string& e) {
-    const std::string k = skfidelity::KeyOf(e);
-    return (Matches("Exif.*Offset", k) || Matches("Exif.*ImageStart", k)) && k.rfind("Exif.Photo.", 0) != 0;
-  });
-  if (offsetMoved && key == "Exif.Photo.MakerNote") return true;
-  const bool recoded = after.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") != std::string::npos &&
-                       before.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") == std::string::npos;
-  if (recoded && key.rfind("Iptc.Application2.", 0) == 0) {
-    const std::string was = before.Value(key), now = after.Value(key);
-    if (!was.empty() && !now.empty() && !ValidUTF8(was) && ValidUTF8(now)) return true;
-  }
-  return key.rfind("Exif.", 0) == 0 && ChangedOnlyInsideIIM(before.Value(key), after.Value(key));
-}
-
-// The ingest copy: the pad's headline, what an IIM write brings, and the places of
-// embedded images that move with the blocks before them, a new Photoshop block's
-// resolution and the program's own settings chunk of a PNG.
-bool IngestMayChange(const std::string& key, const Dump& before, const Dump& after, const skfidelity::Differences& d) {
-  if (SameWriterRules(key, before, after, d)) return true;
-  if (skfidelity::NewBlockCompanion(key, before) || skfidelity::ToolkitRewrite(key, before) || key == "PNG:XMLcomvantrellxip")
-    return true;
-  for (const char* p : {"System:*", "ExifTool:ExifToolVersion", "File:CurrentIPTCDigest", "Photoshop:IPTCDigest",
-                        "IPTC:Headline", "IPTC2:Headline", "XMP-photoshop:Headline", "Iptc.Application2.Headline",
-                        "Xmp.photoshop.Headline", "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion",
-                        "IPTC:EnvelopeRecordVersion", "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion",
-                        "Iptc.Envelope.ModelVersion", "XMP-xmp:MetadataDate", "Xmp.xmp.MetadataDate", "XMP-skarda:*",
-                        "Xmp.skarda.*", "XMP-x:XMPToolkit", "Composite:*", "*ImageStart", "*:*Offset", "*:*Offsets",
-                        "Exif.*Offset", "Exif.*Offsets", "Exif.*.JPEGInterchangeFormat", "Exif.Image.ExifTag",
-                        "Exif.Image.GPSTag", "Exif.Photo.InteroperabilityTag", "Exif.Image.SubIFDs",
-                        "Exif.Image.IPTCNAA", "Exif.Image.ImageResources", "Exif.Image.XMLPacket",
-                        "Exif.*.PreviewImage", "Xmp.video.FileName", "IPTC:Prefs", "Iptc.Application2.0x00dd"})
-    if (Matches(p, key)) return true;
+// The pad's headline, the asked change of the ingest.
+bool IngestAsked(const Change& c) {
+  for (const char* k : {"IPTC:Headline", "IPTC2:Headline", "XMP-photoshop:Headline", "Iptc.Application2.Headline",
+                        "Xmp.photoshop.Headline"})
+    if (c.key == k) return true;
   return false;
 }
 
@@ -188,22 +184,33 @@ void CheckOutcome(const Outcome& o, const std::vector<Source>& sources, const st
                   bool moved, bool ingest) {
   SCOPED_TRACE(o.name);
   const std::string said = o.run.out + o.run.err;
+  bool anyLeft = false;
   for (const Source& s : sources) {
     SCOPED_TRACE(o.name + " on " + s.relative + "\n");
+    skfidelity::Note(o.name, s.relative, skfidelity::Outcome::kRun);
     const std::string source = srcDir + "/" + s.name;
-    if (!moved || fs::exists(source)) {
-      EXPECT_EQ(sktest::ReadFile(source), s.bytes) << "the source changed";
-    }
+    // A source left as it was (a refusal changes no byte of it).
+    if (skfidelity::CountedFailures([&] {
+          if (!moved || fs::exists(source)) {
+            EXPECT_EQ(sktest::ReadFile(source), s.bytes) << "the source changed";
+          }
+        }))
+      skfidelity::Note(o.name, s.relative, skfidelity::Outcome::kCollateral);
     const std::vector<std::string> at = places(s);
     const bool written = !at.empty() && std::all_of(at.begin(), at.end(), [](const std::string& p) { return !p.empty() && fs::exists(p); });
     if (!written) {
       // A sidecar goes with its photo; one of no photo is no photo of the folder.
       if (IsSidecar(s.relative) && s.sidecarOf.empty()) continue;
+      anyLeft = true;
       const std::string named = s.sidecarOf.empty() ? s.name : s.sidecarOf;
-      EXPECT_TRUE(o.run.exitCode != 0 && said.find(named) != std::string::npos && SaysWhy(said))
-          << "not written, and not named with why (exit " << o.run.exitCode << "): " << said;
+      if (skfidelity::CountedFailures([&] {
+            EXPECT_TRUE(o.run.exitCode != 0 && said.find(named) != std::string::npos && SaysWhy(said))
+                << "not written, and not named with why (exit " << o.run.exitCode << "): " << said;
+          }))
+        skfidelity::Note(o.name, s.relative, skfidelity::Outcome::kFalseOutcome);
       continue;
     }
+    skfidelity::Note(o.name, s.relative, skfidelity::Outcome::kWritten);
     if (moved) {
       EXPECT_FALSE(fs::exists(source)) << "moved, but still in the source folder";
     }
@@ -223,15 +230,24 @@ void CheckOutcome(const Outcome& o, const std::vector<Source>& sources, const st
         wasDumps = DumpsOf(was);
       }
       if (!ingest || IsSidecar(s.relative)) {
+        skfidelity::Note(o.name, s.relative, skfidelity::Outcome::kCollateral);
         ADD_FAILURE() << "not byte for byte: " << p;
-        ExpectOnly(wasDumps, p, FileSystemFact);
+        ExpectOnly(o.name, wasDumps, p, kByteCopy);
         continue;
       }
-      ExpectOnly(wasDumps, p, IngestMayChange);
+      if (ExpectOnly(o.name, wasDumps, p, IngestMayChange(), IngestAsked))
+        skfidelity::Note(o.name, s.relative, skfidelity::Outcome::kCollateral);
       if (wasPixels.empty()) wasPixels = skfidelity::PixelDigest(was);
-      EXPECT_EQ(skfidelity::PixelDigest(p), wasPixels) << "the pixels changed: " << p;
+      if (skfidelity::CountedFailures([&] { EXPECT_EQ(skfidelity::PixelDigest(p), wasPixels) << "the pixels changed: " << p; }))
+        skfidelity::Note(o.name, s.relative, skfidelity::Outcome::kCollateral);
     }
   }
+  // A run that left no photo exits 0; one that left some names them (above) and does not.
+  if (skfidelity::CountedFailures([&] {
+        EXPECT_EQ(o.run.exitCode == 0, !anyLeft) << "exit " << o.run.exitCode << " though "
+                                                << (anyLeft ? "photos were left" : "every photo was written") << ": " << said;
+      }))
+    if (!sources.empty()) skfidelity::Note(o.name, sources.front().relative + " (the group's exit)", skfidelity::Outcome::kFalseOutcome);
 }
 
 // ---- Faults still open ----
@@ -272,6 +288,7 @@ class MoveCommands : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
   const std::vector<std::string> files = AllFiles();
+  SK_REQUIRE_SAMPLES();
   if (files.empty()) SK_MISSING("the camera test files");
   for (const char* tool : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(tool);
   if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
@@ -347,8 +364,11 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
         for (const auto& e : fs::directory_iterator(primary))
           if (e.path().stem() == fs::path(copy).stem() && Lower(e.path().extension().string()) == ".xmp")
             xmp = e.path().string();
-      EXPECT_EQ(sktest::ExiftoolValues(xmp, {"XMP-photoshop:Headline"}, {}), kHeadline + "\n")
-          << "not the pad's headline: " << copy;
+      if (skfidelity::CountedFailures([&] {
+            EXPECT_EQ(sktest::ExiftoolValues(xmp, {"XMP-photoshop:Headline"}, {}), kHeadline + "\n")
+                << "not the pad's headline: " << copy;
+          }))
+        skfidelity::Note("ingest", s.relative, skfidelity::Outcome::kAskedWrong);
     }
     // Incremental: run again, nothing is copied a second time.
     std::set<std::string> before;
@@ -386,3 +406,5 @@ std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
 INSTANTIATE_TEST_SUITE_P(AllFiles, MoveCommands, ::testing::ValuesIn(Cases()), CaseName);
 
 }  // namespace
+
+SK_HARNESS_RUN_SUMMARY()

@@ -1,12 +1,17 @@
 // The peers' dumps the write checks compare: a value with line breaks, which exiv2
 // prints over several lines, is one entry under its own key; exiftool's warnings are
-// read whole, where its JSON holds only the first.
+// read whole, where its JSON holds only the first. What counts as collateral of a
+// write, which every harness shares; both sets of camera files by their names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "tests/support/FidelitySupport.h"
+#include "tests/support/HarnessSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -76,6 +81,101 @@ TEST(PeerDumps, EveryWarningOfAFileIsRead) {
       EXPECT_EQ(all.count(w), 1u) << w;
     }
   EXPECT_EQ(warnings, 1u);
+}
+
+// A dump of "-Key=value" entries, as the peers' dumps are read.
+skfidelity::Dump DumpOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+  skfidelity::Dump d;
+  for (const auto& [k, v] : entries) {
+    d.entries.insert("-" + k + "=" + v);
+    d.values[k] = v;
+  }
+  return d;
+}
+
+// Undeclared IIM bytes rewritten as declared UTF-8 hold the same words only when read in
+// the encoding they were written in: Mac Roman's umlauts read as CP1252 are symbols.
+TEST(Collateral, SameWordsInAnotherEncodingAreTheOldBytesReadInTheirOwn) {
+  struct Case {
+    const char* name;
+    std::string was, now;
+    bool exiftoolReading, same;
+  };
+  const std::string macMuenchen = "M\x9Fnchen", cpZuerich = "Z\xFCrich";
+  const Case cases[] = {
+      {"Mac Roman bytes as their words", macMuenchen, "München", false, true},
+      {"Mac Roman bytes read as CP1252", macMuenchen, "M\xC5\xB8nchen", false, false},
+      {"CP1252 bytes as their words", cpZuerich, "Zürich", false, true},
+      {"CP1252 bytes read as Mac Roman", cpZuerich, skfidelity::FromMacRoman(cpZuerich), false, false},
+      {"exiftool's CP1252 reading of Mac Roman bytes", skfidelity::FromCP1252(macMuenchen), "München", true, true},
+      {"other words", cpZuerich, "Zurich", false, false},
+      {"bytes that were UTF-8 already", "Zürich", "Zürich", false, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(skfidelity::SameWordsRecoded(c.was, c.now, c.exiftoolReading), c.same) << c.name;
+}
+
+// Collateral is every difference that is neither asked nor allowed: not a place that
+// moves with the data, nor the same IIM words newly declared UTF-8; an allowance holds
+// only where its condition does.
+TEST(Collateral, IsWhatNeitherTheAskNorTheListExplains) {
+  const skfidelity::Dump before = DumpOf({{"IFD0:Artist", "Ann"},
+                                          {"IFD1:ThumbnailOffset", "1200"},
+                                          {"ExifIFD:OffsetTime", "+01:00"},
+                                          {"IPTC:City", skfidelity::FromCP1252("M\x9Fnchen")},
+                                          {"IPTC:Credit", "Old"},
+                                          {"XMP-dc:Rights", "Ann"}});
+  const skfidelity::Dump after = DumpOf({{"IFD0:Artist", "Bob"},
+                                         {"IFD1:ThumbnailOffset", "1400"},
+                                         {"ExifIFD:OffsetTime", "+02:00"},
+                                         {"IPTC:City", "München"},
+                                         {"IPTC:CodedCharacterSet", "\x1b%G"},
+                                         {"IPTC:Credit", "New"},
+                                         {"XMP-dc:Rights", "Bob"}});
+  const skfidelity::AllowList list = {
+      {"a new record states its character set", {"IPTC:CodedCharacterSet"}},
+      {"the rights follow the artist, where the artist is the asked one", {"XMP-dc:Rights"},
+       [](const skfidelity::Change& c) { return c.after->Value("IFD0:Artist") == c.value; }},
+  };
+  const std::vector<std::string> collateral = skfidelity::Collateral(
+      "collateral-test", list, before, after, "exiftool", [](const skfidelity::Change& c) { return c.key == "IFD0:Artist"; });
+  EXPECT_EQ(collateral, (std::vector<std::string>{"exiftool: new: -ExifIFD:OffsetTime=+02:00",
+                                                  "exiftool: new: -IPTC:Credit=New"}));
+  // Declared before, the same words in new bytes are a change.
+  skfidelity::Dump declared = before;
+  declared.entries.insert("-IPTC:CodedCharacterSet=\x1b%G");
+  declared.values["IPTC:CodedCharacterSet"] = "\x1b%G";
+  const std::vector<std::string> recoded =
+      skfidelity::Collateral("collateral-test", list, declared, after, "exiftool", nullptr);
+  EXPECT_NE(std::find(recoded.begin(), recoded.end(), "exiftool: new: -IPTC:City=München"), recoded.end());
+}
+
+TEST(Collateral, PlacesAreOffsetsOfTheFileNotOffsetsOfTime) {
+  for (const char* place : {"IFD1:ThumbnailOffset", "IFD0:StripOffsets", "Nikon:PreviewImageStart", "Exif.Image.ExifTag",
+                            "Exif.Thumbnail.JPEGInterchangeFormat", "Exif.Image.TileOffsets"})
+    EXPECT_TRUE(skfidelity::IsPlace(place)) << place;
+  for (const char* value : {"ExifIFD:OffsetTime", "Canon:TimeZoneOffset", "Exif.Photo.OffsetTimeOriginal",
+                            "Sony:FlashExposureCompOffset", "IFD0:Artist"})
+    EXPECT_FALSE(skfidelity::IsPlace(value)) << value;
+}
+
+// Both sets are enumerated: the second's files by its folder's name, each found again
+// by that name and sorted by its own kind.
+TEST(CameraFiles, BothSetsByTheirNames) {
+  SK_REQUIRE_SAMPLES();
+  const std::vector<std::string> files = skfidelity::CameraFiles();
+  size_t second = 0;
+  for (const std::string& f : files) {
+    EXPECT_FALSE(sktest::TestDataPath(f).empty()) << f;
+    if (skfidelity::SetOf(f) != "testdata2") continue;
+    ++second;
+    EXPECT_EQ(f.rfind(sktest::kSecondSet, 0), 0u) << f;
+  }
+  EXPECT_GT(second, 170u);
+  EXPECT_GT(files.size() - second, 200u);
+  EXPECT_TRUE(skfidelity::IsRaw("testdata2/raw/Pentax_K-3II_thin.pef"));
+  EXPECT_TRUE(skfidelity::IsDamaged("testdata2/damaged/tiff_lzw_stuck.tiff"));
+  EXPECT_TRUE(skfidelity::IsMovie("testdata2/video/camera.avi"));
+  EXPECT_EQ(std::count(files.begin(), files.end(), "testdata2/gps/osm.gpx"), 0);
 }
 
 }  // namespace

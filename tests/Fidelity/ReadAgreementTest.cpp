@@ -125,7 +125,11 @@ enum Need { kInfo = 1, kExif = 2, kIIM = 4, kXMP = 8 };
 std::vector<Reading> ReadAll(int need) {
   std::vector<Reading> all;
   const std::vector<std::string> files = AllFiles();
-  static const std::vector<sktest::ExpectedRow> table = sktest::ExpectedTable();
+  static const std::vector<sktest::ExpectedRow> table = [] {
+    std::vector<sktest::ExpectedRow> both = sktest::ExpectedTable();
+    for (const sktest::ExpectedRow& row : sktest::ExpectedTable(sktest::kSecondSet)) both.push_back(row);
+    return both;
+  }();
   std::vector<std::string> paths;
   for (const std::string& f : files) {
     Reading& r = all.emplace_back();
@@ -440,6 +444,8 @@ void Compare(Tally& t, const Reading& r, const std::string& family, const std::s
   for (const Convention& c : Conventions())
     if (c.holds(r, d)) {
       ++agree;
+      // (The run holds every convention to some file that needs it.)
+      skfidelity::NoteAllowances("read conventions", {{std::string(c.name) + ": " + c.reason, {}}}, {{true}});
       return;
     }
   t.differences.push_back(d);
@@ -750,11 +756,23 @@ std::map<std::string, std::pair<int, int>>& RunTable() {
 
 void Judge(const std::set<std::string>& families, int need,
            const std::vector<std::function<void(Tally&, const Reading&)>>& steps) {
+  SK_REQUIRE_SAMPLES();
   if (AllFiles().empty()) SK_MISSING("the camera test files");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   Tally t;
-  for (const Reading& r : ReadAll(need))
+  {
+    skfidelity::AllowList conventions;
+    for (const Convention& c : Conventions()) conventions.push_back({std::string(c.name) + ": " + c.reason, {}});
+    skfidelity::NoteAllowances("read conventions", conventions, {});
+  }
+  std::string command = "read";
+  for (const std::string& f : families) command += " " + f;
+  for (const Reading& r : ReadAll(need)) {
+    skfidelity::Note(command, r.file, skfidelity::Outcome::kRun);
     for (const auto& step : steps) step(t, r);
+  }
+  // A reading that differs from the peer's is the reading asked for, wrong.
+  for (const Difference& d : t.differences) skfidelity::Note(command, d.file, skfidelity::Outcome::kAskedWrong);
   std::set<const OpenFault*> met;
   for (const Difference& d : t.differences) {
     const OpenFault* open = nullptr;
@@ -1541,3 +1559,5 @@ TEST(ReadAgreement, OneFormForBothSides) {
 }
 
 }  // namespace
+
+SK_HARNESS_RUN_SUMMARY()

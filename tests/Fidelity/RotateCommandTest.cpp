@@ -28,36 +28,49 @@ namespace {
 namespace fs = std::filesystem;
 using skfidelity::Dump;
 
+// Every JPEG of both sets.
 std::vector<std::string> Jpegs() {
   std::vector<std::string> files;
-  const std::string root = sktest::TestDataPath("");
-  if (root.empty() || !fs::is_directory(root)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    std::string ext = e.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".jpg" || ext == ".jpeg") files.push_back(fs::relative(e.path(), root).string());
-  }
-  std::sort(files.begin(), files.end());
+  for (const std::string& f : skfidelity::CameraFiles())
+    if (skfidelity::IsJPEG(f)) files.push_back(f);
   return files;
 }
 
-// What a rotation may change: the orientation, the pixel sizes (the frame's, EXIF's
-// and the thumbnail's), the frame's sampling factors (they turn with it), the
-// thumbnail's bytes and length, and the places of embedded images.
-bool RotationMayChange(const std::string& key) {
-  static const std::set<std::string> kExiftool = {
-      "IFD0:Orientation",       "IFD1:Orientation",      "XMP-tiff:Orientation", "ExifIFD:ExifImageWidth",
-      "ExifIFD:ExifImageHeight", "IFD0:ImageWidth",       "IFD0:ImageHeight",     "IFD1:ImageWidth",
-      "IFD1:ImageHeight",       "File:ImageWidth",       "File:ImageHeight",     "File:YCbCrSubSampling",
-      "Composite:ImageSize",    "Composite:Megapixels",  "IFD1:ThumbnailLength", "IFD1:ThumbnailImage",
-      "IFD1:ThumbnailOffset",   "SourceFile"};
-  static const std::set<std::string> kExiv2 = {
-      "Exif.Image.Orientation",     "Exif.Thumbnail.Orientation", "Xmp.tiff.Orientation",
-      "Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension", "Exif.Image.ImageWidth",
-      "Exif.Image.ImageLength",     "Exif.Thumbnail.ImageWidth",  "Exif.Thumbnail.ImageLength",
-      "Exif.Thumbnail.JPEGInterchangeFormat", "Exif.Thumbnail.JPEGInterchangeFormatLength"};
-  return kExiftool.count(key) || kExiv2.count(key) || skfidelity::AlwaysCompanion(key);
+// The asked change: the orientation, now upright (held to 1 below).
+bool RotationAsked(const skfidelity::Change& c) {
+  for (const char* k : {"IFD0:Orientation", "IFD1:Orientation", "XMP-tiff:Orientation", "Exif.Image.Orientation",
+                        "Exif.Thumbnail.Orientation", "Xmp.tiff.Orientation"})
+    if (c.key == k) return true;
+  return false;
+}
+
+// What a rotation may change beyond it, each with its reason.
+const skfidelity::AllowList kRotationMayChange = {
+    {"the file's own facts (name, size, dates, permissions)",
+     {"System:*"}},
+    {"the pixel sizes, which turn with the picture (trimmed to whole blocks)",
+     {"ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "IFD0:ImageWidth", "IFD0:ImageHeight", "File:ImageWidth",
+      "File:ImageHeight", "Composite:ImageSize", "Composite:Megapixels", "Exif.Photo.PixelXDimension",
+      "Exif.Photo.PixelYDimension", "Exif.Image.ImageWidth", "Exif.Image.ImageLength"}},
+    {"the frame's sampling factors, which turn with it", {"File:YCbCrSubSampling"}},
+    {"the thumbnail, made anew of the turned picture (held to the picture as shown below)",
+     {"IFD1:ImageWidth", "IFD1:ImageHeight", "IFD1:ThumbnailLength", "IFD1:ThumbnailImage", "Exif.Thumbnail.ImageWidth",
+      "Exif.Thumbnail.ImageLength", "Exif.Thumbnail.JPEGInterchangeFormatLength"}},
+};
+
+// The collateral of the rotation in one peer's dumps, and its new warnings: each a failure.
+bool ExpectOnlyARotation(const Dump& before, const Dump& after, const std::string& peer) {
+  bool any = false;
+  for (const std::string& line : skfidelity::Collateral("rotate", kRotationMayChange, before, after, peer, RotationAsked)) {
+    ADD_FAILURE() << line;
+    any = true;
+  }
+  for (const std::string& w : after.warnings)
+    if (w.rfind("-ExifTool:Validate=", 0) != 0 && !before.warnings.count(w)) {
+      ADD_FAILURE() << peer << ": new warning: " << w;
+      any = true;
+    }
+  return any;
 }
 
 // The decoded pixels; ImageMagick's digest where djpeg cannot write them (CMYK).
@@ -130,7 +143,7 @@ const OpenFault kOpenFaults[] = {
 #include "RotateCommandOpenFaults.inc"
 };
 
-constexpr size_t kCases = 6;
+constexpr size_t kCases = 10;
 
 class RotateCommand : public ::testing::TestWithParam<size_t> {};
 
@@ -216,23 +229,37 @@ void RunCase(const std::vector<Item>& items, bool mustTurn = false, std::map<std
     SCOPED_TRACE("rotate on " + rel + "\n");
     const std::string tag = scratch + "/" + std::to_string(n++);
     const Before& b = before[path];
+    skfidelity::Note("rotate", rel, skfidelity::Outcome::kRun);
+    if (sktest::ReadFile(path) != b.bytes) skfidelity::Note("rotate", rel, skfidelity::Outcome::kWritten);
+    if (!said.count(path)) skfidelity::Note("rotate", rel, skfidelity::Outcome::kFalseOutcome);
     ASSERT_TRUE(said.count(path)) << "the command said nothing of the photo\n" << run.out;
     const std::string& what = said[path];
     if (what != "changed") {
       if (reasons) (*reasons)[rel] = what;
       if (b.shown.turns) allTurned = false;
-      EXPECT_FALSE(mustTurn) << "left, though a lossless transform shows it as it is shown: " << what;
       // A photo left: its reason in words, and not a byte of it changed.
-      EXPECT_GT(std::count(what.begin(), what.end(), ' '), 2) << "no reason in words: '" << what << "'";
-      EXPECT_TRUE(sktest::ReadFile(path) == b.bytes) << "left photo changed: " << what;
+      if (skfidelity::CountedFailures([&] {
+            EXPECT_FALSE(mustTurn) << "left, though a lossless transform shows it as it is shown: " << what;
+            EXPECT_GT(std::count(what.begin(), what.end(), ' '), 2) << "no reason in words: '" << what << "'";
+            EXPECT_TRUE(sktest::ReadFile(path) == b.bytes) << "left photo changed: " << what;
+          }))
+        skfidelity::Note("rotate", rel, skfidelity::Outcome::kFalseOutcome);
       continue;
     }
-    EXPECT_NE(b.shown.turns, 0) << "changed a photo without a rotation to apply";
+    if (skfidelity::CountedFailures([&] {
+          EXPECT_NE(b.shown.turns, 0) << "changed a photo without a rotation to apply";
+          EXPECT_TRUE(sktest::ReadFile(path) != b.bytes) << "said changed, but not a byte of it changed";
+        }))
+      skfidelity::Note("rotate", rel, skfidelity::Outcome::kFalseOutcome);
     const Dump exiftool = skfidelity::ExiftoolJSONDump(path), exiv2 = skfidelity::Exiv2Dump(path);
-    skfidelity::ExpectOnlyAllowedChanges(b.exiftool, exiftool, RotationMayChange);
-    skfidelity::ExpectOnlyAllowedChanges(b.exiv2, exiv2, RotationMayChange);
+    bool collateral = ExpectOnlyARotation(b.exiftool, exiftool, "exiftool");
+    collateral |= ExpectOnlyARotation(b.exiv2, exiv2, "exiv2");
+    collateral |= skfidelity::CountedFailures([&] {
+      EXPECT_TRUE(!b.pixels.empty() && Pixels(path) == b.pixels) << "pixels differ from jpegtran's trimmed transform";
+    }) > 0;
+    if (collateral) skfidelity::Note("rotate", rel, skfidelity::Outcome::kCollateral);
+    const int askedWrong = skfidelity::CountedFailures([&] {
     EXPECT_EQ(exiftool.Value("IFD0:Orientation"), "1");
-    EXPECT_TRUE(!b.pixels.empty() && Pixels(path) == b.pixels) << "pixels differ from jpegtran's trimmed transform";
     if (!b.floatSource.empty()) {
       // ImageMagick's upright picture of the source, cut to the kept blocks (the
       // trim drops only right and bottom edges of the source).
@@ -263,8 +290,11 @@ void RunCase(const std::vector<Item>& items, bool mustTurn = false, std::map<std
       const double off = open == std::string::npos ? 1 : std::atof(rmse.err.c_str() + open + 1);
       EXPECT_LT(off, 0.05) << "the thumbnail is not the picture as shown: " << rmse.err;
     }
+    });
+    if (askedWrong) skfidelity::Note("rotate", rel, skfidelity::Outcome::kAskedWrong);
   }
-  EXPECT_EQ(run.exitCode == 0, allTurned) << run.out << run.err;
+  if (skfidelity::CountedFailures([&] { EXPECT_EQ(run.exitCode == 0, allTurned) << run.out << run.err; }) && !items.empty())
+    skfidelity::Note("rotate", items.front().rel + " (the group's exit)", skfidelity::Outcome::kFalseOutcome);
   // No work file of ours is left in the folder.
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
@@ -280,6 +310,7 @@ std::vector<skfidelity::OpenEntry> OpenFor(const std::vector<std::string>& group
 
 TEST_P(RotateCommand, ChangesOnlyWhatARotationChanges) {
   const std::vector<std::string> files = Jpegs();
+  SK_REQUIRE_SAMPLES();
   if (files.empty()) SK_MISSING("the camera test files");
   for (const char* tool : {"exiftool", "exiv2", "identify", "jpegtran", "djpeg"}) SK_SKIP_WITHOUT_PROGRAM(tool);
   std::vector<std::string> group;
@@ -342,3 +373,5 @@ TEST(RotateWithoutAPicture, LeavesTheFileInWordsAndTurnsTheRest) {
 }
 
 }  // namespace
+
+SK_HARNESS_RUN_SUMMARY()

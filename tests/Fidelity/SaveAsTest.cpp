@@ -44,18 +44,18 @@ std::vector<std::string> AllFiles() { return skfidelity::CameraFiles(); }
 // program's own settings, the places of blocks and embedded images, the thumbnail
 // made of the new pixels, and the structure of the newly encoded image.
 const std::vector<std::string> kEveryOutput = {
-    "System:*", "ExifTool:ExifToolVersion", "File:*", "Composite:*",
-    "XMP-skarda:*", "Xmp.skarda.*", "IPTC:Prefs", "IPTC2:Prefs", "Iptc.Application2.0x00dd",
+    "System:*", "File:*", "Composite:*",
+    "XMP-skarda:*", "Xmp.skarda.*", "IPTC:Prefs",
     "XMP-xmp:MetadataDate", "Xmp.xmp.MetadataDate", "XMP-x:XMPToolkit",
-    "*ImageStart", "*Offset", "*Offsets", "*ByteCounts", "*:ThumbnailLength", "*:ThumbnailImage",
-    "Exif.*.JPEGInterchangeFormat", "Exif.*.JPEGInterchangeFormatLength", "Exif.Image.ExifTag", "Exif.Image.GPSTag",
-    "Exif.Photo.InteroperabilityTag", "Exif.Image.SubIFDs", "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA",
+    "*Offset", "*ByteCounts", "*:ThumbnailLength", "*:ThumbnailImage",
+    "Exif.*.JPEGInterchangeFormatLength",
+    "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA",
     "Exif.Image.ImageResources", "Exif.Image.InterColorProfile",
     "IFD1:*", "Exif.Thumbnail.*",
     "IFD0:Compression", "IFD0:PhotometricInterpretation", "IFD0:BitsPerSample", "IFD0:SamplesPerPixel",
     "IFD0:PlanarConfiguration", "IFD0:RowsPerStrip", "IFD0:SubfileType", "IFD0:YCbCrPositioning",
     "IFD0:YCbCrSubSampling", "IFD0:TileWidth", "IFD0:TileLength", "IFD0:Predictor", "IFD0:ExtraSamples",
-    "IFD0:SampleFormat", "IFD0:FillOrder", "IFD0:OldSubfileType",
+    "IFD0:SampleFormat", "IFD0:FillOrder",
     "Exif.Image.NewSubfileType", "Exif.Image.Compression", "Exif.Image.PhotometricInterpretation",
     "Exif.Image.BitsPerSample", "Exif.Image.SamplesPerPixel", "Exif.Image.PlanarConfiguration",
     "Exif.Image.RowsPerStrip", "Exif.Image.YCbCrPositioning", "Exif.Image.YCbCrSubSampling",
@@ -69,13 +69,12 @@ const std::vector<std::string> kEveryOutput = {
 // previews (of its old pixels), a raw file's sensor-data directories and the
 // document structure of a layered file. Only their loss is allowed.
 const std::vector<std::string> kNoOutputHolds = {
-    "PNG*", "QuickTime:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "BMP:*",
-    "AVI*", "Matroska:*", "MPEG:*", "H264:*", "Sony:*Video*",
+    "PNG*", "QuickTime:*", "Meta:*", "Track*", "UserData:*", "Keys:*", "ItemList:*", "RIFF:*", "GIF:*", "AVI*",
     "*:PreviewImage*", "*:JpgFromRaw*", "*:OtherImage*", "*:ThumbnailTIFF", "Exif.*.PreviewImage*",
     // (exiv2's name of the length of the preview a Minolta maker note states)
     "Exif.Minolta.ThumbnailLength",
     "CanonRaw:*", "SubIFD*", "IFD2:*", "IFD3:*", "Exif.SubImage*", "Exif.Image2.*", "Exif.Image3.*",
-    "PanasonicRaw:*", "FujiIFD:*", "RAF:*", "MinoltaRaw:*", "SigmaRaw:*", "X3F:*", "PhaseOne:*",
+    "PanasonicRaw:*", "RAF:*", "SigmaRaw:*",
     // exiv2's names of a Panasonic raw file's own IFD0 (its camera facts reappear under Exif.Image)
     "Exif.PanasonicRaw.*",
     // Fuji's second raw header: the sensor's layout, crop and white-balance levels of its raw data
@@ -83,7 +82,7 @@ const std::vector<std::string> kNoOutputHolds = {
     // Sony's SR2 private directories (partly encrypted): black and white levels and the
     // white-balance levels of the raw data; the IFD0 entry that points at them
     "SR2:*", "SR2SubIFD:*", "SR2DataIFD*", "Exif.Image.DNGPrivateData",
-    "Photoshop:*", "PSD:*", "Exif.Photoshop.*",
+    "Photoshop:*",
     // The Adobe segment tells how the photo's own JPEG stream was colour-coded; a new file is coded anew.
     "Adobe:*",
     // The further images of a multi-picture file are not carried into a one-image file.
@@ -108,7 +107,7 @@ const std::vector<std::string> kOldPixelCoding = {
     // the tables of a TIFF's own JPEG-compressed strips or tiles
     "IFD0:JPEGTables", "Exif.Image.JPEGTables",
     // the range of the photo's own samples, not of the new ones
-    "IFD0:MinSampleValue", "IFD0:MaxSampleValue", "Exif.Image.MinSampleValue", "Exif.Image.MaxSampleValue",
+    "IFD0:MinSampleValue", "IFD0:MaxSampleValue",
 };
 
 // What tells a raw converter how to render a raw file's sensor data (a DNG's colour
@@ -171,13 +170,35 @@ bool HasC2PAManifest(const Dump& d) {
 // Only their loss is allowed, and only that namespace's (not its saved settings').
 const std::vector<std::string> kDroppedOnPurpose = {"XMP-crs:*", "Xmp.crs.*"};
 
-// Photo Mechanic's crops and rotation of the photo's pixels, in the block it keeps at
-// the file's end: they describe the old pixels where the new image has another size
-// or the photo's turn was put into it. Only their loss is allowed, and only then.
-const std::vector<std::string> kOldPixelGeometry = {
-    "PhotoMechanic:RawCrop*", "PhotoMechanic:ConstrainedCrop*", "PhotoMechanic:Rotation",
-    "PhotoMechanic:Crop*", "PhotoMechanic:PreviewCrop*",
-};
+// The crops and rotation of the photo's pixels in the per-photo settings trailer at
+// the file's end (its form closed by "cbipcbbl"): they describe the old pixels where
+// the new image has another size or the photo's turn was put into it. Only their loss
+// is allowed, and only then. Tag names, in the group exiftool reads the trailer into.
+const std::vector<std::string> kOldPixelGeometry = {"Rotation", "Crop*"};
+
+// The group exiftool (-G1) names the trailer's tags with, read from a trailer made
+// here that holds its raw crop; "" when exiftool reads none (the loss is not allowed).
+const std::string& TrailerGroup() {
+  static const std::string group = [] {
+    const std::string path = sktest::MakeTempDir("trailergroup") + "/trailer.jpg";
+    const std::string sets = std::string("\x1c\x02\xd1\x00\x04\x00\x00\x01\x00", 9);
+    sktest::WriteFile(path, sktest::ReadFile(sktest::FixturePath("jpeg/small.jpg")) + sets +
+                                std::string("\0\0\0", 3) + char(sets.size()) + "cbipcbbl");
+    const std::string line = sktest::ExiftoolOutput({"-G1", "-s", "-RawCropLeft", path});
+    const size_t open = line.find('['), close = line.find(']');
+    return open == 0 && close != std::string::npos ? line.substr(1, close - 1) : std::string();
+  }();
+  return group;
+}
+
+// The old-pixel geometry's keys in that group; none when exiftool reads no trailer.
+std::vector<std::string> OldPixelGeometryKeys() {
+  const std::string& group = TrailerGroup();
+  std::vector<std::string> keys;
+  if (!group.empty())
+    for (const std::string& tag : kOldPixelGeometry) keys.push_back(group + ":" + tag);
+  return keys;
+}
 
 // The header of a new Photoshop file describes its one flattened layer of 8-bit RGB.
 const std::vector<std::string> kPhotoshopHeader = {
@@ -661,132 +682,165 @@ bool MovieGPS(const std::string& key, const std::string& value, const Facts& f) 
   return false;
 }
 
-bool Allowed(const std::string& key, const std::string& value, bool lost, const Facts& f) {
-  for (const std::string& p : kEveryOutput)
-    if (Matches(p, key)) return true;
-  if (lost)
-    for (const std::vector<std::string>* list : {&kNoOutputHolds, &kDroppedOnPurpose, &kOldPixelCoding})
-      for (const std::string& p : *list)
-        if (Matches(p, key)) return true;
-  if (lost && !f.samePixels)
-    for (const std::string& p : kOldPixelGeometry)
-      if (Matches(p, key)) return true;
-  if (lost && (f.source->Has("IFD0:DNGVersion") || f.source->Has("Exif.Image.DNGVersion")))
-    for (const std::string& p : kRawRendering)
-      if (Matches(p, key)) return true;
-  if (lost && f.source->Has("IFD0:PanasonicRawVersion"))
-    for (const std::string& p : kPanasonicRawIFD0)
-      if (Matches(p, key)) return true;
-  if (lost && (f.tiff || f.psd))
-    for (const std::string& p : kOnlyAJPEGHolds)
-      if (Matches(p, key)) return true;
-  if (lost)
-    for (const std::string& p : kOldStream)
-      if (Matches(p, key)) return true;
-  if (lost && !f.exiv2 && (key.rfind("JUMBF:", 0) == 0 || key.rfind("JSON:", 0) == 0) && HasC2PAManifest(*f.source))
-    return true;
-  if (skfidelity::NewBlockCompanion(key, *f.source)) return true;
-  if (f.psd && !lost && std::find(kPhotoshopHeader.begin(), kPhotoshopHeader.end(), key) != kPhotoshopHeader.end())
-    return true;
-  if (f.jpeg && (key == "JFIF:JFIFVersion" || key == "JFIF:ResolutionUnit")) return true;
-  // An Exif directory must state its Exif and FlashPix versions and a colour space:
-  // where the photo's stated none (it had no Exif directory, or a raw file's own
-  // record), the new file states FlashPix 1.0, an Exif version of 2.21 or later (the
-  // lowest its tags fit) and "uncalibrated" (the profile the file embeds tells).
-  if (!lost && !f.source->Has(key) && (key.rfind("ExifIFD:", 0) == 0 || key.rfind("Exif.Photo.", 0) == 0)) {
-    const std::string tag = key.substr(key.find_last_of(":.") + 1);
-    const std::string v = ValueOf(key, value);
-    if (tag == "FlashpixVersion" && (v == "0100" || v == "1.00")) return true;
-    if (tag == "ExifVersion" && std::regex_match(v, std::regex("02[23][0-9]|2\\.[23][0-9]"))) return true;
-    if (tag == "ColorSpace" && (v == "65535" || v == "Uncalibrated")) return true;
-  }
-  // Its GPS directory must state its version: where the photo's stated none, 2.x.
-  if ((f.tiff || f.jpeg) && !lost && !f.source->Has(key) && (key == "GPS:GPSVersionID" || key == "Exif.GPSInfo.GPSVersionID") &&
-      std::regex_match(ValueOf(key, value), std::regex("2[ .][0-3][ .]0[ .]0")))
-    return true;
-  if (!lost && key.rfind("Xmp.", 0) == 0 && !f.source->Has(key) && Exiv2MissesPhotosXMP(f)) return true;
-  // A TIFF or Photoshop file holds a JPEG's extended XMP in its one packet: the pointer to the extension goes.
-  if (!f.jpeg && lost && (key == "XMP-xmpNote:HasExtendedXMP" || key == "Xmp.xmpNote.HasExtendedXMP")) return true;
-  // A TIFF may not name the JPEG rule set of the interoperability index.
-  if (f.tiff && lost && (key == "InteropIFD:InteropIndex" || key == "Exif.Iop.InteroperabilityIndex")) return true;
-  // The IIM's second copy (a TIFF keeps it in its Photoshop block too) of the photo's own record.
-  if (!lost && key.rfind("IPTC2:", 0) == 0 && f.source->Has("IPTC:" + key.substr(6)) &&
-      f.source->Value("IPTC:" + key.substr(6)) == value)
-    return true;
-  for (const char* k : {"IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC:EnvelopeRecordVersion",
-                        "IPTC2:CodedCharacterSet", "IPTC2:ApplicationRecordVersion", "Iptc.Envelope.CharacterSet",
-                        "Iptc.Application2.RecordVersion", "Iptc.Envelope.ModelVersion"})
-    if (key == k) return true;
-  // The size of the new image, under any of its names.
-  if (IsSizeKey(key)) {
-    if (lost) {
-      // An image's size is stated where its format wants it: a TIFF's in IFD0 (the
-      // Exif pixel dimensions are not allowed in a TIFF), a JPEG's and a Photoshop
-      // file's in their own headers (their IFD0 describes no image).
-      const bool ifd0 = key.rfind("IFD0:", 0) == 0 || key.rfind("Exif.Image.", 0) == 0;
-      const bool exif = key.rfind("ExifIFD:", 0) == 0 || key.rfind("Exif.Photo.", 0) == 0;
-      return f.tiff ? exif : ifd0;
-    }
-    const std::string v = ValueOf(key, value);
-    return v == std::to_string(f.width) || v == std::to_string(f.height) ||
-           v == std::to_string(f.width) + " " + std::to_string(f.height) ||
-           v == std::to_string(f.width) + "x" + std::to_string(f.height);
-  }
-  // The turn is in the pixels: the new file is upright.
-  if (IsOrientationKey(key) && f.turned)
-    return lost || ValueOf(key, value) == "1" || ValueOf(key, value) == "top, left";
-  // A photo that states no turn is read as upright, and one upright in its XMP alone is
-  // stated so: the new file saying so in its EXIF changes nothing.
-  if (IsOrientationKey(key) && !lost && f.exiftoolSource && !f.exiftoolSource->Has("IFD0:Orientation") &&
-      (!f.exiftoolSource->Has("XMP-tiff:Orientation") || ValueOf("XMP-tiff:Orientation", f.exiftoolSource->Value("XMP-tiff:Orientation")) == "1"))
-    return ValueOf(key, value) == "1" || ValueOf(key, value) == "top, left";
-  // A profile of other than RGB data (CMYK, grey) describes none of the new RGB pixels.
-  if (lost && key.rfind("ICC", 0) == 0 && f.source->Has("ICC-header:ColorSpaceData") &&
-      f.source->Value("ICC-header:ColorSpaceData") != "RGB ")
-    return true;
-  // A colour profile where the photo had none: the space its pixels were rendered in.
-  if ((key.rfind("ICC", 0) == 0 || key.rfind("Exif.Photo.ColorSpace", 0) == 0) && !HasGroup(*f.source, "ICC"))
-    return true;
-  // The photo's own resolution under another name; where it states none, the one
-  // the options ask for.
-  if (IsResolutionKey(key)) {
-    std::string was = Resolution(*f.source, f.exiv2);
-    if (was.empty()) was = f.stated;
-    if (was.empty()) was = std::to_string(kAskedResolution);
-    const std::string v = ValueOf(key, value);
-    if (lost) return f.output->Has(key);
-    const std::string tag = key.substr(key.find_last_of(":.") + 1);
-    if (tag == "ResolutionUnit" || tag.rfind("DisplayedUnits", 0) == 0) return true;
-    // A JFIF header's density is a whole number: a fractional resolution, rounded.
-    if (f.jpeg && key.rfind("JFIF:", 0) == 0 && was.find('.') != std::string::npos &&
-        v == std::to_string(std::lround(std::atof(was.c_str()))))
-      return true;
-    return v == was || (f.exiv2 && (Digits(v) == Digits(was) || v == was + "/1"));
-  }
-  if (!lost && (CopiedText(key, value, *f.source) || CopiedDate(key, value, *f.source) ||
-                (f.exiftoolSource && (CopiedText(key, value, *f.exiftoolSource) || CopiedDate(key, value, *f.exiftoolSource))) ||
-                MappedFromXMP(key, value, *f.source) || CutFromXMP(key, value, *f.source) ||
-                (f.exiftoolSource && CutFromXMP(key, value, *f.exiftoolSource))))
-    return true;
-  if (!lost && (RelocatedMakerNote(key, value, f) || RelocatedNoteBlock(key, value, f) ||
-                NoteFromDNGPrivateData(key, value, f) || NoteCutOfItsPreview(key, value, f) ||
-                NoteWithoutItsOuterPreview(key, value, f) || Exiv2PlacesAnUnrecognisedNote(key, f) ||
-                Exiv2MissesEmbeddedExif(key, f) || CarriedFromHeap(key, value, f)))
-    return true;
-  if (!lost && MovieGPS(key, value, f)) return true;
-  if (MovedOutOfIFD0(key, value, lost, f)) return true;
-  // Print Image Matching the photo holds in a JPEG segment of its own, which exiv2 does
-  // not read: the new file's IFD0 holds the same block.
-  if (f.exiv2 && !lost && key == "Exif.Image.PrintImageMatching" && !f.source->Has(key) && f.exiftoolSource &&
-      HasGroup(*f.exiftoolSource, "PrintIM:"))
-    return true;
-  return false;
+// The keys whose change is decided by a rule of their own below (size, resolution, turn):
+// no other entry lets them change.
+bool DecidedByItsOwnRule(const std::string& key) { return IsSizeKey(key) || IsResolutionKey(key) || IsOrientationKey(key); }
+
+// Save As's written allow-list for one new file, each entry with its reason.
+skfidelity::AllowList SaveAsAllowances(const Facts& f) {
+  using skfidelity::Change;
+  auto lostOnly = [](const Change& c) { return c.lost; };
+  auto isDNG = [&f] { return f.source->Has("IFD0:DNGVersion") || f.source->Has("Exif.Image.DNGVersion"); };
+  return {
+      {"any new file: its own facts, what exiftool derives, the program's settings, the places of blocks, the "
+       "thumbnail made of the new pixels and the structure of the newly encoded image",
+       kEveryOutput},
+      {"what no output type holds: other containers' records, the source's previews of its old pixels, a raw file's "
+       "sensor-data directories, a layered file's document (only their loss)",
+       kNoOutputHolds, lostOnly},
+      {"the camera raw settings, dropped on purpose: the new pixels hold their crop and white balance (only their loss)",
+       kDroppedOnPurpose, lostOnly},
+      {"how the photo's own pixels were coded, which the new RGB samples would misdescribe (only their loss)",
+       kOldPixelCoding, lostOnly},
+      {"crops and rotation of the old pixels, where the new image has another size or its turn (only their loss)",
+       OldPixelGeometryKeys(), [&f](const Change& c) { return c.lost && !f.samePixels; }},
+      {"a DNG's rendering of its sensor data: the new pixels are rendered already (only their loss)", kRawRendering,
+       [isDNG](const Change& c) { return c.lost && isDNG(); }},
+      {"a Panasonic raw file's IFD0, which describes its sensor data (only their loss)", kPanasonicRawIFD0,
+       [&f](const Change& c) { return c.lost && f.source->Has("IFD0:PanasonicRawVersion"); }},
+      {"a JPEG's segments a TIFF or a Photoshop file has no place for (only their loss, only there)", kOnlyAJPEGHolds,
+       [&f](const Change& c) { return c.lost && (f.tiff || f.psd); }},
+      {"a JPEG's segments of the photo's own pixels or stream (only their loss)", kOldStream, lostOnly},
+      {"a C2PA manifest vouches for the photo's own bytes: its boxes go (only their loss)", {"JUMBF:*", "JSON:*"},
+       [&f](const Change& c) { return c.lost && !f.exiv2 && HasC2PAManifest(*f.source); }},
+      {"what a new IIM block and a new Photoshop segment bring with them", {},
+       [&f](const Change& c) { return !DecidedByItsOwnRule(c.key) && skfidelity::NewBlockCompanion(c.key, *f.source); }},
+      {"the header of a new Photoshop file: its one flattened layer of 8-bit RGB", kPhotoshopHeader,
+       [&f](const Change& c) { return f.psd && !c.lost; }},
+      {"a new JPEG's own JFIF header", {"JFIF:JFIFVersion", "JFIF:ResolutionUnit"}, [&f](const Change&) { return f.jpeg; }},
+      {"an Exif directory states its Exif and FlashPix versions and a colour space where the photo's stated none",
+       {"ExifIFD:*", "Exif.Photo.*"},
+       [&f](const Change& c) {
+         if (c.lost || f.source->Has(c.key)) return false;
+         const std::string tag = c.key.substr(c.key.find_last_of(":.") + 1), v = ValueOf(c.key, c.value);
+         return (tag == "FlashpixVersion" && (v == "0100" || v == "1.00")) ||
+                (tag == "ExifVersion" && std::regex_match(v, std::regex("02[23][0-9]|2\\.[23][0-9]"))) ||
+                (tag == "ColorSpace" && (v == "65535" || v == "Uncalibrated"));
+       }},
+      {"a GPS directory states its version where the photo's stated none", {"GPS:GPSVersionID", "Exif.GPSInfo.GPSVersionID"},
+       [&f](const Change& c) {
+         return (f.tiff || f.jpeg) && !c.lost && !f.source->Has(c.key) &&
+                std::regex_match(ValueOf(c.key, c.value), std::regex("2[ .][0-3][ .]0[ .]0"));
+       }},
+      {"the photo's XMP that exiv2 does not read in the photo (extended XMP, a packet it cannot decode)", {"Xmp.*"},
+       [&f](const Change& c) { return !c.lost && !f.source->Has(c.key) && Exiv2MissesPhotosXMP(f); }},
+      {"a TIFF or Photoshop file holds a JPEG's extended XMP in its one packet: the pointer to the extension goes",
+       {"XMP-xmpNote:HasExtendedXMP", "Xmp.xmpNote.HasExtendedXMP"}, [&f](const Change& c) { return !f.jpeg && c.lost; }},
+      {"a TIFF may not name the JPEG rule set of the interoperability index",
+       {"InteropIFD:InteropIndex", "Exif.Iop.InteroperabilityIndex"}, [&f](const Change& c) { return f.tiff && c.lost; }},
+      {"the IIM's second copy (a TIFF keeps it in its Photoshop block too) of the photo's own record", {"IPTC2:*"},
+       [&f](const Change& c) {
+         return !c.lost && f.source->Has("IPTC:" + c.key.substr(6)) && f.source->Value("IPTC:" + c.key.substr(6)) == c.value;
+       }},
+      {"an IIM record written anew states its version and character set",
+       {"IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC2:CodedCharacterSet",
+        "IPTC2:ApplicationRecordVersion", "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion"}},
+      {"the size of the new image, under any of its names, stated where its format wants it", {},
+       [&f](const Change& c) {
+         if (!IsSizeKey(c.key)) return false;
+         if (c.lost) {
+           // An image's size is stated where its format wants it: a TIFF's in IFD0 (the
+           // Exif pixel dimensions are not allowed in a TIFF), a JPEG's and a Photoshop
+           // file's in their own headers (their IFD0 describes no image).
+           const bool ifd0 = c.key.rfind("IFD0:", 0) == 0 || c.key.rfind("Exif.Image.", 0) == 0;
+           const bool exif = c.key.rfind("ExifIFD:", 0) == 0 || c.key.rfind("Exif.Photo.", 0) == 0;
+           return f.tiff ? exif : ifd0;
+         }
+         const std::string v = ValueOf(c.key, c.value);
+         return v == std::to_string(f.width) || v == std::to_string(f.height) ||
+                v == std::to_string(f.width) + " " + std::to_string(f.height) ||
+                v == std::to_string(f.width) + "x" + std::to_string(f.height);
+       }},
+      {"the turn is in the pixels: the new file is upright", {},
+       [&f](const Change& c) {
+         return IsOrientationKey(c.key) && f.turned &&
+                (c.lost || ValueOf(c.key, c.value) == "1" || ValueOf(c.key, c.value) == "top, left");
+       }},
+      {"a photo that states no turn, or one upright in its XMP alone, is stated upright: readers take it so", {},
+       [&f](const Change& c) {
+         return IsOrientationKey(c.key) && !f.turned && !c.lost && f.exiftoolSource &&
+                !f.exiftoolSource->Has("IFD0:Orientation") &&
+                (!f.exiftoolSource->Has("XMP-tiff:Orientation") ||
+                 ValueOf("XMP-tiff:Orientation", f.exiftoolSource->Value("XMP-tiff:Orientation")) == "1") &&
+                (ValueOf(c.key, c.value) == "1" || ValueOf(c.key, c.value) == "top, left");
+       }},
+      {"a profile of other than RGB data (CMYK, grey) describes none of the new RGB pixels (only its loss)", {"ICC*"},
+       [&f](const Change& c) {
+         return c.lost && f.source->Has("ICC-header:ColorSpaceData") && f.source->Value("ICC-header:ColorSpaceData") != "RGB ";
+       }},
+      {"a colour profile where the photo had none: the space its pixels were rendered in", {"ICC*", "Exif.Photo.ColorSpace*"},
+       [&f](const Change&) { return !HasGroup(*f.source, "ICC"); }},
+      {"the photo's own resolution under another name; where it states none, the one the options ask for", {},
+       [&f](const Change& c) {
+         if (!IsResolutionKey(c.key)) return false;
+         std::string was = Resolution(*f.source, f.exiv2);
+         if (was.empty()) was = f.stated;
+         if (was.empty()) was = std::to_string(kAskedResolution);
+         const std::string v = ValueOf(c.key, c.value);
+         if (c.lost) return f.output->Has(c.key);
+         const std::string tag = c.key.substr(c.key.find_last_of(":.") + 1);
+         if (tag == "ResolutionUnit" || tag.rfind("DisplayedUnits", 0) == 0) return true;
+         // A JFIF header's density is a whole number: a fractional resolution, rounded.
+         if (f.jpeg && c.key.rfind("JFIF:", 0) == 0 && was.find('.') != std::string::npos &&
+             v == std::to_string(std::lround(std::atof(was.c_str()))))
+           return true;
+         return v == was || (f.exiv2 && (Digits(v) == Digits(was) || v == was + "/1"));
+       }},
+      {"a text or date the photo states under one standard's name, copied under another's", {},
+       [&f](const Change& c) {
+         if (c.lost || DecidedByItsOwnRule(c.key)) return false;
+         return CopiedText(c.key, c.value, *f.source) || CopiedDate(c.key, c.value, *f.source) ||
+                (f.exiftoolSource && (CopiedText(c.key, c.value, *f.exiftoolSource) ||
+                                      CopiedDate(c.key, c.value, *f.exiftoolSource)));
+       }},
+      {"the program's mapping of the photo's XMP into a new IIM block, for a photo of no IIM", {},
+       [&f](const Change& c) { return !c.lost && MappedFromXMP(c.key, c.value, *f.source); }},
+      {"a value of the photo's XMP longer than its IIM dataset allows, cut to that length in a new block", {},
+       [&f](const Change& c) {
+         return !c.lost && (CutFromXMP(c.key, c.value, *f.source) ||
+                            (f.exiftoolSource && CutFromXMP(c.key, c.value, *f.exiftoolSource)));
+       }},
+      {"a maker note moved to a new place, its offsets counted from there", {"Exif.Photo.MakerNote"},
+       [&f](const Change& c) { return !c.lost && RelocatedMakerNote(c.key, c.value, f); }},
+      {"a maker note's own directory kept as a block of its bytes, whose offsets moved with the note", {"Exif.*"},
+       [&f](const Change& c) { return !c.lost && RelocatedNoteBlock(c.key, c.value, f); }},
+      {"the camera's maker note a DNG keeps in its private data, carried in the Exif directory", {"Exif.Photo.MakerNote"},
+       [&f](const Change& c) { return !c.lost && NoteFromDNGPrivateData(c.key, c.value, f); }},
+      {"a maker note too large for a JPEG's one Exif segment, carried without its preview of the old pixels",
+       {"Exif.Photo.MakerNote"}, [&f](const Change& c) { return !c.lost && NoteCutOfItsPreview(c.key, c.value, f); }},
+      {"a maker note whose preview lay behind the old image data, carried without the entries that placed it",
+       {"Exif.Photo.MakerNote"}, [&f](const Change& c) { return !c.lost && NoteWithoutItsOuterPreview(c.key, c.value, f); }},
+      {"exiv2 names the file's byte order of a maker note no reader recognises where bytes follow it",
+       {"Exif.MakerNote.ByteOrder"}, [&f](const Change& c) { return !c.lost && Exiv2PlacesAnUnrecognisedNote(c.key, f); }},
+      {"a Panasonic raw file's embedded EXIF, which exiv2 reads only as its digest", {"Exif.*"},
+       [&f](const Change& c) { return !c.lost && Exiv2MissesEmbeddedExif(c.key, f); }},
+      {"a Canon raw file's heap records, carried as IFD0, an Exif directory and a Canon maker note", {},
+       [&f](const Change& c) { return !c.lost && CarriedFromHeap(c.key, c.value, f); }},
+      {"a movie's own position stated in the new file's GPS directory", {"GPS:*", "Exif.GPSInfo.*"},
+       [&f](const Change& c) { return !c.lost && MovieGPS(c.key, c.value, f); }},
+      {"an Exif tag the photo states in IFD0, stated in the directory the standard puts it in", {},
+       [&f](const Change& c) { return !DecidedByItsOwnRule(c.key) && MovedOutOfIFD0(c.key, c.value, c.lost, f); }},
+      {"Print Image Matching the photo holds in a JPEG segment of its own, which exiv2 does not read",
+       {"Exif.Image.PrintImageMatching"},
+       [&f](const Change& c) {
+         return f.exiv2 && !c.lost && !f.source->Has(c.key) && f.exiftoolSource && HasGroup(*f.exiftoolSource, "PrintIM:");
+       }},
+  };
 }
 
 // The unallowed differences of one peer, a failure for each group of keys (its key
 // names in the words, so that a value read differently does not change them).
-void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::string& head) {
-  const skfidelity::Differences d = skfidelity::Compare(*f.source, *f.output);
+bool ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::string& head) {
   std::map<std::string, std::vector<std::string>> lost, changed;
   std::map<std::string, std::string> detail;
   auto group = [](const std::string& key) {
@@ -797,22 +851,22 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
   auto noKey = [&](const std::string& key) {
     return f.exiv2 && key.rfind("Exif.", 0) != 0 && key.rfind("Iptc.", 0) != 0 && key.rfind("Xmp.", 0) != 0;
   };
-  for (const std::string& e : d.gained) {
-    const std::string key = skfidelity::KeyOf(e);
+  // (One list for every output type: an entry is needed when a file of any type needs it.)
+  for (const std::string& line : skfidelity::Collateral("save-as", SaveAsAllowances(f), *f.source, *f.output, peer)) {
+    const bool gone = line.find(": changed or lost: -") != std::string::npos;
+    const std::string entry = line.substr(line.find(": -", peer.size()) + 2);
+    const std::string key = skfidelity::KeyOf(entry);
     if (noKey(key)) continue;
-    const std::string value = e.substr(std::min(e.size(), key.size() + 2));
-    if (Allowed(key, value, false, f)) continue;
+    const std::string value = entry.substr(std::min(entry.size(), key.size() + 2));
+    if (gone) {
+      lost[group(key)].push_back(key.substr(group(key).size()));
+      continue;
+    }
     changed[group(key)].push_back(key.substr(group(key).size()));
     detail[key] = (f.source->Has(key) ? f.source->Value(key).substr(0, 60) : std::string("(none)")) + " -> " +
                   value.substr(0, 60);
   }
-  for (const std::string& e : d.lost) {
-    const std::string key = skfidelity::KeyOf(e);
-    if (noKey(key)) continue;
-    if (f.output->Has(key)) continue;  // a change: counted with the new value
-    if (Allowed(key, e.substr(std::min(e.size(), key.size() + 2)), true, f)) continue;
-    lost[group(key)].push_back(key.substr(group(key).size()));
-  }
+  bool any = !lost.empty() || !changed.empty();
   // (A damaged file's junk read as keys is shown in plain characters, as the open list holds it.)
   auto join = [](const std::vector<std::string>& v) {
     std::string s;
@@ -888,7 +942,9 @@ void ExpectOnlyAllowed(const std::string& peer, const Facts& f, const std::strin
           w.rfind("-ExifTool:Warning=[minor] Error reading value for MakerNotes entry ", 0) == 0) &&
         !(photoHasFurtherIPTC && w.rfind(nonStandardIPTC, 0) == 0) && !(!f.exiv2 && photoHas(w))) {
       ADD_FAILURE() << head << peer << " new warning: " << w;
+      any = true;
     }
+  return any;
 }
 
 // ---- Running Save As over a group and judging each photo ----
@@ -978,7 +1034,11 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   const std::string said = run.out + run.err;
   const std::string stem = fs::path(s.copy).stem().string();
   const std::string output = outDir + "/" + stem + type.extension;
-  EXPECT_EQ(sktest::ReadFile(s.copy), s.bytes) << head << "the photo itself changed";
+  const std::string command = std::string("save-as --type ") + type.name;
+  using skfidelity::Outcome;
+  skfidelity::Note(command, s.relative, Outcome::kRun);
+  if (skfidelity::CountedFailures([&] { EXPECT_EQ(sktest::ReadFile(s.copy), s.bytes) << head << "the photo itself changed"; }))
+    skfidelity::Note(command, s.relative, Outcome::kCollateral);
   // The lines of the job's report that name the photo.
   std::string refusal, note;
   std::istringstream lines(run.out);
@@ -987,18 +1047,26 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
     if (line.rfind("message: " + s.name + ": ", 0) == 0) note = line;
   }
   if (!fs::exists(output)) {
-    EXPECT_NE(run.exitCode, 0) << head << "exit 0, but nothing was written: " << said;
-    EXPECT_TRUE(!refusal.empty() && SaysWhy(refusal)) << head << "not saved, and not named with a reason: " << said;
-    if (const char* unlisted = UnlistedTypeRefusal(s.exiftool)) {
-      EXPECT_EQ(refusal, "message: " + s.name + " could not be saved: " + unlisted + ".")
-          << head << "a photo of a type not listed is refused without naming its type";
-      return;
-    }
+    if (skfidelity::CountedFailures([&] {
+          EXPECT_NE(run.exitCode, 0) << head << "exit 0, but nothing was written: " << said;
+          EXPECT_TRUE(!refusal.empty() && SaysWhy(refusal)) << head << "not saved, and not named with a reason: " << said;
+          if (const char* unlisted = UnlistedTypeRefusal(s.exiftool)) {
+            EXPECT_EQ(refusal, "message: " + s.name + " could not be saved: " + unlisted + ".")
+                << head << "a photo of a type not listed is refused without naming its type";
+          }
+        }))
+      skfidelity::Note(command, s.relative, Outcome::kFalseOutcome);
+    if (UnlistedTypeRefusal(s.exiftool)) return;
     // (Where ImageMagick decodes no image from the photo either, its refusal in words is right.)
-    EXPECT_FALSE(MustSave(s) && PeerDecodes(s.copy)) << head << "refused a photo that holds an image: " << refusal;
+    if (skfidelity::CountedFailures([&] {
+          EXPECT_FALSE(MustSave(s) && PeerDecodes(s.copy)) << head << "refused a photo that holds an image: " << refusal;
+        }))
+      skfidelity::Note(command, s.relative, Outcome::kAskedWrong);
     return;
   }
-  EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal;
+  skfidelity::Note(command, s.relative, Outcome::kWritten);
+  if (skfidelity::CountedFailures([&] { EXPECT_TRUE(refusal.empty()) << head << "written, but reported not saved: " << refusal; }))
+    skfidelity::Note(command, s.relative, Outcome::kFalseOutcome);
   const Dump after = skfidelity::ExiftoolJSONDump(output);
   Facts f{&s.exiftool, &after, Resolution(s.exiftool, false)};
   f.exiftoolSource = &s.exiftool;
@@ -1006,6 +1074,7 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   f.jpeg = std::string(type.name) == "jpeg";
   f.tiff = std::string(type.name) == "tiff";
   f.psd = std::string(type.name) == "psd";
+  const int askedWrong = skfidelity::CountedFailures([&] {
   if (!SizeOf(after, &f.width, &f.height)) ADD_FAILURE() << head << "exiftool reads no size of the new file";
   // The photo's own size, upright; a raw file's embedded preview only when the job
   // said it used one, and that one.
@@ -1043,17 +1112,20 @@ void Judge(const OutputType& type, const Source& s, const sktest::RunResult& run
   if (after.Has("ICC-header:ColorSpaceData")) {
     EXPECT_EQ(after.Value("ICC-header:ColorSpaceData"), "RGB ") << head << "the new file's profile is not of its RGB pixels";
   }
-  ExpectOnlyAllowed("exiftool", f, head);
+  });
+  if (askedWrong) skfidelity::Note(command, s.relative, Outcome::kAskedWrong);
+  bool collateral = ExpectOnlyAllowed("exiftool", f, head);
   if (s.exiv2Reads) {
     bool reads = false;
     const Dump after2 = skfidelity::Exiv2Dump(output, &reads);
-    EXPECT_TRUE(reads) << head << "exiv2 does not read the new file";
+    collateral |= skfidelity::CountedFailures([&] { EXPECT_TRUE(reads) << head << "exiv2 does not read the new file"; }) > 0;
     Facts g = f;
     g.source = &s.exiv2;
     g.output = &after2;
     g.exiv2 = true;
-    ExpectOnlyAllowed("exiv2", g, head);
+    collateral |= ExpectOnlyAllowed("exiv2", g, head);
   }
+  if (collateral) skfidelity::Note(command, s.relative, Outcome::kCollateral);
   if (type.lossless) lossless[s.relative].push_back(output);
 }
 
@@ -1090,7 +1162,7 @@ const OpenFault kOpenFaults[] = {
 
 // ---- The cases: the files in a few groups, each group one folder for every type ----
 
-constexpr size_t kFilesPerCase = 30;
+constexpr size_t kFilesPerCase = 20;
 
 std::vector<size_t> Cases() {
   std::vector<size_t> cases;
@@ -1103,6 +1175,7 @@ class SaveAs : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
   const std::vector<std::string> files = AllFiles();
+  SK_REQUIRE_SAMPLES();
   if (files.empty()) SK_MISSING("the camera test files");
   for (const char* tool : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(tool);
   const std::vector<std::string> group(files.begin() + GetParam(),
@@ -1150,6 +1223,17 @@ TEST_P(SaveAs, KeepsEveryPhotoWholeAndInventsNothing) {
       if (type.box > 0) argv.insert(argv.end(), {"--scale", "box", "--box", std::to_string(type.box)});
       const sktest::RunResult run = sktest::Run(argv);
       for (const Source& s : sources) Judge(type, s, run, out, lossless);
+      // Every photo saved: the run says so by its exit.
+      const bool all = std::all_of(sources.begin(), sources.end(), [&](const Source& s) {
+        return fs::exists(out + "/" + fs::path(s.copy).stem().string() + type.extension);
+      });
+      if (all && skfidelity::CountedFailures([&] {
+            EXPECT_EQ(run.exitCode, 0) << "save-as --type " << type.name << " on " << group.front()
+                                       << " (the group's exit)\nevery photo saved, but exit " << run.exitCode << ": "
+                                       << run.out << run.err;
+          }))
+        skfidelity::Note(std::string("save-as --type ") + type.name, group.front() + " (the group's exit)",
+                         skfidelity::Outcome::kFalseOutcome);
     }
     ExpectSamePixels(lossless);
   });
@@ -1190,3 +1274,5 @@ TEST(SaveAsWithoutAPicture, NamesTheFileAndSavesTheRest) {
 }
 
 }  // namespace
+
+SK_HARNESS_RUN_SUMMARY()

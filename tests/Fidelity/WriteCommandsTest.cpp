@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/FidelitySupport.h"
@@ -30,8 +31,12 @@ namespace {
 namespace fs = std::filesystem;
 using skfidelity::ChangedOnlyInsideIIM;
 using skfidelity::ValidUTF8;
+using skfidelity::Allowance;
+using skfidelity::AllowList;
+using skfidelity::Change;
 using skfidelity::Dump;
 using skfidelity::Matches;
+using skfidelity::Outcome;
 
 // Text that no code page but Unicode holds, in a field that takes 32 bytes.
 const std::string kText = "Zürich – Ünïcödé 東京";
@@ -74,9 +79,9 @@ struct Command {
   std::vector<std::vector<std::string>> setup;
   std::vector<std::string> write;
   std::vector<Named> named;
-  // The fields it may change beyond the named ones (exiftool and exiv2 keys; "*" for
-  // any run of characters).
-  std::vector<std::string> allowed;
+  // Its written allow-list: the fields it may change beyond the asked ones, each entry
+  // with its reason (exiftool and exiv2 keys; "*" for any run of characters).
+  AllowList allowed;
   // Where the file held nothing the command changes, it may leave it unchanged.
   std::function<bool(const Dump& exiftoolBefore)> hasWork;
   // A reading by a new process of what the command stored, and the text it must show.
@@ -90,41 +95,23 @@ struct Command {
   // exiftool's own write of the asked values: a validation warning that this write
   // brings too is the peer's rule about such values, not damage by the command.
   std::vector<std::string> peerWrite = {};
-};
-
-// What every metadata write may change: the file's own facts, offsets and the places
-// of embedded images, the serialiser's name and date, the program's own properties.
-const std::vector<std::string> kAlways = {
-    "System:*",          "ExifTool:ExifToolVersion", "File:CurrentIPTCDigest", "Photoshop:IPTCDigest",
-    "XMP-skarda:*",      "Xmp.skarda.*",             "XMP-xmp:MetadataDate",   "Xmp.xmp.MetadataDate",
-    "*ImageStart",       "*:ThumbnailOffset",        "*:PreviewImageStart",    "*:StripOffsets",
-    "*:TileOffsets",     "*:JpgFromRawStart",        "Exif.*.JPEGInterchangeFormat",
-    "Exif.*.StripOffsets", "Exif.*.TileOffsets",     "Exif.Image.ExifTag",     "Exif.Image.GPSTag",
-    "Exif.Photo.InteroperabilityTag", "Exif.Image.SubIFDs",
-    // The program's own image settings in the IIM.
-    "IPTC:Prefs", "IPTC2:Prefs", "Iptc.Application2.0x00dd",
-    // Derived by exiftool from the tags it reads: their change shows in those tags.
-    "Composite:*",
-    // Containers whose content the peers list field by field.
-    "Exif.Image.XMLPacket", "Exif.Image.IPTCNAA", "Exif.Image.ImageResources",
-    // A PNG's chunk of the program's own image settings.
-    "PNG:XMLcomvantrellxip",
-    // The file's own name, as exiv2 reads a movie.
-    "Xmp.video.FileName",
-    // exiv2 shows an embedded preview whole: its own metadata may follow the file's
-    // (the pixels are held to account by the digest).
-    "Exif.*.PreviewImage",
-    // Where an offset inside a maker note moves, the note's bytes move with it.
-    "*:*Offset", "*:*Offsets", "Exif.*Offset", "Exif.*Offsets",
+  // The fields of the asked change beyond the named values (exiftool and exiv2 keys),
+  // which `check` or the read-back holds to account.
+  std::vector<std::string> asked = {};
 };
 
 // An IPTC write brings the record's version and character set, and a new Photoshop
 // block its resolution resource (but a copyright flag only with a copyright status).
 const std::vector<std::string> kIIMCompanions = {
-    "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC:EnvelopeRecordVersion",
-    "IPTC2:CodedCharacterSet", "IPTC2:ApplicationRecordVersion",
-    "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion", "Iptc.Envelope.ModelVersion",
+    "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC2:CodedCharacterSet",
+    "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion",
 };
+// (One entry of the commands that write the IIM, needed when a file of any needs it:
+// where the photo had no IIM, the asked field, a crop or colour class in the program's
+// settings, a moved date or converted text starts a record.)
+Allowance IIMCompanions() {
+  return {"an IIM record written anew states its version and character set", kIIMCompanions, nullptr, "IIM companions"};
+}
 
 bool HasGroup(const Dump& d, const std::string& prefix) {
   return std::any_of(d.entries.begin(), d.entries.end(), [&](const std::string& e) { return e.rfind("-" + prefix, 0) == 0; });
@@ -167,8 +154,9 @@ const Named kHeadline = {kText, {"IPTC:Headline", "XMP-photoshop:Headline"},
 // The IPTC writers take what the program's IPTC save takes.
 bool TakesIPTC(const std::string& r) { return Photo(r) && !IsDamaged(r); }
 
-std::vector<std::string> IPTCAllowed(const std::vector<std::string>& fields) {
-  std::vector<std::string> a = kIIMCompanions;
+// The asked field in the IIM (both of exiftool's groups) and exiv2's name of it.
+std::vector<std::string> IIMFields(const std::vector<std::string>& fields) {
+  std::vector<std::string> a;
   for (const std::string& f : fields) {
     a.push_back("IPTC:" + f);
     a.push_back("IPTC2:" + f);
@@ -254,72 +242,96 @@ bool MirrorsDate(const std::string& entry, const Dump& before) {
   return false;
 }
 
+// An IIM text of exiv2's dump converted as asked: the old bytes of the same key read as
+// CP1252 (a value gone is the old one, whose converted text is in the file now).
+bool ReadAsCP1252(const Change& c) {
+  if (c.peer != "exiv2") return false;
+  const Dump& from = c.lost ? *c.after : *c.before;
+  auto bare = [](const std::string& v) { return ValueOf("Iptc.", v); };
+  const std::string prefix = "-" + c.key + "=";
+  for (auto it = from.entries.lower_bound(prefix); it != from.entries.end() && it->rfind(prefix, 0) == 0; ++it) {
+    const std::string other = bare(it->substr(prefix.size())), mine = bare(c.value);
+    if (c.lost ? skfidelity::FromCP1252(mine) == other : skfidelity::FromCP1252(other) == mine) return true;
+  }
+  return false;
+}
+
 std::vector<Command> Commands() {
   std::vector<Command> c;
   // IPTC Info's OK, the Stationery Pad's Apply and the JPEG writer: the asked field,
   // in the IIM and its XMP copy.
-  const std::vector<std::string> cityAllowed = [] {
-    auto a = IPTCAllowed({"City"});
-    a.insert(a.end(), {"XMP-photoshop:City", "Xmp.photoshop.City"});
-    return a;
-  }();
+  const AllowList cityAllowed = {IIMCompanions()};
   c.push_back({"jpeg-write-iptc", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
                {"jpeg-write-iptc", "{}", "city=" + kText}, {kCity}, cityAllowed, nullptr, {}, "", nullptr});
   c.push_back({"iptc-info-ok", TakesIPTC, {}, {"iptc-info", "{}", "--edit", "City=" + kText, "--press", "ok"},
                {kCity}, cityAllowed, nullptr, {}, "", nullptr});
-  const std::vector<std::string> headlineAllowed = [] {
-    auto a = IPTCAllowed({"Headline"});
-    a.insert(a.end(), {"XMP-photoshop:Headline", "Xmp.photoshop.Headline"});
-    return a;
-  }();
+  const AllowList headlineAllowed = {IIMCompanions()};
   c.push_back({"stationery-apply", TakesIPTC, {{"stationery", "set", "Headline=" + kText}},
                {"stationery", "apply", "{files}", "--answer", "yes"}, {kHeadline}, headlineAllowed, nullptr, {}, "", nullptr});
   // Keywords: added to the file's own; the peers list them all.
   c.push_back({"keywords-apply", TakesIPTC, {}, {"keywords-apply", "--add", kText, "{files}"}, {},
-               [] {
-                 auto a = IPTCAllowed({"Keywords"});
-                 a.insert(a.end(), {"XMP-dc:Subject", "Xmp.dc.subject"});
-                 return a;
-               }(),
+               {IIMCompanions()},
                nullptr, {}, "", [](const Dump& before, const Dump& after) {
                  // Added to: every keyword the file had, in the IIM or the XMP, is still
                  // an item of its own in both (which the write makes equal), beside the
                  // new one. A raw file or a movie keeps the XMP copy only, in its sidecar.
                  std::vector<std::string> had = ListItems(before.Value("IPTC:Keywords"));
+                 const size_t fromIIM = had.size();
                  for (const std::string& k : ListItems(before.Value("XMP-dc:Subject"))) had.push_back(k);
                  had.push_back(kText);
+                 // An undeclared IIM keyword now declared UTF-8 is the same words in their
+                 // own encoding (exiftool read the old bytes as CP1252).
+                 const bool undeclared = !before.Has("IPTC:CodedCharacterSet");
                  std::vector<const char*> keys = {"XMP-dc:Subject"};
                  if (after.Has("IPTC:Keywords")) keys.push_back("IPTC:Keywords");
                  for (const char* key : keys) {
                    const std::vector<std::string> now = ListItems(after.Value(key));
                    const bool iim = std::string(key).rfind("IPTC", 0) == 0;
-                   for (const std::string& k : had)
-                     if (!k.empty()) {
+                   for (size_t i = 0; i < had.size(); ++i)
+                     if (const std::string& k = had[i]; !k.empty()) {
+                       const bool recoded = i < fromIIM && undeclared && std::any_of(now.begin(), now.end(), [&](const std::string& n) {
+                         return skfidelity::SameWordsRecoded(k, n, true);
+                       });
                        // Where the XMP holds the whole keyword, the IIM copy is cut to the
                        // 64 bytes IIM allows.
                        const bool cut = iim && k.size() > 64 && std::any_of(now.begin(), now.end(), [&](const std::string& n) {
                          return !n.empty() && n.size() <= 64 && k.rfind(n, 0) == 0;
                        });
-                       EXPECT_TRUE(cut || std::find(now.begin(), now.end(), k) != now.end())
+                       EXPECT_TRUE(cut || recoded || std::find(now.begin(), now.end(), k) != now.end())
                            << "keyword lost from " << key << ": " << k << " (before: IIM " << before.Value("IPTC:Keywords")
                            << ", XMP " << before.Value("XMP-dc:Subject") << "; after: " << after.Value(key) << ")";
                      }
                  }
                }});
+  c.back().asked = IIMFields({"Keywords"});
+  c.back().asked.insert(c.back().asked.end(), {"XMP-dc:Subject", "Xmp.dc.subject"});
   // Find and Replace over a headline the set-up wrote.
   // (The headline is applied to each copy alone: an apply over the group stops at
   // the first photo it must refuse and leaves the rest without it.)
   c.push_back({"find-replace", TakesIPTC, {{"stationery", "set", "Headline=Alpha Beta"}, {"stationery", "apply", "{}", "--answer", "yes"}},
                {"find-replace", "{dir}", "--find", "Alpha", "--replace", kText}, {},
-               headlineAllowed, nullptr, {}, "", [](const Dump&, const Dump& after) {
+               headlineAllowed,
+               // Only a photo the set-up could give the headline has it to replace.
+               [](const Dump& d) {
+                 return d.Value("XMP-photoshop:Headline").find("Alpha") != std::string::npos ||
+                        d.Value("IPTC:Headline").find("Alpha") != std::string::npos;
+               },
+               {}, "", [](const Dump&, const Dump& after) {
                  if (after.Has("IPTC:Headline")) {
                    EXPECT_EQ(after.Value("IPTC:Headline"), kText + " Beta");
                  }
                  EXPECT_EQ(after.Value("XMP-photoshop:Headline"), kText + " Beta");
                }});
-  // GPS: the position and what a GPS directory brings with it.
-  const std::vector<std::string> gpsAllowed = {"GPS:*", "Composite:GPS*", "XMP-exif:GPS*", "Exif.GPSInfo.*",
-                                               "Xmp.exif.GPS*"};
+  c.back().asked = IIMFields({"Headline"});
+  c.back().asked.insert(c.back().asked.end(), {"XMP-photoshop:Headline", "Xmp.photoshop.Headline"});
+  // GPS: the position, and what a GPS directory brings with it.
+  const AllowList gpsAllowed = {
+      {"a GPS directory made anew states its version", {"GPS:GPSVersionID", "Exif.GPSInfo.GPSVersionID"},
+       [](const Change& c) { return !c.lost && !c.before->Has(c.key); }},
+      {"the position's copy in the XMP, where the program keeps it (a PNG, a raw file's sidecar)",
+       {"XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude", "Xmp.exif.GPSLatitude", "Xmp.exif.GPSLongitude"}},
+      {"exiftool's position derived from the asked fields", {"Composite:GPSLatitude", "Composite:GPSLongitude"}},
+  };
   // A file with EXIF gets the position there; a PNG (and a raw file's sidecar) in XMP.
   auto exifGPS = [](const std::string& r) { return IsJPEG(r) || IsTIFF(r); };
   const std::vector<Named> position = {
@@ -341,27 +353,32 @@ std::vector<Command> Commands() {
                {"exif-set-text", "{}", "Artist", "Jane Doe"}, {{"Jane Doe", {"IFD0:Artist"}, {"Exif.Image.Artist"}}},
                {}, [](const Dump& d) { return d.Has("IFD0:Artist"); }, {}, "", nullptr});
   // The preview's and grid's settings of a photo: stored where a new process reads them.
-  c.push_back({"item-state-rotation", Photo, {}, {"item-state", "{files}", "--set-rotation", "1"}, {},
-               {"*:Orientation", "Exif.*.Orientation", "XMP-tiff:Orientation", "Xmp.tiff.Orientation"}, nullptr,
+  c.push_back({"item-state-rotation", Photo, {}, {"item-state", "{files}", "--set-rotation", "1"}, {}, {}, nullptr,
                {"item-state", "{files}"}, "rotation: 1", nullptr});
-  std::vector<std::string> crop = {"XMP-crs:Crop*", "XMP-crs:HasCrop", "XMP-crs:HasSettings",
+  // (The turn is stored as the photo's orientation, which the read-back holds to account.)
+  c.back().asked = {"*:Orientation", "Exif.*.Orientation", "XMP-tiff:Orientation", "Xmp.tiff.Orientation"};
+  // The crop is the asked change (the read-back holds it to account); the program keeps
+  // it in its settings in the IIM too, which may start a record.
+  const std::vector<std::string> crop = {"XMP-crs:Crop*", "XMP-crs:HasCrop", "XMP-crs:HasSettings",
                                          "XMP-crs:AlreadyApplied", "Xmp.crs.Crop*", "Xmp.crs.HasCrop",
                                          "Xmp.crs.HasSettings", "Xmp.crs.AlreadyApplied"};
-  // The program keeps a crop in its settings in the IIM too, which may start a record.
-  crop.insert(crop.end(), kIIMCompanions.begin(), kIIMCompanions.end());
-  c.push_back({"item-state-crop", Photo, {}, {"item-state", "{files}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {}, crop,
-               nullptr, {"item-state", "{files}"}, "crop: 0.1,0.1,0.9,0.9,0", nullptr});
+  const AllowList cropAllowed = {IIMCompanions()};
+  c.push_back({"item-state-crop", Photo, {}, {"item-state", "{files}", "--set-crop", "0.1,0.1,0.9,0.9,0"}, {},
+               cropAllowed, nullptr, {"item-state", "{files}"}, "crop: 0.1,0.1,0.9,0.9,0", nullptr});
+  c.back().asked = crop;
   c.push_back({"remove-crops", Photo, {{"item-state", "{files}", "--set-crop", "0.1,0.1,0.9,0.9,0"}},
-               {"remove-crops", "{files}"}, {}, crop, nullptr, {"item-state", "{files}"}, "crop: 0,0,1,1,0", nullptr});
+               {"remove-crops", "{files}"}, {}, cropAllowed, nullptr, {"item-state", "{files}"}, "crop: 0,0,1,1,0", nullptr});
+  c.back().asked = crop;
   // Batch tools.
   const std::vector<std::string> resolution = {
       "IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit", "JFIF:XResolution", "JFIF:YResolution",
       "JFIF:ResolutionUnit", "Photoshop:XResolution", "Photoshop:YResolution", "Photoshop:DisplayedUnitsX",
       "Photoshop:DisplayedUnitsY", "XMP-tiff:XResolution", "XMP-tiff:YResolution", "XMP-tiff:ResolutionUnit",
       "Exif.Image.XResolution", "Exif.Image.YResolution", "Exif.Image.ResolutionUnit", "Xmp.tiff.XResolution",
-      "Xmp.tiff.YResolution", "Xmp.tiff.ResolutionUnit", "Composite:ImageSize"};
+      "Xmp.tiff.YResolution", "Xmp.tiff.ResolutionUnit"};
   c.push_back({"batch-set-dpi", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsRaw(r)) && !IsDamaged(r); },
-               {}, {"batch", "set-dpi", "--res", "300", "{files}"}, {}, resolution,
+               {}, {"batch", "set-dpi", "--res", "300", "{files}"}, {},
+               {},
                // A file whose every resolution already reads 300 per inch needs nothing.
                [](const Dump& d) {
                  struct Fields {
@@ -385,46 +402,50 @@ std::vector<Command> Commands() {
                      EXPECT_EQ(after.Value(k), "300") << k;
                    }
                }});
+  c.back().asked = resolution;
   c.push_back({"batch-embed-icc", [](const std::string& r) { return IsJPEG(r) && !IsDamaged(r); }, {},
                {"batch", "embed-icc", "--builtin", "2", "{files}"}, {},
-               {"ICC_Profile:*", "ICC-header:*", "ICC-meas:*", "ICC-view:*", "ICC-chrm:*", "ICC-clrt:*",
-                "ExifIFD:ColorSpace"},
+               {},
                [](const Dump& d) { return !HasGroup(d, "ICC"); }, {}, "",
                [](const Dump&, const Dump& after) { EXPECT_TRUE(HasGroup(after, "ICC")) << "no profile embedded"; }});
-  std::vector<std::string> ratingFields = {"XMP-xmp:Rating", "Xmp.xmp.Rating", "XMP-xmp:Label",
+  c.back().asked = {"ICC_Profile:*", "ICC-header:*", "ICC-meas:*", "ICC-view:*", "ICC-chrm:*", "ICC-clrt:*",
+                    "Exif.Image.InterColorProfile"};
+  // The rating and the class, wherever the program states them, are the asked change.
+  const std::vector<std::string> ratingFields = {"XMP-xmp:Rating", "Xmp.xmp.Rating", "XMP-xmp:Label",
                                                  "Xmp.xmp.Label", "XMP-photoshop:Urgency", "Xmp.photoshop.Urgency",
                                                  "IPTC:Urgency", "Iptc.Application2.Urgency",
                                                  "XMP-microsoft:RatingPercent", "IFD0:Rating", "IFD0:RatingPercent",
                                                  "Exif.Image.Rating", "Exif.Image.RatingPercent"};
-  // A colour class is kept in the program's settings in the IIM, which may start a record.
-  ratingFields.insert(ratingFields.end(), kIIMCompanions.begin(), kIIMCompanions.end());
+  const AllowList ratingAllowed = {IIMCompanions()};
   auto rated = [](const Dump& d) {
     for (const char* k : {"XMP-xmp:Rating", "IFD0:Rating"})
       if (d.Has(k) && d.Value(k) != "0") return true;
     return false;
   };
   c.push_back({"batch-remap-rating", Photo, {}, {"batch", "remap-rating", "--map", "012345", "--keep-rating", "{files}"},
-               {}, ratingFields, rated, {}, "", nullptr});
+               {}, ratingAllowed, rated, {}, "", nullptr});
+  c.back().asked = ratingFields;
   c.push_back({"batch-remap-class", Photo, {}, {"batch", "remap-class", "--map", "012345012", "--keep-class", "{files}"},
-               {}, ratingFields, [](const Dump& d) { return d.Has("XMP-xmp:Label") || d.Has("XMP-photoshop:Urgency"); },
+               {}, ratingAllowed, [](const Dump& d) { return d.Has("XMP-xmp:Label") || d.Has("XMP-photoshop:Urgency"); },
                {}, "", nullptr});
+  c.back().asked = ratingFields;
   // Capture times one hour on: every date that says when the photo was taken moves by
   // exactly that, and keeps its distance to the others.
   c.push_back({"batch-adjust-times", [](const std::string& r) { return (IsJPEG(r) || IsTIFF(r) || IsPSD(r) || IsRaw(r)) && !IsDamaged(r); },
                {}, {"batch", "adjust-times", "--hours", "1", "--iptc", "{files}"}, {},
-               {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "IFD0:ModifyDate", "Exif.Image.DateTime", "IFD1:ModifyDate", "Exif.Thumbnail.DateTime",
+               {IIMCompanions()},
+               [](const Dump& d) { return d.Has("ExifIFD:DateTimeOriginal") || d.Has("ExifIFD:CreateDate"); }, {}, "",
+               nullptr});
+  // Every date that says when the photo was taken, which `check` holds to one hour on.
+  c.back().asked = {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "IFD0:ModifyDate", "Exif.Image.DateTime", "IFD1:ModifyDate", "Exif.Thumbnail.DateTime",
                 "XMP-xmp:ModifyDate", "Xmp.xmp.ModifyDate", "IFD0:DateTimeOriginal", "Exif.Image.DateTimeOriginal",
                 "Composite:SubSecCreateDate", "Composite:DateTimeCreated", "Composite:DigitalCreationDateTime",
                 "XMP-exif:DateTimeOriginal", "XMP-xmp:CreateDate", "XMP-photoshop:DateCreated", "IPTC:DateCreated",
                 "IPTC:TimeCreated", "IPTC:DigitalCreationDate", "IPTC:DigitalCreationTime", "Exif.Photo.DateTimeOriginal",
                 "Exif.Photo.DateTimeDigitized", "Xmp.exif.DateTimeOriginal", "Xmp.xmp.CreateDate",
                 "Xmp.photoshop.DateCreated", "Iptc.Application2.DateCreated", "Iptc.Application2.TimeCreated",
-                "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime",
-                // Moving the IIM's date starts a record where the file had none.
-                "IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "Iptc.Envelope.CharacterSet",
-                "Iptc.Application2.RecordVersion"},
-               [](const Dump& d) { return d.Has("ExifIFD:DateTimeOriginal") || d.Has("ExifIFD:CreateDate"); }, {}, "",
-               [](const Dump& before, const Dump& after) {
+                "Iptc.Application2.DigitizationDate", "Iptc.Application2.DigitizationTime"};
+  c.back().check = [](const Dump& before, const Dump& after) {
                  for (const auto& [key, value] : after.values)
                    if (IsDateKey(key) && before.Has(key) && before.Value(key) != value) {
                      const long long was = DateSeconds(before.Value(key)), now = DateSeconds(value);
@@ -437,31 +458,30 @@ std::vector<Command> Commands() {
                    if (before.Has(k) && DateSeconds(before.Value(k)) >= 0) {
                      EXPECT_EQ(DateSeconds(after.Value(k)) - DateSeconds(before.Value(k)), 3600) << k << " did not move";
                    }
-               }});
+               };
   // The TIFF image description and artist: only those entries go.
   c.push_back({"batch-delete-description", Photo, {}, {"batch", "delete-metadata", "--desc", "--artist", "{files}"}, {},
-               {"IFD0:ImageDescription", "IFD0:Artist", "Exif.Image.ImageDescription", "Exif.Image.Artist"},
-               [](const Dump& d) { return d.Has("IFD0:ImageDescription") || d.Has("IFD0:Artist"); }, {}, "",
+               {}, [](const Dump& d) { return d.Has("IFD0:ImageDescription") || d.Has("IFD0:Artist"); }, {}, "",
                [](const Dump&, const Dump& after) {
                  EXPECT_FALSE(after.Has("IFD0:ImageDescription"));
                  EXPECT_FALSE(after.Has("IFD0:Artist"));
                }});
+  c.back().asked = {"IFD0:ImageDescription", "IFD0:Artist", "Exif.Image.ImageDescription", "Exif.Image.Artist"};
   // Mask then Unmask: what was hidden comes back as it was.
   c.push_back({"batch-mask-unmask", Photo, {{"batch", "mask", "--exif", "--iptc", "--xmp", "--icc", "{files}"}},
                {"batch", "unmask", "--exif", "--iptc", "--xmp", "--icc", "{files}"}, {}, {},
                [](const Dump& d) { return HasGroup(d, "XMP") || HasGroup(d, "IPTC") || HasGroup(d, "ICC") ||
                                           HasGroup(d, "IFD0") || HasGroup(d, "ExifIFD"); },
                {}, "", nullptr, true});
-  // Update IPTC/XMP: the IIM and XMP copies of the same fields agree.
+  // Update IPTC/XMP: the IIM and XMP copies of the same fields agree. The asked change
+  // is each copy made the value of the other (the base list's copied values).
   c.push_back({"batch-update-iptc-xmp", TakesIPTC, {}, {"batch", "update-iptc-xmp", "{files}"}, {},
-               {"IPTC*", "Iptc.*", "XMP-photoshop:*", "XMP-dc:*", "XMP-iptcCore:*", "XMP-xmpRights:*", "XMP-iptcExt:*",
-                "Xmp.photoshop.*", "Xmp.dc.*", "Xmp.iptc.*", "Xmp.xmpRights.*", "Xmp.iptcExt.*", "XMP-x:XMPToolkit"},
-               nullptr, {}, "", nullptr});
+               {IIMCompanions()}, nullptr, {}, "", nullptr});
   // Converting the IIM text from Latin-1 to UTF-8: the text fields and the mark.
   c.push_back({"iptc-convert", TakesIPTC, {}, {"iptc-convert", "--from", "CP1252", "--to", "UTF-8", "{files}"}, {},
-               // Saved as every IPTC save is: the XMP copies follow the converted text,
-               // and the copyright mark its notice.
-               {"IPTC*", "Iptc.*", "XMP-xmpRights:Marked", "Xmp.xmpRights.Marked"},
+               {IIMCompanions(),
+                {"the converted text is the old bytes read as CP1252, as asked", {"Iptc.Application2.*"},
+                 [](const Change& c) { return ReadAsCP1252(c); }}},
                [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", nullptr});
   return c;
 }
@@ -504,6 +524,28 @@ std::map<std::string, sktest::RunResult> RunStep(const std::vector<std::string>&
 
 std::string Said(const sktest::RunResult& r) { return r.out + r.err; }
 
+// The line of a report that names the photo ("" when none does).
+std::string LineNaming(const std::string& said, const std::string& name) {
+  std::istringstream lines(said);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(name) != std::string::npos) return line;
+  return std::string();
+}
+
+// Words that say nothing needed writing (not that it could not be written).
+bool SaysNothingNeeded(const std::string& text) {
+  const std::string t = Lower(text);
+  for (const char* w : {"already", "nothing to change", "nothing needed", "no change"})
+    if (t.find(w) != std::string::npos) return true;
+  return false;
+}
+
+// A group's report of how many photos it changed ("in 6 photos", "2 of 6 photos").
+bool CountsWhatItDid(const std::string& said) {
+  static const std::regex count("\\b[0-9]+ (of [0-9]+ )?photos?\\b");
+  return std::regex_search(said, count);
+}
+
 // Words that say why nothing was written (a bare status number does not).
 bool SaysWhy(const std::string& text) {
   const std::string t = Lower(text);
@@ -525,15 +567,53 @@ std::set<std::string> SidecarsOf(const std::string& copy) {
   return s;
 }
 
-bool Allowed(const Command& c, const std::string& key, const Dump& before) {
+// The asked change: a named value's keys (the IIM's in either of exiftool's groups) and
+// the command's further asked fields.
+bool Asked(const Command& c, const std::string& key) {
   for (const Named& n : c.named)
     for (const auto* keys : {&n.exiftoolKeys, &n.exiv2Keys})
       for (const std::string& k : *keys)
         if (k == key || ("IPTC2" + k.substr(std::min<size_t>(4, k.size()))) == key) return true;
-  for (const auto* list : {&kAlways, &c.allowed})
-    for (const std::string& p : *list)
-      if (Matches(p, key)) return true;
-  return skfidelity::ToolkitRewrite(key, before) || skfidelity::ReachableOnceGrown(key, before);
+  return std::any_of(c.asked.begin(), c.asked.end(), [&](const std::string& p) { return Matches(p, key); });
+}
+
+// What every metadata write may change, each with its reason.
+const AllowList& EveryWrite() {
+  static const AllowList k = [] {
+    AllowList list = {
+      {"the file's own facts (name, size, dates, permissions)",
+       {"System:*"}},
+      {"the digests exiftool and the Photoshop block keep of the IIM, which follow any IIM write",
+       {"File:CurrentIPTCDigest", "Photoshop:IPTCDigest"}},
+      {"the program's own XMP properties", {"XMP-skarda:*", "Xmp.skarda.*"}},
+      {"the program's own image settings in the IIM", {"IPTC:Prefs"}},
+      {"a PNG's chunk of the program's own image settings", {"PNG:XMLcomvantrellxip"}},
+      {"derived by exiftool from the tags it reads: their change shows in those tags", {"Composite:*"}},
+      {"containers whose content the peers list field by field",
+       {"Exif.Image.XMLPacket", "Exif.Image.IPTCNAA", "Exif.Image.ImageResources"}},
+      {"exiv2 shows an embedded preview whole: its own metadata may follow the file's (the pixel digest holds the main image)",
+       {"Exif.*.PreviewImage"}},
+      {"a value the program copied from the file's own IIM into its XMP or the other way round: the same text under "
+       "the other standard's name",
+       {},
+       [](const Change& c) { return !c.lost && Mirrors("-" + c.key + "=" + c.value, *c.before, *c.after); }},
+      {"a date copied from another date the file states (the IIM's date created from the EXIF capture date)",
+       {},
+       [](const Change& c) { return !c.lost && MirrorsDate("-" + c.key + "=" + c.value, *c.before); }},
+      {"a new Photoshop block brings its resolution resource, with the file's resolution",
+       {"Photoshop:XResolution", "Photoshop:YResolution", "Photoshop:DisplayedUnitsX", "Photoshop:DisplayedUnitsY"},
+       [](const Change& c) { return !c.lost && NewPhotoshopResolution("-" + c.key + "=" + c.value, *c.before); }},
+      {"a binary value that holds a copy of the IIM (a raw converter's edit data) changed only inside that copy",
+       {"Exif.*"},
+       [](const Change& c) { return ChangedOnlyInsideIIM(c.before->Value(c.key), c.after->Value(c.key)); }},
+      {"the XMP toolkit names itself in a packet it makes anew", {"XMP-x:XMPToolkit"},
+       [](const Change& c) { return skfidelity::ToolkitRewrite(c.key, *c.before); }},
+  };
+    // (Shared by every command: an entry is needed when a file of any command needs it.)
+    for (Allowance& a : list) a.list = "every write";
+    return list;
+  }();
+  return k;
 }
 
 // The validation warnings exiftool gives after its own write of the command's values
@@ -549,37 +629,18 @@ std::set<std::string> PeerWriteWarnings(const Command& c, const std::string& byt
   return skfidelity::ExiftoolJSONDump(path).warnings;
 }
 
-// Every difference is the command's to make, or the program's copy of a value the file
-// held in the other standard. `peerWarnings` gives the warnings of exiftool's own write
-// of the same values (asked for only when a new warning needs it).
-void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, const char* peer,
+// The collateral of the command in one peer's dumps, each difference a failure (words
+// "peer: changed or lost: -Key=value" or "peer: new: -Key=value"), and its new warnings.
+// `peerWarnings` gives the warnings of exiftool's own write of the same values (asked
+// for only when a new warning needs it). True when something was collateral.
+bool ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, const char* peer,
                        const std::function<std::set<std::string>()>& peerWarnings = nullptr) {
-  const skfidelity::Differences d = skfidelity::Compare(before, after);
-  // exiv2 shows a maker note whole as well as entry by entry.
-  // An embedded image's start is an offset too (an Olympus preview after the image data).
-  const bool offsetMoved = std::any_of(d.gained.begin(), d.gained.end(), [](const std::string& e) {
-    const std::string key = skfidelity::KeyOf(e);
-    return (Matches("Exif.*Offset", key) || Matches("Exif.*ImageStart", key)) && key.rfind("Exif.Photo.", 0) != 0;
-  });
-  // exiv2 shows IIM text as its bytes: a block written anew as marked UTF-8 shows
-  // other bytes for the same text, which exiftool's dump holds to account.
-  const bool recoded = after.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") != std::string::npos &&
-                       before.Value("Iptc.Envelope.CharacterSet").find("\x1b%G") == std::string::npos;
-  auto reencoded = [&](const std::string& key) {
-    if (!recoded || key.rfind("Iptc.Application2.", 0) != 0) return false;
-    const std::string was = before.Value(key), now = after.Value(key);
-    return !was.empty() && !now.empty() && !ValidUTF8(was) && ValidUTF8(now);
-  };
-  auto allowed = [&](const std::string& key) {
-    return Allowed(c, key, before) || (offsetMoved && key == "Exif.Photo.MakerNote") || reencoded(key) ||
-           (key.rfind("Exif.", 0) == 0 && ChangedOnlyInsideIIM(before.Value(key), after.Value(key)));
-  };
-  for (const std::string& e : d.lost)
-    EXPECT_TRUE(allowed(skfidelity::KeyOf(e))) << peer << ": changed or lost: " << e;
-  for (const std::string& e : d.gained)
-    EXPECT_TRUE(allowed(skfidelity::KeyOf(e)) || Mirrors(e, before, after) || MirrorsDate(e, before) ||
-                NewPhotoshopResolution(e, before))
-        << peer << ": new: " << e;
+  AllowList list = EveryWrite();
+  list.insert(list.end(), c.allowed.begin(), c.allowed.end());
+  const std::vector<std::string> collateral =
+      skfidelity::Collateral(c.name, list, before, after, peer, [&](const Change& d) { return Asked(c, d.key); });
+  for (const std::string& line : collateral) ADD_FAILURE() << line;
+  bool any = !collateral.empty();
   for (const std::string& w : after.warnings) {
     if (w.rfind("-ExifTool:Validate=", 0) == 0 || before.warnings.count(w)) continue;
     // A value the file had, which the validation now reaches, is not the write's.
@@ -591,7 +652,9 @@ void ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, 
     }
     if (peerWarnings && peerWarnings().count(w)) continue;
     ADD_FAILURE() << peer << ": new warning: " << w;
+    any = true;
   }
+  return any;
 }
 
 // What the peers read of a file before a command: taken once per file and set-up,
@@ -736,42 +799,59 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
   const bool namesIt = group.alone || Said(r).find(name) != std::string::npos || group.unchanged == group.files ||
                        std::regex_search(Said(r), count);
 
+  skfidelity::Note(c.name, relative, Outcome::kRun);
+  if (written) skfidelity::Note(c.name, relative, Outcome::kWritten);
   if (!written && c.setupIsPart) return;  // given back as it was
-  // A damaged file, or one the peers read with a warning, is read under a time limit,
-  // so what is left of it to say may differ from run to run: it must never be half-written or changed by a refusal,
-  // which the checks below hold whatever the command said.
-  if (!written && (IsDamaged(relative) || Imperfect(before.exiftool))) return;
-  if (!written) {
-    if (r.exitCode != 0) {
-      // A refusal: in words, naming the photo.
-      EXPECT_TRUE(SaysWhy(Said(r)) && namesIt) << "refused without saying why (exit " << r.exitCode << "): " << Said(r);
-    } else if (c.readBack.empty()) {
-      const bool work = !c.hasWork || c.hasWork(before.exiftool);
-      if (takes && work && !IsDamaged(relative) && !Imperfect(before.exiftool)) {
-        ADD_FAILURE() << "exit 0 and nothing written: " << Said(r);
-      } else {
-        EXPECT_TRUE(SaysWhy(Said(r)) && namesIt) << "exit 0, nothing written and nothing said why: " << Said(r);
+  // The outcome is true: a refusal (an exit that is not 0; run on the group, one whose
+  // errors name the photo) says why, names the photo and changes none of its bytes; an
+  // exit of 0 that wrote nothing is right only where there was nothing to do, and says
+  // so. (A damaged file or one the peers read with a warning is held to the same.)
+  const bool refusedIt = r.exitCode != 0 && (group.alone || r.err.find(name) != std::string::npos);
+  const int falseOutcomes = skfidelity::CountedFailures([&] {
+    if (!written) {
+      if (r.exitCode != 0) {
+        EXPECT_TRUE(SaysWhy(Said(r)) && namesIt) << "refused without saying why (exit " << r.exitCode << "): " << Said(r);
+      } else if (c.readBack.empty()) {
+        const bool work = !c.hasWork || c.hasWork(before.exiftool);
+        // What it said of this photo: its own line of a group's report, or all it said.
+        const std::string own = group.alone ? Said(r) : LineNaming(Said(r), name);
+        if (takes && work) {
+          // (The command may find that nothing needed writing where the peers thought
+          // otherwise, and say so; a refusal with exit 0 is no true outcome.)
+          EXPECT_TRUE(SaysNothingNeeded(own)) << "exit 0 and nothing written: " << Said(r);
+        } else {
+          // (Nothing to do: a group's count of what it did says the rest needed nothing.)
+          EXPECT_TRUE((SaysWhy(Said(r)) && namesIt) || (!group.alone && CountsWhatItDid(Said(r))))
+              << "exit 0, nothing written and nothing said why: " << Said(r);
+        }
       }
+    } else {
+      EXPECT_TRUE(takes || IsDamaged(relative)) << "wrote a file it is not meant for: " << Said(r);
+      EXPECT_FALSE(refusedIt) << "refused (exit " << r.exitCode << "), but the file changed: " << Said(r);
     }
-    if (r.exitCode != 0 || !takes) return;
-  } else {
-    EXPECT_TRUE(takes || IsDamaged(relative)) << "wrote a file it is not meant for: " << Said(r);
-  }
+  });
+  if (falseOutcomes) skfidelity::Note(c.name, relative, Outcome::kFalseOutcome);
+  if (!written && (r.exitCode != 0 || !takes)) return;
   // Reported stored: exit 0, or, run on the group, no refusal that names this photo.
   const bool stored = r.exitCode == 0 || (!group.alone && r.err.find(name) == std::string::npos);
-  if (!c.readBack.empty() && takes && stored) {
-    const sktest::RunResult back =
-        PerCopy(c.readBack) ? sktest::Run(Expand(c.readBack, {copy}, copy)) : group.readBack;
-    // (A reading of one photo prints its lines alone.)
-    const std::string read = PerCopy(c.readBack) || group.files == 1 ? back.out : BlockOf(back.out, copy);
-    EXPECT_NE(read.find(c.readBackShows), std::string::npos)
-        << "reported stored, but a new process reads:\n" << back.out << back.err << "\n(the command said: " << Said(r) << ")";
+  int askedWrong = skfidelity::CountedFailures([&] {
+    if (!c.readBack.empty() && takes && stored) {
+      const sktest::RunResult back =
+          PerCopy(c.readBack) ? sktest::Run(Expand(c.readBack, {copy}, copy)) : group.readBack;
+      // (A reading of one photo prints its lines alone.)
+      const std::string read = PerCopy(c.readBack) || group.files == 1 ? back.out : BlockOf(back.out, copy);
+      EXPECT_NE(read.find(c.readBackShows), std::string::npos)
+          << "reported stored, but a new process reads:\n" << back.out << back.err << "\n(the command said: " << Said(r) << ")";
+    }
+  });
+  if (!written) {
+    if (askedWrong) skfidelity::Note(c.name, relative, Outcome::kAskedWrong);
+    return;
   }
-  if (!written) return;
 
   const Dump after = skfidelity::ExiftoolJSONDump(copy);
   std::optional<std::set<std::string>> peerWarnings;
-  ExpectOnlyAllowed(c, before.exiftool, after, "exiftool", [&]() -> const std::set<std::string>& {
+  bool collateral = ExpectOnlyAllowed(c, before.exiftool, after, "exiftool", [&]() -> const std::set<std::string>& {
     if (!peerWarnings) peerWarnings = PeerWriteWarnings(c, f.bytes, relative);
     return *peerWarnings;
   });
@@ -780,12 +860,15 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
   bool exiv2ReadsNow = false;
   const Dump after2 = before.exiv2Reads ? skfidelity::Exiv2Dump(copy, &exiv2ReadsNow) : Dump();
   if (before.exiv2Reads) {
-    EXPECT_TRUE(exiv2ReadsNow) << "exiv2 no longer reads the file";
-    ExpectOnlyAllowed(c, before.exiv2, after2, "exiv2");
+    collateral |= skfidelity::CountedFailures([&] { EXPECT_TRUE(exiv2ReadsNow) << "exiv2 no longer reads the file"; }) > 0;
+    collateral |= ExpectOnlyAllowed(c, before.exiv2, after2, "exiv2");
   }
   if (changed) {
-    EXPECT_EQ(skfidelity::PixelDigest(copy), originals.Pixels(relative)) << "the pixels changed";
+    collateral |= skfidelity::CountedFailures([&] {
+      EXPECT_EQ(skfidelity::PixelDigest(copy), originals.Pixels(relative)) << "the pixels changed";
+    }) > 0;
   }
+  if (collateral) skfidelity::Note(c.name, relative, Outcome::kCollateral);
 
   // The asked values, in both peers: in the file, or in the sidecar the program keeps
   // for a raw file or a movie (which then holds the XMP copy only).
@@ -802,6 +885,7 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
   auto wanted = [&](const std::string& key) {
     return !sidecarOnly || key.rfind("XMP", 0) == 0 || key.rfind("Xmp.", 0) == 0;
   };
+  askedWrong += skfidelity::CountedFailures([&] {
   for (const Named& n : c.named) {
     if (n.where && !n.where(relative)) continue;
     for (const std::string& k : n.exiftoolKeys)
@@ -822,6 +906,8 @@ void Check(const Command& c, const Copy& f, const sktest::RunResult& r, const Gr
     }
   }
   if (c.check) c.check(before.exiftool, all);
+  });
+  if (askedWrong) skfidelity::Note(c.name, relative, Outcome::kAskedWrong);
 }
 
 // ---- Faults still open ----
@@ -854,7 +940,7 @@ void RunGroupHoldingOpenFaults(const Command& c, const std::vector<std::string>&
 
 // ---- The cases: the files in small groups, every command on each ----
 
-constexpr size_t kFilesPerCase = 12;
+constexpr size_t kFilesPerCase = 10;
 
 std::vector<size_t> Cases() {
   std::vector<size_t> cases;
@@ -867,6 +953,7 @@ class WriteCommands : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(WriteCommands, ChangeOnlyWhatTheyAreAsked) {
   const std::vector<std::string> files = AllFiles();
+  SK_REQUIRE_SAMPLES();
   if (files.empty()) SK_MISSING("the camera test files");
   for (const char* tool : {"exiftool", "exiv2", "identify"}) SK_SKIP_WITHOUT_PROGRAM(tool);
   Originals originals;
@@ -884,6 +971,106 @@ std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFiles, WriteCommands, ::testing::ValuesIn(Cases()), CaseName);
+
+// ---- Import GPS Coordinates from every track of both sets ----
+
+// The GPS logs of both sets, by their names.
+std::vector<std::string> Tracks() {
+  std::vector<std::string> logs;
+  for (const std::string& set : {std::string(), std::string(sktest::kSecondSet)}) {
+    const std::string folder = sktest::TestDataPath(set + "gps");
+    if (folder.empty()) continue;
+    for (const auto& e : fs::directory_iterator(folder)) logs.push_back(set + "gps/" + e.path().filename().string());
+  }
+  std::sort(logs.begin(), logs.end());
+  return logs.empty() ? std::vector<std::string>{"none"} : logs;
+}
+
+// A photo whose capture time is the log's first fix (UTC) takes that fix's position, as
+// exiftool's own geotagging of another copy reads it, and nothing but the fix; a log the
+// command cannot read, or one of no fixes, is named with why, with an exit that is not 0,
+// and no byte of the photo changes.
+void ImportTrack(const std::string& name) {
+  const std::string log = sktest::TestDataPath(name), source = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(log);
+  SK_SKIP_WITHOUT_TESTDATA(source);
+  const std::string command = "gps-import";
+  SCOPED_TRACE(command + " on " + name + "\n");
+  const sktest::RunResult track = sktest::Run({sktest::SktoolPath(), "gps-track", log});
+  char first[32] = {};
+  const bool fixes = track.exitCode == 0 && std::sscanf(track.out.c_str(), "%*d fixes, first %31[0-9: -]", first) == 1;
+  const std::string dir = sktest::MakeTempDir("gpsimport"), photo = dir + "/photo.jpg";
+  sktest::WriteFile(photo, sktest::ReadFile(source));
+  std::string when = first;
+  std::replace(when.begin(), when.end(), '-', ':');
+  while (!when.empty() && when.back() == ' ') when.pop_back();
+  if (fixes) {
+    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=" + when, photo}).exitCode, 0);
+  }
+  const std::string bytes = sktest::ReadFile(photo);
+  const Dump before = skfidelity::ExiftoolJSONDump(photo), before2 = skfidelity::Exiv2Dump(photo);
+  const std::string peer = sktest::MakeTempDir("gpspeer") + "/peer.jpg";
+  sktest::WriteFile(peer, bytes);
+  const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "gps-import", dir, log, "--hours", "0", "--overwrite"});
+  const bool written = sktest::ReadFile(photo) != bytes;
+  skfidelity::Note(command, name, Outcome::kRun);
+  if (written) skfidelity::Note(command, name, Outcome::kWritten);
+  if (skfidelity::CountedFailures([&] {
+        if (!written) {
+          EXPECT_TRUE(r.exitCode != 0 && SaysWhy(Said(r))) << "nothing written (exit " << r.exitCode << "): " << Said(r);
+        } else {
+          EXPECT_EQ(r.exitCode, 0) << "written, but exit " << r.exitCode << ": " << Said(r);
+        }
+        EXPECT_EQ(written, fixes) << (fixes ? "a log of fixes wrote nothing: " : "a log of no fixes wrote: ") << Said(r);
+      }))
+    skfidelity::Note(command, name, Outcome::kFalseOutcome);
+  if (!written) return;
+  // The fix is the asked change: every GPS field of a photo that had none.
+  auto asked = [](const Change& c) {
+    return Matches("GPS:*", c.key) || Matches("Exif.GPSInfo.*", c.key) || Matches("Composite:GPS*", c.key);
+  };
+  const AllowList list = {{"the file's own facts (name, size, dates, permissions)", {"System:*"}}};
+  bool collateral = false;
+  const Dump after = skfidelity::ExiftoolJSONDump(photo), after2 = skfidelity::Exiv2Dump(photo);
+  for (const auto& [peerName, was, now] : {std::tuple<const char*, const Dump*, const Dump*>{"exiftool", &before, &after},
+                                           std::tuple<const char*, const Dump*, const Dump*>{"exiv2", &before2, &after2}})
+    for (const std::string& line : skfidelity::Collateral(command, list, *was, *now, peerName, asked)) {
+      ADD_FAILURE() << line;
+      collateral = true;
+    }
+  if (collateral) skfidelity::Note(command, name, Outcome::kCollateral);
+  sktest::Run({"exiftool", "-q", "-overwrite_original", "-geotag", log, "-geotime<${DateTimeOriginal}+00:00", peer});
+  if (skfidelity::CountedFailures([&] {
+        for (const char* tag : {"GPSLatitude", "GPSLongitude"}) {
+          const std::string ours = sktest::ExiftoolValue(photo, tag, {"-n"}), theirs = sktest::ExiftoolValue(peer, tag, {"-n"});
+          EXPECT_FALSE(ours.empty()) << tag;
+          if (!ours.empty() && !theirs.empty()) {
+            EXPECT_NEAR(std::stod(ours), std::stod(theirs), 0.00005) << tag;
+          }
+        }
+      }))
+    skfidelity::Note(command, name, Outcome::kAskedWrong);
+}
+
+class GPSImportEveryTrack : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GPSImportEveryTrack, WritesTheFixAndNothingElse) {
+  SK_REQUIRE_SAMPLES();
+  for (const char* tool : {"exiftool", "exiv2", "gpsbabel"}) SK_SKIP_WITHOUT_PROGRAM(tool);
+  std::vector<skfidelity::OpenEntry> open;
+  for (const OpenFault& o : kOpenFaults)
+    if (std::string(o.command) == "gps-import" && GetParam() == o.file)
+      open.push_back({std::string(" on ") + o.file + "\n", o.words, std::string(o.command) + " on " + o.file + ": " + o.words});
+  skfidelity::HoldOpenFaults(open, [&] { ImportTrack(GetParam()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSets, GPSImportEveryTrack, ::testing::ValuesIn(Tracks()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 // ---- A photo without a picture ----
 
@@ -940,3 +1127,5 @@ TEST(WriteCommandsWithoutAPicture, RefuseThatFileInWordsAndGoOn) {
 }
 
 }  // namespace
+
+SK_HARNESS_RUN_SUMMARY()

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "HarnessSupport.h"
 #include "TestSupport.h"
 
 extern char** environ;
@@ -73,6 +74,19 @@ const std::vector<KillCase>& Cases() {
        kHeadline},
       // Lossless rotation by the photo's EXIF orientation: turned upright, or untouched.
       {"JPEGRotate", {"jpeg/orientation/landscape_6.jpg"}, {}, {}, {"batch", "rotate", "{}"}, "Orientation",
+       "Horizontal (normal)"},
+      // The second set: a camera TIFF in big-endian order, and a pad applied over an
+      // undeclared Mac Roman IIM, a big-endian TIFF, a PNG's XMP and a Photoshop file.
+      {"BigEndianTIFFIPTCSecondSet", {"testdata2/tiff/Nikon_D300S_iptc_xmp_BE.tif"}, {}, {}, saveCity, "City", kCity},
+      {"StationeryApplySecondSet",
+       {"testdata2/jpeg/iim_macroman_german.jpg", "testdata2/tiff/Nikon_D300S_iptc_xmp_BE.tif",
+        "testdata2/png/xmp_iTXt.png", "testdata2/psd/camera_iptc_xmp.psd"},
+       {{"stationery", "set", "Headline=" + kHeadline}},
+       {},
+       {"stationery", "apply", "{files}", "--answer", "yes"},
+       "Headline",
+       kHeadline},
+      {"JPEGRotateSecondSet", {"testdata2/jpeg/orientation/vips_6.jpg"}, {}, {}, {"batch", "rotate", "{}"}, "Orientation",
        "Horizontal (normal)"},
   };
   return cases;
@@ -258,8 +272,8 @@ class WriteKill : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(WriteKill, EveryMomentLeavesTheOldFileOrTheWholeNewOne) {
   const KillCase& c = GetParam();
-  for (const std::string& p : c.photos)
-    if (sktest::TestDataPath(p).empty()) GTEST_SKIP() << "no test data: " << sktest::LastMissingTestData();
+  SK_REQUIRE_SAMPLES();
+  for (const std::string& p : c.photos) SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(p));
   for (const auto& setup : c.setup) {
     std::vector<std::string> argv{sktest::SktoolPath()};
     argv.insert(argv.end(), setup.begin(), setup.end());
@@ -295,8 +309,15 @@ TEST_P(WriteKill, EveryMomentLeavesTheOldFileOrTheWholeNewOne) {
   EXPECT_TRUE(finished.hidden.empty());
   for (const auto& [name, bytes] : finished.files) {
     if (original.files.count(name)) {
-      EXPECT_NE(bytes, original.files.at(name)) << name << " was not written";
-      ExpectNewVersion(whole + "/" + name, c, "finished");
+      std::string photo = name;
+      for (const std::string& p : c.photos)
+        if (fs::path(p).filename() == name) photo = p;
+      skfidelity::Note(c.name, photo, skfidelity::Outcome::kRun);
+      if (bytes != original.files.at(name)) skfidelity::Note(c.name, photo, skfidelity::Outcome::kWritten);
+      if (skfidelity::CountedFailures([&] { EXPECT_NE(bytes, original.files.at(name)) << name << " was not written"; }))
+        skfidelity::Note(c.name, photo, skfidelity::Outcome::kFalseOutcome);
+      if (skfidelity::CountedFailures([&] { ExpectNewVersion(whole + "/" + name, c, "finished"); }))
+        skfidelity::Note(c.name, photo, skfidelity::Outcome::kAskedWrong);
     }
   }
   long total = 0;
@@ -468,3 +489,5 @@ INSTANTIATE_TEST_SUITE_P(Commands, WriteKill, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+SK_HARNESS_RUN_SUMMARY()

@@ -341,7 +341,7 @@ std::vector<std::string> SortedLines(const std::string& text) {
 // `find -type f` neither follows links nor lists them, and lists hidden files and
 // the contents of hidden folders: the same rules as flags 2 with the accept-all filter.
 TEST(FindFiles, SktoolListingMatchesFind) {
-  if (access(sktest::SktoolPath().c_str(), X_OK) != 0) GTEST_SKIP() << "sktool not built";
+  if (access(sktest::SktoolPath().c_str(), X_OK) != 0) SK_MISSING("sktool (" << sktest::SktoolPath() << ")");
   std::string root = MakeTree();
   sktest::RunResult ours = sktest::Run({sktest::SktoolPath(), "list", root, "--flags", "2"});
   ASSERT_EQ(ours.exitCode, 0) << ours.err;

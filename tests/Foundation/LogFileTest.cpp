@@ -104,7 +104,7 @@ TEST_F(LogFile, LineFormatIsCLocaleWithBannerFirst) {
   EXPECT_TRUE(std::regex_match(lines[6], std::regex(std::string(kPrefix) + " value 1\\.500000"))) << lines[6];
   EXPECT_TRUE(std::regex_match(lines[7], std::regex(std::string(kPrefix) + " ends in newline"))) << lines[7];
   EXPECT_TRUE(std::regex_match(lines[8], std::regex(std::string(kPrefix) + " "))) << lines[8];
-  if (!german) GTEST_SKIP() << "de_DE.utf8 locale not installed; checked in the C locale only";
+  if (!german) SK_MISSING("the de_DE.UTF-8 locale (checked in the C locale only)");
 }
 
 TEST_F(LogFile, MessageCarriesSourceBaseNameAndLine) {

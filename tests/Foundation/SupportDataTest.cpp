@@ -16,8 +16,8 @@ TEST(SupportData, ZipHoldsExactlyOneEntryNamedSKLog) {
   sktest::WriteFile(zip, "an older archive");
   ASSERT_TRUE(AppUtils::MakeZipFromSingleFile(source, zip));
 
+  SK_SKIP_WITHOUT_PROGRAM("unzip");
   sktest::RunResult test = sktest::Run({"unzip", "-t", zip});
-  if (test.exitCode == -1 || test.err.find("No such file") != std::string::npos) GTEST_SKIP() << "unzip missing";
   EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
   sktest::RunResult list = sktest::Run({"unzip", "-Z1", zip});
   EXPECT_EQ(list.out, "SK.log\n");
@@ -46,7 +46,7 @@ TEST(SupportData, AnsweredNoCreatesNothing) {
 }
 
 TEST(SupportData, SktoolPacksTheMainLog) {
-  if (access(sktest::SktoolPath().c_str(), X_OK) != 0) GTEST_SKIP() << "sktool not built";
+  if (access(sktest::SktoolPath().c_str(), X_OK) != 0) SK_MISSING("sktool (" << sktest::SktoolPath() << ")");
   std::string cache = std::string(getenv("XDG_CACHE_HOME")) + "/Skarda";
   sktest::RunResult log = sktest::Run({sktest::SktoolPath(), "log", "--lines", "5"});
   ASSERT_EQ(log.exitCode, 0) << log.err;

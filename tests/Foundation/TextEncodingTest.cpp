@@ -6,6 +6,7 @@
 
 #include "Foundation/StringUtils.h"
 #include "Foundation/UTFTranscode.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(TextEncoding, MacRomanRoundTripsEveryHighByte) {
 // 0xC6 and a private-use code for the Apple logo at 0xF0.
 TEST(TextEncoding, MacRomanTableAgreesWithIconvWhereTheTablesAgree) {
   iconv_t cd = iconv_open("UTF-16LE", "MACINTOSH");
-  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no MACINTOSH";
+  if (cd == reinterpret_cast<iconv_t>(-1)) SK_MISSING("iconv's MACINTOSH converter (glibc's gconv modules)");
   for (int b = 0x80; b <= 0xFF; ++b) {
     if (b == 0xBD || b == 0xDB || b == 0xC6 || b == 0xF0) continue;
     char in = static_cast<char>(b);

@@ -1,12 +1,12 @@
 // sktool iptc-convert on photos exiftool writes: the IIM text is re-encoded and
-// marked, and the XMP packet follows only the fields whose text the conversion
-// changes.
+// marked; the XMP packet, the EXIF texts and everything else stay as they are.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FidelitySupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -61,6 +61,92 @@ TEST(IPTCConvertSktool, ThePacketKeepsItsBytesWhereNoTextChanges) {
   EXPECT_EQ(Exiftool({"-s3", "-IPTC:CodedCharacterSet", photo}), "UTF8\n");
   EXPECT_EQ(Exiftool({"-s3", "-IPTC:Keywords", photo}), "alpha, beta\n");
   EXPECT_EQ(PacketProperties(photo), packet);
+}
+
+// A camera file's caption as programs write "Latin-1": Windows-1252, whose euro sign,
+// dash and quotes ISO 8859-1 leaves to control characters. Converted from
+// ISO-8859-1 to UTF-8 and back, every character stays as both peers read it; only
+// the IIM text's encoding and its 1:90 mark change (no XMP property comes, in a
+// file with a packet or without), and the way back gives the first bytes again.
+TEST(IPTCConvertSktool, WindowsCharactersOfLatin1TextConvertBothWays) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
+  const std::string caption = "Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 1\xE2\x82\xAC \xE2\x80\x9EZitat\xE2\x80\x9C";
+  const std::string latin = "Gr\xF6\xDF" "e \x96 1\x80 \x84Zitat\x93";
+  const std::string keyword = "l\xE2\x80\x99" "eau";
+  for (bool withPacket : {false, true}) {
+    SCOPED_TRACE(withPacket ? "with a packet" : "without a packet");
+    const std::string photo = sktest::CopyTestData("jpeg/exif/Nikon_D90.jpg", "latin.jpg");
+    SK_SKIP_WITHOUT_TESTDATA(photo);
+    std::vector<std::string> args{"exiftool", "-q", "-overwrite_original", "-charset", "iptc=cp1252",
+                                  "-IPTC:Caption-Abstract=" + caption, "-IPTC:Keywords=" + keyword};
+    if (withPacket) args.push_back("-XMP-dc:Title=Hallo");
+    args.push_back(photo);
+    ASSERT_EQ(sktest::Run(args).exitCode, 0);
+    const std::string original = sktest::ReadFile(photo);
+    ASSERT_NE(original.find(latin), std::string::npos) << "the caption is not in Windows-1252";
+    ASSERT_EQ(Exiftool({"-s3", "-IPTC:CodedCharacterSet", photo}), "");
+    const skfidelity::Dump exiftool = skfidelity::ExiftoolJSONDump(photo), exiv2 = skfidelity::Exiv2Dump(photo);
+    const std::string pixels = skfidelity::PixelDigest(photo);
+
+    sktest::RunResult r = Tool({"iptc-convert", "--from", "ISO-8859-1", "--to", "UTF-8", photo});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, photo + ": converted\n");
+    skfidelity::ExpectOnlyAllowedChanges(exiftool, skfidelity::ExiftoolJSONDump(photo), [](const std::string& key) {
+      return key == "IPTC:CodedCharacterSet" || key == "SourceFile" || key.rfind("File:", 0) == 0 ||
+             skfidelity::AlwaysCompanion(key);
+    });
+    // (exiv2 shows unmarked IIM text as its bytes: the texts' own counts change.)
+    skfidelity::ExpectOnlyAllowedChanges(exiv2, skfidelity::Exiv2Dump(photo), [](const std::string& key) {
+      return key == "Iptc.Envelope.CharacterSet" || key == "Iptc.Application2.Caption" ||
+             key == "Iptc.Application2.Keywords";
+    });
+    EXPECT_EQ(Exiftool({"-s3", "-IPTC:CodedCharacterSet", photo}), "UTF8\n");
+    EXPECT_EQ(sktest::Exiv2Value(photo, "Iptc.Application2.Caption"), caption);
+    EXPECT_EQ(sktest::Exiv2Value(photo, "Iptc.Application2.Keywords"), keyword);
+    EXPECT_EQ(skfidelity::PixelDigest(photo), pixels);
+
+    r = Tool({"iptc-convert", "--from", "UTF-8", "--to", "ISO-8859-1", photo});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, photo + ": converted\n");
+    skfidelity::ExpectOnlyAllowedChanges(exiftool, skfidelity::ExiftoolJSONDump(photo), [](const std::string& key) {
+      return key == "SourceFile" || key.rfind("File:", 0) == 0 || key.rfind("System:", 0) == 0;
+    });
+    EXPECT_NE(sktest::ReadFile(photo).find(latin), std::string::npos) << "the caption's bytes are not the first ones";
+    EXPECT_EQ(skfidelity::PixelDigest(photo), pixels);
+
+    // A text already in the target encoding has nothing to convert.
+    r = Tool({"iptc-convert", "--from", "ISO-8859-1", "--to", "ISO-8859-1", photo});
+    EXPECT_EQ(r.out, photo + ": left alone\n");
+  }
+}
+
+// A byte that is no character in the named encoding (0x81 is none in ISO-8859-1 as
+// photos use it, nor in Windows-1252) would be lost: the file is named, the reason
+// given, and it keeps every byte.
+TEST(IPTCConvertSktool, BytesThatAreNoCharactersLeaveThePhotoUnchanged) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
+  const std::string photo = sktest::CopyTestData("jpeg/exif/Nikon_D90.jpg", "stray.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(photo);
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=cp1252",
+                         "-IPTC:Caption-Abstract=Gr\xC3\xB6\xC3\x9F" "e", "-IPTC:Headline=Kosten", photo})
+                .exitCode,
+            0);
+  std::string bytes = sktest::ReadFile(photo);
+  const size_t at = bytes.find("Kosten");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 2] = '\x81';
+  sktest::WriteFile(photo, bytes);
+  for (const char* from : {"ISO-8859-1", "CP1252"}) {
+    SCOPED_TRACE(from);
+    const sktest::RunResult r = Tool({"iptc-convert", "--from", from, "--to", "UTF-8", photo});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.out, photo + ": left unchanged: its IPTC text holds bytes that are no characters in " + from + "\n");
+    EXPECT_TRUE(sktest::ReadFile(photo) == bytes) << "the photo changed";
+  }
 }
 
 }  // namespace

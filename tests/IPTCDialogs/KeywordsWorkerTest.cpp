@@ -167,7 +167,7 @@ TEST_F(KeywordsApplySktool, AddGivesDistinctKeywordsAndReplaceWithNothingEmpties
 
 TEST_F(KeywordsApplySktool, AReadOnlyPhotoIsCountedAndTheOthersAreWritten) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
-  if (geteuid() == 0) GTEST_SKIP() << sktest::kEnvironmentSkip << "root writes read-only files";
+  if (geteuid() == 0) SK_SKIP_ENVIRONMENT("root writes read-only files");
   std::vector<std::string> paths;
   ASSERT_TRUE(Photos(paths)) << sktest::LastMissingTestData();
   std::filesystem::permissions(paths[0], std::filesystem::perms::owner_read);

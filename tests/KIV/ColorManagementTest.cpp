@@ -170,7 +170,7 @@ TEST_F(ColorManagement, AdobeToSRGBAgreesWithImageMagick) {
   sktest::WriteFile(dir + "/in.ppm", ppm);
   sktest::RunResult r = sktest::Run({"convert", dir + "/in.ppm", "-profile", dir + "/adobe.icc", "-profile",
                                      dir + "/srgb.icc", "-depth", "8", dir + "/out.ppm"});
-  if (r.exitCode != 0) GTEST_SKIP() << "ImageMagick cannot convert here: " << r.err;
+  if (r.exitCode != 0) SK_MISSING("ImageMagick's conversion between ICC profiles (convert -profile): " << r.err);
   std::string out = sktest::ReadFile(dir + "/out.ppm");
   ASSERT_GE(out.size(), kColours.size() * 3);
   const char* peer = out.data() + out.size() - kColours.size() * 3;

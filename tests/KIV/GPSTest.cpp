@@ -89,7 +89,7 @@ TEST(KIVGPS, CoordinateTextsInEachStyle) { ExpectCoordCases(); }
 
 TEST(KIVGPS, CoordinateTextsKeepTheDecimalPointUnderAGermanLocale) {
   GermanLocale german;
-  if (!german.Active()) GTEST_SKIP() << "de_DE locale not installed";
+  if (!german.Active()) SK_MISSING("the de_DE.UTF-8 locale");
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
   ASSERT_STREQ(probe, "1,5");  // the locale really is in force
@@ -318,6 +318,6 @@ TEST(KIVGPS, PositionsOfCameraFilesMatchExiftoolUnderAGermanLocale) {
   SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(""));
   ASSERT_EQ(KIVInit(), 0);
   GermanLocale german;
-  if (!german.Active()) GTEST_SKIP() << "de_DE locale not installed";
+  if (!german.Active()) SK_MISSING("the de_DE.UTF-8 locale");
   CompareWithExiftool();
 }

@@ -234,8 +234,11 @@ TEST_F(ICCBuiltInProfiles, DigestIsTheMD5OfTheBytesOnlyWithACallback) {
 }
 
 TEST_F(ICCBuiltInProfiles, FileCopiesFromTheSystemFoldersReplaceTheBuiltInData) {
+  // The profiles of icc-profiles-free the scan lists, then some it passes over.
+  for (const char* file : {"sRGB.icc", "compatibleWithAdobeRGB1998.icc", "Gray.icc", "ITULab.icc", "FOGRA39L.ti3"})
+    if (!std::filesystem::is_regular_file(std::string("/usr/share/color/icc/") + file))
+      SK_MISSING("/usr/share/color/icc/" << file << " (icc-profiles-free)");
   std::string ours = sktest::ReadFile("/usr/share/color/icc/sRGB.icc");
-  if (ours.empty()) GTEST_SKIP() << "icc-profiles-free not installed";
   KIVSetProfileDigestCallback(MD5HexDigest);
   ASSERT_EQ(KIVDecodeBuiltInProfiles(), 0);
 

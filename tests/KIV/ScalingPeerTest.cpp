@@ -31,7 +31,8 @@ TEST(ScalingPeer, CameraPhotoTo256MatchesImageMagickBox) {
   const std::string photo = sktest::TestDataPath("jpeg/exif/Olympus_E-P3.jpg");
   SK_SKIP_WITHOUT_TESTDATA(photo);
   const std::string convert = FindProgram("convert"), compare = FindProgram("compare");
-  if (convert.empty() || compare.empty()) GTEST_SKIP() << "ImageMagick is not installed";
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  SK_SKIP_WITHOUT_PROGRAM("compare");
 
   const std::string dir = sktest::MakeTempDir("peer");
   const std::string png = dir + "/photo.png", ours = dir + "/ours.png", theirs = dir + "/theirs.png";

@@ -1,5 +1,6 @@
 // The tree's walls: every #include of Source, Source_GTK and tools stays inside what
-// the including folder's target links, the targets link without cycles, and a folder
+// the including folder's target links, and so does every include of the tree that a
+// program of tests, fuzz or bench makes; the targets link without cycles, and a folder
 // edits only its own link list. The link graph is the one CMake configured
 // (cmake/SkardaLayering.cmake writes it beside the build), so a new folder is held to
 // the same rules without anyone listing it.
@@ -22,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kRoots = {"Source", "Source_GTK", "tools"};
+// The programs that test and measure the tree: no floor of the map, nothing links them.
+const std::vector<std::string> kProgramRoots = {"tests", "fuzz", "bench"};
 
 struct Target {
   std::string type;
@@ -186,22 +189,26 @@ std::set<std::string> BorrowersOf(const Graph& g, const std::string& file) {
   return out;
 }
 
-bool InRoots(const std::string& file) {
-  for (const std::string& r : kRoots)
-    if (file.rfind(r + "/", 0) == 0) return true;
+bool Under(const std::vector<std::string>& roots, const std::string& file) {
+  for (const std::string& r : roots)
+    if (file == r || file.rfind(r + "/", 0) == 0) return true;
   return false;
 }
+
+bool InRoots(const std::string& file) { return Under(kRoots, file); }
+bool InProgramRoots(const std::string& file) { return Under(kProgramRoots, file); }
 
 using Files = std::map<std::string, std::string>;  // path in the tree -> text
 
 // Where an include names a file of the tree, as the compiler finds it: a quoted name
-// beside the including file first, then under Source/ and the tree's top.
+// beside the including file first, then on the include path (the libraries': Source/
+// and the tree's top).
 std::string Resolve(const std::string& from, const std::string& name, bool quoted,
-                    const std::function<bool(const std::string&)>& exists) {
+                    const std::function<bool(const std::string&)>& exists,
+                    const std::vector<std::string>& path = {"Source", ""}) {
   std::vector<fs::path> candidates;
   if (quoted) candidates.push_back(fs::path(from).parent_path() / name);
-  candidates.push_back(fs::path("Source") / name);
-  candidates.push_back(fs::path(name));
+  for (const std::string& dir : path) candidates.push_back(fs::path(dir) / name);
   for (const fs::path& c : candidates) {
     const std::string path = c.lexically_normal().string();
     if (path.rfind("../", 0) != 0 && exists(path)) return path;
@@ -313,6 +320,60 @@ std::vector<std::string> IncludeViolations(const Graph& g, const Files& files,
   return out;
 }
 
+// A program of tests, fuzz or bench links what its own files include: a header of a
+// library of the tree belongs to a target of its link closure. The shared core of the
+// test build links every library into each program, so a missing edge shows only when
+// the tree is built without it. The programs' own headers (the test fixtures) are
+// compiled into every program that includes them, so what they include is followed.
+std::vector<std::string> ProgramIncludeViolations(const Graph& g, const Files& files,
+                                                  const std::function<bool(const std::string&)>& exists) {
+  std::vector<std::string> out;
+  std::map<std::string, std::vector<Include>> includes;
+  auto includesOf = [&](const std::string& file) -> const std::vector<Include>& {
+    auto it = includes.find(file);
+    if (it != includes.end()) return it->second;
+    std::vector<Include>& list = includes[file];
+    // The test support library puts its folder first on its programs' include path.
+    for (const auto& [number, form] : IncludeLines(files.at(file)))
+      list.push_back(
+          {number, form.second, Resolve(file, form.second, form.first, exists, {"tests/support", "Source", ""})});
+    return list;
+  };
+  for (const auto& [name, program] : g.targets) {
+    if (!InProgramRoots(program.folder)) continue;
+    std::set<std::string> links = Closure(g, name);
+    links.insert(name);
+    // Each file the program compiles, with the line that first brought it in.
+    std::vector<std::pair<std::string, std::string>> todo;
+    std::set<std::string> seen;
+    for (const std::string& s : program.sources)
+      if (InProgramRoots(s) && files.count(s) && seen.insert(s).second) todo.push_back({s, ""});
+    while (!todo.empty()) {
+      const auto [file, from] = todo.back();
+      todo.pop_back();
+      for (const Include& inc : includesOf(file)) {
+        if (inc.target.empty()) continue;
+        const std::string where = file + ":" + std::to_string(inc.line);
+        if (InProgramRoots(inc.target)) {
+          if (files.count(inc.target) && seen.insert(inc.target).second)
+            todo.push_back({inc.target, from.empty() ? where : from});
+          continue;
+        }
+        if (!InRoots(inc.target)) continue;
+        const std::set<std::string> owners = OwnersOf(g, inc.target);
+        bool allowed = owners.empty();
+        for (const std::string& o : owners) allowed = allowed || links.count(o);
+        if (allowed) continue;
+        out.push_back(where + ": " + name + " (" + program.folder + ") includes \"" + inc.name + "\" of " +
+                      Join(owners) + ", which " + name + " does not link" +
+                      (from.empty() ? "" : " (the file is included from " + from + ")") + "; link it in " +
+                      program.folder + "/CMakeLists.txt");
+      }
+    }
+  }
+  return out;
+}
+
 // Link edits of a target from outside its folder: the lines of the CMake files that
 // make them, and any the graph shows that no line explains.
 std::vector<std::string> ForeignEditViolations(const Graph& g, const Files& cmakeFiles) {
@@ -357,7 +418,7 @@ std::string ReadText(const fs::path& path) {
 // The tree as the build sees it, read once for all cases.
 struct Tree {
   Graph graph;
-  Files sources, cmakeFiles;
+  Files sources, programFiles, cmakeFiles;
   bool loaded = false;
 };
 
@@ -368,14 +429,16 @@ const Tree& TheTree() {
     if (!fs::exists(graph)) return t;
     t.graph = ParseGraph(ReadText(graph));
     const fs::path top = sktest::SourceTree();
-    for (const std::string& root : kRoots) {
-      for (const auto& e : fs::recursive_directory_iterator(top / root)) {
-        if (!e.is_regular_file()) continue;
-        const std::string rel = fs::relative(e.path(), top).string();
-        const std::string ext = e.path().extension().string();
-        if (e.path().filename() == "CMakeLists.txt") t.cmakeFiles[rel] = ReadText(e.path());
-        if (ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c" || ext == ".inc")
-          t.sources[rel] = ReadText(e.path());
+    for (const auto* roots : {&kRoots, &kProgramRoots}) {
+      for (const std::string& root : *roots) {
+        for (const auto& e : fs::recursive_directory_iterator(top / root)) {
+          if (!e.is_regular_file()) continue;
+          const std::string rel = fs::relative(e.path(), top).string();
+          const std::string ext = e.path().extension().string();
+          if (e.path().filename() == "CMakeLists.txt" && roots == &kRoots) t.cmakeFiles[rel] = ReadText(e.path());
+          if (ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c" || ext == ".inc")
+            (roots == &kRoots ? t.sources : t.programFiles)[rel] = ReadText(e.path());
+        }
       }
     }
     t.loaded = true;
@@ -391,6 +454,16 @@ TEST(LayeringTest, EveryIncludeStaysInsideTheLinkClosure) {
   ASSERT_TRUE(tree.loaded) << "no link graph beside the build: configure the tree again";
   const std::vector<std::string> v = IncludeViolations(tree.graph, tree.sources, ExistsInTree);
   EXPECT_TRUE(v.empty()) << v.size() << " includes reach outside their target's links:\n" << Report(v);
+}
+
+TEST(LayeringTest, EveryProgramLinksWhatItIncludes) {
+  const Tree& tree = TheTree();
+  ASSERT_TRUE(tree.loaded) << "no link graph beside the build: configure the tree again";
+  const std::vector<std::string> v = ProgramIncludeViolations(tree.graph, tree.programFiles, ExistsInTree);
+  EXPECT_TRUE(v.empty()) << v.size() << " includes of the test programs reach outside their links:\n" << Report(v);
+  // The graph holds the programs, this one among them.
+  EXPECT_TRUE(tree.graph.targets.count("test_layering_LayeringTest"));
+  EXPECT_TRUE(tree.graph.targets.count("sk_testsupport"));
 }
 
 TEST(LayeringTest, TargetsLinkWithoutCycles) {
@@ -436,7 +509,8 @@ TEST(LayeringTest, TheMapNamesEveryTarget) {
   ASSERT_FALSE(map.empty()) << "Source/README.md is missing";
   std::string missing;
   for (const auto& [name, target] : tree.graph.targets)
-    if (map.find("`" + name + "`") == std::string::npos) missing += "  " + name + " (" + target.folder + ")\n";
+    if (!InProgramRoots(target.folder) && map.find("`" + name + "`") == std::string::npos)
+      missing += "  " + name + " (" + target.folder + ")\n";
   EXPECT_TRUE(missing.empty()) << "Source/README.md does not name these targets:\n" << missing;
 }
 
@@ -450,11 +524,14 @@ struct CheckCase {
 
 std::vector<std::string> AllViolations(const CheckCase& c) {
   const Graph g = ParseGraph(c.graph);
-  Files sources, cmakeFiles;
+  Files sources, programFiles, cmakeFiles;
   for (const auto& [path, text] : c.files)
-    (fs::path(path).filename() == "CMakeLists.txt" ? cmakeFiles : sources)[path] = text;
+    (fs::path(path).filename() == "CMakeLists.txt" ? cmakeFiles
+     : InProgramRoots(path)                         ? programFiles
+                                                    : sources)[path] = text;
   auto exists = [&](const std::string& p) { return c.files.count(p) > 0; };
   std::vector<std::string> all = IncludeViolations(g, sources, exists);
+  for (const std::string& v : ProgramIncludeViolations(g, programFiles, exists)) all.push_back(v);
   for (const std::string& v : CycleViolations(g, {})) all.push_back(v);
   for (const std::string& v : ForeignEditViolations(g, cmakeFiles)) all.push_back(v);
   return all;
@@ -464,6 +541,21 @@ const char kTwoFloors[] =
     "target\tlow\tINTERFACE_LIBRARY\tSource/Low\n"
     "target\thigh\tINTERFACE_LIBRARY\tSource/High\n"
     "dep\thigh\tlow\n";
+
+// Three floors and the programs that test them.
+const char kPrograms[] =
+    "target\tlow\tINTERFACE_LIBRARY\tSource/Low\n"
+    "target\thigh\tINTERFACE_LIBRARY\tSource/High\n"
+    "target\ttop\tINTERFACE_LIBRARY\tSource_GTK/Top\n"
+    "dep\thigh\tlow\ndep\ttop\thigh\n"
+    "target\tsk_testsupport\tSTATIC_LIBRARY\ttests\n"
+    "dep\tsk_testsupport\tlow\nsource\tsk_testsupport\ttests/support/TestSupport.cpp\n"
+    "target\ttest_high_A\tEXECUTABLE\ttests\n"
+    "dep\ttest_high_A\tsk_testsupport\ndep\ttest_high_A\thigh\nsource\ttest_high_A\ttests/High/ATest.cpp\n"
+    "target\ttest_top_C\tEXECUTABLE\ttests\n"
+    "dep\ttest_top_C\tsk_testsupport\ndep\ttest_top_C\ttop\nsource\ttest_top_C\ttests/Top/CTest.cpp\n"
+    "target\tfuzzseeds_x\tEXECUTABLE\tfuzz\n"
+    "dep\tfuzzseeds_x\tlow\nsource\tfuzzseeds_x\tfuzz/x.cpp\n";
 
 TEST(LayeringTest, TheChecksFindEachKindOfBreach) {
   const std::vector<CheckCase> cases = {
@@ -532,6 +624,37 @@ TEST(LayeringTest, TheChecksFindEachKindOfBreach) {
         {"Source_GTK/Fw/Loader.cpp", "#include \"Source_GTK/Fw/Module.h\"\n"},
         {"Source_GTK/Fw/Module.h", "#include <gtk/gtk.h>\n"}},
        {}},
+      {"test program including what it links, through its links and the support library", kPrograms,
+       {{"tests/High/ATest.cpp", "#include \"High/H.h\"\n#include \"Low/L.h\"\n#include \"TestSupport.h\"\n"
+                                 "#include <gtest/gtest.h>\n#include \"Fixture.h\"\n"},
+        {"tests/support/TestSupport.h", "#include \"Low/L.h\"\n#include \"Fixture.h\"\n"},
+        {"tests/support/Fixture.h", "#include \"TestSupport.h\"\n#include \"High/H.h\"\n"},
+        {"Source/High/H.h", ""}, {"Source/Low/L.h", ""}},
+       {}},
+      {"test program including a library it does not link", kPrograms,
+       {{"tests/High/ATest.cpp", "#include \"High/H.h\"\n#include \"Source_GTK/Top/T.h\"\n"},
+        {"Source/High/H.h", ""}, {"Source_GTK/Top/T.h", ""}},
+       {"tests/High/ATest.cpp:2: test_high_A (tests) includes \"Source_GTK/Top/T.h\" of top, which test_high_A "
+        "does not link; link it in tests/CMakeLists.txt"}},
+      {"test program reaching a library through a fixture it shares", kPrograms,
+       {{"tests/High/ATest.cpp", "#include \"tests/support/Fixture.h\"\n"},
+        {"tests/Top/CTest.cpp", "#include \"Fixture.h\"\n"},
+        {"tests/support/Fixture.h", "#include <map>\n#include \"High/H.h\"\n#include \"Source_GTK/Top/T.h\"\n"},
+        {"Source/High/H.h", ""}, {"Source_GTK/Top/T.h", ""}},
+       {"tests/support/Fixture.h:3: test_high_A (tests) includes \"Source_GTK/Top/T.h\" of top, which test_high_A "
+        "does not link (the file is included from tests/High/ATest.cpp:1)"}},
+      {"header beside the test, and the support library's own file", kPrograms,
+       {{"tests/High/ATest.cpp", "#include \"Local.h\"\n"},
+        {"tests/High/Local.h", "\n#include \"Source_GTK/Top/T.h\"\n"},
+        {"tests/support/TestSupport.cpp", "#include \"High/H.h\"\n"},
+        {"Source/High/H.h", ""}, {"Source_GTK/Top/T.h", ""}},
+       {"tests/support/TestSupport.cpp:1: sk_testsupport (tests) includes \"High/H.h\" of high",
+        "tests/High/Local.h:2: test_high_A (tests) includes \"Source_GTK/Top/T.h\" of top"}},
+      {"fuzz program", kPrograms,
+       {{"fuzz/x.cpp", "#include \"Low/L.h\"\n#include \"High/H.h\"\n"},
+        {"Source/High/H.h", ""}, {"Source/Low/L.h", ""}},
+       {"fuzz/x.cpp:2: fuzzseeds_x (fuzz) includes \"High/H.h\" of high, which fuzzseeds_x does not link; link it in "
+        "fuzz/CMakeLists.txt"}},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -100,7 +100,7 @@ class EXIFSktoolGroup : public ::testing::TestWithParam<size_t> {};
 TEST_P(EXIFSktoolGroup, PrintsWhatExiftoolPrints) {
   const std::string root = sktest::TestDataPath("README.md");
   SK_SKIP_WITHOUT_TESTDATA(root);
-  if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const fs::path base = fs::path(root).parent_path();
   std::vector<std::string> files;
   for (const char* folder : {"jpeg", "raw"}) {

@@ -54,10 +54,6 @@ std::string CopyToTemp(const std::string& source, const std::string& name) {
   return path;
 }
 
-bool HaveTool(const char* tool) {
-  return sktest::Run({tool, tool == std::string("exiv2") ? "--version" : "-ver"}).exitCode == 0;
-}
-
 // "Group:Tag" -> value of every tag exiftool reads, file-system tags left out.
 std::map<std::string, std::string> AllTags(const std::string& path) {
   std::map<std::string, std::string> out;
@@ -131,7 +127,7 @@ void ExpectGPSReadBack(const std::string& path) {
 TEST(EXIFUpdateGPS, InPlaceWritesOnlyTheRecordedRanges) {
   const std::string source = sktest::TestDataPath("jpeg/gps/FurnaceCreekInn.jpg");
   SK_SKIP_WITHOUT_TESTDATA(source);
-  if (!HaveTool("exiftool") || !HaveTool("exiv2")) GTEST_SKIP() << "exiftool or exiv2 missing";
+  SK_SKIP_WITHOUT_PEERS();
   const std::string path = CopyToTemp(source, "t.jpg");
   const std::string original = sktest::ReadFile(path);
   const auto tagsBefore = AllTags(path);
@@ -175,7 +171,7 @@ TEST(EXIFUpdateGPS, JPEGWithoutGPSOrAltitudeTakesTheRewrite) {
     SCOPED_TRACE(rel);
     const std::string source = sktest::TestDataPath(rel);
     SK_SKIP_WITHOUT_TESTDATA(source);
-    if (!HaveTool("exiftool") || !HaveTool("exiv2")) GTEST_SKIP() << "exiftool or exiv2 missing";
+    SK_SKIP_WITHOUT_PEERS();
     const std::string path = CopyToTemp(source, "t.jpg");
     const std::string original = sktest::ReadFile(path);
     const auto tagsBefore = AllTags(path);
@@ -244,7 +240,7 @@ std::string XMPGPS(const std::string& path, const char* tag) {
 }
 
 TEST(EXIFUpdateGPSPeer, SetGPSMovesTheXMPPositionAndDropsADamagedDate) {
-  if (!HaveTool("exiftool") || !HaveTool("exiv2")) GTEST_SKIP() << "exiftool or exiv2 missing";
+  SK_SKIP_WITHOUT_PEERS();
   const std::string path = sktest::MakeTempDir("gpsxmp") + "/t.jpg";
   const std::string bytes = GPSWithXMPJPEG(true);
   sktest::WriteFile(path, bytes);
@@ -421,7 +417,7 @@ TEST_P(EXIFUpdateGPSOrders, RewriteKeepsIFD0OrderAndLeavesACutSegmentAlone) {
 // filler, the new directories go there, after a value the note keeps inside it;
 // else the rewrite is refused and the file left as it was.
 TEST_P(EXIFUpdateGPSOrders, MakerNoteValuePastTheBlockStaysUnresolved) {
-  if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const bool be = GetParam();
   struct Case {
     const char* name;
@@ -635,15 +631,14 @@ TEST_P(EXIFUpdateTexts, ShorterTextNULPaddedBlankNeighbourKept) {
   EXPECT_EQ(differing, 4u);  // "ane!" became NULs; the blank description is untouched
   auto back = Load(path);
   EXPECT_TRUE(back->hasDescriptionEntry);
-  if (HaveTool("exiv2")) {
-    EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Exif.Image.Copyright", "-Pv", path}).out, "(c) Jo\n");
-  }
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Exif.Image.Copyright", "-Pv", path}).out, "(c) Jo\n");
 }
 
 TEST(EXIFUpdateTextsPeer, CameraFileReadsBackAndNothingElseChanges) {
   const std::string source = sktest::TestDataPath("jpeg/exif/Nikon_D100.jpg");
   SK_SKIP_WITHOUT_TESTDATA(source);
-  if (!HaveTool("exiftool") || !HaveTool("exiv2")) GTEST_SKIP() << "exiftool or exiv2 missing";
+  SK_SKIP_WITHOUT_PEERS();
   const std::string path = CopyToTemp(source, "t.jpg");
   const auto before = AllTags(path);
   const std::string warningsBefore = Warnings(path);
@@ -667,7 +662,7 @@ TEST(EXIFUpdateTextsPeer, CameraFileReadsBackAndNothingElseChanges) {
 TEST(EXIFUpdateSktool, SetGPSMakernotesAndBadInput) {
   const std::string source = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
   SK_SKIP_WITHOUT_TESTDATA(source);
-  if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string path = CopyToTemp(source, "t.jpg");
   auto run = sktest::Run({sktest::SktoolPath(), "set-gps", path, "48.75", "-2.5", "--alt", "-10.04"});
   ASSERT_EQ(run.exitCode, 0) << run.err;

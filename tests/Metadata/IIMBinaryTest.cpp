@@ -326,6 +326,105 @@ TEST(IIMBinary, UnmarkedTextReadsInTheEncodingItShows) {
   }
 }
 
+// Text bytes that are no character of the encoding read (a "?" or a control
+// character stands for them) mark the record: text written from it would lose them.
+TEST(IIMBinary, BytesThatAreNoCharactersMarkTheRecord) {
+  const struct {
+    std::string data;
+    const char* encoding;
+    bool unreadable;
+  } cases[] = {
+      {"1\x80 \x84Zitat\x93", "ISO-8859-1", false},
+      {"Ko\x81ten", "ISO-8859-1", true},
+      {"Ko\x81ten", "CP1252", true},
+      {"Ko\x81ten", "MACROMAN", false},
+      {"plain", "CP1252", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data + " in " + c.encoding);
+    IPTCCodingPrefs prefs;
+    prefs.iptcReadEncoding = c.encoding;
+    prefs.guessReadEncoding = false;
+    IPTCRec rec;
+    ASSERT_EQ(Unpack(kVersion + DS(2, 105, c.data), rec, prefs), 0);
+    EXPECT_EQ(rec.iimTextUnreadable, c.unreadable);
+    IPTCRec copy;
+    IPTCCopyBinaryState(&copy, &rec);
+    EXPECT_EQ(copy.iimTextUnreadable, c.unreadable);
+  }
+}
+
+// A packet holding the caption and the keywords as XMP writes them.
+std::string TwinPacket(const std::string& caption, const std::vector<std::string>& keywords = {}) {
+  std::string p =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
+  if (!caption.empty())
+    p += "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" + caption + "</rdf:li></rdf:Alt></dc:description>";
+  if (!keywords.empty()) {
+    p += "<dc:subject><rdf:Bag>";
+    for (const std::string& k : keywords) p += "<rdf:li>" + k + "</rdf:li>";
+    p += "</rdf:Bag></dc:subject>";
+  }
+  return p + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+// Unmarked bytes that read as well in Windows-1252 as in Mac Roman ("\x92" is an
+// apostrophe in one, an i with acute in the other): the file's XMP twin of the field
+// tells which, when it is there and the reader guesses; the recoder of an edit reads
+// the kept text the same way.
+TEST(IIMBinary, AnUnmarkedTextsXMPTwinTellsItsEncoding) {
+  const std::string apostrophe = "It\xE2\x80\x99s", acute = "It\xC3\xADs";
+  const std::string longStart(1992, 'x');  // with "It\x92s a t", 2,000 bytes
+  struct Case {
+    const char* what;
+    std::string block;
+    std::string packet;
+    const char* setting;
+    bool guess;
+    std::string caption, keywords;
+  } cases[] = {
+      {"Windows-1252 where the setting says Mac Roman", kVersion + DS(2, 120, "It\x92s\ra test"),
+       TwinPacket(apostrophe + "&#xA;a test"), "MACROMAN", true, apostrophe + "\na test", ""},
+      {"Mac Roman where the setting says Windows-1252", kVersion + DS(2, 120, "It\x92s a test"),
+       TwinPacket(acute + " a test"), "CP1252", true, acute + " a test", ""},
+      {"a keyword's twin among the packet's", kVersion + DS(2, 25, "plain") + DS(2, 25, "l\x92" "eau"),
+       TwinPacket("", {"plain", "l\xE2\x80\x99" "eau"}), "MACROMAN", true, "", "plain, l\xE2\x80\x99" "eau"},
+      {"a caption cut to IIM's length", kVersion + DS(2, 120, longStart + "It\x92s a t"),
+       TwinPacket(longStart + apostrophe + " a test, and more"), "MACROMAN", true, longStart + apostrophe + " a t", ""},
+      {"a twin that says otherwise: the guess", kVersion + DS(2, 120, "It\x92s a test"),
+       TwinPacket("Another caption"), "MACROMAN", true, acute + " a test", ""},
+      {"a packet that does not parse: the guess", kVersion + DS(2, 120, "It\x92s a test"), "<x:xmpmeta", "MACROMAN",
+       true, acute + " a test", ""},
+      {"a named encoding is taken as it is", kVersion + DS(2, 120, "It\x92s a test"), TwinPacket(acute + " a test"),
+       "CP1252", false, apostrophe + " a test", ""},
+      {"a UTF-8 mark wins over the twin", kUTF8Lead + kVersion + DS(2, 120, "It\xE2\x80\x99s a test"),
+       TwinPacket("It\xC3\xA2\xE2\x82\xAC\xE2\x84\xA2s a test"), "MACROMAN", true, apostrophe + " a test", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IPTCCodingPrefs prefs;
+    prefs.iptcReadEncoding = c.setting;
+    prefs.guessReadEncoding = c.guess;
+    prefs.xmpPacket = [&c] { return c.packet; };
+    IPTCRec rec;
+    ASSERT_EQ(Unpack(c.block, rec, prefs), 0);
+    EXPECT_EQ(rec.caption, c.caption);
+    EXPECT_EQ(rec.keywords, c.keywords);
+    // An edit of another field keeps the text, in the encoding of the new block.
+    rec.dateCreated = VTDateTime();
+    IPTCRec edited(rec);
+    edited.city = "Lyon";
+    std::string merged;
+    ASSERT_TRUE(IIMMergeChanges(c.block, Pack(rec, prefs), Pack(edited, prefs), merged, prefs));
+    IPTCRec again;
+    ASSERT_EQ(Unpack(merged, again, IPTCCodingPrefs()), 0);
+    EXPECT_EQ(again.caption, c.caption);
+    EXPECT_EQ(again.keywords, c.keywords);
+    EXPECT_EQ(again.city, "Lyon");
+  }
+}
+
 // An edit of one field: the kept datasets keep their bytes but for the encoding, which
 // follows the new block (and its mark) whole; their line breaks stay as they were.
 TEST(IIMBinary, AnEditRecodesTheKeptTextAndKeepsItsLineBreaks) {

@@ -13,6 +13,7 @@
 
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCUtils.h"
+#include "FidelitySupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -50,8 +51,6 @@ std::string PhotoshopSegment(const std::string& iim) {
   return Segment(0xED, r);
 }
 
-bool HaveExiftool() { return sktest::Run({"exiftool", "-ver"}).exitCode == 0; }
-
 std::string Pack(IPTCRec& rec, const std::string& encoding) {
   IPTCCodingPrefs prefs;
   prefs.iptcWriteEncoding = encoding;
@@ -72,7 +71,7 @@ std::string LongCaption() {
 }
 
 TEST(IIMPeerTest, LongCaptionReadsBackInExiftool) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   for (const char* encoding : {"UTF-8", "MACROMAN"}) {
     IPTCRec rec;
     rec.caption = LongCaption();
@@ -99,7 +98,7 @@ TEST(IIMPeerTest, LongCaptionReadsBackInExiftool) {
 }
 
 TEST(IIMPeerTest, ReadsWhatExiftoolWrites) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   std::string dir = sktest::MakeTempDir("fromexif");
   std::string path = dir + "/x.jpg";
   sktest::WriteFile(path, TinyJPEG());
@@ -123,7 +122,7 @@ TEST(IIMPeerTest, ReadsWhatExiftoolWrites) {
 // The references and the repeated By-line exiftool writes read back as it reads
 // them, in a block marked UTF-8 and in an unmarked one.
 TEST(IIMPeerTest, ReferencesAndRepeatedBylinesRead) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string dir = sktest::MakeTempDir("refs");
   for (bool marked : {true, false}) {
     SCOPED_TRACE(marked);
@@ -156,7 +155,7 @@ TEST(IIMPeerTest, ReferencesAndRepeatedBylinesRead) {
 // another field keeps the By-line and the XMP creator as they were, in the IIM alone,
 // the XMP alone and both.
 TEST(IIMPeerTest, ABylineHoldingTheSeparatorStaysOne) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string dir = sktest::MakeTempDir("byline");
   struct Case {
     const char* name;
@@ -193,7 +192,7 @@ TEST(IIMPeerTest, ABylineHoldingTheSeparatorStaysOne) {
 }
 
 TEST(IIMPeerTest, PackedTextRecordReadsBackFieldForField) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   std::string dir = sktest::MakeTempDir("pack");
   sktest::WriteFile(dir + "/rec.txt",
                     "# a record\n"
@@ -237,8 +236,7 @@ TEST(IIMPeerTest, PackedTextRecordReadsBackFieldForField) {
 
 // With the default settings non-ASCII text reads back in both peers unprompted.
 TEST(IIMPeerTest, DefaultBlockReadsBackInExiftoolAndExiv2) {
-  if (!HaveExiftool() || sktest::Run({"exiv2", "--version"}).exitCode != 0)
-    GTEST_SKIP() << "exiftool or exiv2 not installed";
+  SK_SKIP_WITHOUT_PEERS();
   IPTCCodingPrefs prefs;
   IPTCRec rec;
   rec.city = "Z\xC3\xBCrich";
@@ -261,8 +259,7 @@ TEST(IIMPeerTest, DefaultBlockReadsBackInExiftoolAndExiv2) {
 // character boundary, and the command says so. Text an older tool wrote into the
 // IIM in Latin-1 never replaces the XMP's own.
 TEST(IIMPeerTest, LongValuesAreCutOnlyInTheIIMCopy) {
-  if (!HaveExiftool() || sktest::Run({"exiv2", "--version"}).exitCode != 0)
-    GTEST_SKIP() << "exiftool or exiv2 not installed";
+  SK_SKIP_WITHOUT_PEERS();
   const std::string dir = sktest::MakeTempDir("bound");
   const std::string path = dir + "/b.jpg";
   sktest::WriteFile(path, TinyJPEG());
@@ -456,6 +453,90 @@ TEST(IIMPeerTest, UnmarkedTextOfOtherProgramsSurvivesAnEdit) {
         EXPECT_EQ(sktest::Exiv2Value(copy, "Iptc.Application2.City"), c.city);
       }
       EXPECT_TRUE(ScanData(copy) == ScanData(original)) << "the image data changed";
+      EXPECT_EQ(PixelDigest(copy), PixelDigest(original));
+    }
+  }
+}
+
+// Camera files' captions written by another program as Windows-1252 without a 1:90
+// mark, with their XMP twins: "\x92" reads as well as Mac Roman's "i" with acute, so
+// the twin tells what it is. The program reads the twin's text, and a write of
+// another field (by each command that writes one) keeps the texts as both peers read
+// them, every other entry of their full dumps and the pixels as they were.
+TEST(IIMPeerTest, UnmarkedPunctuationReadsAsItsXMPTwinSays) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
+  ASSERT_EQ(sktest::Run({sktest::SktoolPath(), "stationery", "set", "City=Lyon"}).exitCode, 0);
+  const std::string caption = "It\xE2\x80\x99s a test", headline = "\xE2\x80\x9EZitat\xE2\x80\x9C";
+  struct Command {
+    std::vector<std::string> args;  // the file goes after them, the field before
+    std::string field, city;
+  };
+  const Command jpegWrite{{"jpeg-write-iptc"}, "city=X", "X"}, stationery{{"stationery", "apply"}, "", "Lyon"};
+  const struct {
+    const char* relative;
+    std::vector<Command> commands;
+  } files[] = {
+      {"jpeg/exif/Nikon_D40.jpg", {jpegWrite, stationery}},
+      {"tiff/Canon_5D3_iptc_icc_xmp.tif", {stationery}},
+      {"psd/exiv2-photoshop.psd", {stationery}},
+      {"png/Reagan_small_iTXt_xmp.png", {stationery}},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.relative);
+    const std::string original =
+        sktest::CopyTestData(file.relative, std::string("twin") + std::filesystem::path(file.relative).extension().string());
+    SK_SKIP_WITHOUT_TESTDATA(original);
+    const sktest::RunResult made =
+        sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=cp1252", "-IPTC:CodedCharacterSet=",
+                     "-IPTC:Caption-Abstract=" + caption, "-XMP-dc:Description=" + caption,
+                     "-IPTC:Headline=" + headline, "-XMP-photoshop:Headline=" + headline, original});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_EQ(sktest::ExiftoolValue(original, "IPTC:CodedCharacterSet"), "") << "the fixture has a 1:90 mark";
+    ASSERT_EQ(sktest::ExiftoolValue(original, "IPTC:Caption-Abstract", {"-charset", "iptc=MacRoman"}),
+              "It\xC3\xADs a test")
+        << "the caption is not the byte both encodings read";
+
+    if (std::string(file.relative).rfind("jpeg/", 0) == 0) {
+      const sktest::RunResult read = sktest::Run({sktest::SktoolPath(), "iptc", original});
+      ASSERT_EQ(read.exitCode, 0) << read.err;
+      EXPECT_NE(read.out.find("caption: " + caption + "\n"), std::string::npos) << read.out;
+      EXPECT_NE(read.out.find("headline: " + headline + "\n"), std::string::npos) << read.out;
+    }
+
+    const PeerReading before = ReadByPeers(original, "cp1252", "CP1252");
+    for (const Command& c : file.commands) {
+      SCOPED_TRACE(c.args.back());
+      const std::string copy =
+          sktest::MakeTempDir("copy") + "/photo" + std::filesystem::path(file.relative).extension().string();
+      sktest::WriteFile(copy, sktest::ReadFile(original));
+      std::vector<std::string> argv{sktest::SktoolPath()};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      argv.push_back(copy);
+      if (!c.field.empty()) argv.push_back(c.field);
+      const sktest::RunResult run = sktest::Run(argv);
+      ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+      const PeerReading after = ReadByPeers(copy, "cp1252", "CP1252");
+      // (A warning may go, when the write brings the IPTC digest up to date; none may come.)
+      for (const std::string& e : after.exiftool)
+        if (KeyOf(e) == "ExifTool:Warning") EXPECT_EQ(before.exiftool.count(e), 1u) << "new: " << e;
+      ExpectOnlyChanged(before.exiftool, after.exiftool, [&](const std::string& key) {
+        return key == "IPTC:City" || key == "XMP-photoshop:City" || key == "IPTC:CodedCharacterSet" ||
+               key == "SourceFile" || key == "XMP-xmp:MetadataDate" || key == "ExifTool:Warning" ||
+               key.rfind("File:", 0) == 0 || key.rfind("PNG:XML", 0) == 0 || skfidelity::AlwaysCompanion(key);
+      }, "exiftool");
+      // (exiv2 shows a TIFF's IIM, resources and packet as the bytes of their tags.)
+      ExpectOnlyChanged(before.exiv2, after.exiv2, [&](const std::string& key) {
+        return key == "Iptc.Application2.City" || key == "Xmp.photoshop.City" || key == "Iptc.Envelope.CharacterSet" ||
+               key == "Xmp.xmp.MetadataDate" || key.rfind("Xmp.skarda.", 0) == 0 || key == "Exif.Image.IPTCNAA" ||
+               key == "Exif.Image.ImageResources" || key == "Exif.Image.XMLPacket";
+      }, "exiv2");
+      EXPECT_EQ(sktest::ExiftoolValue(copy, "IPTC:Caption-Abstract"), caption);
+      EXPECT_EQ(sktest::ExiftoolValue(copy, "IPTC:Headline"), headline);
+      EXPECT_EQ(sktest::Exiv2Value(copy, "Iptc.Application2.Caption"), caption);
+      EXPECT_EQ(sktest::ExiftoolValue(copy, "IPTC:City"), c.city);
       EXPECT_EQ(PixelDigest(copy), PixelDigest(original));
     }
   }

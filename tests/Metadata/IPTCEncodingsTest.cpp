@@ -125,6 +125,29 @@ TEST(IPTCEncodingsTest, MacTables) {
   EXPECT_EQ(text, "keep");
 }
 
+// Latin-1 as photos carry it: Windows-1252's characters at 0x80..0x9F, both ways;
+// the five bytes Windows-1252 leaves undefined stay control characters.
+TEST(IPTCEncodingsTest, Latin1HoldsWindowsPunctuation) {
+  const struct {
+    std::string bytes, utf8;
+  } cases[] = {
+      {"1\x80", "1\xE2\x82\xAC"},
+      {"\x84Zitat\x93 \x96 l\x92" "eau", "\xE2\x80\x9EZitat\xE2\x80\x9C \xE2\x80\x93 l\xE2\x80\x99" "eau"},
+      {"Gr\xF6\xDF" "e \xA0\xFF", "Gr\xC3\xB6\xC3\x9F" "e \xC2\xA0\xC3\xBF"},
+      {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.bytes;
+    ASSERT_TRUE(IPTCConvertEncoding(text, "ISO-8859-1", "UTF-8"));
+    EXPECT_EQ(text, c.utf8);
+    ASSERT_TRUE(IPTCConvertEncoding(text, "UTF-8", "ISO-8859-1"));
+    EXPECT_EQ(text, c.bytes);
+  }
+  std::string text = "\xE4\xB8\xAD \xF0\x9F\x98\x80";  // beyond it: one "?" per character
+  ASSERT_TRUE(IPTCConvertEncoding(text, "UTF-8", "ISO-8859-1"));
+  EXPECT_EQ(text, "? ?");
+}
+
 TEST(RoundTripTest, SingleTexts) {
   EXPECT_TRUE(validateRoundTripEncoding("MACROMAN", "caf\xC3\xA9", "MACROMAN"));
   EXPECT_FALSE(validateRoundTripEncoding("MACROMAN", "\xE4\xB8\xAD", "MACROMAN"));

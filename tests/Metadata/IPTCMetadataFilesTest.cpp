@@ -440,7 +440,11 @@ TEST_F(MetadataFiles, MergeCarriesTheCustomFieldSwitchesWhenEnabled) {
 TEST_F(MetadataFilesPeer, SavedXMPReadsBackInExiftoolAndExiv2) {
   const bool haveExiftool = sktest::Run({"exiftool", "-ver"}).exitCode == 0;
   const bool haveExiv2 = sktest::Run({"exiv2", "--version"}).exitCode == 0;
-  if (!haveExiftool && !haveExiv2) GTEST_SKIP() << "neither exiftool nor exiv2 installed";
+  // On a clone with one of them the test reads back in that one; CI has both.
+  if (sktest::RequireAll() || (!haveExiftool && !haveExiv2)) {
+    SK_SKIP_WITHOUT_PROGRAM("exiftool");
+    SK_SKIP_WITHOUT_PROGRAM("exiv2");
+  }
   IPTCRec rec;
   rec.caption = "A caption \xC3\xA9t\xC3\xA9";
   rec.city = "Paris";

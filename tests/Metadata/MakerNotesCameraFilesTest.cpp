@@ -69,7 +69,7 @@ std::string NumberText(const std::string& s) {
 TEST(MakerNotesCameraFiles, AgreeWithExiftoolOnLensSerialAndISO) {
   const std::string root = sktest::TestDataPath("README.md");
   SK_SKIP_WITHOUT_TESTDATA(root);
-  if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   KIVInit();
   const fs::path base = fs::path(root).parent_path();
   std::vector<std::string> files;
@@ -124,7 +124,7 @@ TEST(MakerNotesCameraFiles, AgreeWithExiftoolOnLensSerialAndISO) {
 // model named with its siblings, the old layout's own entry and the Equipment IFD.
 TEST(MakerNotesCameraFiles, SerialsOfEveryLayout) {
   SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("README.md"));
-  if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   KIVInit();
   for (const char* rel : {"jpeg/exif/Olympus_E-20.jpg", "jpeg/exif/Olympus_S760.jpg", "jpeg/exif/Olympus_E-P3.jpg",
                           "raw/canon/Canon_EOS_D30.crw", "raw/canon/Canon_DigitalRebel_stub.crw"}) {
@@ -144,7 +144,7 @@ TEST(MakerNotesCameraFiles, SerialsOfEveryLayout) {
 TEST(MakerNotesCameraFiles, PentaxLensTypesByName) {
   const std::string photo = sktest::TestDataPath("jpeg/exif/Pentax_istD.jpg");
   SK_SKIP_WITHOUT_TESTDATA(photo);
-  if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   KIVInit();
   const std::vector<std::pair<int, int>> ids = {{3, 17}, {3, 19}, {3, 20}, {3, 21}, {3, 22}, {4, 1},  {4, 2}, {4, 3},
                                                 {4, 6},  {4, 12}, {4, 15}, {4, 20}, {4, 23}, {4, 24}, {4, 4}, {4, 5}};

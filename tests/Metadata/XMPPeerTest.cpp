@@ -14,8 +14,6 @@
 
 namespace {
 
-bool HaveExiftool() { return sktest::Run({"exiftool", "-ver"}).exitCode == 0; }
-
 // "key: value" lines of sktool's output.
 std::map<std::string, std::vector<std::string>> ParseLines(const std::string& out) {
   std::map<std::string, std::vector<std::string>> m;
@@ -41,7 +39,7 @@ IPTCRec ReadFile(const std::string& path, KIVImageInfoRec* info = nullptr) {
 }
 
 TEST(XMPPeer, AcceptancePacketThroughSktool) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string xmp = sktest::MakeTempDir("accept") + "/t.xmp";
   ASSERT_EQ(sktest::Run({"exiftool", "-q", "-o", xmp, "-XMP-dc:Description=Cap", "-XMP-photoshop:City=Paris",
                          "-XMP-dc:Subject=a", "-XMP-lr:HierarchicalSubject=b|c", "-XMP-xmp:Rating=4"})
@@ -57,7 +55,7 @@ TEST(XMPPeer, AcceptancePacketThroughSktool) {
 }
 
 TEST(XMPPeer, ExiftoolPacketsIntoTheRecord) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string xmp = sktest::MakeTempDir("peer") + "/p.xmp";
   ASSERT_EQ(sktest::Run({"exiftool", "-q", "-o", xmp, "-XMP-dc:Title=Ti", "-XMP-dc:Creator=Ann",
                          "-XMP-dc:Rights=(c) Ann", "-XMP-photoshop:Headline=Head", "-XMP-photoshop:Urgency=9",
@@ -104,7 +102,7 @@ TEST(XMPPeer, ExiftoolPacketsIntoTheRecord) {
 TEST(XMPPeer, CameraFileCopiesReadTheSame) {
   const std::string source = sktest::TestDataPath("jpeg/iptc/iptc-agency-photographer-example.jpg");
   SK_SKIP_WITHOUT_TESTDATA(source);
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string copy = sktest::MakeTempDir("copy") + "/photo.jpg";
   sktest::WriteFile(copy, sktest::ReadFile(source));
   ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-XMP-photoshop:City=Z\xC3\xBCrich",

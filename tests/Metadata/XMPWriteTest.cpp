@@ -544,7 +544,7 @@ TEST_F(XMPWrite, EveryFieldReadsBackEqual) {
 }
 
 TEST_F(XMPWrite, ExiftoolReadsTheSameValues) {
-  if (sktest::Run({"exiftool", "-ver"}).exitCode != 0) GTEST_SKIP() << "exiftool not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string path = sktest::MakeTempDir() + "/full.xmp";
   sktest::WriteFile(path, Build(FullRecord(), false));
   ASSERT_EQ(sktest::Run({"xmllint", "--noout", path}).exitCode, 0);
@@ -614,7 +614,7 @@ TEST_F(XMPWrite, ExiftoolReadsTheSameValues) {
 
 // exiv2 reads the same values from a sidecar and from a fixed-size packet.
 TEST_F(XMPWrite, Exiv2ReadsTheSameValues) {
-  if (sktest::Run({"exiv2", "--version"}).exitCode != 0) GTEST_SKIP() << "exiv2 not installed";
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
   const std::string dir = sktest::MakeTempDir();
   const IPTCRec rec = FullRecord();
   KIVLocalImageInfoRec info;

@@ -3,7 +3,6 @@
 // script expects of a real server. Ends with the object.
 #pragma once
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -12,8 +11,6 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace qwtest {
 
@@ -33,10 +30,7 @@ os.rename(port_file + '.tmp', port_file)
 s.serve_forever()
 )PY");
     std::vector<std::string> args = {"/usr/bin/python3", script, folder, portFile};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    m_pid = sktest::SpawnTied(args);
     for (int i = 0; i < 200 && m_pid > 0 && m_port == 0; ++i) {
       const std::string text = sktest::ReadFile(portFile);
       if (!text.empty())

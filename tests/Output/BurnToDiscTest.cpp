@@ -241,7 +241,7 @@ TEST(BurnAdditionalFilesSettingsText, RoundTripsAndForeignTextsMeanNone) {
     EXPECT_EQ(none.burnFilesToAllDiscs, 0) << foreign;
     EXPECT_TRUE(none.paths.empty()) << foreign;
   }
-  if (!sktest::HaveProgram("xmllint")) return;
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
   const std::string file = sktest::MakeTempDir("burnxml") + "/s.xml";
   sktest::WriteFile(file, text);
   EXPECT_EQ(sktest::Run({"xmllint", "--xpath", "string(/BurnAdditionalFilesSettings/AdditionalFilesList/item_00000002)",

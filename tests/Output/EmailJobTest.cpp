@@ -122,7 +122,7 @@ TEST_F(EmailJob, RecipientsExpandGroupsOnceAndDropBlanks) {
 }
 
 TEST_F(EmailJob, APlainCopyLosesItsExifAndNothingElse) {
-  if (!sktest::HaveProgram("exiftool")) GTEST_SKIP() << sktest::kEnvironmentSkip << "exiftool is needed";
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   std::string folder;
   CSKDoc* doc = MakeDocument({"Nikon_D90.jpg=jpeg/exif/Nikon_D90.jpg"}, &folder);
   ASSERT_TRUE(doc);

@@ -72,8 +72,8 @@ TEST(SendEmail, RefusesRecipientsThatXdgEmailWouldMisread) {
 class SendEmailHook : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!sktest::HaveProgram("xdg-email") || !sktest::HaveProgram("python3"))
-      GTEST_SKIP() << sktest::kEnvironmentSkip << "xdg-email (xdg-utils) and python3 are needed";
+    SK_SKIP_WITHOUT_PROGRAM("xdg-email");
+    SK_SKIP_WITHOUT_PROGRAM("python3");
     hookFolder = sktest::MakeTempDir("hook");
     uris = hookFolder + "/uris";
     WriteHook(0);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Print/PrintProfiles.h"
@@ -80,11 +81,18 @@ TEST_F(PrintProfilesTest, PopupIndexOfTheChosenPath) {
 
 TEST_F(PrintProfilesTest, TheDefaultFoldersFollowXdg) {
   unsetenv("SKARDA_ICC_FOLDERS");
+  // The process's own folders come back for the cases after this one.
+  const std::string home = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+  const std::string dirs = getenv("XDG_DATA_DIRS") ? getenv("XDG_DATA_DIRS") : "";
   setenv("XDG_DATA_HOME", "/h/data", 1);
   setenv("XDG_DATA_DIRS", "/x:/y", 1);
   const std::vector<std::string> folders = PrintProfileFolders();
-  unsetenv("XDG_DATA_HOME");
-  unsetenv("XDG_DATA_DIRS");
+  for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", home}, std::pair{"XDG_DATA_DIRS", dirs}}) {
+    if (value.empty())
+      unsetenv(name);
+    else
+      setenv(name, value.c_str(), 1);
+  }
   ASSERT_EQ(folders.size(), 4u);
   EXPECT_EQ(folders[0], "/h/data/icc");
   EXPECT_EQ(folders[2], "/x/color/icc");

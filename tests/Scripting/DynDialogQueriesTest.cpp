@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 
+#include "Foundation/DesktopKeyring.h"
+#include "Foundation/ProgramServices.h"
 #include "Foundation/XMLDocument.h"
+#include "KeyringTestSupport.h"
 #include "ProgramServiceOverride.h"
 #include "RubyTestSupport.h"
 #include "Scripting/DynDialogQueries.h"
@@ -208,24 +212,106 @@ TEST(TemplateSettingsAccessor, AsksTheScriptOnce) {
 namespace {
 
 // Template passwords go to the desktop's secret store: one process stores, the
-// keyring's own tool and a second process read it back.
+// keyring's own tool, a second process and this one read it back.
 TEST(DynDialogQueries, SecretsLiveInTheKeyring) {
-  for (const char* program : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool"})
-    SK_SKIP_WITHOUT_PROGRAM(program);
-  std::string home = sktest::MakeTempDir("keyring home");
-  std::string sktool = sktest::SktoolPath();
-  std::string script =
-      "echo -n pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 3\n"
-      "\"$SKTOOL\" dyndialog-eval \"bridge.secret_store(%{My Template}, %{conn one}, %{p\\\"w \\$1})\" 2>/dev/null\n"
-      "echo \"tool=$(secret-tool lookup template 'My Template' connection 'conn one')\"\n"
-      "\"$SKTOOL\" dyndialog-eval \"bridge.secret_lookup(%{My Template}, %{conn one})\" 2>/dev/null\n"
-      "\"$SKTOOL\" dyndialog-eval \"bridge.secret_lookup(%{My Template}, %{other})\" 2>/dev/null\n";
-  sktest::RunResult run = sktest::Run({"env", "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-                                       "XDG_RUNTIME_DIR=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                       "XDG_CACHE_HOME=" + home + "/cache", "SKTOOL=" + sktool, "timeout", "120",
-                                       "dbus-run-session", "--", "sh", "-c", script});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(run.out, "true\ntool=p\"w $1\n\"p\\\"w $1\"\nnil\n");
+  if (const std::string missing = sktest::SecretService::MissingProgram(); !missing.empty())
+    SK_MISSING("the program " << missing);
+  sktest::SecretService keyring(sktest::SecretService::Mode::kUnlocked);
+  ASSERT_TRUE(keyring.ok()) << keyring.error();
+  const std::string sktool = sktest::SktoolPath();
+  auto eval = [&](const std::string& code) {
+    const sktest::RunResult run = sktest::Run({"timeout", "120", sktool, "dyndialog-eval", code});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.out;
+  };
+  EXPECT_EQ(eval("bridge.secret_store(%{My Template}, %{conn one}, %{p\"w $1})"), "true\n");
+  const sktest::RunResult tool =
+      sktest::Run({"secret-tool", "lookup", "template", "My Template", "connection", "conn one"});
+  EXPECT_EQ(tool.exitCode, 0) << tool.err;
+  EXPECT_EQ(tool.out, "p\"w $1");
+  EXPECT_EQ(eval("bridge.secret_lookup(%{My Template}, %{conn one})"), "\"p\\\"w $1\"\n");
+  EXPECT_EQ(eval("bridge.secret_lookup(%{My Template}, %{other})"), "nil\n");
+  std::string secret;
+  EXPECT_TRUE(DynDialogSecretLookup("My Template", "conn one", secret));
+  EXPECT_EQ(secret, "p\"w $1");
+}
+
+// Stored and looked up in this process, through the program's functions: the
+// password is in the keyring (its own tool reads it), not only in memory.
+TEST(DynDialogQueries, TemplatePasswordsRoundTripThroughTheKeyring) {
+  if (const std::string missing = sktest::SecretService::MissingProgram(); !missing.empty())
+    SK_MISSING("the program " << missing);
+  sktest::SecretService keyring(sktest::SecretService::Mode::kUnlocked);
+  ASSERT_TRUE(keyring.ok()) << keyring.error();
+  sktest::KeptBoxes boxes;
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
+  EXPECT_TRUE(DynDialogSecretStore("PhotoShelter", "me@example.com@https://example.com", "ünïcode pw ' \" $x"));
+  const sktest::RunResult tool = sktest::Run(
+      {"secret-tool", "lookup", "template", "PhotoShelter", "connection", "me@example.com@https://example.com"});
+  EXPECT_EQ(tool.exitCode, 0) << tool.err;
+  EXPECT_EQ(tool.out, "ünïcode pw ' \" $x");
+  // A new run (memory forgotten) still finds it: it is the keyring's.
+  DesktopKeyring::ResetRunForTests();
+  std::string secret;
+  EXPECT_TRUE(DynDialogSecretLookup("PhotoShelter", "me@example.com@https://example.com", secret));
+  EXPECT_EQ(secret, "ünïcode pw ' \" $x");
+  EXPECT_FALSE(DynDialogSecretLookup("PhotoShelter", "someone@else", secret));
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
+}
+
+// A fresh desktop's keyring has no default collection: storing makes it ask for a new
+// keyring's password, and nobody answers. The store ends at the bound (the prompt
+// taken down) with the main loop running meanwhile, the password is kept for the run,
+// and the user is told once for two passwords. Without a bound the store would wait
+// forever: the test's own guard ends the prompt after 30 s and fails.
+TEST(DynDialogQueries, AKeyringPromptNobodyAnswersEndsAtTheBound) {
+  if (const std::string missing = sktest::SecretService::MissingProgram(); !missing.empty())
+    SK_MISSING("the program " << missing);
+  sktest::SecretService keyring(sktest::SecretService::Mode::kPrompting);
+  ASSERT_TRUE(keyring.ok()) << keyring.error();
+  const KeyringWaits waits{std::chrono::seconds(4)};
+  sktest::SetProgramService(&ProgramServices::keyringWaits, &waits);
+  sktest::KeptBoxes boxes;
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
+  int ticks = 0;
+  const guint ticker = g_timeout_add(
+      100,
+      [](gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return G_SOURCE_CONTINUE;
+      },
+      &ticks);
+  sktest::PromptGuard guard(keyring, std::chrono::seconds(30));
+  EXPECT_TRUE(DynDialogSecretStore("FTP", "me@example.net", "first unkept"));
+  const auto took = guard.Stop();
+  g_source_remove(ticker);
+  EXPECT_FALSE(guard.expired()) << "the store waited on the prompt until the guard took it down";
+  EXPECT_TRUE(guard.sawPrompt()) << "the keyring showed no prompt";
+  EXPECT_GE(took, waits.answer);
+  EXPECT_GT(ticks, 0) << "the main loop stood still while the keyring was asked";
+  EXPECT_TRUE(sktest::WaitUntil([&] { return !keyring.PromptShowing(); }, 10)) << "the prompt stays";
+
+  // The keyring is left alone for the rest of the run: no second prompt, no wait.
+  sktest::PromptGuard second(keyring, std::chrono::seconds(30));
+  EXPECT_TRUE(DynDialogSecretStore("FTP", "you@example.net", "second unkept"));
+  EXPECT_LT(second.Stop(), waits.answer);
+  EXPECT_FALSE(second.sawPrompt());
+
+  std::string secret;
+  EXPECT_TRUE(DynDialogSecretLookup("FTP", "me@example.net", secret));
+  EXPECT_EQ(secret, "first unkept");
+  EXPECT_TRUE(DynDialogSecretLookup("FTP", "you@example.net", secret));
+  EXPECT_EQ(secret, "second unkept");
+  EXPECT_EQ(boxes.asked,
+            (std::vector<std::string>{DesktopKeyring::KeptUntilQuitText(DesktopKeyring::Answer::kNoAnswer)}));
+  const std::string notice = boxes.asked.empty() ? "" : boxes.asked.front();
+  EXPECT_NE(notice.find("until it quits"), std::string::npos) << notice;
+  // Not in the keyring, and nowhere on disk.
+  EXPECT_NE(sktest::Run({"secret-tool", "lookup", "template", "FTP", "connection", "me@example.net"}).exitCode, 0);
+  EXPECT_EQ(sktest::Run({"grep", "-rlF", "first unkept", sktest::TempRoot()}).out, "");
+  sktest::SetProgramService(&ProgramServices::keyringWaits, nullptr);
+  sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST(PreferencesXML, IntegersAndBooleans) {
 
 TEST(PreferencesXML, DoublesInTheCLocaleWhateverTheUserLocale) {
   const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-  if (!set) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  if (!set) SK_MISSING("the de_DE.UTF-8 locale");
   char probe[32];
   std::snprintf(probe, sizeof probe, "%.1f", 0.5);
   ASSERT_STREQ(probe, "0,5");  // the locale is really in force

@@ -290,7 +290,7 @@ TEST(SKSortCache, NotRunningOrNotOpenAnswersFalseAndDoesNothing) {
 // per-statement waits adding up), a commit refused at the end is reported, and the
 // cache works again once the lock is gone.
 TEST(SKSortCache, AnotherProcesssLockEndsEachRequestWithinTheWaitAndIsReported) {
-  if (!sktest::HaveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 command is not installed";
+  SK_SKIP_WITHOUT_PROGRAM("sqlite3");
   using Seconds = std::chrono::duration<double>;
   const std::string folder = sktest::MakeTempDir("cache");
   Stopper stop;
@@ -392,7 +392,7 @@ TEST(SKSortCache, QueuedStoresAreSeenByLaterRequestsAndCountedAtTheStop) {
   EXPECT_EQ(RowCount(folder), 250);
   EXPECT_EQ(SKSortCache::GetSortInfoForPaths(paths).size(), 250u);  // stopped: nothing found, nothing hangs
 
-  if (!sktest::HaveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 command is not installed";
+  SK_SKIP_WITHOUT_PROGRAM("sqlite3");
   SKSortCache::SetBusyWaitLimit(300);
   {
     sktest::LockHolder holder(DBPath(folder));

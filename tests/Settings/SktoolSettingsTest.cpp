@@ -104,7 +104,7 @@ TEST(SktoolSortCache, KeyIsTheMD5OfThePathBytes) {
 // Another program holding the cache's lock: every command ends within its --wait with
 // a non-zero exit and the reason, never a success over a change that was not made.
 TEST(SktoolSortCache, AnotherProgramsLockFailsEachCommandWithinItsWait) {
-  if (!sktest::HaveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 command is not installed";
+  SK_SKIP_WITHOUT_PROGRAM("sqlite3");
   ASSERT_EQ(Sktool({"sortcache", "set", "/p/a.jpg", "--rating", "4"}).exitCode, 0);
   {
     sktest::LockHolder holder(SortDB());

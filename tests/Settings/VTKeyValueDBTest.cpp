@@ -264,7 +264,7 @@ TEST(VTKeyValueDB, EightThreadsOnDistinctKeys) {
 // Another process's lock: a call fails within the store's wait and answers false, a
 // refused commit keeps its writes for the next flush, nothing is lost or hangs.
 TEST(VTKeyValueDB, AnotherProcesssLockFailsACallWithinTheWaitAndIsReported) {
-  if (!sktest::HaveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 command is not installed";
+  SK_SKIP_WITHOUT_PROGRAM("sqlite3");
   const std::string path = NewDBPath();
   StorePtr db(VTKeyValueDB::Open(path, nullptr, 1000));
   ASSERT_TRUE(db);
@@ -341,7 +341,7 @@ TEST(VTKeyValueDB, ReadAllAnswersFromOneReadAndFollowsTheStoresWrites) {
   ASSERT_TRUE(db->FetchValue("other", v));
   EXPECT_EQ(v.as_int(), 5);  // the database again
 
-  if (!sktest::HaveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 command is not installed";
+  SK_SKIP_WITHOUT_PROGRAM("sqlite3");
   {
     sktest::LockHolder holder(path);
     ASSERT_TRUE(holder.Locked());

@@ -267,10 +267,10 @@ TEST_F(SocketTest, AcceptTakesOnlyTheAllowedPeer) {
 
 TEST_F(SocketTest, Ipv6LoopbackCarriesData) {
   TCPServer server;
-  if (!server.create(0, AF_INET6)) GTEST_SKIP() << sktest::kEnvironmentSkip << "no IPv6 (SK_SKIP_ENVIRONMENT)";
+  if (!server.create(0, AF_INET6)) SK_SKIP_ENVIRONMENT("no IPv6");
   TCPSocket client;
   ASSERT_TRUE(client.create("::1", get_local_port(server.descriptor())));
-  if (!client.connect()) GTEST_SKIP() << sktest::kEnvironmentSkip << "no IPv6 loopback (SK_SKIP_ENVIRONMENT)";
+  if (!client.connect()) SK_SKIP_ENVIRONMENT("no IPv6 loopback");
   std::shared_ptr<TCPSocket> peer = server.accept();
   ASSERT_TRUE(peer);
   std::string big(200000, 'z');

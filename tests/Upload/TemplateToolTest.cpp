@@ -9,6 +9,7 @@
 #include <set>
 
 #include "FtpTestServer.h"
+#include "SecretServiceSupport.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ TEST(TemplateToolTest, TheFTPTemplateUploadsEveryPhotoAndRefusesABadPort) {
   const std::string photos = CopyPhotos("tplftp", {"jpeg/gps/FurnaceCreekInn.jpg", "jpeg/gps/Nikon_Coolpix_P6000_DSCN0010.jpg",
                                                    "jpeg/gps/Nikon_Coolpix_P6000_DSCN0012.jpg"});
   if (photos.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  // The template asks the keyring for the account's password: a keyring of its own.
+  if (const std::string missing = sktest::SecretService::MissingProgram(); !missing.empty())
+    SK_MISSING("the program " << missing);
+  sktest::SecretService keyring(sktest::SecretService::Mode::kUnlocked);
+  ASSERT_TRUE(keyring.ok()) << keyring.error();
   const std::string root = sktest::MakeTempDir("tplroot");
   ftptest::PyFtpServer server(root, {"--anonymous"});
   ASSERT_TRUE(server.ok());
@@ -55,9 +61,45 @@ TEST(TemplateToolTest, TheFTPTemplateUploadsEveryPhotoAndRefusesABadPort) {
   EXPECT_NE(run.err.find("No upload template named NoSuch."), std::string::npos) << run.err;
 }
 
+// An account whose password the template does not hold logs in with the one the
+// keyring keeps for it: the server takes only that password.
+TEST(TemplateToolTest, TheFTPTemplateLogsInWithThePasswordTheKeyringKeeps) {
+  if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
+  if (const std::string missing = sktest::SecretService::MissingProgram(); !missing.empty())
+    SK_MISSING("the program " << missing);
+  const std::string photos = CopyPhotos("tplkey", {"jpeg/gps/FurnaceCreekInn.jpg"});
+  if (photos.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  sktest::SecretService keyring(sktest::SecretService::Mode::kUnlocked);
+  ASSERT_TRUE(keyring.ok()) << keyring.error();
+  const std::string root = sktest::MakeTempDir("tplkeyroot");
+  ftptest::PyFtpServer server(root, {"--user", "photographer", "--password", "kept in the keyring"});
+  ASSERT_TRUE(server.ok());
+  auto upload = [&] {
+    return sktest::Run({sktest::SktoolPath(), "upload-template", photos, "--template", "FTP", "--set",
+                        "ftp_server=127.0.0.1", "--set", "ftp_port=" + std::to_string(server.port()), "--set",
+                        "ftp_username=photographer"});
+  };
+  // Nothing kept yet: the server refuses the login, nothing lands.
+  sktest::RunResult run = upload();
+  EXPECT_EQ(run.out.find("OK 1,"), std::string::npos) << run.out << run.err;
+  EXPECT_TRUE(fs::is_empty(root));
+  // As the upload dialog stores it, under the template and the account's name.
+  const sktest::RunResult stored = sktest::Run(
+      {"secret-tool", "store", "--label=FTP", "xdg:schema", "org.skarda.TemplatePassword", "template", "FTP",
+       "connection", "photographer@127.0.0.1"},
+      "kept in the keyring");
+  ASSERT_EQ(stored.exitCode, 0) << stored.err;
+  run = upload();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("OK 1, SKIPPED 0, ERROR 0"), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(sktest::ReadFile(root + "/FurnaceCreekInn.jpg"), sktest::ReadFile(photos + "/FurnaceCreekInn.jpg"));
+}
+
 TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledImages) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("identify");
+  SK_SKIP_WITHOUT_PROGRAM("xmllint");
+  SK_SKIP_WITHOUT_PROGRAM("tidy");
   // In name order: a large camera photo, a small one, an 8 x 8 one (never enlarged).
   const std::string photos =
       CopyPhotos("tplgal", {"jpeg/exif/Canon_PowerShot_A85.jpg", "jpeg/gps/FurnaceCreekInn.jpg", "jpeg/iptc/IPTC.jpg"});
@@ -93,10 +135,8 @@ TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledIma
     const sktest::RunResult lint = sktest::Run({"xmllint", "--html", "--noout", out + "/" + page});
     EXPECT_EQ(lint.exitCode, 0) << page << lint.err;
     EXPECT_TRUE(lint.err.empty()) << page << lint.err;
-    if (sktest::HaveProgram("tidy")) {
-      const sktest::RunResult tidy = sktest::Run({"tidy", "-q", "-e", out + "/" + page});
-      EXPECT_EQ(tidy.exitCode, 0) << page << tidy.err;
-    }
+    const sktest::RunResult tidy = sktest::Run({"tidy", "-q", "-e", out + "/" + page});
+    EXPECT_EQ(tidy.exitCode, 0) << page << tidy.err;
   }
   EXPECT_TRUE(captionShown);
   auto longest = [](const std::string& path) {

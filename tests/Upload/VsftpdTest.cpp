@@ -40,11 +40,7 @@ TEST(VsftpdTest, AnonymousUploadsInBothModes) {
                                 "write_enable=YES\nanon_upload_enable=YES\nanon_umask=022\nanon_root=" +
                                 root + "\nseccomp_sandbox=NO\nrun_as_launching_user=YES\nconnect_from_port_20=NO\n"
                                 "secure_chroot_dir=" + empty + "\nxferlog_enable=NO\ncheck_shell=NO\n");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(kVsftpd, kVsftpd, config.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = sktest::SpawnTied({kVsftpd, config});
   ASSERT_GT(pid, 0);
   struct Kill {
     pid_t pid;

@@ -81,7 +81,7 @@ TEST_F(VariableGroupsPhotoTest, CameraJPEGAgreesWithExiftool) {
 }
 
 TEST_F(VariableGroupsPhotoTest, GermanLocaleDatesAndNames) {
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) SK_MISSING("the de_DE.UTF-8 locale");
   // The program keeps numbers in the C form; dates follow the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   KIVLocalImageInfoRec info;

@@ -151,6 +151,9 @@ class JSONReader {
   size_t p_ = 0;
 };
 
+// A peer's reading of a file's bytes, once per process and once per run (below).
+sktest::RunResult PeerRunOnce(std::vector<std::string> argv, const std::string& path, bool exiftoolSession = false);
+
 }  // namespace
 
 std::vector<Dump> ExiftoolArgsDumps(const std::vector<std::string>& paths) {
@@ -181,7 +184,10 @@ std::vector<Dump> ExiftoolArgsDumps(const std::vector<std::string>& paths) {
 
 Dump ExiftoolJSONDump(const std::string& path) {
   Dump d;
-  const std::string text = sktest::ExiftoolOutput({"-j", "-a", "-G1", "-n", "-struct", "-validate", "-all", path});
+  // (Read once per run for the same bytes: the file system's facts, System:*, are then
+  // those of the first file of these bytes, which a comparison allows to differ anyway.)
+  const std::string text =
+      PeerRunOnce({"exiftool", "-j", "-a", "-G1", "-n", "-struct", "-validate", "-all"}, path, true).out;
   EXPECT_TRUE(JSONReader(text).Objects(d)) << "exiftool's JSON of " << path << " does not read:\n" << text;
   EXPECT_FALSE(d.entries.empty()) << "exiftool read nothing of " << path;
   return d;
@@ -200,7 +206,7 @@ uint64_t Fnv64(const std::string& bytes) {
 // once per test run where SK_PEER_CACHE names a folder (scripts/test makes one per
 // run, so nothing read under one run's load outlives it). The cached result keeps the
 // exit code and the output, not what went to stderr.
-sktest::RunResult PeerRunOnce(std::vector<std::string> argv, const std::string& path) {
+sktest::RunResult PeerRunOnce(std::vector<std::string> argv, const std::string& path, bool exiftoolSession) {
   const std::string bytes = sktest::ReadFile(path);
   std::string ext = fs::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -233,7 +239,13 @@ sktest::RunResult PeerRunOnce(std::vector<std::string> argv, const std::string& 
   }
   if (!found) {
     argv.push_back(path);
-    r = sktest::Run(argv);
+    if (exiftoolSession) {
+      // The process's one exiftool answers: it gives the output, not the exit code.
+      r.out = sktest::ExiftoolOutput(std::vector<std::string>(argv.begin() + 1, argv.end()));
+      r.exitCode = 0;
+    } else {
+      r = sktest::Run(argv);
+    }
     r.err.clear();
     if (!stored.empty()) {
       // Written whole under a name of its own, then renamed: a reader in another
@@ -526,37 +538,17 @@ bool Matches(const std::string& pattern, const std::string& key) {
 }
 
 std::vector<Dump> ExiftoolJSONDumps(const std::vector<std::string>& paths) {
-  std::vector<Dump> dumps(paths.size());
-  if (paths.empty()) return dumps;
-  std::vector<std::string> argv{"-j", "-a", "-G1", "-n", "-struct", "-validate", "-all"};
-  argv.insert(argv.end(), paths.begin(), paths.end());
-  const std::string text = sktest::ExiftoolOutput(argv);
-  // exiftool starts each file's object on a line of its own: "[{" then "},\n{".
-  std::vector<std::string> objects;
-  for (size_t at = text.find('{'); at != std::string::npos;) {
-    const size_t next = text.find("\n{", at);
-    const size_t end = next == std::string::npos ? text.rfind('}') + 1 : text.rfind('}', next) + 1;
-    objects.push_back("[" + text.substr(at, end - at) + "]");
-    at = next == std::string::npos ? next : next + 1;
-  }
-  for (const std::string& object : objects) {
-    const size_t key = object.find("\"SourceFile\": \"");
-    if (key == std::string::npos) continue;
-    const size_t from = key + 15, to = object.find('"', from);
-    const std::string source = object.substr(from, to - from);
-    for (size_t i = 0; i < paths.size(); ++i)
-      if (paths[i] == source) {
-        EXPECT_TRUE(JSONReader(object).Objects(dumps[i])) << "exiftool's JSON of " << source << " does not read";
-        break;
-      }
-  }
+  // One reading per file, each read once per run for its bytes (the harnesses dump the
+  // same camera files again and again).
+  std::vector<Dump> dumps;
+  for (const std::string& p : paths) dumps.push_back(ExiftoolJSONDump(p));
   return dumps;
 }
 
 std::set<std::string> ExiftoolAllWarnings(const std::string& path) {
   std::set<std::string> out;
   std::istringstream in(
-      sktest::ExiftoolOutput({"-args", "-a", "-G1", "-validate", "-ExifTool:Warning", "-ExifTool:Error", path}));
+      PeerRunOnce({"exiftool", "-args", "-a", "-G1", "-validate", "-ExifTool:Warning", "-ExifTool:Error"}, path, true).out);
   for (std::string line; std::getline(in, line);)
     if (line.rfind("-ExifTool:Warning=", 0) == 0 || line.rfind("-ExifTool:Error=", 0) == 0) out.insert(line);
   return out;

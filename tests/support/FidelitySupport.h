@@ -28,7 +28,8 @@ std::string KeyOf(const std::string& entry);
 // exiftool -a -G1 -n -args -validate -all, one dump per file.
 std::vector<Dump> ExiftoolArgsDumps(const std::vector<std::string>& paths);
 // exiftool -j -a -G1 -n -struct -validate: strings unescaped, other values as the
-// compact JSON text (a structure or list keeps its order).
+// compact JSON text (a structure or list keeps its order). Read once per process, and
+// once per run where SK_PEER_CACHE names a folder, for the same bytes and extension.
 Dump ExiftoolJSONDump(const std::string& path);
 // exiv2 -pa: "Key=Type Count Value" (blanks folded; the lines of a value with line
 // breaks joined by '\n'), under a time limit (two of the damaged files make exiv2
@@ -71,8 +72,8 @@ bool NewBlockCompanion(const std::string& key, const Dump& before);
 // "*" in a pattern matches any run of characters.
 bool Matches(const std::string& pattern, const std::string& key);
 
-// exiftool's JSON dump as ExiftoolJSONDump gives it, of many files in one run (the
-// dumps in the order of the paths; an empty dump for a file exiftool did not list).
+// exiftool's JSON dump as ExiftoolJSONDump gives it, of many files (in the order of
+// the paths).
 std::vector<Dump> ExiftoolJSONDumps(const std::vector<std::string>& paths);
 
 // Every warning and error exiftool gives for the file ("-ExifTool:Warning=..."): its

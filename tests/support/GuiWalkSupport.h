@@ -27,16 +27,23 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace sktest {
 
-// Pumps the main loop until `done` answers true; false after `seconds`.
-inline bool WaitFor(const std::function<bool()>& done, int seconds = 60,
-                    std::source_location where = std::source_location::current()) {
-  NoteStep("WaitFor", where);
+// Pumps the main loop until `done` answers true; false after `seconds`. The step the
+// watchdog names is `what` where the wait was asked for.
+inline bool WaitForStep(const std::string& what, const std::function<bool()>& done, int seconds = 60,
+                        std::source_location where = std::source_location::current()) {
+  NoteStep(what.c_str(), where);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     PumpEvents(20);
   }
   return true;
+}
+
+// Pumps the main loop until `done` answers true; false after `seconds`.
+inline bool WaitFor(const std::function<bool()>& done, int seconds = 60,
+                    std::source_location where = std::source_location::current()) {
+  return WaitForStep("WaitFor", done, seconds, where);
 }
 
 // The program's path on PATH, or "".
@@ -71,7 +78,10 @@ inline void TraceInputStep(const std::vector<std::string>& arguments, int settle
 // `settleMs`.
 inline RunResult Xdotool(const std::vector<std::string>& arguments, int settleMs = 200,
                          std::source_location where = std::source_location::current()) {
-  NoteStep("Xdotool", where);
+  // A hang names the command that did not return.
+  std::string step = "xdotool";
+  for (const std::string& a : arguments) step += " " + a;
+  NoteStep(step.c_str(), where);
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> argv{"timeout", "20", FindProgram("xdotool")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -151,15 +161,17 @@ inline bool ClickAt(Gtk::Widget& widget, int x, int y, int button = 1, int settl
 
 // Moves the window as the user would drag it, and waits until the X server has it
 // there (a loaded server can take seconds); false when it never got there.
-inline bool MoveWindowTo(Gtk::Window& window, int x, int y) {
+inline bool MoveWindowTo(Gtk::Window& window, int x, int y,
+                         std::source_location where = std::source_location::current()) {
   window.move(x, y);
-  return WaitFor(
+  return WaitForStep(
+      "MoveWindowTo (the window at its place)",
       [&] {
         int nowX = 0, nowY = 0;
         window.get_position(nowX, nowY);
         return nowX == x && nowY == y;
       },
-      30);
+      30, where);
 }
 
 // Clicks the middle of the widget with the real pointer (button 1 left, 3 right),

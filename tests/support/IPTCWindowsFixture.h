@@ -45,7 +45,8 @@ class IPTCWindowsFixture : public ShellBrowserFixture {
 
   // Opens the window's Image > IPTC Stationery Pad… and runs `action` on the pad.
   static void RunPad(ContactSheetWindow* window,
-                     const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCStationeryPad&)>& action) {
+                     const std::function<void(Gtk::Window&, IPTCDialogWindow&, CIPTCStationeryPad&)>& action,
+                     std::source_location where = std::source_location::current()) {
     Gtk::MenuItem* padItem = MenuBarItem(window, "Image", "IPTC Stationery Pad…");
     ASSERT_NE(padItem, nullptr);
     bool shown = false;
@@ -56,7 +57,8 @@ class IPTCWindowsFixture : public ShellBrowserFixture {
           ASSERT_NE(current, nullptr);
           action(padWindow, *current, dynamic_cast<CIPTCStationeryPad&>(current->Dialog()));
         },
-        60000);
+        60000, 1, where);
+    NoteStep("the action of Image > IPTC Stationery Pad…", where);
     padItem->activate();
     EXPECT_TRUE(shown);
     EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);

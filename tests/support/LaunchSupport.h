@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -48,19 +49,15 @@ inline std::string PrepareWatchedStart(const std::string& suppressions = "") {
 // The real program started beside the test and left running while the case looks at
 // it; killed at the end of the case if it is still running then.
 struct SpawnedProgram {
-  explicit SpawnedProgram(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-  }
+  explicit SpawnedProgram(const std::vector<std::string>& arguments) : pid(SpawnTied(arguments)) {}
   SpawnedProgram(const SpawnedProgram&) = delete;
   SpawnedProgram& operator=(const SpawnedProgram&) = delete;
-  // The exit status, or -1 when it did not end in time (it is killed then).
-  int Wait(int seconds = 90) {
+  // The exit status, or -1 when it did not end in time (it is killed then). The
+  // caller's line is the step a watchdog names while it waits.
+  int Wait(int seconds = 90, std::source_location where = std::source_location::current()) {
     if (pid <= 0) return -1;
     int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds, where);
     if (!ended) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -71,9 +68,10 @@ struct SpawnedProgram {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   // The program's visible top-level window, "" when none came up in time.
-  std::string Window() const {
-    const RunResult found =
-        Run({"timeout", "90", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."});
+  std::string Window(std::source_location where = std::source_location::current()) const {
+    const RunResult found = Run(
+        {"timeout", "90", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."},
+        "", where);
     return found.exitCode == 0 ? found.out.substr(0, found.out.find('\n')) : "";
   }
   ~SpawnedProgram() {

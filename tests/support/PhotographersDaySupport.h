@@ -38,7 +38,8 @@ namespace sktest::day {
 // spare key each character outside the keyboard map for as long as it types it, so
 // the program must read each key while xdotool runs, not after. Then the program
 // handles what came for `settleMs` (0 where the caller waits for what it must do).
-inline bool XdotoolWhileRunning(const std::vector<std::string>& arguments, int settleMs = 100) {
+inline bool XdotoolWhileRunning(const std::vector<std::string>& arguments, int settleMs = 100,
+                                std::source_location where = std::source_location::current()) {
   std::vector<std::string> args{"timeout", "60", sktest::FindProgram("xdotool")};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -47,7 +48,9 @@ inline bool XdotoolWhileRunning(const std::vector<std::string>& arguments, int s
   pid_t pid = -1;
   if (posix_spawnp(&pid, "timeout", nullptr, nullptr, argv.data(), environ) != 0) return false;
   int status = 0;
-  const bool ended = sktest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 70);
+  std::string step = "xdotool";
+  for (const std::string& a : arguments) step += " " + a;
+  const bool ended = sktest::WaitForStep(step, [&] { return waitpid(pid, &status, WNOHANG) == pid; }, 70, where);
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -55,13 +58,15 @@ inline bool XdotoolWhileRunning(const std::vector<std::string>& arguments, int s
   sktest::PumpEvents(settleMs);
   return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-inline bool TypeText(const std::string& text) { return XdotoolWhileRunning({"type", "--delay", "60", text}); }
+inline bool TypeText(const std::string& text, std::source_location where = std::source_location::current()) {
+  return XdotoolWhileRunning({"type", "--delay", "60", text}, 100, where);
+}
 
 // Types the text into the view a character at a time, each read back before the
 // next: a character outside the keyboard map rides on a key xdotool remaps for it,
 // and on a loaded machine the program may read that key after the map moved on (the
 // character is then lost or another's). Such a character is typed again.
-inline bool TypeIntoView(Gtk::TextView& view, const std::string& text) {
+inline bool TypeIntoView(Gtk::TextView& view, const std::string& text, std::source_location where = std::source_location::current()) {
   auto now = [&] { return std::string(view.get_buffer()->get_text()); };
   for (size_t at = 0; at < text.size();) {
     size_t next = at + 1;
@@ -74,15 +79,17 @@ inline bool TypeIntoView(Gtk::TextView& view, const std::string& text) {
     bool typed = false;
     for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
       // (Each character is waited for: no fixed pause after each.)
-      if (!XdotoolWhileRunning(send, 0)) return false;
-      typed = sktest::WaitFor([&] { return now() == wanted; }, 3);
+      if (!XdotoolWhileRunning(send, 0, where)) return false;
+      typed = sktest::WaitForStep("TypeIntoView (the view shows " + ch + ")", [&] { return now() == wanted; }, 3, where);
       if (typed) break;
       // Take back whatever came instead, then type the character again.
       const std::string got = now();
       if (got.size() < before.size() || got.compare(0, before.size(), before) != 0) return false;
       for (size_t extra = g_utf8_strlen(got.c_str() + before.size(), -1); extra > 0; --extra)
-        if (!XdotoolWhileRunning({"key", "BackSpace"})) return false;
-      if (!sktest::WaitFor([&] { return now() == before; }, 3)) return false;
+        if (!XdotoolWhileRunning({"key", "BackSpace"}, 100, where)) return false;
+      if (!sktest::WaitForStep("TypeIntoView (the wrong character taken back)", [&] { return now() == before; }, 3,
+                               where))
+        return false;
     }
     if (!typed) return false;
     at = next;
@@ -100,7 +107,7 @@ inline Gtk::Menu* MappedMenu(Gtk::Widget& widget) {
 
 // Chooses the entry `title` of a pop-up button as a user does: a click opens its
 // list on the entry shown, the arrow keys move to the entry and Return chooses it.
-inline bool ChooseInPopup(Gtk::ComboBoxText& popup, const std::string& title) {
+inline bool ChooseInPopup(Gtk::ComboBoxText& popup, const std::string& title, std::source_location where = std::source_location::current()) {
   int row = -1, index = 0;
   for (const Gtk::TreeRow& r : popup.get_model()->children()) {
     Glib::ustring text;
@@ -114,46 +121,55 @@ inline bool ChooseInPopup(Gtk::ComboBoxText& popup, const std::string& title) {
   }
   if (popup.get_active_row_number() == row) return true;
   // A pane just switched in is laid out and drawn before the click.
-  if (!sktest::WaitFor([&] {
+  if (!sktest::WaitForStep("ChooseInPopup " + title + " (the pop-up shown)", [&] {
         Glib::RefPtr<Gdk::Window> shown = popup.get_window();
         return popup.get_mapped() && popup.is_sensitive() && popup.get_allocated_height() > 1 && shown &&
                shown->is_viewable();
-      }, 10)) {
+      }, 10, where)) {
     ADD_FAILURE() << "the pop-up is not shown";
     return false;
   }
-  sktest::ClickWidget(popup);
+  sktest::ClickWidget(popup, 1, 200, where);
   Gtk::Menu* menu = nullptr;
-  if (!sktest::WaitFor([&] { return (menu = MappedMenu(popup)) != nullptr; }, 10)) {
+  if (!sktest::WaitForStep("ChooseInPopup " + title + " (its list open)",
+                           [&] { return (menu = MappedMenu(popup)) != nullptr; }, 10, where)) {
     ADD_FAILURE() << "the list of the pop-up did not open";
     return false;
   }
   // The list opens on the entry shown.
   std::vector<Gtk::Widget*> items = menu->get_children();
   const int from = std::max(0, popup.get_active_row_number());
-  sktest::WaitFor([&] { return from < static_cast<int>(items.size()) && menu->get_active() == items[from]; }, 5);
+  sktest::WaitForStep("ChooseInPopup " + title + " (the list on the entry shown)",
+                      [&] { return from < static_cast<int>(items.size()) && menu->get_active() == items[from]; }, 5,
+                      where);
   std::vector<std::string> keys{"key", "--delay", "40"};
   for (int i = from; i < row; ++i) keys.push_back("Down");
   for (int i = from; i > row; --i) keys.push_back("Up");
   keys.push_back("Return");
-  sktest::Xdotool(keys);
-  return sktest::WaitFor([&] { return popup.get_active_text() == title && !MappedMenu(popup); }, 10);
+  sktest::Xdotool(keys, 200, where);
+  return sktest::WaitForStep("ChooseInPopup " + title + " (chosen, the list closed)",
+                             [&] { return popup.get_active_text() == title && !MappedMenu(popup); }, 10, where);
 }
 
 // Chooses `menu` > `title` in the window's menu bar with the real pointer.
-inline bool ChooseFromMenuBar(Gtk::Window& window, const std::string& menu, const std::string& title) {
+inline bool ChooseFromMenuBar(Gtk::Window& window, const std::string& menu, const std::string& title,
+                              std::source_location where = std::source_location::current()) {
   Gtk::MenuBar* bar = sktest::FindMenuBar(&window);
   Gtk::MenuItem* top = bar ? sktest::FindMenuItem(*bar, menu) : nullptr;
   if (!top || !top->get_submenu()) return false;
-  sktest::ClickWidget(*top);
+  sktest::ClickWidget(*top, 1, 200, where);
   Gtk::Menu* opened = top->get_submenu();
-  if (!sktest::WaitFor([&] { return opened->get_mapped(); }, 10)) return false;
+  if (!sktest::WaitForStep("ChooseFromMenuBar (the " + menu + " menu open)", [&] { return opened->get_mapped(); }, 10,
+                           where))
+    return false;
   Gtk::MenuItem* item = sktest::FindMenuItem(*opened, title);
-  if (!item || !sktest::WaitFor([&] { return item->get_sensitive() && item->get_allocated_height() > 1; }, 10)) {
+  if (!item || !sktest::WaitForStep("ChooseFromMenuBar (" + menu + " > " + title + " enabled)",
+                                    [&] { return item->get_sensitive() && item->get_allocated_height() > 1; }, 10,
+                                    where)) {
     bar->cancel();
     return false;
   }
-  sktest::ClickWidget(*item);
+  sktest::ClickWidget(*item, 1, 200, where);
   return true;
 }
 
@@ -198,7 +214,7 @@ struct PreferenceChoice {
 
 // Ctrl+, opens Preferences; each choice is made with the real pointer, and OK closes
 // the window. False when the window did not come and go in time.
-inline bool ChoosePreferences(const std::vector<PreferenceChoice>& choices) {
+inline bool ChoosePreferences(const std::vector<PreferenceChoice>& choices, std::source_location where = std::source_location::current()) {
   bool shown = false;
   sktest::WhenModal([&](Gtk::Window& prefs) {
     shown = true;
@@ -210,21 +226,22 @@ inline bool ChoosePreferences(const std::vector<PreferenceChoice>& choices) {
     Gtk::ComboBoxText* panes = named("PaneMenu");
     ASSERT_NE(panes, nullptr);
     for (const PreferenceChoice& c : choices) {
-      ASSERT_TRUE(ChooseInPopup(*panes, c.pane)) << c.pane;
+      ASSERT_TRUE(ChooseInPopup(*panes, c.pane, where)) << c.pane;
       Gtk::ComboBoxText* popup = named(c.popup);
       ASSERT_NE(popup, nullptr) << c.popup;
-      ASSERT_TRUE(ChooseInPopup(*popup, c.choice)) << c.choice;
+      ASSERT_TRUE(ChooseInPopup(*popup, c.choice, where)) << c.choice;
     }
     Gtk::Button* ok = sktest::FindButton(&prefs, "OK");
     ASSERT_NE(ok, nullptr);
-    sktest::ClickWidget(*ok);
-  });
-  sktest::Xdotool({"key", "ctrl+comma"});
-  return sktest::WaitFor([&] { return shown && SKModal::Depth() == 0; }, 60);
+    sktest::ClickWidget(*ok, 1, 200, where);
+  }, 60000, 1, where);
+  sktest::Xdotool({"key", "ctrl+comma"}, 200, where);
+  return sktest::WaitForStep("ChoosePreferences (the window came and went)",
+                             [&] { return shown && SKModal::Depth() == 0; }, 60, where);
 }
 
 // Ctrl+Q: the program asks whether to quit, and Yes quits. True when it asked.
-inline bool QuitAnsweringYes() {
+inline bool QuitAnsweringYes(std::source_location where = std::source_location::current()) {
   bool asked = false;
   sktest::WhenModal([&](Gtk::Window& box) {
     std::vector<Gtk::Label*> labels;
@@ -234,9 +251,9 @@ inline bool QuitAnsweringYes() {
     sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(box)});
     Gtk::Button* yes = sktest::FindButton(&box, "Yes");
     ASSERT_NE(yes, nullptr);
-    sktest::ClickWidget(*yes);
-  });
-  sktest::Xdotool({"key", "ctrl+q"});
+    sktest::ClickWidget(*yes, 1, 200, where);
+  }, 60000, 1, where);
+  sktest::Xdotool({"key", "ctrl+q"}, 200, where);
   return asked;
 }
 

@@ -98,7 +98,8 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
   // once the sheet holds them all. Null when a file is missing or the sheet does
   // not fill within a minute.
   CContactSheetView* OpenPhotoCopies(const std::vector<std::string>& names, const std::string& tag,
-                                     std::string& folder, CSKDoc*& doc, ContactSheetWindow*& window) {
+                                     std::string& folder, CSKDoc*& doc, ContactSheetWindow*& window,
+                                     std::source_location where = std::source_location::current()) {
     folder = MakeTempDir(tag) + "/photos";
     std::filesystem::create_directories(folder);
     for (const std::string& name : names) {
@@ -110,21 +111,24 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
     if (!doc) return nullptr;
     window = GetShellBrowserSeam().KeyContactSheetWindow();
     CContactSheetView* sheet = window ? window->selectedContactSheetView() : nullptr;
-    if (!sheet || !WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == names.size(); }, 60))
+    if (!sheet || !WaitForStep("OpenPhotoCopies (the sheet lists the copies)",
+                               [&] { return !sheet->IsBusy() && sheet->GetNumItems() == names.size(); }, 60, where))
       return nullptr;
     sheet->SelectAll();
     PumpEvents();
     return sheet;
   }
   // Chooses `menu` > `title` in the window's menu bar; the item must be enabled.
-  static void ChooseMenuItem(ContactSheetWindow* window, const std::string& menu, const std::string& title) {
+  static void ChooseMenuItem(ContactSheetWindow* window, const std::string& menu, const std::string& title,
+                             std::source_location where = std::source_location::current()) {
     Gtk::MenuBar* bar = FindMenuBar(window);
     ASSERT_NE(bar, nullptr);
     // A sheet can turn busy again just after it settled (a rescan on a loaded
     // machine), which disables its items: the menu is opened again until the item
     // is enabled or the wait ends.
     Gtk::MenuItem* item = nullptr;
-    const bool enabled = WaitFor(
+    const bool enabled = WaitForStep(
+        "ChooseMenuItem (" + menu + " > " + title + " enabled)",
         [&] {
           Gtk::Menu* shown = OpenMenu(*bar, menu);
           item = shown ? FindMenuItem(*shown, title) : nullptr;
@@ -132,10 +136,12 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
           bar->cancel();
           return false;
         },
-        30);
+        30, where);
     ASSERT_NE(item, nullptr) << menu << " > " << title;
     EXPECT_TRUE(enabled) << title;
     bar->cancel();
+    // The item's action runs until it returns (a modal window's whole session).
+    NoteStep(("the action of " + menu + " > " + title).c_str(), where);
     item->activate();
   }
 

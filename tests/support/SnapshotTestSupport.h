@@ -39,7 +39,8 @@ class NamedSnapshots : public SnapshotMenuServices {
 };
 
 // Clicks the snapshot (lightning) button and activates the entry `title` of its menu.
-inline void ChooseSnapshot(Gtk::Button* button, const std::string& title) {
+inline void ChooseSnapshot(Gtk::Button* button, const std::string& title,
+                           std::source_location where = std::source_location::current()) {
   ASSERT_NE(button, nullptr);
   button->clicked();
   PumpEvents(50);
@@ -49,6 +50,7 @@ inline void ChooseSnapshot(Gtk::Button* button, const std::string& title) {
   Gtk::MenuItem* item = FindMenuItem(*menu, title);
   ASSERT_NE(item, nullptr) << title;
   menu->popdown();
+  NoteStep(("the action of the snapshot entry " + title).c_str(), where);
   item->activate();
   PumpEvents(50);
 }

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,9 +34,17 @@ bool SharesParentRoot() {
   return shared && *shared;
 }
 
+namespace {
+// Made by the test main's supervisor before the program's start-up: plain data.
+char gPresetRoot[PATH_MAX];
+}  // namespace
+
+void PresetTempRoot(const char* root) { std::snprintf(gPresetRoot, sizeof gPresetRoot, "%s", root); }
+
 const std::string& TempRoot() {
   static const std::string root = [] {
     if (SharesParentRoot()) return std::string(getenv("SK_TEST_SHARED_ROOT"));
+    if (gPresetRoot[0]) return std::string(gPresetRoot);
     const char* tmp = getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/sktest.XXXXXX";
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
@@ -54,10 +65,14 @@ namespace {
 thread_local std::string gLastMissing;
 }
 
-std::string TestDataPath(const std::string& relative) {
-  const char* base = getenv("SK_TESTDATA");
+std::string TestDataPath(const std::string& name) {
+  // A name of the second set begins with its folder's name; the first set has no such folder.
+  const bool second = name.rfind(kSecondSet, 0) == 0;
+  const char* variable = second ? "SK_TESTDATA2" : "SK_TESTDATA";
+  const std::string relative = second ? name.substr(std::strlen(kSecondSet)) : name;
+  const char* base = getenv(variable);
   if (!base || !*base) {
-    gLastMissing = relative + " (SK_TESTDATA is not set)";
+    gLastMissing = name + " (" + variable + " is not set)";
     return "";
   }
   std::string path = std::string(base) + "/" + relative;
@@ -67,6 +82,8 @@ std::string TestDataPath(const std::string& relative) {
 }
 
 std::string LastMissingTestData() { return gLastMissing.empty() ? std::string("(none named)") : gLastMissing; }
+
+void ForgetMissingTestData() { gLastMissing.clear(); }
 
 bool RequireAll() {
   const char* v = getenv("SK_REQUIRE_TESTDATA");
@@ -87,20 +104,22 @@ std::string ProgramPath(const std::string& name) {
 
 bool HaveProgram(const std::string& name) { return !ProgramPath(name).empty(); }
 
-std::vector<ExpectedRow> ExpectedTable() {
+std::vector<ExpectedRow> ExpectedTable(const std::string& set) {
   std::vector<ExpectedRow> rows;
-  const std::string table = TestDataPath("expected.tsv");
-  if (table.empty()) return rows;
-  std::istringstream in(ReadFile(table));
-  std::string line;
-  std::getline(in, line);  // the header
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, '\t')) f.push_back(cell);
-    if (f.size() < 11) continue;
-    rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
+  {
+    const std::string table = TestDataPath(set + "expected.tsv");
+    if (table.empty()) return rows;
+    std::istringstream in(ReadFile(table));
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+      std::vector<std::string> f;
+      std::stringstream cells(line);
+      std::string cell;
+      while (std::getline(cells, cell, '\t')) f.push_back(cell);
+      if (f.size() < 11) continue;
+      rows.push_back({set + f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
+    }
   }
   return rows;
 }
@@ -177,6 +196,7 @@ std::string FromProgramFolder(const char* relative) {
 std::string SourceTree() { return FromProgramFolder(SK_SOURCE_FROM_BIN); }
 std::string BuildTree() { return FromProgramFolder(".."); }
 std::string TestdataTree() { return FromProgramFolder(SK_TESTDATA_FROM_BIN); }
+std::string Testdata2Tree() { return FromProgramFolder(SK_TESTDATA2_FROM_BIN); }
 
 std::string SktoolPath() {
   const char* p = getenv("SKTOOL");
@@ -291,15 +311,42 @@ class RunLog {
 
 namespace {
 bool RunInExiftoolSession(const std::vector<std::string>& argv, RunResult& result);
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& input);
+
+// Whether the run is an xdotool search (alone or under "timeout N") that ended on the
+// X error of a window going away while it read it (a menu, a closing window): such a
+// run said nothing about the windows asked for.
+bool SearchMetAGoneWindow(const std::vector<std::string>& argv, const RunResult& r) {
+  if (r.exitCode == 0 || r.err.find("BadWindow") == std::string::npos) return false;
+  size_t at = std::filesystem::path(argv[0]).filename() == "timeout" ? 2 : 0;
+  if (argv.size() < at + 2 || std::filesystem::path(argv[at]).filename() != "xdotool" || argv[at + 1] != "search")
+    return false;
+  for (const char* request : {"(X_GetWindowAttributes)", "(X_GetProperty)", "(X_QueryTree)"})
+    if (r.err.find(request) != std::string::npos) return true;
+  return false;
+}
 }  // namespace
 
 RunResult Run(const std::vector<std::string>& argv, const std::string& input, std::source_location where) {
-  if (!argv.empty()) NoteStep(("Run " + argv[0]).c_str(), where);
+  if (!argv.empty()) {
+    // A hang names the command (its first words): "timeout 60 xdotool search …".
+    std::string step = "Run";
+    for (size_t i = 0; i < argv.size() && step.size() < 100; ++i) step += " " + argv[i];
+    if (step.size() > 120) step = step.substr(0, 117) + "...";
+    NoteStep(step.c_str(), where);
+  }
   const RunLog logged(argv);
   // exiftool's commands go to the one the process keeps running, which answers as a
   // run of its own would: output, errors and exit status.
   if (RunResult r; input.empty() && argv.size() > 1 && argv[0] == "exiftool" && RunInExiftoolSession(argv, r))
     return r;
+  RunResult result = RunProgram(argv, input);
+  for (int again = 0; again < 20 && SearchMetAGoneWindow(argv, result); ++again) result = RunProgram(argv, input);
+  return result;
+}
+
+namespace {
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& input) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
@@ -365,6 +412,7 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& input, st
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
+}  // namespace
 
 namespace {
 std::string WithoutLineEnd(std::string s) {
@@ -583,6 +631,84 @@ bool WaitUntil(const std::function<bool()>& done, int seconds, std::source_locat
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+pid_t SpawnTied(const std::vector<std::string>& argv, int out, int err) {
+  if (argv.empty()) return -1;
+  // Everything the child needs is made before the fork: it only calls exec.
+  const std::string program = ProgramPath(argv[0]);
+  if (program.empty()) return -1;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    if (out >= 0) dup2(out, 1);
+    if (err >= 0) dup2(err, 2);
+    execv(program.c_str(), args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+WithoutSessionBus::WithoutSessionBus() {
+  if (const char* address = getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    mSaved = address;
+    mHad = true;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + TempRoot() + "/no-session-bus").c_str(), 1);
+}
+
+WithoutSessionBus::~WithoutSessionBus() {
+  if (mHad)
+    setenv("DBUS_SESSION_BUS_ADDRESS", mSaved.c_str(), 1);
+  else
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+RunResult RunThisProgram(const std::string& filter, const std::vector<std::string>& environment,
+                         std::source_location where) {
+  std::vector<std::string> argv{"env", "-u", "GTEST_TOTAL_SHARDS", "-u", "GTEST_SHARD_INDEX", "-u", "GTEST_OUTPUT",
+                                "-u", "XML_OUTPUT_FILE", "-u", "SK_TEST_SHARED_ROOT"};
+  argv.insert(argv.end(), environment.begin(), environment.end());
+  argv.push_back(BesideTest(""));
+  argv.push_back("--gtest_also_run_disabled_tests");
+  argv.push_back("--gtest_filter=" + filter);
+  return Run(argv, "", where);
+}
+
+bool RunsThisCaseAlone(std::source_location where) {
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  if (unit.test_to_run_count() == 1) return true;
+  const ::testing::TestInfo* info = unit.current_test_info();
+  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  const RunResult run = RunThisProgram(name, {}, where);
+  if (run.out.find("[ RUN      ] " + name) == std::string::npos) {
+    ADD_FAILURE_AT(where.file_name(), where.line()) << name << " did not run in a process of its own:\n"
+                                                    << run.out << run.err;
+  } else if (run.out.find("[  SKIPPED ] " + name) != std::string::npos) {
+    // The child's own words say whether it lacked a file or tool or skipped for the machine.
+    const bool machine = SkippedForTheMachine(run.out);
+    [&] {
+      if (machine) SK_SKIP_ENVIRONMENT(name << " skipped in its own process:\n" << run.out);
+      SK_MISSING(name << " skipped in its own process:\n" << run.out);
+    }();
+  } else {
+    EXPECT_EQ(run.exitCode, 0) << name << " in a process of its own:\n" << run.out << run.err;
+  }
+  return false;
+}
+
+void EndProcessAfterCase() {
+  std::fflush(nullptr);
+  if (!std::getenv("SK_KEEP_TEST_HOME") && !SharesParentRoot()) {
+    std::error_code ec;
+    std::filesystem::remove_all(TempRoot(), ec);
+  }
+  _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 namespace {

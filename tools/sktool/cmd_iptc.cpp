@@ -71,15 +71,19 @@ bool FindIPTCResource(const std::string& run, std::string& iim) {
   return false;
 }
 
-// The IIM block of a JPEG's Photoshop APP13 segments (joined when there are several).
-bool ReadJPEGIPTC(const std::string& file, std::string& iim, std::string& error) {
+// The IIM block of a JPEG's Photoshop APP13 segments (joined when there are several),
+// and its XMP packet (the first APP1 one), which holds the IIM text's twins.
+bool ReadJPEGIPTC(const std::string& file, std::string& iim, std::string& packet, std::string& error) {
   static const char kPhotoshop[] = "Photoshop 3.0";  // followed by a zero byte
+  static const char kXMP[] = "http://ns.adobe.com/xap/1.0/";  // followed by a zero byte
   std::string resources;
   bool ok = sktool::WalkJPEGSegments(
       file,
       [&](uint8_t marker, const char* body, uint64_t bodySize) {
         if (marker == 0xED && bodySize >= sizeof kPhotoshop && std::memcmp(body, kPhotoshop, sizeof kPhotoshop) == 0)
           resources.append(body + sizeof kPhotoshop, bodySize - sizeof kPhotoshop);
+        if (marker == 0xE1 && packet.empty() && bodySize >= sizeof kXMP && std::memcmp(body, kXMP, sizeof kXMP) == 0)
+          packet.assign(body + sizeof kXMP, bodySize - sizeof kXMP);
         return true;
       },
       error);
@@ -122,8 +126,9 @@ std::string Unescape(const std::string& text) {
 SKTOOL_COMMAND(cmd_iptc, "iptc",
                "iptc FILE [--encoding NAME]  -- print the IPTC record of a JPEG (its Photoshop APP13\n"
                "      resource) or of a bare IIM block, one 'field: value' line per field that is set;\n"
-               "      unmarked text is read in the encoding it shows (the program's reading); NAME reads\n"
-               "      every text not marked by a 1:90 dataset in that encoding instead") {
+               "      unmarked text is read in the encoding its XMP twin or the text itself shows (the\n"
+               "      program's reading); NAME reads every text not marked by a 1:90 dataset in that\n"
+               "      encoding instead") {
   sktool::Args pos = sktool::Positional(args, {"--encoding"});
   if (pos.size() != 1) return sktool::Fail("usage: iptc FILE [--encoding NAME]");
   IPTCCodingPrefs prefs;
@@ -132,13 +137,14 @@ SKTOOL_COMMAND(cmd_iptc, "iptc",
     return sktool::Fail("unknown encoding '" + prefs.iptcReadEncoding + "'");
   std::string file;
   if (!ReadWholeFile(pos[0], file)) return sktool::Fail("cannot read '" + pos[0] + "'");
-  std::string iim;
+  std::string iim, packet;
   if (!file.empty() && static_cast<unsigned char>(file[0]) == 0x1C) {
     iim = file;
   } else {
     std::string error;
-    if (!ReadJPEGIPTC(file, iim, error)) return sktool::Fail(pos[0] + ": " + error);
+    if (!ReadJPEGIPTC(file, iim, packet, error)) return sktool::Fail(pos[0] + ": " + error);
   }
+  prefs.xmpPacket = [&packet] { return packet; };
   if (iim.empty()) return sktool::Fail(pos[0] + ": the IPTC block is empty");
   IPTCRec rec;
   // The blank record's date (and time) must not show as if the file held one.

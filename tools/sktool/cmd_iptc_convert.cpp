@@ -63,6 +63,11 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
         case IPTCConversionOutcome::kConverted: outcome = "converted"; break;
         case IPTCConversionOutcome::kLeftAlone: outcome = "left alone"; break;
         case IPTCConversionOutcome::kUnwritable: outcome = "unwritable"; break;
+        case IPTCConversionOutcome::kUnreadable:
+          outcome = "left unchanged";
+          why = ": its IPTC text holds bytes that are no characters in " + from;
+          ++failures;
+          break;
         case IPTCConversionOutcome::kFailed: break;
       }
     }

@@ -15,6 +15,7 @@
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/Formats/KIVProxy.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
@@ -617,7 +618,7 @@ int KIVJPEGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
   std::string data;
   int status = KIVJPEGReadIIMBytes(rec, data, given);
   if (status == kKIVOK) {
-    const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
+    const IPTCCodingPrefs coding = KIVIIMCodingForImage(prefs, rec, given);
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
     status = IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()),

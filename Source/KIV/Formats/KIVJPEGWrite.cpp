@@ -799,7 +799,7 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     KIVPrefs& P = prefs ? *prefs : defaults;
     KIVJPEGIPTCEdit edit;
     edit.writeIPTC = P.standardAddIPTC || (L->iptcDataOffset && L->iptcDataLength);
-    edit.writeXMP = P.standardAddEmbeddedXMP || (L->xmpPacketOffset && L->xmpPacketLength);
+    edit.writeXMP = !P.saveIIMOnly && (P.standardAddEmbeddedXMP || (L->xmpPacketOffset && L->xmpPacketLength));
     if (!edit.writeIPTC && !edit.writeXMP) return kKIVOK;
     edit.copyrighted = !iptc->copyrightNotice.empty();
     IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
@@ -822,6 +822,9 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     std::vector<uint8_t> header;
     if (int err = ReadHeader(path, L, header)) return err;
     const std::string oldIIM = OldIIM(header, L, P.readFirstIPTCRecordIfMultiple);
+    const std::string oldPacket = OldPacket(L, header);
+    // The old IIM text is read as the file's own XMP twins show it.
+    coding.xmpPacket = [oldPacket] { return oldPacket; };
     if (!before) {
       // A file without IIM has no date in it either.
       IPTCClearDateCreated(&unpacked);
@@ -841,7 +844,7 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
     texts.setDescription = before->caption != iptc->caption;
     texts.description = iptc->caption;
     const uint64_t exifOff = L->exifSegmentOffset, exifSize = L->exifSegmentSize;
-    if ((texts.setCopyright || texts.setArtist || texts.setDescription) && exifOff && exifSize &&
+    if (!P.saveIIMOnly && (texts.setCopyright || texts.setArtist || texts.setDescription) && exifOff && exifSize &&
         exifOff + exifSize <= header.size()) {
       const std::string segment(reinterpret_cast<const char*>(header.data() + exifOff), exifSize);
       std::string synced;
@@ -850,7 +853,6 @@ int KIVJPEGUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, cons
       if (synced != segment) edit.exifSegment = synced;
     }
     // A packet that does not parse is kept byte for byte; the IIM is still written.
-    const std::string oldPacket = OldPacket(L, header);
     const bool xmpKept =
         edit.writeXMP && !IPTC_XMP_Utils::XMPPacketParses(reinterpret_cast<const uint8_t*>(oldPacket.data()),
                                                           uint32_t(oldPacket.size()));

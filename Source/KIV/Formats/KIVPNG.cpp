@@ -18,6 +18,7 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVPNGWrite.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
@@ -187,10 +188,6 @@ void StartPNG(PNGRead& r, VTFILE* file, bool anyCRC = false) {
   if (!GuardedReadInfo(r.png, r.info)) throw PNGFailure("Error during PNG processing", kKIVBadFormat);
 }
 
-IPTCCodingPrefs CodingFrom(const KIVPrefs* prefs) {
-  return prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -331,10 +328,10 @@ int ReadIIMOfChunk(KIVLocalImageInfoRec* L, VTFILE* file, std::string& iim) {
   return KIVPNGRawProfileIIM(profile, iim) ? kKIVOK : kKIVFileError;
 }
 
-int ReadIPTCChunk(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file, IPTCRec* target) {
+int ReadIPTCChunk(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVLocalImageInfoRec* L, VTFILE* file, IPTCRec* target) {
   std::string iim;
   if (int status = ReadIIMOfChunk(L, file, iim)) return status;
-  const IPTCCodingPrefs coding = CodingFrom(prefs);
+  const IPTCCodingPrefs coding = KIVIIMCodingForImage(prefs, rec, file);
   return IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(iim.data()), uint32_t(iim.size()),
                                       target);
 }
@@ -945,7 +942,7 @@ int KIVPNGLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, V
     if (use.get()) {
       std::unique_ptr<IPTCRec> made;
       if (!*iptc) made = std::make_unique<IPTCRec>();
-      status = ReadIPTCChunk(prefs, L, use.get(), *iptc ? *iptc : made.get());
+      status = ReadIPTCChunk(prefs, rec, L, use.get(), *iptc ? *iptc : made.get());
       if (status == kKIVOK && made) *iptc = made.release();
     }
   } catch (...) {

@@ -318,7 +318,7 @@ int PlanIIM(KIVPrefs& prefs, KIVImageInfoRec* rec, IPTCRec* iptc, const IPTCRec*
       if (profiles[i].holdsIIM) record = int(i);
   const std::string oldIIM = record >= 0 ? profiles[size_t(record)].iim : std::string();
 
-  IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(prefs);
+  IPTCCodingPrefs coding = KIVIIMCodingForImage(&prefs, rec, file);
   coding.boundToIIMLengths = boundToIIM;
   std::string now, was;
   if (int status = PackIIM(coding, iptc, now)) return status;
@@ -833,7 +833,7 @@ int KIVPNGWriteMetadata(KIVPrefs* prefsIn, KIVImageInfoRec* rec, IPTCRec* iptc, 
     const bool hasIPTC = L->iptcDataOffset && L->iptcDataLength;
     const bool hasXMP = L->xmpPacketOffset && L->xmpPacketLength;
     const bool writeIPTC = prefs->standardAddIPTC || hasIPTC;
-    const bool writeXMP = prefs->standardAddEmbeddedXMP || hasXMP || packet;
+    const bool writeXMP = !prefs->saveIIMOnly && (prefs->standardAddEmbeddedXMP || hasXMP || packet);
     return WriteInto(prefs, rec, iptc, writeIPTC, writeXMP, packet, packetLength, true);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;

@@ -14,6 +14,7 @@
 #include "KIV/Formats/KIVPSDWrite.h"
 #include "KIV/Formats/KIVPSDWriter.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -205,7 +206,7 @@ int KIVPSDLoadIPTCBlock(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, V
   std::string data;
   int status = KIVPSDReadIIMBytes(rec, data, given);
   if (status == kKIVOK) {
-    const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
+    const IPTCCodingPrefs coding = KIVIIMCodingForImage(prefs, rec, given);
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
     status = IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()),

@@ -99,7 +99,7 @@ int PrepareBlocks(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc, bool emp
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   b.noticeNow = iptc->copyrightNotice;
   b.copyrighted = !b.noticeNow.empty();
-  const IPTCCodingPrefs coding = b.coding = IPTCCodingFromKIVPrefs(*prefs);
+  const IPTCCodingPrefs coding = b.coding = KIVIIMCodingForImage(prefs, rec, nullptr, true);
   IPTCRec asRead;
   const bool haveAsRead = RecordAsRead(prefs, rec, iptc, asRead);
   if (haveAsRead) {
@@ -334,7 +334,7 @@ int KIVPSDUpdateIPTC(KIVPrefs* prefsIn, KIVImageInfoRec* rec, IPTCRec* iptc, con
     const std::string path = rec->GetFullPath();
     Blocks b;
     b.writeIPTC = prefs->standardAddIPTC || (L->iptcDataOffset && L->iptcDataLength);
-    b.writeXMP = prefs->standardAddEmbeddedXMP || (L->xmpOffset && L->xmpLength);
+    b.writeXMP = !prefs->saveIIMOnly && (prefs->standardAddEmbeddedXMP || (L->xmpOffset && L->xmpLength));
     if (int status = PrepareBlocks(prefs, rec, iptc, true, b)) return status;
     if (!DiskUtils::CanModifyPath(path)) return kKIVOK;
     if (!L->psdResourceLengthPos || L->psdResourceSectionSize < 4) return kKIVFileError;

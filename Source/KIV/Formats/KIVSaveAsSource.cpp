@@ -193,7 +193,7 @@ KIVNewFileIIMBlocks KIVNewFileIIMAll(KIVPrefs* prefs, KIVImageInfoRec* source, I
   try {
     KIVPrefs defaults;
     KIVPrefs& P = prefs ? *prefs : defaults;
-    IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
+    IPTCCodingPrefs coding = KIVIIMCodingForImage(&P, source, nullptr);
     coding.boundToIIMLengths = withXMP;
     std::vector<std::string> blocks;
     size_t record = 0;

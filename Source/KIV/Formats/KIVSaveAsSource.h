@@ -59,9 +59,10 @@ std::string KIVNewFileIIMResource(const std::string& iim);
 // A JPEG Photoshop segment that holds the block alone; empty when it does not fit one.
 std::string KIVNewFileIIMSegment(const std::string& iim);
 
-// Another program's per-image block at the end of the photo (Photo Mechanic's: IIM
-// datasets of its tag, colour class, rating, rotation and crops, closed by its length
-// and "cbipcbbl"), as the new file's trailer; empty where the photo has none.
+// The per-photo settings trailer at the end of the photo in its sized form (the IIM
+// datasets of the tag, colour class, rating, rotation and crops, closed by their length
+// and "cbipcbbl"; beside the fixed 2048-byte block of KIVImagePrefsTrailer.h), as the
+// new file's trailer; empty where the photo has none.
 // Without `samePixels` (the new image has another size, or the photo's turn was put
 // into it) the datasets that describe the old pixels' geometry are left out.
 std::string KIVNewFileTrailer(KIVImageInfoRec* source, bool samePixels);

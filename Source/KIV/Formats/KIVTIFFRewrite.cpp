@@ -806,6 +806,15 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     if (rec->iptc) IPTCDisposeRecord(&rec->iptc);
     rec->iptc = cached;
   }
+  // The packet as the file holds it: the twin of unmarked IIM text tells its encoding.
+  std::string twinPacket = havePacket ? packet : std::string();
+  if (!havePacket && writeIPTC) {
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    if (KIVBasicTIFFLoadXMP(rec, &data, &length, nullptr) == kKIVOK && data)
+      twinPacket.assign(reinterpret_cast<const char*>(data), length);
+    std::free(data);
+  }
   // The tag's IIM may be a Photoshop resource's: that one is rewritten with the
   // resources, never in place as a block of its own.
   const bool iimInResource = L->iptcResourceOffset != 0;
@@ -829,8 +838,9 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   uint32_t iimBlock = 0;
   size_t iimBytes = 0;
   bool iptcInPlace = false;
+  IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
+  coding.xmpPacket = [twinPacket] { return twinPacket; };
   if (writeIPTC) {
-    IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
     coding.boundToIIMLengths = xmpMade;
     uint8_t* block = nullptr;
     uint32_t length = 0;
@@ -863,8 +873,6 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
     }
     oldIIM = old;
     // Packed as the new block is, so that only what the edit changes differs.
-    IPTCCodingPrefs coding = IPTCCodingFromKIVPrefs(P);
-    coding.boundToIIMLengths = xmpMade;
     IPTCRec was;
     // A file without IIM has no date in it either.
     IPTCClearDateCreated(&was);
@@ -917,9 +925,9 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
 
   // 5 and 11. The texts.
   TextPlan caption = PlanText(f.get(), iptc->caption, P.iptcWriteEncoding, L->descriptionPos, L->descriptionCount,
-                              inFile, W, !gpsOnly && (!haveBefore || before.caption != iptc->caption));
+                              inFile, W, !gpsOnly && !P.saveIIMOnly && (!haveBefore || before.caption != iptc->caption));
   TextPlan byline = PlanText(f.get(), iptc->byline, P.iptcWriteEncoding, L->artistPos, L->artistCount, inFile, W,
-                             !gpsOnly && (!haveBefore || before.byline != iptc->byline));
+                             !gpsOnly && !P.saveIIMOnly && (!haveBefore || before.byline != iptc->byline));
   auto countText = [&](const TextPlan& t, bool hasEntry) {
     if (t.unchanged) return;
     if (!t.text.empty() && !hasEntry) ++S;
@@ -1005,7 +1013,7 @@ int UpdateUnrewritten(const KIVPrefs& P, KIVImageInfoRec* rec, KIVLocalImageInfo
   iptcCount = iptcType == kEXIFTypeLong ? iimBlock / 4 : uint32_t(iimBytes);
   if (!psOld.empty()) {
     const std::string stored = iim.substr(0, iptcType == kEXIFTypeLong ? iimBlock : iimBytes);
-    psBlock = EditedPSResources(psOld, wasPacked, nowPacked, stored, IPTCCodingFromKIVPrefs(P));
+    psBlock = EditedPSResources(psOld, wasPacked, nowPacked, stored, coding);
     writePS = !psBlock.empty();
     psInPlace = writePS && inFile && !revertible && psBlock.size() == psCount;
   }
@@ -1210,7 +1218,7 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
   KIVPrefs defaults;
   const KIVPrefs& P = prefs ? *prefs : defaults;
   const bool writeIPTC = (inFile ? P.standardAddIPTC : P.rawAddIPTC) || L->hasIPTCEntry;
-  const bool writeXMP = (inFile ? P.standardAddEmbeddedXMP : P.rawAddXMP) || L->hasXMPEntry;
+  const bool writeXMP = !P.saveIIMOnly && ((inFile ? P.standardAddEmbeddedXMP : P.rawAddXMP) || L->hasXMPEntry);
   if (!writeIPTC && !writeXMP) return kKIVOK;
 
   try {
@@ -1251,7 +1259,7 @@ int KIVBasicTIFFUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* iptc,
       if (!L) status = kKIVBadArgument;
     }
     if (status == kKIVOK) {
-      const bool iptcNow = writeIPTC || L->hasIPTCEntry, xmpNow = writeXMP || L->hasXMPEntry;
+      const bool iptcNow = writeIPTC || L->hasIPTCEntry, xmpNow = !P.saveIIMOnly && (writeXMP || L->hasXMPEntry);
       status = UpdateUnrewritten(P, rec, L, iptc, std::move(packet), havePacket, iptcNow, xmpNow, inFile, grow,
                                  journals);
     }

@@ -15,6 +15,7 @@
 #include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInPlaceEdits.h"
@@ -158,7 +159,7 @@ int KIVBasicTIFFLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec** iptc, 
     status = kKIVOutOfMemory;
   }
   if (status == kKIVOK) {
-    const IPTCCodingPrefs coding = prefs ? IPTCCodingFromKIVPrefs(*prefs) : IPTCCodingPrefs();
+    const IPTCCodingPrefs coding = KIVIIMCodingForImage(prefs, rec, given);
     std::unique_ptr<IPTCRec> made;
     if (!*iptc) made = std::make_unique<IPTCRec>();
     status = IPTCUnpackPhotoRecFromBinary(&coding, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()),

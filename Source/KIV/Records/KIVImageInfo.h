@@ -368,6 +368,9 @@ struct KIVModuleWorkData {
   uint32_t resolutionValueBase[4] = {};
   bool resolutionBigEndian[4] = {};
   uint16_t resolutionSlotCount = 0;
+  // An IFD0 resolution entry whose value lies outside its block (a damaged offset):
+  // the set is no place to write, and a new resolution is not written elsewhere alone.
+  bool resolutionOutsideBlock = false;
   uint32_t photoshopResolutionDataPos = 0;
   uint32_t photoshopResolutionBlockPos = 0;     // its "8BIM", to check before a write
   bool hasGPSData = false;

@@ -54,6 +54,10 @@ class KIVPrefs {
   bool iptcGuessReadEncoding = true;
   // IIM is written as UTF-8 (marked by 1:90) unless the user picks an older form.
   std::string iptcWriteEncoding = "UTF-8";
+  // No setting: a save that is to change the IIM block alone (a re-encoding of its
+  // text) sets it. No XMP packet or sidecar is then made or changed, and the EXIF
+  // texts stay as they are.
+  bool saveIIMOnly = false;
 };
 
 // The settings variables KIVPrefs copies. The settings storage implements this and

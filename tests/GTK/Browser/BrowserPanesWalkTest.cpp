@@ -91,7 +91,7 @@ TEST_F(BrowserPanesWalkTest, StripBoxesAndPanePreferences) {
   sources.volumes = [vol] { return std::vector<NavigatorPlace>{{"Vol", vol}}; };
   sources.sidebarItems = [](std::vector<NavigatorPlace>&) { return true; };
   new FileSysNavigatorViewData(sources);
-  if (!OpenTwoPhotos()) GTEST_SKIP() << "camera test files not present";
+  if (!OpenTwoPhotos()) SK_MISSING_TESTDATA();
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
   CContactSheetView* sheet = controller->addTabForNewDocument(doc);
   ContactSheetWindow* window = controller->window();
@@ -230,7 +230,7 @@ int TextGrey(Gtk::Widget& widget) {
 
 TEST_F(BrowserPanesWalkTest, EveryViewInsideShowsTheDarkLookAndItsTextsStayReadable) {
   CSKDoc* second = MakeDocument({"Canon_EOS_350D.jpg"}, "second");
-  if (!OpenTwoPhotos() || !second) GTEST_SKIP() << "camera test files not present";
+  if (!OpenTwoPhotos() || !second) SK_MISSING_TESTDATA();
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
   CContactSheetView* hidden = controller->addTabForNewDocument(doc);
   CContactSheetView* front = controller->addTabForNewDocument(second);

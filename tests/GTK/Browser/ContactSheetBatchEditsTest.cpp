@@ -65,7 +65,7 @@ class ContactSheetBatchEditsTest : public sktest::ContactSheetFixture<StatusShee
 };
 
 TEST_F(ContactSheetBatchEditsTest, ColourClassRatingAndTagGoToTheWholeSelection) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   Select({"A.jpg", "C.jpg", "D.jpg"});
   sheet->Grid().SetSelectionColorClass(3);
@@ -94,7 +94,7 @@ TEST_F(ContactSheetBatchEditsTest, ColourClassRatingAndTagGoToTheWholeSelection)
 }
 
 TEST_F(ContactSheetBatchEditsTest, RotationTurnsTheSelectedPhotosAndWraps) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   const int16_t a0 = doc->ItemRotation(Cell("A.jpg"), prefs), b0 = doc->ItemRotation(Cell("B.jpg"), prefs);
   const int16_t c0 = doc->ItemRotation(Cell("C.jpg"), prefs);
@@ -119,7 +119,7 @@ TEST_F(ContactSheetBatchEditsTest, RotationTurnsTheSelectedPhotosAndWraps) {
 }
 
 TEST_F(ContactSheetBatchEditsTest, DeletingMovesTheMarkedPhotosToTheTrash) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   CPreferences::GetPreferences()->SetBool("NeverWarnWhenDeleting", true);
   DiskUtils::SetMoveDeletedToRecycleBin(true);
   Bind();
@@ -138,7 +138,7 @@ TEST_F(ContactSheetBatchEditsTest, DeletingMovesTheMarkedPhotosToTheTrash) {
 }
 
 TEST_F(ContactSheetBatchEditsTest, AFailedWriteMidSelectionIsSkippedAndTheOthersStayWhole) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   Select({"A.jpg", "B.jpg", "C.jpg", "D.jpg"});
   // The third file is replaced by a folder, so no write can reach it.

@@ -116,7 +116,7 @@ class ContactSheetCellsTest : public sktest::ContactSheetFixture<TestSheet> {
 };
 
 TEST_F(ContactSheetCellsTest, CellsShowSelectionTagStarsColourClassAndUpload) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind(folder);
   ASSERT_EQ(sheet->GetNumItems(), 3u);
   ASSERT_TRUE(LoadAll());
@@ -168,7 +168,7 @@ TEST_F(ContactSheetCellsTest, CellsShowSelectionTagStarsColourClassAndUpload) {
 // grey with its words, never something that looks like a photo; the photo beside it
 // shows its picture.
 TEST_F(ContactSheetCellsTest, AJPEGWithoutAPictureShowsACardSayingSo) {
-  if (!CopyPhotos({"Canon_EOS_350D.jpg"}, {"a.jpg"}, "frameless")) GTEST_SKIP() << "camera test files not present";
+  if (!CopyPhotos({"Canon_EOS_350D.jpg"}, {"a.jpg"}, "frameless")) SK_MISSING_TESTDATA();
   std::filesystem::copy_file(sktest::FixturePath("jpeg/metadata-only.jpg"), folder + "b.jpg");
   Bind(folder);
   ASSERT_EQ(sheet->GetNumItems(), 2u);
@@ -197,7 +197,7 @@ TEST_F(ContactSheetCellsTest, AJPEGWithoutAPictureShowsACardSayingSo) {
 }
 
 TEST_F(ContactSheetCellsTest, NarrowCellsDropColourClassAndHoverButtonsReturnAfterRedraw) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   CPreferences::GetPreferences()->SetInt("ContactSheetThumbSize", 96);
   Bind(folder);
   ASSERT_TRUE(LoadAll());

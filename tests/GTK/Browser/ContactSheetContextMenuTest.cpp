@@ -50,7 +50,7 @@ class ContactSheetContextMenuTest : public sktest::ContactSheetFixture<MenuSheet
 };
 
 TEST_F(ContactSheetContextMenuTest, ClickOnACellVersusOutside) {
-  if (!Bind()) GTEST_SKIP() << "camera test files not present";
+  if (!Bind()) SK_MISSING_TESTDATA();
   EXPECT_EQ(sheet->MenuForEvent(-5, 10), nullptr);
   EXPECT_EQ(sheet->ContextDocumentCell(), kNoCell);
 
@@ -84,7 +84,7 @@ TEST_F(ContactSheetContextMenuTest, ClickOnACellVersusOutside) {
 }
 
 TEST_F(ContactSheetContextMenuTest, BusySheetOffersNothing) {
-  if (!Bind()) GTEST_SKIP() << "camera test files not present";
+  if (!Bind()) SK_MISSING_TESTDATA();
   Select({0});
   sheet->SetModalOperationInProgress(kContactSheetBusyBatchEdit);
   auto [x, y] = CellCentre(0);
@@ -101,7 +101,7 @@ TEST_F(ContactSheetContextMenuTest, BusySheetOffersNothing) {
 }
 
 TEST_F(ContactSheetContextMenuTest, ValidationFollowsSelectionAndViewMode) {
-  if (!Bind()) GTEST_SKIP() << "camera test files not present";
+  if (!Bind()) SK_MISSING_TESTDATA();
   struct Row {
     const char* action;
     bool withoutSelection;
@@ -133,7 +133,7 @@ TEST_F(ContactSheetContextMenuTest, ValidationFollowsSelectionAndViewMode) {
 }
 
 TEST_F(ContactSheetContextMenuTest, KeyEquivalentsAreHandledEvenWithoutSelection) {
-  if (!Bind()) GTEST_SKIP() << "camera test files not present";
+  if (!Bind()) SK_MISSING_TESTDATA();
   Select({});
   GdkEventKey key{};
   key.type = GDK_KEY_PRESS;
@@ -176,7 +176,7 @@ void PressOnGrid(CContactSheetView& sheet, guint button, guint state, double x, 
 // The right button and the Mac's Control-click (Ctrl+Alt with the first button) pop
 // up the clicked photo's menu and leave the selection alone; Ctrl+click toggles.
 TEST_F(ContactSheetContextMenuTest, RightClickPopsUpTheClickedPhotosMenu) {
-  if (!Bind()) GTEST_SKIP() << "camera test files not present";
+  if (!Bind()) SK_MISSING_TESTDATA();
   Gtk::Window window;
   window.set_default_size(700, 500);
   window.add(*sheet);

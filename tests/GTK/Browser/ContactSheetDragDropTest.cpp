@@ -42,7 +42,7 @@ class ContactSheetDragDropTest : public sktest::ContactSheetFixture<DragSheet> {
 using NameList = std::vector<std::string>;
 
 TEST_F(ContactSheetDragDropTest, UriListHoldsTheSelectedFilesEncoded) {
-  if (!MakeFolder({"a photo.jpg", "b.jpg", "c.jpg"})) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder({"a photo.jpg", "b.jpg", "c.jpg"})) SK_MISSING_TESTDATA();
   Bind(3);
   Select({0, 2});
   std::vector<std::string> files;
@@ -70,7 +70,7 @@ TEST_F(ContactSheetDragDropTest, UriListHoldsTheSelectedFilesEncoded) {
 }
 
 TEST_F(ContactSheetDragDropTest, DroppedFileIsCopiedAndAConflictAsks) {
-  if (!MakeFolder({"a.jpg", "b.jpg"})) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder({"a.jpg", "b.jpg"})) SK_MISSING_TESTDATA();
   Bind(2);
   const std::string src = sktest::MakeTempDir("source");
   std::filesystem::copy_file(folder + "a.jpg", src + "/new.jpg");
@@ -102,7 +102,7 @@ TEST_F(ContactSheetDragDropTest, DroppedFileIsCopiedAndAConflictAsks) {
 }
 
 TEST_F(ContactSheetDragDropTest, ArrangingDragMovesTheItemsAndTheFileReadsBack) {
-  if (!MakeFolder({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg"})) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg"})) SK_MISSING_TESTDATA();
   Bind(6);
   sheet->SetSortType(kSortByArrangement);
   sheet->UpdateAll();

@@ -48,7 +48,7 @@ class ContactSheetInCellTest : public sktest::ContactSheetFixture<InCellSheet> {
 };
 
 TEST_F(ContactSheetInCellTest, TagBoxClickTogglesTheTag) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   const uint32_t v = VisibleNamed("A.jpg");
   ASSERT_NE(v, kNoCell);
@@ -74,10 +74,10 @@ TEST_F(ContactSheetInCellTest, TagBoxClickTogglesTheTag) {
 }
 
 TEST_F(ContactSheetInCellTest, ThirdStarRatesThreeAndReleaseWritesTheFile) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   GdkPixbuf* star = CContactSheetView::ClassImage("OneStar.tif");
-  if (!star) GTEST_SKIP() << "star image not among the resources";
+  ASSERT_NE(star, nullptr) << "the star image is not among the program's images";
   const uint32_t v = VisibleNamed("A.jpg");
   ASSERT_NE(v, kNoCell);
   const uint32_t d = sheet->VisibleCellToDocumentCell(v);
@@ -109,7 +109,7 @@ TEST_F(ContactSheetInCellTest, ThirdStarRatesThreeAndReleaseWritesTheFile) {
 }
 
 TEST_F(ContactSheetInCellTest, RenameMovesThePairAndRefusesBadNames) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   const uint32_t v = VisibleNamed("C.CR2") != kNoCell ? VisibleNamed("C.CR2") : VisibleNamed("C.JPG");
   ASSERT_NE(v, kNoCell);
@@ -190,7 +190,7 @@ TEST_F(ContactSheetInCellTest, RenameMovesThePairAndRefusesBadNames) {
 // A name on disk may hold ":" (only typing may not add one): the field shows it
 // whole; Escape ends the rename through the field's delegate and renames nothing.
 TEST_F(ContactSheetInCellTest, ANameHoldingAColonShowsWholeAndEscapeLeavesIt) {
-  if (!CopyFiles({{"jpeg/exif/Apple_iPhone_6.jpg", "Ti:me.jpg"}}, "colon")) GTEST_SKIP() << "camera test files not present";
+  if (!CopyFiles({{"jpeg/exif/Apple_iPhone_6.jpg", "Ti:me.jpg"}}, "colon")) SK_MISSING_TESTDATA();
   ContactSheetFixture::Bind(1);
   const uint32_t v = VisibleNamed("Ti:me.jpg");
   ASSERT_NE(v, kNoCell);

@@ -82,7 +82,7 @@ class ContactSheetMouseKeysTest : public sktest::ContactSheetFixture<InputSheet>
 using Bits = std::vector<int>;
 
 TEST_F(ContactSheetMouseKeysTest, ClicksSelectToggleAndExtend) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   CountSelectionSignals();
   Click(1);
@@ -120,7 +120,7 @@ TEST_F(ContactSheetMouseKeysTest, ClicksSelectToggleAndExtend) {
 }
 
 TEST_F(ContactSheetMouseKeysTest, DragSelectsTheCellsItCrosses) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   double x0, y0, x1, y1, x3, y3;
   Centre(0, &x0, &y0);
@@ -150,7 +150,7 @@ TEST_F(ContactSheetMouseKeysTest, DragSelectsTheCellsItCrosses) {
 }
 
 TEST_F(ContactSheetMouseKeysTest, ArrowsMoveTheSelectionAndScrollItIntoView) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   // The case turns wrapping on below; a repeated run starts without it.
   CPreferences::GetPreferences()->SetBool("ContactSheetPerformWrap", false);
   Bind(150);  // one row shows
@@ -190,7 +190,7 @@ TEST_F(ContactSheetMouseKeysTest, ArrowsMoveTheSelectionAndScrollItIntoView) {
 }
 
 TEST_F(ContactSheetMouseKeysTest, SingleKeysTagRateAndColourTheSelectedPhoto) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   Click(2);
@@ -221,7 +221,7 @@ TEST_F(ContactSheetMouseKeysTest, SingleKeysTagRateAndColourTheSelectedPhoto) {
 }
 
 TEST_F(ContactSheetMouseKeysTest, ViewModesFilterAfterTheSort) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   const uint32_t a = sheet->VisibleCellToDocumentCell(1);
@@ -247,7 +247,7 @@ TEST_F(ContactSheetMouseKeysTest, ViewModesFilterAfterTheSort) {
 }
 
 TEST_F(ContactSheetMouseKeysTest, ABusySheetIgnoresEvents) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   Click(0);
   sheet->SetModalOperationInProgress(kContactSheetBusyBatchEdit);
@@ -267,7 +267,7 @@ TEST_F(ContactSheetMouseKeysTest, ABusySheetIgnoresEvents) {
 }
 
 TEST_F(ContactSheetMouseKeysTest, RealGdkEventsReachTheHandlers) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   Gtk::Window window;
   window.set_default_size(3 * 204 + 10, 700);

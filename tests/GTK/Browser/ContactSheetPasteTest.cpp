@@ -74,7 +74,7 @@ class ContactSheetPasteTest : public sktest::ContactSheetFixture<> {
 };
 
 TEST_F(ContactSheetPasteTest, SnapshotCaptionPastesIntoTheSelectedOthers) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   ASSERT_TRUE(SetCaption(0, "Harbour at dawn"));
   const std::string dateBefore = Exif("DateCreated", 1);
@@ -97,7 +97,7 @@ TEST_F(ContactSheetPasteTest, SnapshotCaptionPastesIntoTheSelectedOthers) {
 }
 
 TEST_F(ContactSheetPasteTest, ContextPasteIntoTheSelectionAsksFirst) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   ASSERT_TRUE(SetCaption(0, "Asked first"));
   sheet->SetContextDocumentCell(Cell(0));
@@ -112,7 +112,7 @@ TEST_F(ContactSheetPasteTest, ContextPasteIntoTheSelectionAsksFirst) {
 }
 
 TEST_F(ContactSheetPasteTest, StationeryAppliesOnlyItsFlaggedFields) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   IPTCRec* pad = IPTCNewRecord();
   pad->caption = "From the pad";
@@ -131,7 +131,7 @@ TEST_F(ContactSheetPasteTest, StationeryAppliesOnlyItsFlaggedFields) {
 }
 
 TEST_F(ContactSheetPasteTest, StationeryWithoutAppliedFieldsOnlyShowsTheMessage) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   IPTCRec* pad = IPTCNewRecord();
   pad->caption = "Nothing flagged";
@@ -145,7 +145,7 @@ TEST_F(ContactSheetPasteTest, StationeryWithoutAppliedFieldsOnlyShowsTheMessage)
 }
 
 TEST_F(ContactSheetPasteTest, CopiedCropPastesOnlyOntoItemsThatTakeCrops) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
@@ -179,7 +179,7 @@ TEST_F(ContactSheetPasteTest, CopiedCropPastesOnlyOntoItemsThatTakeCrops) {
 }
 
 TEST_F(ContactSheetPasteTest, WorkerPassesOverCellsWithoutTheCapability) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
   crop.right = 0.5;

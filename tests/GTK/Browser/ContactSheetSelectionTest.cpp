@@ -56,7 +56,7 @@ class ContactSheetSelectionTest : public sktest::ContactSheetFixture<SelectSheet
 using Flags = std::vector<int>;
 
 TEST_F(ContactSheetSelectionTest, PrimitivesMarkChangesAndDrawingClearsTheMarks) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   SetBytes({1, 0, 0, 0, 0});
   sheet->Grid().SelectVisibleCell(0);  // already selected: no change mark
@@ -83,7 +83,7 @@ TEST_F(ContactSheetSelectionTest, PrimitivesMarkChangesAndDrawingClearsTheMarks)
 }
 
 TEST_F(ContactSheetSelectionTest, RangesRunBetweenTheAnchorsInEitherDirection) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   sheet->Grid().SelectRangeFromThrough(3, 1);
   EXPECT_EQ(Bytes(), (Flags{0, 3, 3, 3, 0}));
@@ -116,7 +116,7 @@ TEST_F(ContactSheetSelectionTest, RangesRunBetweenTheAnchorsInEitherDirection) {
 }
 
 TEST_F(ContactSheetSelectionTest, SelectCommandsRewriteEveryVisibleCell) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
 
@@ -182,7 +182,7 @@ TEST_F(ContactSheetSelectionTest, SelectCommandsRewriteEveryVisibleCell) {
 }
 
 TEST_F(ContactSheetSelectionTest, HiddenCellsKeepTheirSelectionAndOrderFollowsTheSort) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   // Name order, case-insensitive and numeric.
   std::vector<unsigned long> cells;
@@ -213,7 +213,7 @@ TEST_F(ContactSheetSelectionTest, HiddenCellsKeepTheirSelectionAndOrderFollowsTh
 }
 
 TEST_F(ContactSheetSelectionTest, LocalItemBridgesAndSelectsFileMatching) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   ContactSheetViewRef view = sheet->Handle();
   EXPECT_FALSE(view->HasSelectedLocalItems());

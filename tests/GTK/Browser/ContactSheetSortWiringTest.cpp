@@ -44,7 +44,7 @@ class ContactSheetSortWiringTest : public sktest::ContactSheetFixture<SortSheet>
 };
 
 TEST_F(ContactSheetSortWiringTest, TimerSortsByNameAndReversesAndTellsTheListeners) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   int sorts = 0;
   int completes = 0;
   const int observer = SKNotificationCenter::AddObserver(VT_ContactSheetSortComplete, [&](const std::string&) {
@@ -79,7 +79,7 @@ TEST_F(ContactSheetSortWiringTest, TimerSortsByNameAndReversesAndTellsTheListene
 }
 
 TEST_F(ContactSheetSortWiringTest, RatingColourAndViewModeFiltersReachTheEngine) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   ASSERT_TRUE(WaitForSort());
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
@@ -131,7 +131,7 @@ TEST_F(ContactSheetSortWiringTest, EmptyFolderCompletesAtOnceAndClosingStopsTheT
   EXPECT_EQ(sheet->GetNumItems(), 0u);
   SKNotificationCenter::RemoveObserver(observer);
 
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   sheet.reset();
   doc.reset();
   Bind();

@@ -70,7 +70,7 @@ class ContactSheetStatusTest : public sktest::ContactSheetFixture<TestSheet> {
 };
 
 TEST_F(ContactSheetStatusTest, StatusLineForSelections) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   ASSERT_EQ(sheet->GetNumItems(), 3u);  // the raw file and its JPEG are one item
   ASSERT_EQ(doc->NumRAWItems(), 1u);
@@ -123,7 +123,7 @@ TEST_F(ContactSheetStatusTest, StatusLineForSelections) {
 }
 
 TEST_F(ContactSheetStatusTest, SelectedCellsWalkInDisplayOrder) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   Select({});
   EXPECT_EQ(sheet->FirstSelectedCell(), kNoCell);

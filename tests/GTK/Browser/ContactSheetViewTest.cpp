@@ -58,7 +58,7 @@ class ContactSheetViewTest : public sktest::ContactSheetFixture<TestSheet> {
 };
 
 TEST_F(ContactSheetViewTest, BindsToTheDocumentAndDrawsRealThumbnails) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   EXPECT_EQ(sheet->GetNumItems(), 3u);
   std::vector<uint32_t> ids = doc->GetDocumentIDs();
@@ -97,7 +97,7 @@ TEST_F(ContactSheetViewTest, BindsToTheDocumentAndDrawsRealThumbnails) {
 }
 
 TEST_F(ContactSheetViewTest, CellUpdatesRedrawOrRebuildByReason) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   ASSERT_TRUE(WaitForSort());
   int sorts = 0;
@@ -136,7 +136,7 @@ TEST_F(ContactSheetViewTest, CellUpdatesRedrawOrRebuildByReason) {
 }
 
 TEST_F(ContactSheetViewTest, BridgesSignalsAndAccessorReachTheView) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   Bind();
   ContactSheetViewRef handle = sheet->Handle();
   EXPECT_EQ(handle->Document(), doc.get());
@@ -207,7 +207,7 @@ TEST_F(ContactSheetViewTest, ThumbSizeIsClampedAndWrittenBack) {
 }
 
 TEST_F(ContactSheetViewTest, StandsAloneInAWindowAndScrollsWithTheWheel) {
-  if (!MakeFolder()) GTEST_SKIP() << "camera test files not present";
+  if (!MakeFolder()) SK_MISSING_TESTDATA();
   for (int i = 0; i < 12; ++i)
     std::filesystem::copy_file(folder + "Canon_EOS_350D.jpg", folder + "copy" + std::to_string(i) + ".jpg");
   Bind();

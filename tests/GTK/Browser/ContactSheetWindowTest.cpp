@@ -34,7 +34,7 @@ class ContactSheetWindowTest : public sktest::BrowserWindowFixture {
 TEST_F(ContactSheetWindowTest, FilterBarsReachOnlyTheFrontTabAndFollowIt) {
   CSKDoc* first = MakeDocument();
   CSKDoc* second = MakeDocument();
-  if (!first || !second) GTEST_SKIP() << "camera test files not present";
+  if (!first || !second) SK_MISSING_TESTDATA();
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
   CContactSheetView* one = controller->addTabForNewDocument(first);
   CContactSheetView* two = controller->addTabForNewDocument(second);
@@ -70,7 +70,7 @@ TEST_F(ContactSheetWindowTest, FilterBarsReachOnlyTheFrontTabAndFollowIt) {
 
 TEST_F(ContactSheetWindowTest, TheStoredLayoutIsRestoredAndStoredAgain) {
   CSKDoc* first = MakeDocument();
-  if (!first) GTEST_SKIP() << "camera test files not present";
+  if (!first) SK_MISSING_TESTDATA();
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetDouble("ContactSheetSplitterWidth", -210);
   prefs->SetDouble("ContactSheetWidth", 900);
@@ -120,7 +120,7 @@ TEST_F(ContactSheetWindowTest, PlacementRules) {
 TEST_F(ContactSheetWindowTest, ToolbarTabsAndLayoutKeys) {
   CSKDoc* first = MakeDocument();
   CSKDoc* second = MakeDocument();
-  if (!first || !second) GTEST_SKIP() << "camera test files not present";
+  if (!first || !second) SK_MISSING_TESTDATA();
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
   CContactSheetView* one = controller->addTabForNewDocument(first);
   ContactSheetWindow* window = controller->window();

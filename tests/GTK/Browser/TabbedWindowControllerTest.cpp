@@ -69,7 +69,7 @@ class TabbedWindowControllerTest : public sktest::BrowserWindowFixture {
 TEST_F(TabbedWindowControllerTest, ADocumentPerTabWithItsItemsAndTheFrontTabOwnsTheLink) {
   CSKDoc* first = MakeDocument(3);
   CSKDoc* second = MakeDocument(2);
-  if (!first || !second) GTEST_SKIP() << "camera test files not present";
+  if (!first || !second) SK_MISSING_TESTDATA();
 
   ContactSheetWindowController* controller = ContactSheetWindowController::frontmostWindowController();
   CContactSheetView* one = controller->addTabForNewDocument(first);
@@ -114,7 +114,7 @@ TEST_F(TabbedWindowControllerTest, ADocumentPerTabWithItsItemsAndTheFrontTabOwns
 TEST_F(TabbedWindowControllerTest, ClosingTabsClosesTheirDocumentsAndTheLastOneTheWindow) {
   CSKDoc* first = MakeDocument(1);
   CSKDoc* second = MakeDocument(1);
-  if (!first || !second) GTEST_SKIP() << "camera test files not present";
+  if (!first || !second) SK_MISSING_TESTDATA();
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
   CContactSheetView* one = controller->addTabForNewDocument(first);
   controller->addTabForNewDocument(second);
@@ -135,7 +135,7 @@ TEST_F(TabbedWindowControllerTest, ClosingTabsClosesTheirDocumentsAndTheLastOneT
 
 TEST_F(TabbedWindowControllerTest, WithoutCloseOnLastTabTheWindowAsksForANewEmptyTab) {
   CSKDoc* first = MakeDocument(1);
-  if (!first) GTEST_SKIP() << "camera test files not present";
+  if (!first) SK_MISSING_TESTDATA();
   CPreferences::GetPreferences()->SetBool("ContactSheetCloseWindowWhenLastTabClosed", false);
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
   controller->addTabForNewDocument(first);
@@ -154,7 +154,7 @@ TEST_F(TabbedWindowControllerTest, TheTabMenuOffersWhatTheTabAllows) {
   CSKDoc* second = MakeDocument(1);
   CSKDoc* empty = new CSKDoc();
   docs.emplace_back(empty);
-  if (!first || !second) GTEST_SKIP() << "camera test files not present";
+  if (!first || !second) SK_MISSING_TESTDATA();
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
   CContactSheetView* one = controller->addTabForNewDocument(first);
   CContactSheetView* two = controller->addTabForNewDocument(second);
@@ -190,7 +190,7 @@ TEST_F(TabbedWindowControllerTest, TheTabMenuOffersWhatTheTabAllows) {
 
 TEST_F(TabbedWindowControllerTest, TitleChangesRenameOnlyTheirTab) {
   CSKDoc* first = MakeDocument(1);
-  if (!first) GTEST_SKIP() << "camera test files not present";
+  if (!first) SK_MISSING_TESTDATA();
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
   CContactSheetView* one = controller->addTabForNewDocument(first);
   CSKDoc stranger;

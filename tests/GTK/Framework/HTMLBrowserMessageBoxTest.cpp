@@ -72,6 +72,8 @@ TEST_F(HTMLBoxTest, NavigationPolicy) {
 }
 
 TEST_F(HTMLBoxTest, WebViewLoadsALocalPageAndHandsAClickedLinkToTheOpener) {
+  // It ends its process: among other cases it runs in one of its own.
+  if (!sktest::RunsThisCaseAlone()) return;
   ASSERT_NE(SimpleBrowser::Module(), nullptr) << "libskarda-webview.so was not built beside the test";
   const std::string folder = sktest::MakeTempDir("credits");
   const std::string page = "file://" + folder + "/credits.html";
@@ -119,12 +121,7 @@ TEST_F(HTMLBoxTest, WebViewLoadsALocalPageAndHandsAClickedLinkToTheOpener) {
   EXPECT_EQ(opened[0], "https://www.example.com/thanks");
   EXPECT_EQ(afterClick, page);
   EXPECT_EQ(SKModal::Depth(), 0);
-  // WebKit's threads make the leak checker's exit-time stop-the-world crash, so this
-  // process (one test, as ctest runs it; the file's last) ends here, as main would.
-  std::fflush(nullptr);
-  if (!std::getenv("SK_KEEP_TEST_HOME")) {
-    std::error_code ec;
-    std::filesystem::remove_all(sktest::TempRoot(), ec);
-  }
-  _exit(::testing::Test::HasFailure() ? 1 : 0);
+  // WebKit's threads make the leak checker's exit-time stop-the-world crash, so the
+  // process that runs this case alone ends here, as main would.
+  sktest::EndProcessAfterCase();
 }

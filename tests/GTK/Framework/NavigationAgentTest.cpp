@@ -97,10 +97,10 @@ bool FocusPanel(const std::string& title) {
   return Xdotool({"windowfocus", "--sync", window});
 }
 
-#define SKIP_WITHOUT_XDOTOOL()                                                                     \
-  do {                                                                                             \
-    if (FindXdotool().empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps adds it)"; \
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";                     \
+#define SKIP_WITHOUT_XDOTOOL()         \
+  do {                                 \
+    SK_SKIP_WITHOUT_PROGRAM("xdotool"); \
+    SK_SKIP_WITHOUT_DISPLAY();         \
   } while (0)
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST_F(TabBarTest, TheSelectedTabStandsOutInKeyAndMainWindowsOnly) {
 }
 
 TEST_F(TabBarTest, ADraggedTabFadesToItsPageOffTheBarAndBackOverIt) {
-  if (!sktest::HaveProgram("xdotool")) GTEST_SKIP() << sktest::kEnvironmentSkip << "xdotool is not installed";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
   SKTabCellView& cell = *SKTabBar::CellOf(notebook, first);
   const int x = cell.get_allocated_width() / 2, y = cell.get_allocated_height() / 2;
   Pointer(cell, x, y, {"mousedown", "1"});

@@ -26,7 +26,7 @@ TEST(TabBarToolTest, TabgeomPrintsTheCellGeometry) {
 }
 
 TEST(TabBarToolTest, UiTabbarDrawsTheBarThatIdentifyReads) {
-  if (!sktest::HaveProgram("identify")) GTEST_SKIP() << sktest::kEnvironmentSkip << "ImageMagick is not installed";
+  SK_SKIP_WITHOUT_PROGRAM("identify");
   const std::string png = sktest::MakeTempDir("tabbar") + "/tabs.png";
   sktest::RunResult result = sktest::Run({sktest::SktoolPath(), "ui", "tabbar", "--tabs",
                                           "One,Two:7,A very long title that cannot fit in its tab", "--select", "1",

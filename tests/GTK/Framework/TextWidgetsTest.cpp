@@ -744,7 +744,7 @@ TEST_F(TextWidgetsTest, CompletionBrowsesWithoutChangingTheWordAndRightArrowEnds
   sktest::PumpEvents(100);
   field.grab_focus();
   sktest::PumpEvents(50);
-  if (!field.has_focus()) GTEST_SKIP() << "SK_SKIP_ENVIRONMENT: the display gives the test window no focus";
+  if (!field.has_focus()) SK_SKIP_ENVIRONMENT("the display gives the test window no focus");
 
   TypeAndWait(window, "Par");
   Gtk::Window* popup = CompletionPopup();

@@ -196,17 +196,33 @@ TEST_F(WindowObjectTest, OneTimerPerObjectAndKillStopsIt) {
   EXPECT_EQ(wnd.fired, fired);
 }
 
+// A timer runs no more once its object is gone: not into the object that takes the
+// old one's place (counted here), nor into freed memory (which the sanitizer reports).
 TEST_F(WindowObjectTest, DestroyingAnObjectWithARunningTimerIsSafe) {
-  auto wnd = std::make_unique<CountingWnd>();
+  // The object is made in storage the test keeps, and a new one in its place after it
+  // is destroyed: the old timer, still running, would count in the new one.
+  alignas(CountingWnd) unsigned char storage[sizeof(CountingWnd)];
+  auto* wnd = new (storage) CountingWnd;
   wnd->CreateEx(0, nullptr, "Timed", 0, RECT{0, 0, 99, 99}, nullptr, 0);
   wnd->SetTimer(1, 5);
-  wnd.reset();
-  sktest::PumpEvents(50);  // a dangling timer would fire into freed memory here
-  // An object that deletes itself from its own timer is safe too.
+  ASSERT_TRUE(sktest::PumpUntil([&] { return wnd->fired >= 2; }, 20)) << "the timer runs";
+  wnd->~CountingWnd();
+  auto* successor = new (storage) CountingWnd;
+  sktest::PumpEvents(100);  // twenty of the old timer's periods
+  EXPECT_EQ(successor->fired, 0) << "the destroyed object's timer still ran";
+  successor->~CountingWnd();
+
+  // An object that deletes itself from its own timer is called that once.
+  int calls = 0;
   auto* self = new CountingWnd;
   self->SetTimer(2, 5);
-  self->onTimer = [self] { delete self; };
-  sktest::PumpEvents(50);
+  self->onTimer = [self, &calls] {
+    ++calls;
+    delete self;
+  };
+  ASSERT_TRUE(sktest::PumpUntil([&] { return calls > 0; }, 20)) << "the timer runs";
+  sktest::PumpEvents(100);
+  EXPECT_EQ(calls, 1);
 }
 
 class ControllerWithTimer : public SKWindowController {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,17 @@ namespace {
 namespace fs = std::filesystem;
 
 using sktest::SolidTile;
+using Where = std::source_location;
+
+// Each helper below takes the walk's line and notes its waits and programs at it, so
+// that a watchdog names the step of the walk (which start, which action) it sat in.
+
+// xdotool with these arguments, at most 20 s: "windowfocus --sync" would wait for
+// ever for a window that never takes the focus.
+sktest::RunResult Xdotool(std::vector<std::string> arguments, const Where& where) {
+  arguments.insert(arguments.begin(), {"timeout", "20", "xdotool"});
+  return sktest::Run(arguments, "", where);
+}
 
 // Tiles of even columns must be checked with the server each time they are shown
 // ("no-cache" with an ETag); those of odd columns are fresh for a day. A request
@@ -96,10 +108,10 @@ struct Shot {
   uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-Shot TakeShot(const std::string& window) {
+Shot TakeShot(const std::string& window, const Where& where) {
   Shot shot;
   const std::string folder = sktest::MakeTempDir("shot"), file = folder + "/window.png";
-  if (sktest::Run({"timeout", "20", "import", "-window", window, "png24:" + file}).exitCode == 0) {
+  if (sktest::Run({"timeout", "20", "import", "-window", window, "png24:" + file}, "", where).exitCode == 0) {
     cairo_surface_t* image = cairo_image_surface_create_from_png(file.c_str());
     if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
       cairo_surface_flush(image);
@@ -156,10 +168,11 @@ bool ThumbnailMiddle(const Shot& shot, int& x, int& y) {
   return true;
 }
 
-std::string WindowNamed(pid_t pid, const std::string& title, int seconds) {
+std::string WindowNamed(pid_t pid, const std::string& title, int seconds, const Where& where) {
   const sktest::RunResult found =
       sktest::Run({"timeout", std::to_string(seconds), "xdotool", "search", "--sync", "--all", "--onlyvisible",
-                   "--pid", std::to_string(pid), "--name", "^" + title + "$"});
+                   "--pid", std::to_string(pid), "--name", "^" + title + "$"},
+                  "", where);
   return found.exitCode == 0 ? found.out.substr(0, found.out.find('\n')) : "";
 }
 
@@ -177,8 +190,6 @@ class MapTileCacheLaunch : public ::testing::Test {
     // them ("Tracer caught signal 11").
     setenv("ASAN_OPTIONS", "fast_unwind_on_malloc=0:intercept_tls_get_addr=0", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("XDG_RUNTIME_DIR", sktest::MakeTempDir("runtime").c_str(), 1);
   }
   void Prefs(const std::vector<std::string>& set) {
     std::vector<std::string> argv{sktest::SktoolPath(), "prefs"};
@@ -192,58 +203,60 @@ class MapTileCacheLaunch : public ::testing::Test {
     return from < text.size() ? text.substr(from) : "";
   }
   // The browser window of the running program once it shows the folder.
-  std::string BrowserWindow(sktest::SpawnedProgram& running, size_t logFrom) {
+  std::string BrowserWindow(sktest::SpawnedProgram& running, size_t logFrom, const Where& where = Where::current()) {
     EXPECT_TRUE(sktest::WaitUntil(
-        [&] { return LogSince(logFrom).find("browser: tab for '" + folder) != std::string::npos; }, 90))
+        [&] { return LogSince(logFrom).find("browser: tab for '" + folder) != std::string::npos; }, 90, where))
         << LogSince(logFrom);
-    return running.Window();
+    return running.Window(where);
   }
   // Right-clicks the photo's thumbnail where the screen shows it and chooses the
   // menu's last item, "Show map"; the map window, "" when it did not come up.
-  std::string ShowMap(sktest::SpawnedProgram& running, const std::string& window) {
+  std::string ShowMap(sktest::SpawnedProgram& running, const std::string& window,
+                      const Where& where = Where::current()) {
     int x = 0, y = 0;
-    EXPECT_TRUE(sktest::WaitUntil([&] { return ThumbnailMiddle(TakeShot(window), x, y); }, 60))
+    EXPECT_TRUE(sktest::WaitUntil([&] { return ThumbnailMiddle(TakeShot(window, where), x, y); }, 60, where))
         << "the photo's thumbnail was not drawn";
     // A loaded machine may take the keys before the menu has all its items or its
     // grab: the menu is then closed and asked for again, at most three times.
     for (int attempt = 0; attempt < 3; ++attempt) {
-      sktest::Run({"xdotool", "windowfocus", "--sync", window});
-      const size_t before = Visible(running.pid).size();
-      sktest::Run({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
-      sktest::Run({"xdotool", "click", "3"});
+      Xdotool({"windowfocus", "--sync", window}, where);
+      const size_t before = Visible(running.pid, where).size();
+      // Without --sync, which waits 15 s for nothing when the pointer is already
+      // there (the second start's); the server takes the move before the click.
+      Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "3"},
+              where);
       std::string menu;
       EXPECT_TRUE(sktest::WaitUntil(
           [&] {
-            const std::vector<std::string> now = Visible(running.pid);
+            const std::vector<std::string> now = Visible(running.pid, where);
             if (now.size() <= before) return false;
             menu = now.back();
             return true;
           },
-          20))
+          20, where))
           << "no menu came up on the photo";
       // Its size settled: every item is in it.
       std::string size;
       sktest::WaitUntil(
           [&] {
-            const std::string now = sktest::Run({"xdotool", "getwindowgeometry", menu}).out;
+            const std::string now = Xdotool({"getwindowgeometry", menu}, where).out;
             const bool settled = !now.empty() && now == size;
             size = now;
             return settled;
           },
-          10);
+          10, where);
       // Up from a menu without a selection goes to its last item.
-      sktest::Run({"xdotool", "key", "--clearmodifiers", "Up"});
-      sktest::Run({"xdotool", "key", "--clearmodifiers", "Return"});
-      const std::string map = WindowNamed(running.pid, "GPS Map", 30);
+      Xdotool({"key", "--clearmodifiers", "Up"}, where);
+      Xdotool({"key", "--clearmodifiers", "Return"}, where);
+      const std::string map = WindowNamed(running.pid, "GPS Map", 30, where);
       if (!map.empty()) return map;
-      sktest::Run({"xdotool", "key", "--clearmodifiers", "Escape"});
+      Xdotool({"key", "--clearmodifiers", "Escape"}, where);
     }
     return "";
   }
   // The visible windows of the program (its menus among them).
-  static std::vector<std::string> Visible(pid_t pid) {
-    const std::string out =
-        sktest::Run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), ""}).out;
+  static std::vector<std::string> Visible(pid_t pid, const Where& where) {
+    const std::string out = Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), ""}, where).out;
     std::vector<std::string> ids;
     for (size_t pos = 0; pos < out.size();) {
       const size_t nl = out.find('\n', pos);
@@ -253,10 +266,10 @@ class MapTileCacheLaunch : public ::testing::Test {
     return ids;
   }
   // Ctrl+Q typed in `window`, which has the focus.
-  void Quit(sktest::SpawnedProgram& running, const std::string& window) {
-    sktest::Run({"xdotool", "windowfocus", "--sync", window});
-    sktest::Run({"xdotool", "key", "--clearmodifiers", "ctrl+q"});
-    EXPECT_EQ(running.Wait(60), 0) << "Ctrl+Q did not end the program";
+  void Quit(sktest::SpawnedProgram& running, const std::string& window, const Where& where = Where::current()) {
+    Xdotool({"windowfocus", "--sync", window}, where);
+    Xdotool({"key", "--clearmodifiers", "ctrl+q"}, where);
+    EXPECT_EQ(running.Wait(60, where), 0) << "Ctrl+Q did not end the program";
   }
   // The tiles kept in the cache folder.
   static size_t KeptTiles() {
@@ -267,6 +280,7 @@ class MapTileCacheLaunch : public ::testing::Test {
     return n;
   }
   std::string program, log, folder;
+  sktest::WithoutSessionBus noBus;
 };
 
 constexpr uint32_t kMagenta = 0xff00ff, kGreen = 0x00ff00;
@@ -293,7 +307,7 @@ TEST_F(MapTileCacheLaunch, TheNextStartShowsTheKeptTilesAndChecksOnlyThoseThatMu
     long before = -1;
     EXPECT_TRUE(sktest::WaitUntil(
         [&] {
-          const long now = CountColour(TakeShot(map), kMagenta);
+          const long now = CountColour(TakeShot(map, Where::current()), kMagenta);
           const bool steady = now > 420 * 320 && now == before;
           before = drawn = now;
           return steady;
@@ -330,7 +344,8 @@ TEST_F(MapTileCacheLaunch, TheNextStartShowsTheKeptTilesAndChecksOnlyThoseThatMu
   // As many as the first time, but for a few pixels of the marker's edge.
   const long most = drawn * 99 / 100;
   long shown = 0;
-  EXPECT_TRUE(sktest::WaitUntil([&] { return (shown = CountColour(TakeShot(map), kMagenta)) >= most; }, 60))
+  EXPECT_TRUE(sktest::WaitUntil(
+      [&] { return (shown = CountColour(TakeShot(map, Where::current()), kMagenta)) >= most; }, 60))
       << shown << " kept tile pixels on screen, " << drawn << " the first time";
   // Each tile that must be checked was asked for once with its ETag by then.
   auto checked = [&] {
@@ -351,7 +366,7 @@ TEST_F(MapTileCacheLaunch, TheNextStartShowsTheKeptTilesAndChecksOnlyThoseThatMu
     EXPECT_EQ(a.ifNoneMatch, CountingTileServer::kETag) << a.path << ": not asked for with its ETag";
     EXPECT_EQ(a.status, 304) << a.path << ": fetched whole";
   }
-  const Shot last = TakeShot(map);
+  const Shot last = TakeShot(map, Where::current());
   EXPECT_EQ(CountColour(last, kGreen), 0) << "a tile fetched again shows";
   EXPECT_GE(CountColour(last, kMagenta), most);
   EXPECT_EQ(LogSince(logFrom).find("map: "), std::string::npos) << LogSince(logFrom);

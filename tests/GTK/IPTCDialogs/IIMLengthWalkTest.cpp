@@ -87,7 +87,7 @@ class IIMLengthWalkTest : public sktest::IPTCWindowsFixture {
 };
 
 TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) {
-  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PEERS();
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   std::string folder;
   CSKDoc* doc = nullptr;
@@ -140,10 +140,8 @@ TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) 
   ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy(); }, 30));
   EXPECT_EQ(Exif(photo, "-XMP-dc:Description"), caption);
   EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), caption.substr(0, 1999));
-  if (!sktest::FindProgram("exiv2").empty()) {
-    EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Iptc.Application2.Caption", "-Pv", photo}).out,
-              caption.substr(0, 1999) + "\n");
-  }
+  EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Iptc.Application2.Caption", "-Pv", photo}).out,
+            caption.substr(0, 1999) + "\n");
 
   // A caption within the IIM length saves without a word.
   boxes.asked.clear();

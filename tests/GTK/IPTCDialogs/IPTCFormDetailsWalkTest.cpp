@@ -88,7 +88,6 @@ class IPTCFormDetailsWalkTest : public sktest::ShellBrowserFixture {
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }
-  bool Skip() { return sktest::FindProgram("xdotool").empty() || sktest::FindProgram("exiftool").empty(); }
   // A copy of a camera photo with a caption and a creation date, its folder open and
   // the photo selected in the grid, which has the keys.
   bool OpenFolder() {
@@ -124,7 +123,8 @@ class IPTCFormDetailsWalkTest : public sktest::ShellBrowserFixture {
 };
 
 TEST_F(IPTCFormDetailsWalkTest, MilitaryWindowsKeepTheirFramesApartFromTheClassicOnes) {
-  if (Skip()) SK_MISSING("xdotool or exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   GetGeneralSettings().militaryMode = true;
   struct Case {
@@ -156,7 +156,8 @@ TEST_F(IPTCFormDetailsWalkTest, MilitaryWindowsKeepTheirFramesApartFromTheClassi
 }
 
 TEST_F(IPTCFormDetailsWalkTest, ClassicIPTCInfoKeepsThePhotosDateWhateverTheCurrentFormsDateMode) {
-  if (Skip()) SK_MISSING("xdotool or exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   GetAccessibilitySettings().useClassicIPTC = true;
   // The current form was left on "Current Date".
@@ -183,7 +184,8 @@ TEST_F(IPTCFormDetailsWalkTest, ClassicIPTCInfoKeepsThePhotosDateWhateverTheCurr
 }
 
 TEST_F(IPTCFormDetailsWalkTest, ATableColumnsPopUpShowsItsNoteGreyedOut) {
-  if (Skip()) SK_MISSING("xdotool or exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   bool shown = false;
   sktest::WhenModal([&](Gtk::Window& pad) {

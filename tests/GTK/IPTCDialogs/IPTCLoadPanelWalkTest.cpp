@@ -118,7 +118,13 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
   ASSERT_NE(DiskUtils::GetChooserPanels(), nullptr);
   ASSERT_TRUE(CPreferences::GetPreferences()->SetBool("RunNavServicesDialogsInSeparateProcess", false));
   GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = true;
-  const std::string ipt = folder + "/bern.ipt", xmp = folder + "/lyon.xmp";
+  // The files sit in the case's own home and are typed as "~/…": the panel's entry
+  // lists each folder of a typed path to complete it, and the toolkit loses the rows
+  // of entries that go while listed, as those of the shared /tmp come and go all the
+  // time beside other test programs (the leak check then fails the program).
+  const std::string pads = std::string(getenv("HOME")) + "/pads";
+  std::filesystem::create_directories(pads);
+  const std::string ipt = pads + "/bern.ipt", xmp = pads + "/lyon.xmp";
   // Record version, then City (2:90) "Bern".
   sktest::WriteFile(ipt, std::string("\x1c\x02\x00\x00\x02\x00\x04\x1c\x02\x5a\x00\x04" "Bern", 16));
   sktest::Run({"exiftool", "-q", "-o", xmp, "-XMP-photoshop:City=Lyon"});
@@ -154,7 +160,7 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
                                           "XMP files (*.XMP)"};
     std::string startsWith;
     std::vector<std::string> offered;
-    loadWith(ipt, startsWith, offered);
+    loadWith("~/pads/bern.ipt", startsWith, offered);
     EXPECT_EQ(startsWith, "IPT files (*.IPT)");
     EXPECT_EQ(offered, all);
     EXPECT_TRUE(WaitFor([&] { return Shown(w, pad.m_cityEdit) == "Bern"; }, 10)) << Shown(w, pad.m_cityEdit);
@@ -162,7 +168,7 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
 
     startsWith.clear();
     offered.clear();
-    loadWith(xmp, startsWith, offered);
+    loadWith("~/pads/lyon.xmp", startsWith, offered);
     EXPECT_EQ(startsWith, "IPT files (*.IPT)");
     EXPECT_TRUE(WaitFor([&] { return Shown(w, pad.m_cityEdit) == "Lyon"; }, 10)) << Shown(w, pad.m_cityEdit);
     EXPECT_FALSE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);

@@ -106,7 +106,7 @@ class StationeryPadWalkTest : public sktest::IPTCWindowsFixture {
  protected:
   void SetUp() override {
     if (!sktest::HaveProgram("xdotool")) SK_MISSING("the program xdotool");
-    if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+    SK_SKIP_WITHOUT_DISPLAY();
     IPTCWindowsFixture::SetUp();
     const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
     if (nikon.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());

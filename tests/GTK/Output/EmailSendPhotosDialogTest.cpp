@@ -117,7 +117,7 @@ class SendPhotosDialogTest : public sktest::ContactSheetFixture<> {
     ContactSheetFixture::SetUp();
     sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    if (!sktest::HaveProgram("xdg-email")) GTEST_SKIP() << sktest::kEnvironmentSkip << "xdg-email (xdg-utils) is needed";
+    SK_SKIP_WITHOUT_PROGRAM("xdg-email");
     hook = sktest::MakeTempDir("hook");
     uris = hook + "/uris";
     sktest::WriteFile(hook + "/xdg-email-hook.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + uris + "'\n");

@@ -62,7 +62,7 @@ class FilmstripGuiTest : public PreviewGuiFixture {
 
 TEST_F(FilmstripGuiTest, ClickingACellAndStepppingWithWrapRetitleThePreview) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   const std::string folder = sktest::MakeTempDir("Strip");
   const std::string samples = std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/";
   for (int i = 0; i < 10; ++i) {

@@ -156,7 +156,7 @@ class MovieWalkTest : public PreviewGuiFixture {
 TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   SK_SKIP_WITHOUT_PROGRAM("ffmpeg");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   OpenPreview();
   if (HasFatalFailure()) return;
   SKVideoView& movie = Movie();
@@ -253,7 +253,7 @@ TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
 TEST_F(MovieWalkTest, ContextMenuNamesVideosAndSavesTheFrameShown) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   SK_SKIP_WITHOUT_PROGRAM("ffmpeg");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   CPreferences::GetPreferences();
   const SaveAsSettings saved = GetSaveAsSettings();
   GetSaveAsSettings() = SaveAsSettings();
@@ -341,7 +341,7 @@ TEST_F(MovieWalkTest, MoviesRecordedTurnedShowUprightInTheCellAndThePlayer) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   SK_SKIP_WITHOUT_PROGRAM("ffmpeg");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   struct Case {
     const char* name;
     const char* rotation;  // clockwise, as exiftool writes the matrix

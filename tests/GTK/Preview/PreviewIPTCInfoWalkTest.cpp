@@ -66,7 +66,7 @@ class PreviewIPTCInfoWalkTest : public PreviewGuiFixture, public ::testing::With
 
 TEST_P(PreviewIPTCInfoWalkTest, StepsInIPTCInfoMoveThePreviewWithThem) {
   if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   const Walk& walk = GetParam();
   CPreferences::GetPreferences()->SetBool("PreviewPerformWrap", walk.wrap);
   std::string folder;

@@ -100,7 +100,7 @@ class PreviewInputGuiTest : public PreviewGuiFixture {};
 TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   OpenPreview();
   if (HasFatalFailure()) return;
   ASSERT_EQ(Send({"key", "3", "bracketright", "z"}).exitCode, 0);
@@ -129,7 +129,7 @@ TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
 TEST_F(PreviewInputGuiTest, CropDragStoresACropAndGivesTheCountsBack) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   OpenPreview();
   if (HasFatalFailure()) return;
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
@@ -174,7 +174,7 @@ TEST_F(PreviewInputGuiTest, CropDragStoresACropAndGivesTheCountsBack) {
 
 TEST_F(PreviewInputGuiTest, SelectDeselectRenderQualityKeysAndTheToolbarMenu) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   OpenPreview();
   if (HasFatalFailure()) return;
   // "w" adds the photo to the selected set, "d" takes it out again.
@@ -213,7 +213,7 @@ TEST_F(PreviewInputGuiTest, SelectDeselectRenderQualityKeysAndTheToolbarMenu) {
 
 TEST_F(PreviewInputGuiTest, TheWheelStepsADragPansTheZoomedPhotoAndADoubleClickCloses) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   std::string folder;
   SamplePhotos("Wheel", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
   OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
@@ -265,7 +265,7 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("convert");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   struct Case {
     const char* name;
     int orientation;

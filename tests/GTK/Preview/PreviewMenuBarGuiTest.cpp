@@ -36,17 +36,11 @@ Gtk::MenuItem* MenuItemLabelled(Gtk::Menu& menu, const std::string& label) {
 
 class PreviewMenuBarGuiTest : public PreviewGuiFixture {
  protected:
-  bool Skip() {
-    if (sktest::FindProgram("xdotool").empty()) {
-      if (sktest::RequireAll()) ADD_FAILURE() << "missing: xdotool (SK_REQUIRE_TESTDATA=1)";
-      return true;
-    }
-    return getenv("DISPLAY") == nullptr;
-  }
 };
 
 TEST_F(PreviewMenuBarGuiTest, TheMenuBarWhileThePreviewIsKeyActsOnThePreviewedPhotoOnly) {
-  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_DISPLAY();
   std::string folder;
   SamplePhotos("MenuBar", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
   OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");

@@ -26,7 +26,7 @@ class PreviewOutputGuiTest : public PreviewGuiFixture {};
 
 TEST_F(PreviewOutputGuiTest, SaveAsAndSendPhotosFromThePreviewsMenusWorkOnItsPhoto) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   InstallPhotoOutput();
   sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   OpenPreview();

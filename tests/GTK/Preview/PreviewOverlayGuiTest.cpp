@@ -46,7 +46,7 @@ class PreviewOverlayGuiTest : public PreviewGuiFixture {
 TEST_F(PreviewOverlayGuiTest, TagBoxStarsAndSoundButtonActOnThePhoto) {
   if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   std::string folder;
   const std::string photo = SamplePhotos("Overlay", {"Casio_EX-Z3.jpg"}, folder).front();
   sktest::WriteFile(folder + "/Casio_EX-Z3.wav", sktest::SilentWav(60));

@@ -108,7 +108,7 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
   void SetUp() override {
     PreviewGuiFixture::SetUp();
     if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-    if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+    SK_SKIP_WITHOUT_DISPLAY();
   }
   void TearDown() override {
     // The window lives on between walks: leave it in one-up mode without zoom or tool.

@@ -74,7 +74,7 @@ class PreviewPanesLayoutGuiTest : public PreviewGuiFixture {
 
 TEST_F(PreviewPanesLayoutGuiTest, SwapThumbnailsTurnsTheStripAndItsScroller) {
   if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   // The standard layout: the strip in the narrow column beside the previews.
   CPreferences::GetPreferences()->SetBool("PreviewThumbsOrientVertical", true);
   std::string folder;
@@ -121,7 +121,7 @@ TEST_F(PreviewPanesLayoutGuiTest, SwapThumbnailsTurnsTheStripAndItsScroller) {
 // "Selected" change the strip. Beside the previews the tabs lie under the strip.
 TEST_F(PreviewPanesLayoutGuiTest, UnderThePreviewsTheTabsStandAtTheStripsLeftAndTakeRealClicks) {
   if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   CPreferences::GetPreferences()->SetBool("PreviewThumbsOrientVertical", true);
   OpenTwoPhotosInAWindowOf1200By800("Tabs");
   if (HasFatalFailure()) return;
@@ -219,7 +219,7 @@ TEST_F(PreviewPanesLayoutGuiTest, UnderThePreviewsTheTabsStandAtTheStripsLeftAnd
 
 TEST_F(PreviewPanesLayoutGuiTest, TheSidePanelsScrollByTheirOwnScrollerOnlyWhenTheyDoNotFit) {
   if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   OpenPreview();
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
   CPreviewControlsView& panels = preview.Controls();
@@ -314,7 +314,7 @@ class CollapsedPaneWalk : public PreviewPanesLayoutGuiTest, public ::testing::Wi
 
 TEST_P(CollapsedPaneWalk, APaneStoredCollapsedComesBackByADoubleClickOnItsDivider) {
   if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   const CollapsedPane& c = GetParam();
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetBool("PreviewThumbsOrientVertical", c.stripBeside);
@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
 // of 287.
 TEST_F(PreviewPanesLayoutGuiTest, ADraggedDividerStaysWhereItWasDroppedWithinItsLimits) {
   if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   CPreferences* prefs = CPreferences::GetPreferences();
   prefs->SetBool("PreviewThumbsOrientVertical", true);
   prefs->SetDouble("PreviewContainerWidth", 287.9);

@@ -97,7 +97,7 @@ class PreviewSidePanelsGuiTest : public PreviewGuiFixture {
 
 TEST_F(PreviewSidePanelsGuiTest, InfoTextHistogramZoomAndCropSettingsFromTheUsersPath) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   const std::string folder = sktest::MakeTempDir("Panels");
   const std::string samples = std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/";
   std::filesystem::copy_file(samples + "Casio_EX-Z3.jpg", folder + "/A.jpg");
@@ -214,7 +214,7 @@ TEST_F(PreviewSidePanelsGuiTest, InfoTextHistogramZoomAndCropSettingsFromTheUser
 // there); with the focus elsewhere in the dialog nothing is pasted; OK stores it.
 TEST_F(PreviewSidePanelsGuiTest, ThePalettesVariableGoesIntoTheInfoTextTemplate) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   const std::string folder = sktest::MakeTempDir("InfoPaste");
   std::filesystem::copy_file(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg",
                              folder + "/A.jpg");

@@ -57,7 +57,7 @@ class PreviewTasksGuiTest : public PreviewGuiFixture {
 
 TEST_F(PreviewTasksGuiTest, AnUploadFromThePreviewShowsInBothTaskPanesAndItsRowBringsBackTheQueueWindow) {
   if (sktest::FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   if (!ftptest::HavePyftpdlib()) SK_MISSING("python3-pyftpdlib");
   const std::string root = sktest::MakeTempDir("PreviewFtpRoot");
   ftptest::PyFtpServer server(root, {"--anonymous"});

@@ -59,7 +59,7 @@ class PreviewWindowGuiTest : public PreviewGuiFixture {
 
 TEST_F(PreviewWindowGuiTest, SpaceOpensThePreviewWhichFollowsTheSheetAndClosesWithIt) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
-  if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+  SK_SKIP_WITHOUT_DISPLAY();
   const std::string folder = sktest::MakeTempDir("Photos");
   for (const char* name : {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg", "Ricoh_RDC-5300.jpg"})
     std::filesystem::copy_file(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/" + name,

@@ -105,19 +105,13 @@ class PreviewWorkGuiTest : public PreviewGuiFixture {
     PreviewGuiFixture::TearDown();
     sktest::SetProgramService(&ProgramServices::messageBox, m_previousAlerts);
   }
-  bool Skip() {
-    if (sktest::FindProgram("xdotool").empty()) {
-      if (sktest::RequireAll()) ADD_FAILURE() << "missing: xdotool (SK_REQUIRE_TESTDATA=1)";
-      return true;
-    }
-    return getenv("DISPLAY") == nullptr;
-  }
   AfxMessageBoxSeam* m_previousAlerts = nullptr;
   std::unique_ptr<AnsweringAlerts> m_alerts;
 };
 
 TEST_F(PreviewWorkGuiTest, DeleteAsksMovesTheStripOnAndTrashesTheFileAltSkipsTheQuestion) {
-  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_DISPLAY();
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   std::string folder;
   const std::vector<std::string> photos = SamplePhotos("Delete", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
@@ -146,7 +140,8 @@ TEST_F(PreviewWorkGuiTest, DeleteAsksMovesTheStripOnAndTrashesTheFileAltSkipsThe
 }
 
 TEST_F(PreviewWorkGuiTest, TheRightClickMenuOffersWhatAJPEGAllowsAndRatingWritesTheFile) {
-  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_DISPLAY();
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   std::string folder;
   const std::string photo = SamplePhotos("Menu", {"Casio_EX-Z3.jpg"}, folder).front();
@@ -184,7 +179,8 @@ TEST_F(PreviewWorkGuiTest, TheRightClickMenuOffersWhatAJPEGAllowsAndRatingWrites
 // its photo and leaves the selection where it was: "Mirror photo in other
 // preview" shows that photo in the selected one, and its Rating rates that photo.
 TEST_F(PreviewWorkGuiTest, TheRightClickMenuOfThePreviewNotSelectedActsOnItsPhotoAndSelectsNothing) {
-  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_DISPLAY();
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   std::string folder;
   const std::vector<std::string> photos = SamplePhotos("TwoMenus", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
@@ -238,7 +234,8 @@ TEST_F(PreviewWorkGuiTest, TheRightClickMenuOfThePreviewNotSelectedActsOnItsPhot
 // preview) can be neither cropped, rated, classed, captioned, geotagged nor turned;
 // a BMP can be cropped, rated and turned but takes no caption or GPS.
 TEST_F(PreviewWorkGuiTest, TheRightClickMenuLeavesOutWhatTheFileTypeCannotTake) {
-  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_DISPLAY();
   const std::string bmp = sktest::TestDataPath("bmp/hopper.bmp");
   SK_SKIP_WITHOUT_TESTDATA(bmp);
   const std::string folder = sktest::MakeTempDir("Types");
@@ -283,7 +280,8 @@ TEST_F(PreviewWorkGuiTest, TheRightClickMenuLeavesOutWhatTheFileTypeCannotTake) 
 }
 
 TEST_F(PreviewWorkGuiTest, RestoreAndFullViewActOnTheSplitViewsAndCloseStoresTheSizes) {
-  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_DISPLAY();
   std::string folder;
   SamplePhotos("Panes", {"Casio_EX-Z3.jpg"}, folder);
   CPreferences* prefs = CPreferences::GetPreferences();
@@ -322,7 +320,8 @@ TEST_F(PreviewWorkGuiTest, RestoreAndFullViewActOnTheSplitViewsAndCloseStoresThe
 }
 
 TEST_F(PreviewWorkGuiTest, RemoveCropsFromSelectedItemsOnTheSheetClearsEveryCrop) {
-  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_DISPLAY();
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   std::string folder;
   const std::vector<std::string> photos = SamplePhotos("Crops", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg"}, folder);
@@ -379,7 +378,8 @@ TEST_F(PreviewWorkGuiTest, TheSettingsCopyCarriesTheLayoutAndPanelKeysButNotTheT
 }
 
 TEST_F(PreviewWorkGuiTest, TheSnapshotSubmenuHasOnePasteThenOneEntryPerSnapshotAndPasteWritesTheFile) {
-  if (Skip()) GTEST_SKIP() << "xdotool or a display missing";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_DISPLAY();
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_EQ(GetIPTCSnapshotCount(), 0u);
   // The snapshots live as long as the program: the case takes its own away, so

@@ -26,8 +26,7 @@ TEST(LiveIngestLaunch, APhotoDroppedIntoTheWatchedFolderIsCopiedAndLogged) {
   ASSERT_NE(getenv("DISPLAY"), nullptr) << "run GUI tests under xvfb-run";
   const std::string startLog = sktest::PrepareWatchedStart("leak:libruby-3.1.so\n");
   setenv("NO_AT_BRIDGE", "1", 1);
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  setenv("XDG_RUNTIME_DIR", sktest::MakeTempDir("runtime").c_str(), 1);
+  const sktest::WithoutSessionBus noBus;
   {
     const sktest::RunResult r =
         sktest::Run({sktest::SktoolPath(), "prefs", "set-bool", "AskOnQuit", "false", "--flush"});

@@ -333,7 +333,7 @@ TEST_F(SearchPanelWalkTest, AnOpenCriteriaMenuFollowsTheTakenTypes) {
 // The name field's context menu starts with Undo and Redo, each enabled by the
 // field's own history: typed with the real keyboard, undone and redone from the menu.
 TEST_F(SearchPanelWalkTest, TheNameFieldsContextMenuUndoesAndRedoesTyping) {
-  if (sktest::FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps adds it)";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
   SearchPanelController::RunSearchPanel();
   SearchPanelController& panel = SearchPanelController::Shared();
   ASSERT_TRUE(panel.Window().get_visible());

@@ -41,6 +41,8 @@ Gtk::Widget* FindWebView(Gtk::Widget* root) {
 class AboutWalkTest : public sktest::ShellBrowserFixture {};
 
 TEST_F(AboutWalkTest, AboutBoxShowsTheVersionAndTheCreditsPage) {
+  // It ends its process: among other cases it runs in one of its own.
+  if (!sktest::RunsThisCaseAlone()) return;
   ASSERT_NE(SimpleBrowser::Module(), nullptr) << "libskarda-webview.so was not built beside the test";
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("photos"), nullptr), nullptr);
@@ -119,12 +121,7 @@ TEST_F(AboutWalkTest, AboutBoxShowsTheVersionAndTheCreditsPage) {
   EXPECT_EQ(shownPage, credits);
   EXPECT_EQ(pagesShown, 1);
   EXPECT_EQ(SKModal::Depth(), 0);
-  // WebKit's threads make the leak checker's exit-time stop-the-world crash, so this
-  // process (one test, as ctest runs it) ends here, as main would.
-  std::fflush(nullptr);
-  if (!std::getenv("SK_KEEP_TEST_HOME")) {
-    std::error_code ec;
-    std::filesystem::remove_all(sktest::TempRoot(), ec);
-  }
-  _exit(::testing::Test::HasFailure() ? 1 : 0);
+  // WebKit's threads make the leak checker's exit-time stop-the-world crash, so the
+  // process that runs this case alone ends here, as main would.
+  sktest::EndProcessAfterCase();
 }

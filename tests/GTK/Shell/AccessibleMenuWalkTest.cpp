@@ -160,13 +160,25 @@ class AccessibleMenu : public ::testing::Test {
   std::string program, log, folder;
 };
 
-// Runs the named case under a session bus of its own, where the accessibility bus
-// starts on demand.
-void RunOnOwnBus(const std::string& inner) {
-  SK_SKIP_WITHOUT_PROGRAM("dbus-run-session");
-  if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) GTEST_SKIP() << "at-spi2-core is not installed";
-  const sktest::RunResult r = sktest::Run({"dbus-run-session", "--", BesideTest(""), "--gtest_also_run_disabled_tests",
-                                           "--gtest_filter=AccessibleMenu." + inner});
+constexpr char kBusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
+
+// The accessibility bus, started on this process's own session bus (which starts
+// nothing on demand) as a desktop session starts it for a screen reader; it ends
+// with the process. False when it did not come up.
+bool StartAccessibilityBus() {
+  if (sktest::SpawnTied({kBusLauncher, "--launch-immediately"}) <= 0) return false;
+  return sktest::WaitUntil([] {
+    return sktest::Run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                        "org.a11y.Bus.GetAddress"})
+               .out.find("string \"unix:") != std::string::npos;
+  }, 60);
+}
+
+// Runs the named case in a process of its own, which starts its accessibility bus.
+void RunAlone(const std::string& inner) {
+  SK_SKIP_WITHOUT_PROGRAM("dbus-send");
+  if (access(kBusLauncher, X_OK) != 0) SK_MISSING("at-spi2-core's " << kBusLauncher);
+  const sktest::RunResult r = sktest::RunThisProgram("AccessibleMenu." + inner);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
@@ -174,7 +186,7 @@ void RunOnOwnBus(const std::string& inner) {
 }  // namespace
 
 TEST_F(AccessibleMenu, DISABLED_ActionsAnswerWhileTheirWindowsAreOpen) {
-  ASSERT_NE(getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+  ASSERT_TRUE(StartAccessibilityBus()) << "the accessibility bus did not start";
   sktest::SpawnedProgram running({program, folder});
   ASSERT_FALSE(Start(running).empty());
   ASSERT_EQ(atspi_init(), 0);
@@ -220,7 +232,7 @@ TEST_F(AccessibleMenu, DISABLED_ActionsAnswerWhileTheirWindowsAreOpen) {
 }
 
 TEST_F(AccessibleMenu, DISABLED_TheSameItemsByKeysOpenTheirWindows) {
-  ASSERT_NE(getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+  ASSERT_TRUE(StartAccessibilityBus()) << "the accessibility bus did not start";
   sktest::SpawnedProgram running({program, folder});
   const std::string browser = Start(running);
   ASSERT_FALSE(browser.empty());
@@ -239,6 +251,6 @@ TEST_F(AccessibleMenu, DISABLED_TheSameItemsByKeysOpenTheirWindows) {
   EXPECT_EQ(running.Wait(), 0);
 }
 
-TEST_F(AccessibleMenu, ActionCallsOnModalItemsAnswerAtOnce) { RunOnOwnBus("DISABLED_ActionsAnswerWhileTheirWindowsAreOpen"); }
+TEST_F(AccessibleMenu, ActionCallsOnModalItemsAnswerAtOnce) { RunAlone("DISABLED_ActionsAnswerWhileTheirWindowsAreOpen"); }
 
-TEST_F(AccessibleMenu, ModalItemsStillOpenByKeys) { RunOnOwnBus("DISABLED_TheSameItemsByKeysOpenTheirWindows"); }
+TEST_F(AccessibleMenu, ModalItemsStillOpenByKeys) { RunAlone("DISABLED_TheSameItemsByKeysOpenTheirWindows"); }

@@ -75,7 +75,7 @@ class EditMenuUndoWalkTest : public sktest::ShellBrowserFixture {
 };
 
 TEST_F(EditMenuUndoWalkTest, UndoAndRedoActOnTheQuickSearchFieldBeingTyped) {
-  if (sktest::FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps adds it)";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("undo"), nullptr), nullptr);
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_NE(window, nullptr);

@@ -28,8 +28,11 @@ using sktest::Xdotool;
 class HelpBookWalkTest : public sktest::ShellBrowserFixture {};
 
 TEST_F(HelpBookWalkTest, SkardaHelpShowsTheIndexFollowsItsLinksAndGoesBack) {
+  // It ends its process: among other cases it runs in one of its own.
+  if (!sktest::RunsThisCaseAlone()) return;
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  if (!SimpleBrowser::Module()) GTEST_SKIP() << "no web view in this build";
+  if (!SimpleBrowser::Module())
+    SK_MISSING("the web-view module libskarda-webview.so (libwebkit2gtk-4.1-dev at build time)");
   const std::string photos = sktest::MakeTempDir("help");
   ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
@@ -90,14 +93,9 @@ TEST_F(HelpBookWalkTest, SkardaHelpShowsTheIndexFollowsItsLinksAndGoesBack) {
   Xdotool({"windowfocus", "--sync", sktest::XidOf(*help)});
   Xdotool({"key", "Escape"});
   EXPECT_TRUE(WaitFor([&] { return !help->get_visible(); }, 10));
-  // WebKit's threads make the leak checker's exit-time stop-the-world crash, so this
-  // process (its one test) ends here, as main would.
-  std::fflush(nullptr);
-  if (!std::getenv("SK_KEEP_TEST_HOME")) {
-    std::error_code ec;
-    std::filesystem::remove_all(sktest::TempRoot(), ec);
-  }
-  _exit(::testing::Test::HasFailure() ? 1 : 0);
+  // WebKit's threads make the leak checker's exit-time stop-the-world crash, so the
+  // process that runs this case alone ends here, as main would.
+  sktest::EndProcessAfterCase();
 }
 
 }  // namespace

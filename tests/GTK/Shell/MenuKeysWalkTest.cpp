@@ -139,10 +139,9 @@ TEST_F(MenuKeysWalkTest, TheItemsShowTheirKeysAndTheKeysDoWhatTheItemsDo) {
   sktest::Xdotool({"key", "ctrl+0"});
   EXPECT_TRUE(all(colorClass, 0)) << colorClass(cells[0]) << " " << colorClass(cells[1]);
   EXPECT_TRUE(all(rating, 4));
-  if (!sktest::FindProgram("exiftool").empty()) {
-    for (uint32_t cell : cells)
-      EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-XMP-xmp:Rating", doc->ItemPathToFile(cell)}).out, "4\n");
-  }
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  for (uint32_t cell : cells)
+    EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-XMP-xmp:Rating", doc->ItemPathToFile(cell)}).out, "4\n");
 }
 
 }  // namespace

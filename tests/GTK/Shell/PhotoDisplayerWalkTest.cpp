@@ -119,7 +119,7 @@ class PhotoDisplayerWalkTest : public sktest::ShellBrowserFixture {
 };
 
 TEST_F(PhotoDisplayerWalkTest, ChoosesTheFolderKeepsSnapshotsAndReopensWhereLeft) {
-  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps adds it)";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
   const std::string photos = sktest::MakeTempDir("photos");
   const std::string watched = sktest::MakeTempDir("watched");
   ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);

@@ -117,7 +117,7 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
   void SetUp() override {
     for (const char* tool : {"xdotool", "exiftool", "identify"})
       if (!sktest::HaveProgram(tool)) SK_MISSING(std::string("the program ") + tool);
-    if (!getenv("DISPLAY")) SK_SKIP_ENVIRONMENT("no display: run under xvfb-run");
+    SK_SKIP_WITHOUT_DISPLAY();
     sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
     // What the program's start-up installs for the commands of the day.

@@ -1,5 +1,5 @@
-// One program per settings folder, with the real program: under a session bus
-// (dbus-run-session) a second start hands its folder to the running program and
+// One program per settings folder, with the real program: on a session bus (the
+// test process's own) a second start hands its folder to the running program and
 // exits 0; without a bus the lock file refuses the second start with the message.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -54,7 +54,7 @@ class SingleInstance : public ::testing::Test {
 
 }  // namespace
 
-// Runs below under a bus of its own; it does not run on its own.
+// Runs below in a process of its own, on its bus; it does not run on its own.
 TEST_F(SingleInstance, DISABLED_HandsOverOnTheSessionBus) {
   ASSERT_NE(getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
   const std::string first = Folder("first"), second = Folder("second");
@@ -75,18 +75,14 @@ TEST_F(SingleInstance, DISABLED_HandsOverOnTheSessionBus) {
 }
 
 TEST_F(SingleInstance, ASecondStartHandsItsFolderToTheRunningProgram) {
-  SK_SKIP_WITHOUT_PROGRAM("dbus-run-session");
-  const sktest::RunResult r =
-      sktest::Run({"dbus-run-session", "--", BesideTest(""), "--gtest_also_run_disabled_tests",
-                   "--gtest_filter=SingleInstance.DISABLED_HandsOverOnTheSessionBus"});
+  const sktest::RunResult r = sktest::RunThisProgram("SingleInstance.DISABLED_HandsOverOnTheSessionBus");
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 TEST_F(SingleInstance, WithoutABusTheLockRefusesASecondStart) {
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  setenv("XDG_RUNTIME_DIR", sktest::MakeTempDir("runtime").c_str(), 1);
+  const sktest::WithoutSessionBus noBus;
   const std::string first = Folder("first"), second = Folder("second");
   Program running({program, first});
   ASSERT_TRUE(sktest::WaitUntil([&] { return LogHas("browser: tab for '" + first); }, 60)) << sktest::ReadFile(log);

@@ -56,7 +56,7 @@ std::vector<std::string> Titles(Gtk::Menu& menu) {
 class SnapshotWalkTest : public sktest::ShellBrowserFixture {};
 
 TEST_F(SnapshotWalkTest, SavesAndLoadsAClientSnapshotFromTheToolsMenu) {
-  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps adds it)";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
   const std::string photos = sktest::MakeTempDir("photos");
   ASSERT_NE(controller.NewDocumentFromPath(photos, nullptr), nullptr);
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();

@@ -40,9 +40,6 @@ class StartupLastFolder : public ::testing::Test {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "run GUI tests under xvfb-run";
     log = sktest::PrepareWatchedStart();
     setenv("NO_AT_BRIDGE", "1", 1);
-    // No second program may take the first one's place on a session bus.
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("XDG_RUNTIME_DIR", sktest::MakeTempDir("runtime").c_str(), 1);
     // What the user chose in Preferences: reopen the last folder, quit without asking.
     for (const std::vector<std::string>& set :
          {std::vector<std::string>{"prefs", "set-int", "StartupOperation", "4", "--flush"},
@@ -77,6 +74,8 @@ class StartupLastFolder : public ::testing::Test {
     return name;
   }
   std::string program, log;
+  // No second program may take the first one's place on a session bus.
+  sktest::WithoutSessionBus noBus;
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ class TabBarWalkTest : public sktest::ShellBrowserFixture {
 };
 
 TEST_F(TabBarWalkTest, TabsShowTitlesAndCountsReorderAndClose) {
-  if (!sktest::HaveProgram("xdotool")) GTEST_SKIP() << sktest::kEnvironmentSkip << "xdotool is not installed";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
   CSKDoc* first = Open("Harbour at dawn", 3);
   CSKDoc* second = Open("Studio", 2);
   ASSERT_TRUE(first && second) << "camera test files not present";

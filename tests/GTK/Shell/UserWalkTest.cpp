@@ -102,10 +102,11 @@ class UserWalkTest : public sktest::ShellBrowserFixture {
 };
 
 TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {
-  if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps adds it)";
-  if (!getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_DISPLAY();
   const std::string samples = sktest::TestDataPath("jpeg/exif");
-  if (samples.empty() || !std::filesystem::is_directory(samples)) GTEST_SKIP() << "camera test files not present";
+  if (samples.empty() || !std::filesystem::is_directory(samples)) SK_MISSING_TESTDATA();
   // Under the home folder, which the navigator shows as a top-level item.
   const std::string folder = std::string(getenv("HOME")) + "/Pictures/exif";
   std::filesystem::create_directories(folder);
@@ -171,10 +172,8 @@ TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {
   second->activate();
   ASSERT_TRUE(WaitFor(
       [&] { return !sheet->IsBusy() && doc->ItemColorClass(first, &KIVPrefs::GetGlobalKIVPrefs()) == 2; }, 30));
-  if (!FindProgram("exiftool").empty()) {
-    sktest::RunResult read = sktest::Run({"exiftool", "-s", "-s", "-s", "-XMP-skarda:ColorClass", file});
-    EXPECT_EQ(read.out, "2\n") << read.err;
-  }
+  sktest::RunResult read = sktest::Run({"exiftool", "-s", "-s", "-s", "-XMP-skarda:ColorClass", file});
+  EXPECT_EQ(read.out, "2\n") << read.err;
 
   // With nothing selected the Image menu's selection commands grey out.
   sheet->Grid().SelectNone();

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
@@ -34,6 +35,7 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/AppUtils.h"
+#include "Foundation/DesktopKeyring.h"
 #include "Foundation/ThreadedWorker.h"
 #include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
@@ -66,6 +68,8 @@
 #include "tests/Upload/FtpTestServer.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
+#include "tests/support/KeyringTestSupport.h"
+#include "tests/support/SecretServiceSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TemplateUploadTestSupport.h"
 
@@ -108,12 +112,18 @@ class TemplateUploadWalkTest : public sktest::ShellBrowserFixture {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
+    // The templates' passwords go to a keyring of the case's own, as on a desktop.
+    if (const std::string missing = sktest::SecretService::MissingProgram(); !missing.empty())
+      SK_MISSING("the program " << missing);
+    keyring.emplace(sktest::SecretService::Mode::kUnlocked);
+    ASSERT_TRUE(keyring->ok()) << keyring->error();
     ASSERT_EQ(sktest::StartTemplateUploads(), "");
   }
   void TearDown() override {
     sktest::StopTemplateUploads();
     ShellBrowserFixture::TearDown();
     CCachedImageSetServices(nullptr);
+    keyring.reset();
   }
   CContactSheetView* OpenTwo(const std::string& tag) {
     sheet = OpenPhotoCopies({"Canon_PowerShot_A85.jpg", "Casio_EX-Z3.jpg"}, tag, folder, doc, window);
@@ -149,6 +159,8 @@ class TemplateUploadWalkTest : public sktest::ShellBrowserFixture {
   CSKDoc* doc = nullptr;
   ContactSheetWindow* window = nullptr;
   CContactSheetView* sheet = nullptr;
+  std::optional<sktest::SecretService> keyring;
+  std::string WalkUploadToPhotoShelter(const std::string& tag, std::vector<std::string>& asked);
 };
 
 TEST_F(TemplateUploadWalkTest, FTPAsUploadsTheSelectionAndTheShortcutRepeatsIt) {
@@ -366,14 +378,18 @@ TEST_F(TemplateUploadWalkTest, TwoTemplateQueuesSendBesideAnOpenUploadDialog) {
 
 // File > Upload to PhotoShelter… filled as a user: the account, the key, the gallery
 // and the address of the loopback stand-in of the service; both photos arrive byte
-// for byte and the queue ends.
-TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterSendsTheSelectionToTheService) {
-  if (!OpenTwo("tplps")) SK_MISSING("camera test file " << sktest::LastMissingTestData());
-  const std::string record = sktest::MakeTempDir("tplpsrecord") + "/requests.jsonl";
-  const std::string store = sktest::MakeTempDir("tplpsstore");
+// for byte and the queue ends. Answers the boxes shown and the account's name.
+std::string TemplateUploadWalkTest::WalkUploadToPhotoShelter(const std::string& tag, std::vector<std::string>& asked) {
+  if (!OpenTwo(tag)) {
+    ADD_FAILURE() << "camera test file " << sktest::LastMissingTestData();
+    return "";
+  }
+  const std::string record = sktest::MakeTempDir(tag + "record") + "/requests.jsonl";
+  const std::string store = sktest::MakeTempDir(tag + "store");
   ftptest::FixtureServerProcess service({"/usr/bin/python3", sktest::FixturePath("photoshelter/service.py"),
                                          "--record", record, "--store", store});
-  ASSERT_TRUE(service.ok());
+  EXPECT_TRUE(service.ok());
+  if (!service.ok()) return "";
   RecordedBoxes boxes;
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   std::string title;
@@ -395,9 +411,9 @@ TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterSendsTheSelectionToTheService
   });
   ChooseMenuItem(window, "File", "Upload to PhotoShelter…");
   sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
+  asked = boxes.asked;
   EXPECT_EQ(title, "Upload Photos");
   EXPECT_EQ(SKModal::Depth(), 0);
-  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
   const char* const names[] = {"Canon_PowerShot_A85.jpg", "Casio_EX-Z3.jpg"};
   EXPECT_TRUE(sktest::WaitFor([&] { return fs::exists(store + "/G0001") && FileCount(store + "/G0001") == 2; }, 60));
   EXPECT_TRUE(sktest::WaitFor([&] { return !FileTransferQueue::AnyTransfersPending(); }, 60));
@@ -408,6 +424,50 @@ TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterSendsTheSelectionToTheService
     EXPECT_NE(requests.find("\"md5\": \"" + md5 + "\""), std::string::npos) << name << ": " << requests;
   }
   EXPECT_NE(requests.find("/psapi/v3/mem/authenticate"), std::string::npos) << requests;
+  return "me@example.com@http://127.0.0.1:" + std::to_string(service.port());
+}
+
+// The account's password goes to the keyring, where the keyring's own tool reads it;
+// nothing is asked.
+TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterSendsTheSelectionToTheService) {
+  for (const char* name : {"jpeg/exif/Canon_PowerShot_A85.jpg", "jpeg/exif/Casio_EX-Z3.jpg"})
+    if (sktest::TestDataPath(name).empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  std::vector<std::string> asked;
+  const std::string account = WalkUploadToPhotoShelter("tplps", asked);
+  EXPECT_TRUE(asked.empty()) << asked.front();
+  const sktest::RunResult stored =
+      sktest::Run({"secret-tool", "lookup", "template", "PhotoShelter", "connection", account});
+  EXPECT_EQ(stored.exitCode, 0) << stored.err;
+  EXPECT_EQ(stored.out, "secret");
+}
+
+// A fresh desktop's keyring asks for a new keyring's password, and nobody answers:
+// the upload goes all the same once the bound has passed (the prompt taken down),
+// and one box says the password is kept until Skarda quits. The case's own guard
+// ends a prompt that would hold the walk forever.
+TEST_F(TemplateUploadWalkTest, UploadToPhotoShelterThroughAKeyringNobodyAnswersKeepsThePasswordForTheRun) {
+  for (const char* name : {"jpeg/exif/Canon_PowerShot_A85.jpg", "jpeg/exif/Casio_EX-Z3.jpg"})
+    if (sktest::TestDataPath(name).empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  keyring.reset();
+  keyring.emplace(sktest::SecretService::Mode::kPrompting);
+  ASSERT_TRUE(keyring->ok()) << keyring->error();
+  const KeyringWaits waits{std::chrono::seconds(3)};
+  sktest::SetProgramService(&ProgramServices::keyringWaits, &waits);
+  std::vector<std::string> asked;
+  std::string account;
+  {
+    sktest::PromptGuard guard(*keyring, std::chrono::seconds(30));
+    account = WalkUploadToPhotoShelter("tplpsprompt", asked);
+    guard.Stop();
+    EXPECT_FALSE(guard.expired()) << "the upload waited on the keyring's prompt until the guard took it down";
+    EXPECT_TRUE(guard.sawPrompt()) << "the keyring showed no prompt";
+  }
+  sktest::SetProgramService(&ProgramServices::keyringWaits, nullptr);
+  EXPECT_EQ(asked, (std::vector<std::string>{DesktopKeyring::KeptUntilQuitText(DesktopKeyring::Answer::kNoAnswer)}));
+  std::string kept;
+  EXPECT_TRUE(DynDialogSecretLookup("PhotoShelter", account, kept));
+  EXPECT_EQ(kept, "secret");
+  EXPECT_NE(sktest::Run({"secret-tool", "lookup", "template", "PhotoShelter", "connection", account}).exitCode, 0);
 }
 
 // An FTP template upload to a slow server, stopped in its queue window: Cancel, and
@@ -620,6 +680,8 @@ TEST_F(TemplateUploadWalkTest, PreferencesExportAndImportCarryTheTemplateAccount
        "SK::TemplateAccounts.new('FTP', " + lit + ").remember('me@example.net', "
        "{'ftp_server' => 'example.net', 'ftp_username' => 'me'}); nil");
   ASSERT_TRUE(DynDialogSecretStore("FTP", "me@example.net", "hunter2-secret"));
+  EXPECT_EQ(sktest::Run({"secret-tool", "lookup", "template", "FTP", "connection", "me@example.net"}).out,
+            "hunter2-secret");
 
   const std::string archive = sktest::MakeTempDir("tplprefsarchive") + "/a.skx";
   panels.path = archive;

@@ -114,8 +114,9 @@ TEST(JPEGTestData, SizesAndThumbnailsAgreeWithExiftool) {
 TEST(JPEGTestData, QuarterDecodeEqualsDjpeg) {
   SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
   const std::string path = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  SK_SKIP_WITHOUT_PROGRAM("djpeg");
   const sktest::RunResult djpeg = sktest::Run({"djpeg", "-scale", "1/4", "-ppm", path});
-  if (djpeg.exitCode != 0) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+  ASSERT_EQ(djpeg.exitCode, 0) << djpeg.err;
   // 2496 x 1664 at 1/4 is exactly 624 x 416: the library's own output, no resample.
   KIVMacBitmap b;
   ASSERT_EQ(KIVBasicJPEGLoadImage(path.c_str(), 0, 0, &b, 624), 0);
@@ -163,6 +164,8 @@ TEST(JPEGTestData, DamagedFilesEndInAStatus) {
 
 TEST(JPEGTestData, SktoolThumbAndBlocks) {
   SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg"));
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  SK_SKIP_WITHOUT_PROGRAM("exiv2");
   const std::string dir = sktest::MakeTempDir("thumbs");
   const std::string a = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
   const std::string b = sktest::TestDataPath("jpeg/exif/Canon_PowerShot_A85.jpg");
@@ -170,7 +173,6 @@ TEST(JPEGTestData, SktoolThumbAndBlocks) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const char* name : {"Nikon_D90.jpg", "Canon_PowerShot_A85.jpg"}) {
     const sktest::RunResult id = sktest::Run({"identify", "-format", "%w %h", dir + "/" + name});
-    if (id.exitCode != 0 && id.err.find("not found") != std::string::npos) GTEST_SKIP() << "no identify";
     ASSERT_EQ(id.exitCode, 0) << id.err;
     int w = 0, h = 0;
     std::istringstream(id.out) >> w >> h;
@@ -180,7 +182,7 @@ TEST(JPEGTestData, SktoolThumbAndBlocks) {
   r = sktest::Run({sktest::SktoolPath(), "blocks", a});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const sktest::RunResult ex = sktest::Run({"exiv2", "-pS", a});
-  if (ex.exitCode != 0 && ex.out.empty()) GTEST_SKIP() << "no exiv2";
+  ASSERT_FALSE(ex.out.empty()) << ex.err;
   std::vector<std::string> ours, theirs;
   std::istringstream o(r.out), t(ex.out);
   std::string line;

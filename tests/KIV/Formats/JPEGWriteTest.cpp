@@ -338,7 +338,7 @@ TEST(JPEGWrite, EmbeddingReplacesEveryChunk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string source = sktest::ReadFile(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
-    if (source.empty()) GTEST_SKIP() << "test data missing";
+    if (source.empty()) SK_MISSING_TESTDATA();
     const std::string path = sktest::MakeTempDir("icc") + "/stale.jpg";
     sktest::WriteFile(path, source.substr(0, 2) + c.chunks + source.substr(2));
     const std::string original = ImageData(path);

@@ -376,7 +376,7 @@ class MetadataFidelity : public ::testing::TestWithParam<int> {};
 
 TEST_P(MetadataFidelity, WritesChangeOnlyWhatTheyName) {
   const std::vector<std::string> all = CameraFiles();
-  if (all.empty()) GTEST_SKIP() << "camera test files not present";
+  if (all.empty()) SK_MISSING_TESTDATA();
   const size_t first = size_t(GetParam()) * kGroupSize;
   std::vector<Original> files;
   for (size_t i = first; i < std::min(first + kGroupSize, all.size()); ++i)

@@ -221,10 +221,11 @@ TEST_F(SaveAsIIM, EveryBlockOfThePhotoIsCarried) {
   }
 }
 
-// Photo Mechanic's block at the end of the photo goes at the end of the new file: whole
-// where the new image is the photo's own pixels, without the rotation and crops of
-// the old pixels where it has another size.
-TEST_F(SaveAsIIM, AnotherProgramsBlockAtThePhotosEndIsCarried) {
+// The per-photo settings trailer at the end of the photo (its form closed by
+// "cbipcbbl") goes at the end of the new file: whole where the new image is the
+// photo's own pixels, without the rotation and crops of the old pixels where it has
+// another size.
+TEST_F(SaveAsIIM, ThePerPhotoSettingsTrailerAtThePhotosEndIsCarried) {
   auto value = [](uint32_t v) { return BE32(v); };
   const std::string geometry = DataSet(2, 216, value(2)) + DataSet(2, 217, value(4)) + DataSet(2, 218, value(6)) +
                                DataSet(2, 219, value(40)) + DataSet(2, 220, value(30));

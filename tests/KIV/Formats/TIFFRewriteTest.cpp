@@ -124,7 +124,7 @@ TEST_F(TIFFRewrite, WrittenMetadataReadsBackAndImageDataStays) {
   for (const RewriteCase& c : kCases) {
     SCOPED_TRACE(c.file);
     const std::string path = Copy(c.file);
-    if (path.empty()) GTEST_SKIP() << "test data missing";
+    if (path.empty()) SK_MISSING_TESTDATA();
     const std::string original = sktest::ReadFile(path);
     const std::string image = ImageBytes(path, original);
     ASSERT_EQ(Read(path), 0);
@@ -165,7 +165,7 @@ TEST_F(TIFFRewrite, UndoRestoresTheExactBytes) {
                            "tiff/ExifTool_BE.tif"}) {
     SCOPED_TRACE(file);
     const std::string path = Copy(file);
-    if (path.empty()) GTEST_SKIP() << "test data missing";
+    if (path.empty()) SK_MISSING_TESTDATA();
     const std::string original = sktest::ReadFile(path);
     ASSERT_EQ(Read(path), 0);
     // A new by-line entry makes even the plain TIFF's rewrite revertible.
@@ -205,7 +205,7 @@ TEST_F(TIFFRewrite, NikonCaptureCopyOfTheIIMFollowsIt) {
                         Case{"too long for the copy", false, 200, false}}) {
     SCOPED_TRACE(c.name);
     const std::string path = Copy("raw/nikon/Nikon_D70_stub.nef");
-    if (path.empty()) GTEST_SKIP() << "test data missing";
+    if (path.empty()) SK_MISSING_TESTDATA();
     ASSERT_EQ(Read(path), 0);
     const uint32_t at = L()->captureIIMOffset, capacity = L()->captureIIMCapacity;
     ASSERT_NE(at, 0u);
@@ -245,7 +245,7 @@ TEST_F(TIFFRewrite, NikonCaptureCopyOfTheIIMFollowsIt) {
 // revertible rewrite had to be undone first.
 TEST_F(TIFFRewrite, FailedWriteLeavesTheFileAsItWas) {
   const std::string path = Copy("raw/nikon/Nikon_D70_stub.nef");
-  if (path.empty()) GTEST_SKIP() << "test data missing";
+  if (path.empty()) SK_MISSING_TESTDATA();
   const std::string original = sktest::ReadFile(path);
   ASSERT_EQ(Read(path), 0);
   FILESetWriteFunctionForTesting(FailingWrite);
@@ -265,7 +265,7 @@ TEST_F(TIFFRewrite, FailedWriteLeavesTheFileAsItWas) {
 // Without leave to grow, a rewrite that needs new IFD0 entries changes nothing.
 TEST_F(TIFFRewrite, GrowingRefusedLeavesTheFile) {
   const std::string path = Copy("tiff/quad-lzw_BE.tiff");
-  if (path.empty()) GTEST_SKIP() << "test data missing";
+  if (path.empty()) SK_MISSING_TESTDATA();
   const std::string original = sktest::ReadFile(path);
   ASSERT_EQ(Read(path), 0);
   IPTCRec iptc;
@@ -280,7 +280,7 @@ TEST_F(TIFFRewrite, RepeatedUpdateGivesTheSameBytes) {
   for (const char* file : {"tiff/ExifTool_BE.tif", "raw/sony/Sony_SLT-A55V_truncated.arw"}) {
     SCOPED_TRACE(file);
     const std::string path = Copy(file);
-    if (path.empty()) GTEST_SKIP() << "test data missing";
+    if (path.empty()) SK_MISSING_TESTDATA();
     ASSERT_EQ(Read(path), 0);
     ASSERT_EQ(Update("The same caption twice"), 0);
     const std::string before = sktest::ReadFile(path);
@@ -403,7 +403,7 @@ TEST_F(TIFFRewrite, DeleteMetadataTable) {
   for (const DeleteCase& c : cases) {
     SCOPED_TRACE(c.gone);
     const std::string path = Copy("tiff/Nikon_D1X_Reagan_BE.tiff");
-    if (path.empty()) GTEST_SKIP() << "test data missing";
+    if (path.empty()) SK_MISSING_TESTDATA();
     const std::string original = sktest::ReadFile(path);
     const std::string image = ImageBytes(path, original);
     ASSERT_EQ(Read(path), 0);
