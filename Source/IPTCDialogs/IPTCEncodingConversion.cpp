@@ -88,8 +88,8 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
                                                const std::function<bool(IPTCRec*)>& save) {
   if (!info) return IPTCConversionOutcome::kLeftAlone;
   bool willUpdate = false, haveIPTC = false;
-  if (KIVWillUpdateIPTC(&prefs, info, &willUpdate) != kKIVOK || !willUpdate) return IPTCConversionOutcome::kLeftAlone;
   if (KIVHaveIPTC(&prefs, info, true, &haveIPTC) != kKIVOK || !haveIPTC) return IPTCConversionOutcome::kLeftAlone;
+  if (KIVWillUpdateIPTC(&prefs, info, &willUpdate) != kKIVOK || !willUpdate) return IPTCConversionOutcome::kNotUpdated;
   // The record as the program reads the file without the pair: the save measures its
   // edit against it, so the XMP copies follow only the fields whose text the
   // conversion changes, and the packet stays as it is where none does.
@@ -106,6 +106,12 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
     return IPTCConversionOutcome::kLeftAlone;
   }
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
+  // A block that declares UTF-8 is read as UTF-8, whatever the source named: written
+  // in UTF-8 again it would be the same bytes.
+  if (record.isUTF8 && prefs.iptcWriteEncoding == "UTF-8") {
+    IPTCDisposeRecord(&shown);
+    return IPTCConversionOutcome::kLeftAlone;
+  }
   // Bytes that are no characters of the source would be lost on the way.
   if (record.iimTextUnreadable) {
     IPTCDisposeRecord(&shown);

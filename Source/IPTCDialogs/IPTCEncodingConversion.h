@@ -18,7 +18,8 @@ class KIVImageInfoRec;
 // What became of one file.
 enum class IPTCConversionOutcome {
   kConverted,
-  kLeftAlone,   // may not be updated, or holds no IIM data
+  kLeftAlone,   // holds no IIM data, or nothing in it changed
+  kNotUpdated,  // holds IIM data in a kind of file whose IPTC is not written
   kUnwritable,  // its text cannot be written in the target encoding
   kUnreadable,  // its IIM text holds bytes that are no characters of the source encoding
   kFailed,      // reading or writing failed

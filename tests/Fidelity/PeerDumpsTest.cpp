@@ -100,8 +100,9 @@ TEST(Collateral, SameWordsInAnotherEncodingAreTheOldBytesReadInTheirOwn) {
     const char* name;
     std::string was, now;
     bool exiftoolReading, same;
+    std::string twin = "";  // the text as the photo's XMP holds it
   };
-  const std::string macMuenchen = "M\x9Fnchen", cpZuerich = "Z\xFCrich";
+  const std::string macMuenchen = "M\x9Fnchen", cpZuerich = "Z\xFCrich", cpQuote = "It\x92s";
   const Case cases[] = {
       {"Mac Roman bytes as their words", macMuenchen, "München", false, true},
       {"Mac Roman bytes read as CP1252", macMuenchen, "M\xC5\xB8nchen", false, false},
@@ -110,8 +111,16 @@ TEST(Collateral, SameWordsInAnotherEncodingAreTheOldBytesReadInTheirOwn) {
       {"exiftool's CP1252 reading of Mac Roman bytes", skfidelity::FromCP1252(macMuenchen), "München", true, true},
       {"other words", cpZuerich, "Zurich", false, false},
       {"bytes that were UTF-8 already", "Zürich", "Zürich", false, false},
+      // CP1252's quote reads as a Mac Roman letter: the twin tells which it was.
+      {"CP1252 punctuation its twin names, as its words", cpQuote, "It’s", false, true, "It’s"},
+      {"CP1252 punctuation its twin names, read as Mac Roman", cpQuote, "Itís", false, false, "It’s"},
+      {"CP1252 punctuation without a twin, as its words", cpQuote, "It’s", false, false},
+      {"a twin that holds neither reading", cpZuerich, "Zürich", false, true, "Zurich"},
   };
-  for (const Case& c : cases) EXPECT_EQ(skfidelity::SameWordsRecoded(c.was, c.now, c.exiftoolReading), c.same) << c.name;
+  for (const Case& c : cases) {
+    const auto twin = [&](const std::string& text) { return !c.twin.empty() && text == c.twin; };
+    EXPECT_EQ(skfidelity::SameWordsRecoded(c.was, c.now, c.exiftoolReading, twin), c.same) << c.name;
+  }
 }
 
 // Collateral is every difference that is neither asked nor allowed: not a place that

@@ -119,7 +119,7 @@ TEST(IPTCConvertSktool, WindowsCharactersOfLatin1TextConvertBothWays) {
 
     // A text already in the target encoding has nothing to convert.
     r = Tool({"iptc-convert", "--from", "ISO-8859-1", "--to", "ISO-8859-1", photo});
-    EXPECT_EQ(r.out, photo + ": left alone\n");
+    EXPECT_EQ(r.out, photo + ": left alone: nothing to change (no IPTC text, or none that reads otherwise)\n");
   }
 }
 

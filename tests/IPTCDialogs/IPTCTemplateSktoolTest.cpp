@@ -141,7 +141,8 @@ TEST_F(IPTCTemplateSktool, ConvertRewritesMacRomanTextAsUnicodeAndSkipsWhatCanno
   // A photo without IPTC is left alone; an unknown encoding name is refused.
   const std::string bare = Sample("bare.jpg");
   ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:all=", bare}).exitCode, 0);
-  EXPECT_EQ(Tool({"iptc-convert", "--from", "MACROMAN", "--to", "UTF-8", bare}).out, bare + ": left alone\n");
+  EXPECT_EQ(Tool({"iptc-convert", "--from", "MACROMAN", "--to", "UTF-8", bare}).out,
+            bare + ": left alone: nothing to change (no IPTC text, or none that reads otherwise)\n");
   EXPECT_EQ(Tool({"iptc-convert", "--from", "NOPE", "--to", "UTF-8", bare}).exitCode, 2);
 }
 

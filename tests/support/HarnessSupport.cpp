@@ -173,13 +173,16 @@ bool ToCP1252(const std::string& utf8, std::string* bytes) {
   return true;
 }
 
-bool SameWordsRecoded(const std::string& was, const std::string& now, bool exiftoolReading) {
+bool SameWordsRecoded(const std::string& was, const std::string& now, bool exiftoolReading,
+                      const std::function<bool(const std::string&)>& twin) {
   std::string bytes = was;
   if (exiftoolReading && !ToCP1252(was, &bytes)) return false;
   if (!ValidUTF8(now) || bytes == now) return false;
   // (Bytes that are valid UTF-8 were written as UTF-8: no other encoding is taken then.)
   if (ValidUTF8(bytes)) return false;
   const std::string cp1252 = FromCP1252(bytes), mac = FromMacRoman(bytes);
+  // The photo's own twin of the text names its encoding where it holds one reading alone.
+  if (twin && twin(cp1252) != twin(mac)) return now == (twin(cp1252) ? cp1252 : mac);
   const std::string& words = WordsScore(mac) > WordsScore(cp1252) ? mac : cp1252;
   return words == now;
 }
@@ -244,6 +247,16 @@ std::vector<std::string> Collateral(const std::string& command, const AllowList&
   // The same words in another encoding: each lost IIM entry paired with a new one of its
   // key whose text is the old bytes read in their own encoding.
   if (!DeclaresAny(before) && DeclaresUTF8(after)) {
+    // A text the photo's XMP holds (a twin of an IIM field).
+    auto inXMP = [&](const std::string& text) {
+      return std::any_of(before.values.begin(), before.values.end(), [&](const auto& kv) {
+        if (kv.first.rfind("XMP-", 0) != 0 && kv.first.rfind("Xmp.", 0) != 0) return false;
+        const std::string v = Bare(peer, kv.second);
+        const std::string lang = "lang=\"x-default\" ";
+        return v == text || (v.rfind(lang, 0) == 0 && v.substr(lang.size()) == text) ||
+               v.find("\"" + text + "\"") != std::string::npos;
+      });
+    };
     for (auto lost = d.lost.begin(); lost != d.lost.end();) {
       const std::string key = KeyOf(*lost);
       auto same = d.gained.end();
@@ -251,7 +264,7 @@ std::vector<std::string> Collateral(const std::string& command, const AllowList&
         const std::string was = Bare(peer, lost->substr(std::min(lost->size(), key.size() + 2)));
         same = std::find_if(d.gained.begin(), d.gained.end(), [&](const std::string& g) {
           return KeyOf(g) == key && SameWordsRecoded(was, Bare(peer, g.substr(std::min(g.size(), key.size() + 2))),
-                                                     peer != "exiv2");
+                                                     peer != "exiv2", inXMP);
         });
       }
       if (same == d.gained.end()) {

@@ -78,8 +78,10 @@ bool IsPlace(const std::string& key);
 // Whether `now` holds the same words as `was` (an IIM value, exiftool's reading or
 // exiv2's bytes) in UTF-8, `was` having been stored without a declared character set:
 // its bytes read in the encoding they were written in (UTF-8 where they are valid
-// UTF-8, else CP1252 or Mac Roman, whichever reads as letters rather than symbols).
-bool SameWordsRecoded(const std::string& was, const std::string& now, bool exiftoolReading);
+// UTF-8, else CP1252 or Mac Roman: the one of the two `twin` finds in the photo's XMP
+// where it finds one alone, else whichever reads as letters rather than symbols).
+bool SameWordsRecoded(const std::string& was, const std::string& now, bool exiftoolReading,
+                      const std::function<bool(const std::string&)>& twin = nullptr);
 // The bytes of an undeclared IIM text read as CP1252 or as Mac Roman, in UTF-8.
 std::string FromCP1252(const std::string& bytes);
 std::string FromMacRoman(const std::string& bytes);

@@ -61,7 +61,15 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
         return KIVSaveIPTCForImage(&prefs, info, record, false, false) == kKIVOK;
       })) {
         case IPTCConversionOutcome::kConverted: outcome = "converted"; break;
-        case IPTCConversionOutcome::kLeftAlone: outcome = "left alone"; break;
+        case IPTCConversionOutcome::kLeftAlone:
+          outcome = "left alone";
+          why = ": nothing to change (no IPTC text, or none that reads otherwise)";
+          break;
+        case IPTCConversionOutcome::kNotUpdated:
+          outcome = "left unchanged";
+          why = ": IPTC is not written into this kind of file";
+          ++failures;
+          break;
         case IPTCConversionOutcome::kUnwritable: outcome = "unwritable"; break;
         case IPTCConversionOutcome::kUnreadable:
           outcome = "left unchanged";
