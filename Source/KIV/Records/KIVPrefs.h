@@ -32,6 +32,9 @@ class KIVPrefs {
   // The resolution above is the photo's own (not one the Save As settings chose): a
   // new file may state it as exactly as the photo's EXIF does.
   bool saveAsResolutionIsPhotos = false;
+  // The resolution above was chosen for the new file: it replaces the one the
+  // photo's carried EXIF states.
+  bool saveAsResolutionReplacesPhotos = false;
   bool addPhotoshopResolution = true;
   bool embedICCProfilesDuringCopy = false;
   bool preserveExif = true;
