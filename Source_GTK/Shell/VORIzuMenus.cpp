@@ -313,8 +313,8 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
       if (manager && (redo ? manager->CanRedo() : manager->CanUndo())) {
         redo ? manager->Redo() : manager->Undo();
       } else if (CContactSheetView* sheet = redo || KeyPreview() ? nullptr : KeySheet()) {
-        // Outside a text, Undo takes back the key sheet's last in-place rename.
-        sheet->UndoRename();
+        // Outside a text, Undo takes back the key sheet's last change to its photos.
+        sheet->UndoLastChange();
       }
     });
     edit->append(*item);
@@ -502,7 +502,11 @@ void VORIzu::ValidateMenus() {
     if (!modal) set->search->set_sensitive(s.SearchAvailable());
     SKUndoManager* text = modal ? nullptr : FocusedTextUndo(set->bar);
     CContactSheetView* renamed = modal || KeyPreview() ? nullptr : KeySheet();
-    set->undo->set_sensitive((text && text->CanUndo()) || (renamed && renamed->CanUndoRename()));
+    const bool textUndo = text && text->CanUndo();
+    const std::string change = textUndo || !renamed ? std::string() : renamed->LastChangeName();
+    set->undo->set_sensitive(textUndo || !change.empty());
+    // The item names what it takes back ("Undo Rename"); a text's undo is plain Undo.
+    set->undo->set_label(change.empty() ? "_Undo" : "_Undo " + change);
     set->redo->set_sensitive(text && text->CanRedo());
     // The sheet's commands: its own validation, or greyed without a sheet.
     PreviewWindowController* preview = modal ? nullptr : KeyPreview();
