@@ -1,10 +1,12 @@
 // The program's questions answered with the keyboard, as a user does: Tab puts the
 // focus ring on a button, and Return or Space then does what that button says;
-// Return with the focus left where the question put it is the default button. Each
-// row reaches its question by the user's path (keys through the X server), and the
-// photo is read back with exiftool where the answer decides what is written.
+// Return with the focus left where the question put it is the default button, and
+// Return in a one-line field confirms its dialog. Each row reaches its question by
+// the user's path (keys through the X server), and the photo is read back with
+// exiftool where the answer decides what is written.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/messagedialog.h>
 
 #include <filesystem>
@@ -12,7 +14,9 @@
 #include <string>
 
 #include "IPTCDialogs/CIPTCInfo.h"
+#include "Source_GTK/Browser/IPTCFieldsBox.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Variables/CSequence.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/VORIzu.h"
 #include "tests/support/GuiWalkSupport.h"
@@ -163,6 +167,65 @@ TEST_F(QuestionAnswersWalkTest, QuitQuestionNoKeepsTheProgram) {
     EXPECT_TRUE(window->get_visible());
     EXPECT_EQ(GetShellBrowserSeam().KeyContactSheetWindow(), window);
   }
+}
+
+// Tools > Set Sequence…: a typed "050" and Return set the sequence to 050.
+TEST_F(QuestionAnswersWalkTest, ReturnInSetSequenceKeepsTheTypedNumber) {
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  FocusBrowser();
+  std::string shown;
+  bool closed = false;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)});
+    auto* entry = dynamic_cast<Gtk::Entry*>(dialog.get_focus());
+    ASSERT_NE(entry, nullptr) << "the field has the focus";
+    sktest::Xdotool({"key", "ctrl+a", "BackSpace"}, 50);
+    ASSERT_TRUE(WaitFor([&] { return entry->get_text().empty(); }, 10));
+    sktest::Xdotool({"type", "--delay", "40", "050"}, 50);
+    ASSERT_TRUE(WaitFor([&] { return entry->get_text() == "050"; }, 10)) << entry->get_text();
+    sktest::Xdotool({"key", "Return"}, 50);
+    closed = WaitFor([&] { return !SKModal::IsRunningFor(&dialog); }, 10);
+    shown = entry->get_text();
+    if (!closed) sktest::ClickButton(dialog, "Cancel");
+  });
+  ASSERT_TRUE(sktest::day::ChooseFromMenuBar(*window, "Tools", "Set Sequence…"));
+  EXPECT_TRUE(WaitFor([&] { return SKModal::Depth() == 0; }, 30));
+  EXPECT_TRUE(closed) << "Return left Set Sequence open";
+  EXPECT_EQ(shown, "050");
+  EXPECT_EQ(CSequence::GetGlobalSequenceString(), "050");
+}
+
+// IPTC Info: Return in the one-line City field is the OK button's: the city is
+// written and the window closes.
+TEST_F(QuestionAnswersWalkTest, ReturnInAOneLineFieldOfIPTCInfoIsOK) {
+  ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
+  FocusBrowser();
+  bool closed = false;
+  sktest::WhenModal([&](Gtk::Window& info) {
+    [&] {
+      IPTCDialogWindow* current = IPTCDialogWindow::Current();
+      ASSERT_NE(current, nullptr);
+      auto& dialog = dynamic_cast<CIPTCInfo&>(current->Dialog());
+      SKTextView* city = current->TextViewOf(dialog.m_cityEdit);
+      ASSERT_NE(city, nullptr);
+      ASSERT_TRUE(city->IsFieldEditor());
+      sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(info)});
+      IPTCFieldsBox::MakeViewVisible(city);
+      ASSERT_TRUE(WaitFor([&] { return city->get_mapped() && city->get_allocated_height() > 1; }, 10));
+      sktest::ClickWidget(*city, 1, 100);
+      ASSERT_TRUE(WaitFor([&] { return info.get_focus() == city; }, 10));
+      ASSERT_TRUE(sktest::day::TypeIntoView(*city, "Gdansk"));
+      sktest::Xdotool({"key", "Return"}, 50);
+      closed = WaitFor([&] { return !SKModal::IsRunningFor(&info); }, 10);
+      EXPECT_EQ(city->get_buffer()->get_text(), "Gdansk") << "Return typed into the field";
+    }();
+    // A window Return left open is left without saving.
+    if (SKModal::IsRunningFor(&info)) AnswerQuestion({"", "n"}, 2, [&] { sktest::ClickButton(info, "Cancel"); });
+  });
+  sktest::Xdotool({"key", "i"}, 100);
+  EXPECT_TRUE(WaitFor([&] { return IPTCDialogWindow::Current() == nullptr; }, 30));
+  EXPECT_TRUE(closed) << "Return left IPTC Info open";
+  EXPECT_EQ(sktest::ExiftoolValue(photo, "IPTC:City"), "Gdansk");
 }
 
 }  // namespace
