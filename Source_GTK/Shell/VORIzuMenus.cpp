@@ -452,10 +452,26 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*tools, "_Reload Code Replacements", [] { CodeReplacement::LoadCodeReplacements(); });
 
   Gtk::Menu* window = submenu(*set.bar, "_Window");
+  // The browser's tabs in turn, with the keys of a GTK notebook.
+  auto onKeyBrowser = [](void (ContactSheetWindow::*command)()) {
+    return [command] {
+      if (ContactSheetWindow* key = GetShellBrowserSeam().KeyContactSheetWindow()) (key->*command)();
+    };
+  };
+  AddMenuItem(*window, "Select _Next Tab", onKeyBrowser(&ContactSheetWindow::selectNextTab), GDK_KEY_Page_Down);
+  Gtk::MenuItem* nextTab = set.commands.back();
+  AddMenuItem(*window, "Select _Previous Tab", onKeyBrowser(&ContactSheetWindow::selectPreviousTab), GDK_KEY_Page_Up);
+  Gtk::MenuItem* previousTab = set.commands.back();
+  separator(*window);
   AddMenuItem(*window, "_Bring All to Front", [this] { BringAllToFront(); });
   // One item per upload queue window, so that a window put away with its close box
   // can be shown again while its files are sent.
-  window->signal_show().connect([window] {
+  window->signal_show().connect([window, nextTab, previousTab] {
+    // Off with one tab, or with no browser in front.
+    ContactSheetWindow* key = KeyPreview() ? nullptr : GetShellBrowserSeam().KeyContactSheetWindow();
+    const bool tabs = SKModal::Depth() == 0 && key && key->validateMenuItem("selectNextTab");
+    nextTab->set_sensitive(tabs);
+    previousTab->set_sensitive(tabs);
     for (Gtk::Widget* child : window->get_children())
       if (child->get_name() == "uploadWindowItem") window->remove(*child);
     std::vector<FTPProgressDialogController*> uploads = OpenFTPProgressWindows();
