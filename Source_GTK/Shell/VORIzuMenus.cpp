@@ -355,6 +355,10 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   set.search = set.commands.back();
 
   Gtk::Menu* view = submenu(*set.bar, "_View");
+  AddMenuItem(*view, "Customize _Toolbar…", [] {
+    if (ContactSheetWindow* key = GetShellBrowserSeam().KeyContactSheetWindow()) key->customizeToolbar();
+  });
+  separator(*view);
   set.tooltips = check(*view, "Show Info _Tooltips", [this] { ShowInfoTooltips(); });
   set.unknownFiles = check(*view, "Show _Unknown Files", [this] { ViewShowUnknownFiles(); });
   separator(*view);
