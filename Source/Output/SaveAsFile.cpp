@@ -362,33 +362,14 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     CSequence::AdvanceIfUsed(&job.m_sequence, true);
     job.Step();
 
-    // The new file states the photo's own resolution; the dialog's where the size was
-    // asked in inches or centimetres, which it is part of, or the photo states none
-    // (the record's is then only a default nobody chose).
-    // Where the photo's EXIF states one, that is its own: it goes into the new file
-    // with the EXIF, and the other fields say the same.
-    int16_t ownUnit = info->resolutionUnit == 2 ? int16_t(2) : int16_t(1);
-    int32_t own = info->resolution;
-    double exact = own;
-    bool stated = info->resolutionStated;
-    if (EXIFCarriedTree tree; EXIFReadSourceTree(info.get(), tree)) {
-      double exifResolution = 0;
-      uint16_t exifUnit = 0;
-      if (EXIFCarriedResolution(tree, &exifResolution, &exifUnit) && std::lround(exifResolution) >= 1) {
-        ownUnit = exifUnit == 3 ? int16_t(2) : int16_t(1);
-        own = int32_t(std::min<long>(std::lround(exifResolution), 32767));
-        exact = std::min(exifResolution, 32767.0);
-        stated = true;
-      }
-    }
-    const bool dialogs = (s.scaleType == 1 && s.boxUnits != 0) || !stated;
-    const int16_t unit =
-        dialogs ? static_cast<int16_t>(GetFileHandlingSettings().pixelsPerInch ? 1 : 2) : ownUnit;
-    const int16_t resolution = static_cast<int16_t>(std::clamp<int32_t>(dialogs ? s.resolution : own, 1, 32767));
+    // The new file states the resolution the Save As settings ask for, in the unit
+    // the preferences choose, over whatever the photo stated.
+    const int16_t unit = static_cast<int16_t>(GetFileHandlingSettings().pixelsPerInch ? 1 : 2);
+    const int16_t resolution = static_cast<int16_t>(std::clamp<int32_t>(s.resolution, 1, 32767));
     prefs->resolutionUnit = prefs->saveAsResolutionUnit = unit;
     prefs->jpegResolution = prefs->saveAsResolution = resolution;
-    prefs->saveAsResolutionIsPhotos = !dialogs;
-    prefs->saveAsResolutionExact = dialogs ? 0.0 : exact;
+    prefs->saveAsResolutionIsPhotos = false;
+    prefs->saveAsResolutionReplacesPhotos = true;
 
     int64_t maxBytes = 0;
     if (s.limitJPEG && jpeg)

@@ -386,17 +386,31 @@ class CContactSheetView : public CThumbnailView,
   void ViewWillStartLiveResize() { StopInlineRename(); }
   uint32_t RenameDocumentCell() const { return m_renameDocumentCell; }
   InlineRenameTextField* RenameTextField() { return m_renameTextField.get(); }
-  // The last in-place rename of this sheet can be taken back while the photo still
-  // carries the name it was given (Edit > Undo, Ctrl+Z in the grid).
-  bool CanUndoRename() const;
-  bool UndoRename();
+  // The last change the user made to this sheet's photos (an in-place rename, a
+  // colour class, rating or tag) can be taken back (Edit > Undo, Ctrl+Z in the
+  // grid): the old values are written back through the same path. A rename is taken
+  // back while the photo still carries the name it was given.
+  enum class ChangeKind { Rename, ColorClass, Rating, Tag };
+  bool CanUndoLastChange() const;
+  bool UndoLastChange();
+  // What Undo takes back ("Rename", "Color Class", "Rating", "Tag"); "" for nothing.
+  std::string LastChangeName() const;
+  // Keeps the values of the cells (or the selected ones) before a change of `kind`.
+  void NoteChangeOf(ChangeKind kind, const std::vector<uint32_t>& cells);
+  void NoteChangeOfSelection(ChangeKind kind);
 
   // ---- Batch edits of the selection (the model's; the bracket in CContactSheetViewBatchEdits.cpp) ----
   void DoRotateSelectedPhotosClockwise(bool clockwise) { m_grid.RotateSelected(clockwise, NumItemsSelected()); }
   void RotatePhotosCW() { DoRotateSelectedPhotosClockwise(true); }
   void RotatePhotosCCW() { DoRotateSelectedPhotosClockwise(false); }
-  void TagSelectedPhotos() { m_grid.TagSelected(true); }
-  void UntagSelectedPhotos() { m_grid.TagSelected(false); }
+  void TagSelectedPhotos() {
+    NoteChangeOfSelection(ChangeKind::Tag);
+    m_grid.TagSelected(true);
+  }
+  void UntagSelectedPhotos() {
+    NoteChangeOfSelection(ChangeKind::Tag);
+    m_grid.TagSelected(false);
+  }
   void RotateCellCW(uint32_t visibleCell);
   void RotateCellCCW(uint32_t visibleCell);
   // On m_contextDocumentCell, which they leave at -1.
@@ -674,10 +688,16 @@ class CContactSheetView : public CThumbnailView,
   std::unique_ptr<Gtk::Spinner> m_zoomProgressIndicator;
   uint32_t m_renameDocumentCell = kNoCell;
   uint32_t m_renameNextDocumentCell = kNoCell;
-  struct LastRename {
-    std::string folder, oldName, newName;
+  struct LastChange {
+    ChangeKind kind = ChangeKind::Rename;
+    std::string folder, oldName, newName;  // of a rename
+    struct Before {
+      std::string folder, name;
+      int16_t value;
+    };
+    std::vector<Before> before;  // of a colour class, rating or tag
   };
-  std::optional<LastRename> m_lastRename;
+  std::optional<LastChange> m_lastChange;
   sigc::connection m_dragTimer;
   uint32_t m_curSelectionCount = 0;
   float m_curMegabytesSelected = -1.0f;

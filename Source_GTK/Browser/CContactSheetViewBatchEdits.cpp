@@ -97,10 +97,12 @@ void CContactSheetView::SetColorClass(int16_t colorClass) {
   m_contextDocumentCell = kNoCell;
   if (!m_pDocument || cell == kNoCell) return;
   if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
+    NoteChangeOfSelection(ChangeKind::ColorClass);
     m_grid.SetSelectionColorClass(colorClass);
     return;
   }
   if (!(m_pDocument->ItemCapabilities(cell, false) & kItemCapabilityTagRateClass)) return;
+  NoteChangeOf(ChangeKind::ColorClass, {cell});
   m_pDocument->SetItemColorClass(cell, colorClass, GlobalPrefs());
   RedrawCell(DocumentCellToVisibleCell(cell));
   DocumentCellDidChange(cell);
@@ -111,10 +113,12 @@ void CContactSheetView::SetRating(int16_t rating) {
   m_contextDocumentCell = kNoCell;
   if (!m_pDocument || cell == kNoCell) return;
   if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
+    NoteChangeOfSelection(ChangeKind::Rating);
     m_grid.SetSelectionRating(rating);
     return;
   }
   if (!(m_pDocument->ItemCapabilities(cell, false) & kItemCapabilityTagRateClass)) return;
+  NoteChangeOf(ChangeKind::Rating, {cell});
   m_pDocument->SetItemRating(cell, rating, true, GlobalPrefs());
   RedrawCell(DocumentCellToVisibleCell(cell));
   DocumentCellDidChange(cell);

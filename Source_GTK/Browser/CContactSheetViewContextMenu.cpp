@@ -192,6 +192,7 @@ bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
       {"setGPSHome", &CContactSheetView::SetGPSHome},
   };
   if (action == "setSelectionRating") {
+    NoteChangeOfSelection(ChangeKind::Rating);
     m_grid.SetSelectionRating(static_cast<int16_t>(tag));
     return true;
   }
@@ -228,15 +229,18 @@ bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
   // The menu bar's commands on the whole selection.
   for (int i = 1; i <= 8; ++i)
     if (action == "setColorClass" + std::to_string(i)) {
+      NoteChangeOfSelection(ChangeKind::ColorClass);
       m_grid.SetSelectionColorClass(static_cast<int16_t>(i));
       return true;
     }
   if (action == "setColorClassNone") {
+    NoteChangeOfSelection(ChangeKind::ColorClass);
     m_grid.SetSelectionColorClass(0);
     return true;
   }
   for (int i = 0; i <= 5; ++i)
     if (action == "set" + std::to_string(i) + "Stars") {
+      NoteChangeOfSelection(ChangeKind::Rating);
       m_grid.SetSelectionRating(static_cast<int16_t>(i));
       return true;
     }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
@@ -180,9 +181,11 @@ void CContactSheetView::RatingReleasedAtCell(uint32_t visibleCell, const _UnsPoi
   int16_t stars = -1;
   if (cell == kNoCell || !TestRatingArea(p, visibleCell, &stars, true)) return;
   if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
+    NoteChangeOfSelection(ChangeKind::Rating);
     m_grid.SetSelectionRating(stars);
     return;
   }
+  NoteChangeOf(ChangeKind::Rating, {cell});
   m_pDocument->SetItemRating(cell, stars, true, GlobalPrefs());
   RedrawCell(visibleCell);
   DocumentCellDidChange(cell);
@@ -193,9 +196,11 @@ void CContactSheetView::TagBoxClickedAtCell(uint32_t visibleCell) {
   const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
   if (cell == kNoCell || !(m_pDocument->ItemCapabilities(cell, false) & kCapabilityTagRateClass)) return;
   if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
+    NoteChangeOfSelection(ChangeKind::Tag);
     m_grid.TagSelected(!m_pDocument->ItemTag(cell, GlobalPrefs()));
     return;
   }
+  NoteChangeOf(ChangeKind::Tag, {cell});
   m_pDocument->ToggleItemTag(cell, GlobalPrefs());
   RedrawCell(visibleCell);
   DocumentCellDidChange(cell);
@@ -339,7 +344,7 @@ void CContactSheetView::ControlTextDidEndEditing(int movement) {
       AppUtils::PlayAlertSound();
       movement = 0;
     } else if (m_pDocument->ItemName(cell) != oldName) {
-      m_lastRename = LastRename{FolderOfCell(*m_pDocument, cell), oldName, m_pDocument->ItemName(cell)};
+      m_lastChange = LastChange{ChangeKind::Rename, FolderOfCell(*m_pDocument, cell), oldName, m_pDocument->ItemName(cell), {}};
     }
   }
   const uint32_t target = DocumentCellToVisibleCell(cell);
@@ -359,18 +364,97 @@ void CContactSheetView::ControlTextDidEndEditing(int movement) {
   UpdateAll();
 }
 
-bool CContactSheetView::CanUndoRename() const {
-  return m_lastRename && m_pDocument && m_renameDocumentCell == kNoCell &&
-         CellNamed(*m_pDocument, m_lastRename->folder, m_lastRename->newName) != kNoCell;
+namespace {
+
+int16_t ValueOfKind(CSKDoc& doc, uint32_t cell, CContactSheetView::ChangeKind kind, KIVPrefs* prefs) {
+  switch (kind) {
+    case CContactSheetView::ChangeKind::ColorClass:
+      return doc.ItemColorClass(cell, prefs);
+    case CContactSheetView::ChangeKind::Rating:
+      return doc.ItemRating(cell, prefs);
+    case CContactSheetView::ChangeKind::Tag:
+      return doc.ItemTag(cell, prefs) ? 1 : 0;
+    case CContactSheetView::ChangeKind::Rename:
+      break;
+  }
+  return 0;
+}
+
+// The document's cells by folder and name, to find the photos of a change again.
+std::map<std::pair<std::string, std::string>, uint32_t> CellsByName(CSKDoc& doc) {
+  std::map<std::pair<std::string, std::string>, uint32_t> cells;
+  for (uint32_t cell : doc.GetDocumentIDs()) cells.emplace(std::pair{FolderOfCell(doc, cell), doc.ItemName(cell)}, cell);
+  return cells;
+}
+
+}  // namespace
+
+void CContactSheetView::NoteChangeOf(ChangeKind kind, const std::vector<uint32_t>& cells) {
+  if (!m_pDocument || kind == ChangeKind::Rename) return;
+  LastChange change;
+  change.kind = kind;
+  for (uint32_t cell : cells)
+    if (cell != kNoCell)
+      change.before.push_back(
+          {FolderOfCell(*m_pDocument, cell), m_pDocument->ItemName(cell), ValueOfKind(*m_pDocument, cell, kind, GlobalPrefs())});
+  if (change.before.empty()) return;
+  m_lastChange = std::move(change);
+}
+
+void CContactSheetView::NoteChangeOfSelection(ChangeKind kind) {
+  if (!m_pDocument) return;
+  std::vector<uint32_t> cells;
+  for (uint32_t cell : m_pDocument->GetDocumentIDs())
+    if (m_pDocument->ItemSelection(cell) & 1) cells.push_back(cell);
+  NoteChangeOf(kind, cells);
+}
+
+std::string CContactSheetView::LastChangeName() const {
+  if (!CanUndoLastChange()) return "";
+  switch (m_lastChange->kind) {
+    case ChangeKind::Rename:
+      return "Rename";
+    case ChangeKind::ColorClass:
+      return "Color Class";
+    case ChangeKind::Rating:
+      return "Rating";
+    case ChangeKind::Tag:
+      return "Tag";
+  }
+  return "";
+}
+
+bool CContactSheetView::CanUndoLastChange() const {
+  if (!m_lastChange || !m_pDocument || m_renameDocumentCell != kNoCell) return false;
+  if (m_lastChange->kind == ChangeKind::Rename)
+    return CellNamed(*m_pDocument, m_lastChange->folder, m_lastChange->newName) != kNoCell;
+  return true;
 }
 
 // Back to the old name through a temporary one, as the rename went, so that a
 // change of letter case alone is taken back too. Nothing is taken back when the
 // old name has been given to another file since.
-bool CContactSheetView::UndoRename() {
-  if (!CanUndoRename() || IsBusy()) return false;
-  const LastRename last = *m_lastRename;
-  m_lastRename.reset();
+bool CContactSheetView::UndoLastChange() {
+  if (!CanUndoLastChange() || IsBusy()) return false;
+  const LastChange last = *m_lastChange;
+  m_lastChange.reset();
+  if (last.kind != ChangeKind::Rename) {
+    // Only the photos the change reached are written again.
+    const auto cells = CellsByName(*m_pDocument);
+    for (const LastChange::Before& b : last.before) {
+      const auto at = cells.find({b.folder, b.name});
+      if (at == cells.end()) continue;
+      const uint32_t cell = at->second;
+      if (ValueOfKind(*m_pDocument, cell, last.kind, GlobalPrefs()) == b.value) continue;
+      if (last.kind == ChangeKind::ColorClass) m_pDocument->SetItemColorClass(cell, b.value, GlobalPrefs());
+      else if (last.kind == ChangeKind::Rating) m_pDocument->SetItemRating(cell, b.value, true, GlobalPrefs());
+      else m_pDocument->SetItemTag(cell, b.value != 0, GlobalPrefs());
+      RedrawCell(DocumentCellToVisibleCell(cell));
+      DocumentCellDidChange(cell);
+    }
+    UpdateAll();
+    return true;
+  }
   const uint32_t cell = CellNamed(*m_pDocument, last.folder, last.newName);
   if (std::filesystem::exists(std::filesystem::path(last.folder) / last.oldName) &&
       CellNamed(*m_pDocument, last.folder, last.oldName) != cell) {

@@ -53,8 +53,8 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
   const gunichar character = gdk_keyval_to_unicode(keyval);
   const Arrow arrow = ArrowOf(keyval);
 
-  // Ctrl+Z takes back the last in-place rename; otherwise it goes on to the window.
-  if (modifiers == GDK_CONTROL_MASK && (keyval == GDK_KEY_z || keyval == GDK_KEY_Z)) return UndoRename();
+  // Ctrl+Z takes back the last change to the photos; otherwise it goes on to the window.
+  if (modifiers == GDK_CONTROL_MASK && (keyval == GDK_KEY_z || keyval == GDK_KEY_Z)) return UndoLastChange();
   if (modifiers != 0 && modifiers != GDK_SHIFT_MASK) return false;
 
   if (modifiers == GDK_SHIFT_MASK) {
@@ -226,16 +226,19 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
     RunPreviewWithInitialDocumentCell(documentCell);
   } else if (character == '+' || character == '=') {
     if (softEdits) {
+      NoteChangeOf(ChangeKind::Tag, {documentCell});
       m_pDocument->SetItemTag(documentCell, true, prefs);
       softEditDone();
     }
   } else if (character == '-' || character == '_') {
     if (softEdits) {
+      NoteChangeOf(ChangeKind::Tag, {documentCell});
       m_pDocument->SetItemTag(documentCell, false, prefs);
       softEditDone();
     }
   } else if (character == 't' || character == 'T') {
     if (softEdits) {
+      NoteChangeOf(ChangeKind::Tag, {documentCell});
       m_pDocument->ToggleItemTag(documentCell, prefs);
       softEditDone();
     }
@@ -243,7 +246,10 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
     const int16_t digit = static_cast<int16_t>(character - '0');
     m_contextDocumentCell = documentCell;
     if (PrefBool("SingleKeyShortcutsAreColorClassCentric", true)) SetColorClass(digit);
-    else if (digit <= 5) m_grid.SetSelectionRating(digit);
+    else if (digit <= 5) {
+      NoteChangeOfSelection(ChangeKind::Rating);
+      m_grid.SetSelectionRating(digit);
+    }
     // The rating path does not consume the context item; a later context command
     // must not find this one.
     m_contextDocumentCell = kNoCell;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 
 #include "Document/BackgroundTaskList.h"
 #include "Document/CSKDoc.h"
@@ -20,6 +21,7 @@
 #include "Settings/PreferencesNative.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Browser/ContactSheetToolbarLayout.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Browser/FavoritesView.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
@@ -493,6 +495,78 @@ void ContactSheetWindow::setupToolbar() {
   m_printItem = imageItem("PrintItemIdentifier", "Print", "Print Contact Sheet", "document-print",
                           &ContactSheetWindow::printDocument);
   m_toolbar.show_all();
+  applyToolbarLayout(StoredToolbarLayout());
+}
+
+void ContactSheetWindow::applyToolbarLayout(const std::vector<ToolbarRow>& layout) {
+  std::map<std::string, Gtk::ToolItem*> named;
+  std::vector<Gtk::SeparatorToolItem*> separators, spaces;
+  std::vector<Gtk::ToolItem*> all;
+  for (Gtk::Widget* child : m_toolbar.get_children()) {
+    auto* item = dynamic_cast<Gtk::ToolItem*>(child);
+    if (!item) continue;
+    if (auto* separator = dynamic_cast<Gtk::SeparatorToolItem*>(item)) {
+      (separator->get_expand() ? spaces : separators).push_back(separator);
+    } else {
+      named[item->get_name()] = item;
+    }
+    // Kept alive while out of the toolbar.
+    item->reference();
+    m_toolbar.remove(*item);
+    all.push_back(item);
+  }
+  auto place = [this](Gtk::ToolItem& item, bool shown) {
+    m_toolbar.insert(item, -1);
+    item.set_no_show_all(!shown);
+    item.set_visible(shown);
+  };
+  std::vector<Gtk::ToolItem*> placed;
+  for (const ToolbarRow& row : layout) {
+    Gtk::ToolItem* item = nullptr;
+    if (row.id == kToolbarSeparator || row.id == kToolbarFlexibleSpace) {
+      std::vector<Gtk::SeparatorToolItem*>& pool = row.id == kToolbarSeparator ? separators : spaces;
+      Gtk::SeparatorToolItem* separator = nullptr;
+      if (!pool.empty()) {
+        separator = pool.front();
+        pool.erase(pool.begin());
+      } else {
+        separator = Gtk::manage(new Gtk::SeparatorToolItem());
+        separator->set_draw(row.id == kToolbarSeparator);
+        separator->set_expand(row.id == kToolbarFlexibleSpace);
+      }
+      item = separator;
+    } else if (auto at = named.find(row.id); at != named.end() && at->second) {
+      item = at->second;
+      at->second = nullptr;
+    }
+    if (!item) continue;
+    place(*item, row.shown);
+    placed.push_back(item);
+  }
+  // What the layout leaves out stays built, hidden at the end.
+  for (Gtk::ToolItem* item : all)
+    if (std::find(placed.begin(), placed.end(), item) == placed.end()) place(*item, false);
+  for (Gtk::ToolItem* item : all) item->unreference();
+}
+
+std::vector<std::string> ContactSheetWindow::shownToolbarItems() {
+  std::vector<std::string> shown;
+  for (Gtk::Widget* child : m_toolbar.get_children()) {
+    auto* item = dynamic_cast<Gtk::ToolItem*>(child);
+    if (!item || !item->get_visible()) continue;
+    if (auto* separator = dynamic_cast<Gtk::SeparatorToolItem*>(item))
+      shown.push_back(separator->get_expand() ? kToolbarFlexibleSpace : kToolbarSeparator);
+    else
+      shown.push_back(item->get_name());
+  }
+  return shown;
+}
+
+void ContactSheetWindow::customizeToolbar() {
+  std::vector<ToolbarRow> layout = StoredToolbarLayout();
+  if (!RunCustomizeToolbarDialog(*this, layout)) return;
+  StoreToolbarLayout(layout);
+  for (ContactSheetWindow* window : AllWindows()) window->applyToolbarLayout(layout);
 }
 
 void ContactSheetWindow::toolbarDidRemoveItem(const std::string& identifier) {

@@ -44,6 +44,8 @@ class CSKDoc;
 class CPreferences;
 class CThumbnailViewScroller;
 class ContactSheetViewWindowHooks;
+struct ToolbarRow;
+
 class ContactSheetWindowController;
 class FavoritesPane;
 class FileSysNavigatorPane;
@@ -176,6 +178,13 @@ class ContactSheetWindow : public Gtk::Window, public ProUIClass, public Browser
   // Drops the toolbar control of the identifier (as a user's customisation would);
   // the adjust methods then leave it alone.
   void toolbarDidRemoveItem(const std::string& identifier);
+  // Shows the toolbar's items as the layout says (hidden ones stay built, so the
+  // controls keep their state); View > Customize Toolbar… asks for a new layout,
+  // keeps it in the settings and lays out every browser window by it.
+  void applyToolbarLayout(const std::vector<ToolbarRow>& layout);
+  void customizeToolbar();
+  // The identifiers of the items shown, in order ("Separator" for a separator).
+  std::vector<std::string> shownToolbarItems();
 
   // ---- Actions ----
   void onAbout();

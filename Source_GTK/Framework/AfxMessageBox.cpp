@@ -174,13 +174,23 @@ int AfxMessageBox(const Glib::ustring* title, const Glib::ustring& text, uint32_
       SKModal::Abort(&alert);
     };
     alert.signal_response().connect(finish);
-    // Keys are ours, not the focused button's: Return is the default button, the
-    // other keys the button that has them; a key no button has does nothing.
+    // Return and Space answer with the button that has the focus, as in any GTK
+    // dialog; Return without a focused button is the default button. The other keys
+    // are the button that has them; a key no button has does nothing.
     alert.signal_key_press_event().connect(
         [&](GdkEventKey* event) {
           if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK)) return false;
           unsigned key = event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter ? GDK_KEY_Return
                                                                                                   : event->keyval;
+          if (key == GDK_KEY_KP_Space) key = GDK_KEY_space;
+          if (key == GDK_KEY_Return || key == GDK_KEY_space)
+            if (auto* focused = dynamic_cast<Gtk::Button*>(alert.get_focus())) {
+              const int response = alert.get_response_for_widget(*focused);
+              if (response >= 0 && response < static_cast<int>(plan.buttons.size())) {
+                finish(response);
+                return true;
+              }
+            }
           if (key == GDK_KEY_Return) {
             finish(static_cast<int>(plan.defaultIndex));
             return true;

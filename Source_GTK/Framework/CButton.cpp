@@ -18,8 +18,14 @@ namespace {
 constexpr const char* kRadioHandlerKey = "sk-radio-handler";
 constexpr const char* kRadioPlaceholderKey = "sk-radio-placeholder";
 
-// Return presses the window's default button wherever the focus is, except in a
-// multi-line text, which takes Return itself.
+// A push button that is not a check box or a radio.
+bool IsPushButton(const Gtk::Widget* widget) {
+  return dynamic_cast<const Gtk::Button*>(widget) && !dynamic_cast<const Gtk::ToggleButton*>(widget);
+}
+
+// Return presses the window's default button, except where another push button has
+// the focus (that one answers, as in any GTK dialog) or a multi-line text takes
+// Return itself.
 bool PressDefaultOnReturn(GdkEventKey* event, const SKNativeObject& button) {
   if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter) return false;
   if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK | GDK_SUPER_MASK)) return false;
@@ -27,7 +33,9 @@ bool PressDefaultOnReturn(GdkEventKey* event, const SKNativeObject& button) {
   if (!widget || !widget->is_sensitive() || !widget->is_visible()) return false;
   auto* window = dynamic_cast<Gtk::Window*>(widget->get_toplevel());
   if (!window || window->get_default_widget() != widget) return false;
-  if (dynamic_cast<Gtk::TextView*>(window->get_focus())) return false;
+  Gtk::Widget* focus = window->get_focus();
+  if (dynamic_cast<Gtk::TextView*>(focus)) return false;
+  if (focus != widget && IsPushButton(focus) && focus->is_sensitive()) return false;
   widget->clicked();
   return true;
 }
@@ -85,8 +93,8 @@ int CButton::Create(const char* caption, uint32_t style, const RECT& rect, CWnd*
   }
   m_pTarget = std::move(target);
 
-  if (kind != BS_DEFPUSHBUTTON) {
-    // Only the default button answers Return, even when another one has the focus.
+  if (kind != BS_DEFPUSHBUTTON && !IsPushButton(button)) {
+    // A check box or radio with the focus leaves Return to the default button.
     raw->Track(button->signal_key_press_event().connect(
         [](GdkEventKey* event) { return event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter; },
         false));

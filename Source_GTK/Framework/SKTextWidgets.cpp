@@ -653,7 +653,14 @@ void SKTextView::PastePlainText(const std::string& text) {
 }
 
 bool SKTextView::on_key_press_event(GdkEventKey* event) {
-  if (m_fieldEditor && (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter)) return true;
+  // A one-line field types no line break: Return is the window's default button's,
+  // as in a GTK entry.
+  if (m_fieldEditor && (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter)) {
+    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    if (mods == 0)
+      if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->activate_default();
+    return true;
+  }
   return Gtk::TextView::on_key_press_event(event);
 }
 

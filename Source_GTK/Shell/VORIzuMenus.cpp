@@ -313,8 +313,8 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
       if (manager && (redo ? manager->CanRedo() : manager->CanUndo())) {
         redo ? manager->Redo() : manager->Undo();
       } else if (CContactSheetView* sheet = redo || KeyPreview() ? nullptr : KeySheet()) {
-        // Outside a text, Undo takes back the key sheet's last in-place rename.
-        sheet->UndoRename();
+        // Outside a text, Undo takes back the key sheet's last change to its photos.
+        sheet->UndoLastChange();
       }
     });
     edit->append(*item);
@@ -355,6 +355,10 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   set.search = set.commands.back();
 
   Gtk::Menu* view = submenu(*set.bar, "_View");
+  AddMenuItem(*view, "Customize _Toolbar…", [] {
+    if (ContactSheetWindow* key = GetShellBrowserSeam().KeyContactSheetWindow()) key->customizeToolbar();
+  });
+  separator(*view);
   set.tooltips = check(*view, "Show Info _Tooltips", [this] { ShowInfoTooltips(); });
   set.unknownFiles = check(*view, "Show _Unknown Files", [this] { ViewShowUnknownFiles(); });
   separator(*view);
@@ -452,10 +456,26 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddMenuItem(*tools, "_Reload Code Replacements", [] { CodeReplacement::LoadCodeReplacements(); });
 
   Gtk::Menu* window = submenu(*set.bar, "_Window");
+  // The browser's tabs in turn, with the keys of a GTK notebook.
+  auto onKeyBrowser = [](void (ContactSheetWindow::*command)()) {
+    return [command] {
+      if (ContactSheetWindow* key = GetShellBrowserSeam().KeyContactSheetWindow()) (key->*command)();
+    };
+  };
+  AddMenuItem(*window, "Select _Next Tab", onKeyBrowser(&ContactSheetWindow::selectNextTab), GDK_KEY_Page_Down);
+  Gtk::MenuItem* nextTab = set.commands.back();
+  AddMenuItem(*window, "Select _Previous Tab", onKeyBrowser(&ContactSheetWindow::selectPreviousTab), GDK_KEY_Page_Up);
+  Gtk::MenuItem* previousTab = set.commands.back();
+  separator(*window);
   AddMenuItem(*window, "_Bring All to Front", [this] { BringAllToFront(); });
   // One item per upload queue window, so that a window put away with its close box
   // can be shown again while its files are sent.
-  window->signal_show().connect([window] {
+  window->signal_show().connect([window, nextTab, previousTab] {
+    // Off with one tab, or with no browser in front.
+    ContactSheetWindow* key = KeyPreview() ? nullptr : GetShellBrowserSeam().KeyContactSheetWindow();
+    const bool tabs = SKModal::Depth() == 0 && key && key->validateMenuItem("selectNextTab");
+    nextTab->set_sensitive(tabs);
+    previousTab->set_sensitive(tabs);
     for (Gtk::Widget* child : window->get_children())
       if (child->get_name() == "uploadWindowItem") window->remove(*child);
     std::vector<FTPProgressDialogController*> uploads = OpenFTPProgressWindows();
@@ -502,7 +522,11 @@ void VORIzu::ValidateMenus() {
     if (!modal) set->search->set_sensitive(s.SearchAvailable());
     SKUndoManager* text = modal ? nullptr : FocusedTextUndo(set->bar);
     CContactSheetView* renamed = modal || KeyPreview() ? nullptr : KeySheet();
-    set->undo->set_sensitive((text && text->CanUndo()) || (renamed && renamed->CanUndoRename()));
+    const bool textUndo = text && text->CanUndo();
+    const std::string change = textUndo || !renamed ? std::string() : renamed->LastChangeName();
+    set->undo->set_sensitive(textUndo || !change.empty());
+    // The item names what it takes back ("Undo Rename"); a text's undo is plain Undo.
+    set->undo->set_label(change.empty() ? "_Undo" : "_Undo " + change);
     set->redo->set_sensitive(text && text->CanRedo());
     // The sheet's commands: its own validation, or greyed without a sheet.
     PreviewWindowController* preview = modal ? nullptr : KeyPreview();

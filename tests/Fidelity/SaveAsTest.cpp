@@ -406,8 +406,8 @@ bool HasGroup(const Dump& d, const std::string& prefix) {
   return std::any_of(d.values.begin(), d.values.end(), [&](const auto& kv) { return kv.first.rfind(prefix, 0) == 0; });
 }
 
-// The resolution the Save As options ask for: a new file states it where the photo
-// states none.
+// The resolution the Save As options ask for: a new file states it, whatever the
+// photo stated.
 constexpr int kAskedResolution = 150;
 
 // The photo's stated resolution as "x y" of its first resolution field; "" if none.
@@ -861,12 +861,10 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        }},
       {"a colour profile where the photo had none: the space its pixels were rendered in", {"ICC*", "Exif.Photo.ColorSpace*"},
        [&f](const Change&) { return !HasGroup(*f.source, "ICC"); }},
-      {"the photo's own resolution under another name; where it states none, the one the options ask for", {},
+      {"the resolution the options ask for, over the one the photo states", {},
        [&f](const Change& c) {
          if (!IsResolutionKey(c.key)) return false;
-         std::string was = Resolution(*f.source, f.exiv2);
-         if (was.empty()) was = f.stated;
-         if (was.empty()) was = std::to_string(kAskedResolution);
+         const std::string was = std::to_string(kAskedResolution);
          const std::string v = ValueOf(c.key, c.value);
          if (c.lost) return f.output->Has(c.key);
          const std::string tag = c.key.substr(c.key.find_last_of(":.") + 1);

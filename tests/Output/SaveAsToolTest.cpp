@@ -98,11 +98,10 @@ TEST(SaveAsTool, TheCopyrightFlagIsThePhotosOwn) {
   }
 }
 
-// Every resolution a new file states is the photo's own (its EXIF's before its JFIF
-// header's and Photoshop block's, a PNG's pHYs in whole pixels per inch); where the photo states none (a PNG without pHYs, a JFIF
-// header of aspect ratio only) it is the one the options ask for, never a default
-// nobody chose.
-TEST(SaveAsTool, TheResolutionIsThePhotosOwnOrTheAskedOne) {
+// Every resolution a new file states is the one the options ask for, whatever the
+// photo states (its EXIF, JFIF header, Photoshop block or a PNG's pHYs) or where it
+// states none.
+TEST(SaveAsTool, TheResolutionIsTheAskedOneWhateverThePhotoStates) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   SK_SKIP_WITHOUT_PROGRAM("convert");
   const std::string root = sktest::MakeTempDir("saveas");
@@ -113,19 +112,19 @@ TEST(SaveAsTool, TheResolutionIsThePhotosOwnOrTheAskedOne) {
     const char* resolution;         // what every resolution field of the new files says
   } cases[] = {
       {"bare.png", {"-size", "40x30", "xc:red", "-strip"}, "150"},
-      {"phys.png", {"-size", "40x30", "xc:red", "-units", "PixelsPerInch", "-density", "300"}, "300"},
+      {"phys.png", {"-size", "40x30", "xc:red", "-units", "PixelsPerInch", "-density", "300"}, "150"},
       {"aspect.jpg", {"-size", "40x30", "xc:blue", "-strip"}, "150"},
       {"plain.tif", {"-size", "40x30", "xc:green", "-strip", "+", "-IFD0:Artist=Me"}, "150"},
       {"exif.jpg",
        {"-size", "40x30", "xc:blue", "-strip", "+", "-IFD0:XResolution=240", "-IFD0:YResolution=240",
         "-IFD0:ResolutionUnit=inches"},
-       "240"},
-      // (The EXIF's, which the new file carries, where the JFIF header and the Photoshop block say otherwise.)
+       "150"},
+      // (Over the EXIF's, the JFIF header's and the Photoshop block's, which disagree.)
       {"exifandjfif.jpg",
        {"-size", "40x30", "xc:blue", "-strip", "-units", "PixelsPerInch", "-density", "72", "+",
         "-IFD0:XResolution=300", "-IFD0:YResolution=300", "-IFD0:ResolutionUnit=inches", "-Photoshop:XResolution=72",
         "-Photoshop:YResolution=72"},
-       "300"},
+       "150"},
   };
   for (const auto& c : cases) {
     const std::string path = root + "/in/" + c.name;

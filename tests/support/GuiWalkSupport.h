@@ -210,7 +210,8 @@ inline UndoRedoItems LeadingUndoRedo(Gtk::Menu& menu) {
   if (items.size() < 3) return {};
   auto* undo = dynamic_cast<Gtk::MenuItem*>(items[0]);
   auto* redo = dynamic_cast<Gtk::MenuItem*>(items[1]);
-  if (!undo || !redo || undo->get_label() != "_Undo" || redo->get_label() != "_Redo") return {};
+  // Undo may name what it takes back ("_Undo Rename").
+  if (!undo || !redo || undo->get_label().rfind("_Undo", 0) != 0 || redo->get_label() != "_Redo") return {};
   return {undo, redo};
 }
 

@@ -266,7 +266,7 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32
                EXIFGetULong(e.value.data() + 4, be) != 0;
     return false;
   };
-  if ((!states(282) || !states(283)) && P.saveAsResolution > 0) {
+  if ((!states(282) || !states(283) || P.saveAsResolutionReplacesPhotos) && P.saveAsResolution > 0) {
     std::string rational(8, '\0'), unit(2, '\0');
     EXIFPutULong(rational.data(), uint32_t(P.saveAsResolution), be);
     EXIFPutULong(rational.data() + 4, 1, be);

@@ -269,6 +269,16 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
         carried = true;
         EXIFCarriedUpright(tree);
         NewPixelDimensions(tree, bitmap->width, bitmap->height);
+        // One the Save As settings chose replaces the photo's.
+        if (P.saveAsResolutionReplacesPhotos && P.saveAsResolution > 0) {
+          std::string rational(8, '\0'), unit(2, '\0');
+          EXIFPutULong(rational.data(), uint32_t(P.saveAsResolution), tree.bigEndian);
+          EXIFPutULong(rational.data() + 4, 1, tree.bigEndian);
+          EXIFPutUShort(unit.data(), P.saveAsResolutionUnit == 2 ? 3 : 2, tree.bigEndian);
+          EXIFCarriedSet(tree.ifd0, 282, kEXIFTypeRational, 1, rational);
+          EXIFCarriedSet(tree.ifd0, 283, kEXIFTypeRational, 1, rational);
+          EXIFCarriedSet(tree.ifd0, 296, kEXIFTypeShort, 1, unit);
+        }
         exif = EXIFBuildCarriedBlock(tree);
       } else {
         exif = KIVPSDBuildExifBlock(rec, &P, bitmap->width, bitmap->height);

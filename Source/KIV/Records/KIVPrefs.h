@@ -38,6 +38,9 @@ class KIVPrefs {
   // Transparent pixels are flattened onto white (a new file made of the pixels), not
   // onto the checkerboard the views show them on.
   bool flattenOntoWhite = false;
+  // The resolution above was chosen for the new file: it replaces the one the
+  // photo's carried EXIF states.
+  bool saveAsResolutionReplacesPhotos = false;
   bool addPhotoshopResolution = true;
   bool embedICCProfilesDuringCopy = false;
   bool preserveExif = true;

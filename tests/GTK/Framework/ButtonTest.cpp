@@ -68,30 +68,53 @@ TEST(ButtonTest, KindsBecomeTheirNativeControls) {
   EXPECT_FALSE(sktest::HasClass(push.GetNativeObject().AsWidget(), kHUDControlClass));
 }
 
-TEST(ButtonTest, ReturnPressesTheDefaultPushButtonOnly) {
+// Return is the focused push button's, as in any GTK dialog; with the focus
+// elsewhere (a check box, or no button) it is the default button's.
+TEST(ButtonTest, ReturnPressesTheFocusedPushButtonElseTheDefault) {
   ControlHost host;
   ActionRecorder recorder;
-  CButton plain, standard;
+  CButton plain, standard, check;
   plain.Create("Plain", BS_PUSHBUTTON | kVisible, {10, 10, 89, 39}, &host.wnd, 5);
   plain.SetWindowActionCallbackHandler(&recorder);
+  check.Create("Check", BS_AUTOCHECKBOX | kVisible, {10, 50, 89, 79}, &host.wnd, 7);
+  check.SetWindowActionCallbackHandler(&recorder);
   host.Show();
+  // No default button: the focused one answers.
+  plain.SetFocus();
   sktest::PressKey(*host.window, GDK_KEY_Return);
   sktest::PumpEvents();
-  EXPECT_TRUE(recorder.reports.empty());
+  ASSERT_EQ(recorder.reports.size(), 1u);
+  EXPECT_EQ(recorder.reports[0], std::make_pair(5u, WA_CLICKED));
+  // A focused check box does not take Return.
+  check.SetFocus();
+  sktest::PressKey(*host.window, GDK_KEY_Return);
+  sktest::PumpEvents();
+  EXPECT_EQ(recorder.reports.size(), 1u);
 
   standard.Create("OK", BS_DEFPUSHBUTTON | kVisible, {100, 10, 179, 39}, &host.wnd, 6);
   standard.SetWindowActionCallbackHandler(&recorder);
-  // Even with the focus on the other push button.
-  plain.SetFocus();
-  sktest::PressKey(*host.window, GDK_KEY_Return);
-  sktest::PressKey(*host.window, GDK_KEY_KP_Enter);
-  sktest::PumpEvents();
-  ASSERT_EQ(recorder.reports.size(), 2u);
-  EXPECT_EQ(recorder.reports[0], std::make_pair(6u, WA_CLICKED));
   EXPECT_EQ(host.window->get_default_widget(), standard.GetNativeObject().AsWidget());
+  struct Row {
+    CButton* focus;
+    unsigned key;
+    unsigned clicked;
+  } rows[] = {
+      {&plain, GDK_KEY_Return, 5},    {&plain, GDK_KEY_KP_Enter, 5}, {&standard, GDK_KEY_Return, 6},
+      {&check, GDK_KEY_Return, 6},    {&check, GDK_KEY_KP_Enter, 6},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "focus on " << row.focus->GetDlgCtrlID() << " key " << row.key);
+    recorder.reports.clear();
+    row.focus->SetFocus();
+    sktest::PressKey(*host.window, row.key);
+    sktest::PumpEvents();
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0], std::make_pair(row.clicked, WA_CLICKED));
+  }
   // A modifier makes it another key.
+  recorder.reports.clear();
   sktest::PressKey(*host.window, GDK_KEY_Return, GDK_CONTROL_MASK);
-  EXPECT_EQ(recorder.reports.size(), 2u);
+  EXPECT_TRUE(recorder.reports.empty());
 }
 
 TEST(ButtonTest, DefaultButtonOfAParentNotYetInAWindow) {

@@ -210,6 +210,50 @@ TEST_F(SaveAsUserWalkTest, SavingIntoAChosenFolderWithOrWithoutAPathInsideIt) {
   EXPECT_EQ(GetSaveAsSettings().saveToFolderRoot, chosen);
 }
 
+// The Resolution typed into the dialog is the one the new files state, for camera
+// photos whose EXIF states another (72) as well as for photos that state none.
+TEST_F(SaveAsUserWalkTest, TheResolutionTypedIsTheOneTheNewFilesState) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = OpenPhotoCopies({"Canon_EOS_1000D.jpg", "Apple_iPhone_6.jpg"}, "resolution", folder, doc,
+                                             window);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  // The camera photos state 72 pixels per inch.
+  EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-IFD0:XResolution", folder + "/Canon_EOS_1000D.jpg"}).out, "72\n");
+  sheet->Grid().SelectNone();
+  SelectAllWithKeys(*window, *sheet);
+  if (HasFatalFailure()) return;
+  const std::string chosen = sktest::MakeTempDir("chosen");
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    auto* resolution = ById<Gtk::Entry>(&dialog, "resolution_entry");
+    ASSERT_NE(resolution, nullptr);
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)}, 100).exitCode, 0);
+    Click(*resolution);
+    ASSERT_TRUE(WaitFor([&] { return resolution->has_focus(); }, 5));
+    sktest::Xdotool({"key", "ctrl+a", "BackSpace"}, 0);
+    ASSERT_TRUE(WaitFor([&] { return resolution->get_text().empty(); }, 10));
+    sktest::Xdotool({"type", "--delay", "10", "240"}, 0);
+    ASSERT_TRUE(WaitFor([&] { return resolution->get_text() == "240"; }, 10)) << resolution->get_text();
+    SaveIntoFolder(dialog, chosen, "");
+  });
+  m_boxes.asked.clear();
+  ClickMenuItem(*window, "Photos", "Save Photos As…");
+  EXPECT_EQ(m_boxes.asked, Strings{});
+  ASSERT_EQ(NamesIn(chosen), (Strings{"Apple_iPhone_6.JPG", "Canon_EOS_1000D.JPG"}));
+  for (const std::string& name : NamesIn(chosen)) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-IFD0:XResolution", "-IFD0:YResolution", "-IFD0:ResolutionUnit",
+                           "-JFIF:XResolution", "-JFIF:YResolution", chosen + "/" + name})
+                  .out,
+              "240\n240\ninches\n240\n240\n");
+  }
+  EXPECT_EQ(GetSaveAsSettings().resolution, 240);
+}
+
 // After a Save As the status line speaks of the tab in front: the tab the photos
 // were saved from, or the tab of the folder they were saved into when that opens,
 // never a tab behind them.

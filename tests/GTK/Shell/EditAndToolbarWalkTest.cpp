@@ -2,10 +2,12 @@
 // Image > Edit Photos open the selected photos in the editors set for their types;
 // the toolbar's View-by pop-up follows View > View By; the quick-search field's icon
 // opens its menu of recent searches and "Only Search Contact Sheet Items"; a new
-// display profile makes the open windows draw again.
+// display profile makes the open windows draw again; View > Customize Toolbar…
+// chooses the toolbar's items and their order, kept in the settings.
 #include <gtest/gtest.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menubar.h>
+#include <gtkmm/treeview.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,10 +20,14 @@
 #include "KIV/KIVStatusText.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesNative.h"
+#include "Source_GTK/Browser/ContactSheetToolbarLayout.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Shell/X11DisplayProfiles.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -324,6 +330,74 @@ TEST_F(EditAndToolbarWalkTest, ANewDisplayProfileMakesTheOpenWindowDrawAgain) {
   XFlush(x);
   KIVSetDisplayProfileSource(nullptr);
   CColorManagement::Shutdown();
+}
+
+// View > Customize Toolbar…: a click unticks About, Move Up twice brings Sort type
+// before the thumbnail slider, OK lays the toolbar out so; the settings keep it and
+// a new window has it too.
+TEST_F(EditAndToolbarWalkTest, CustomizeToolbarChoosesItsItemsAndTheirOrderAndKeepsThem) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  sheet = OpenPhotoCopies({"Nikon_D90.jpg"}, "toolbar", folder, doc, window);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  using Ids = std::vector<std::string>;
+  const Ids defaults{"AboutButtonIdentifier",       "Separator",
+                     "CursorModeIdentifier",        "Separator",
+                     "ThumbSizeSliderIdentifier",   "SortPopupIdentifier",
+                     "ReverseCheckboxIdentifier",   "ViewByPopupIdentifier",
+                     "FlexibleSpace",               "PhotoShelterButtonIdentifier",
+                     "SimpleSearchFieldIdentifier", "DiscBurningButtonIdentifier",
+                     "ColorSpaceButton",            "PrintItemIdentifier"};
+  EXPECT_EQ(window->shownToolbarItems(), defaults);
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    shown = true;
+    EXPECT_EQ(dialog.get_title(), "Customize Toolbar");
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)});
+    auto* list = sktest::day::Find<Gtk::TreeView>(&dialog, [](Gtk::TreeView& t) { return t.get_name() == "toolbarItems"; });
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(sktest::WaitFor([&] { return list->get_mapped() && list->get_allocated_height() > 1; }, 10));
+    // A click in the Show column of About's row unticks it.
+    ASSERT_TRUE(sktest::ClickTreeRow(*list, 0, 1));
+    // A click on the title of Sort type's row selects it.
+    Gtk::TreeModel::Path path;
+    path.push_back(5);
+    Gdk::Rectangle cell;
+    list->get_cell_area(path, *list->get_column(1), cell);
+    int wx = 0, wy = 0;
+    list->convert_bin_window_to_widget_coords(cell.get_x() + 10, cell.get_y() + cell.get_height() / 2, wx, wy);
+    ASSERT_TRUE(sktest::ClickAt(*list, wx, wy));
+    ASSERT_TRUE(sktest::WaitFor([&] { return list->get_selection()->is_selected(path); }, 5));
+    Gtk::Button* up = sktest::FindButton(&dialog, "Move _Up");
+    Gtk::Button* ok = sktest::FindButton(&dialog, "OK");
+    ASSERT_TRUE(up && ok);
+    sktest::ClickWidget(*up);
+    sktest::ClickWidget(*up);
+    sktest::ClickWidget(*ok);
+  });
+  ASSERT_TRUE(sktest::day::ChooseFromMenuBar(*window, "View", "Customize Toolbar…"));
+  ASSERT_TRUE(sktest::WaitFor([&] { return shown && SKModal::Depth() == 0; }, 30));
+  const Ids chosen{"Separator",
+                   "CursorModeIdentifier",        "SortPopupIdentifier",
+                   "Separator",                   "ThumbSizeSliderIdentifier",
+                   "ReverseCheckboxIdentifier",   "ViewByPopupIdentifier",
+                   "FlexibleSpace",               "PhotoShelterButtonIdentifier",
+                   "SimpleSearchFieldIdentifier", "DiscBurningButtonIdentifier",
+                   "ColorSpaceButton",            "PrintItemIdentifier"};
+  EXPECT_EQ(window->shownToolbarItems(), chosen);
+  // The settings keep it, About among the items, unticked.
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString(kToolbarLayoutKey, ""),
+            "AboutButtonIdentifier:0,Separator:1,CursorModeIdentifier:1,SortPopupIdentifier:1,Separator:1,"
+            "ThumbSizeSliderIdentifier:1,ReverseCheckboxIdentifier:1,ViewByPopupIdentifier:1,FlexibleSpace:1,"
+            "PhotoShelterButtonIdentifier:1,SimpleSearchFieldIdentifier:1,DiscBurningButtonIdentifier:1,"
+            "ColorSpaceButton:1,PrintItemIdentifier:1");
+  // File > New Window: the new browser has the same toolbar.
+  const size_t before = ContactSheetWindow::AllWindows().size();
+  sktest::Xdotool({"key", "ctrl+alt+n"});
+  ASSERT_TRUE(sktest::WaitFor([&] { return ContactSheetWindow::AllWindows().size() == before + 1; }, 30));
+  for (ContactSheetWindow* other : ContactSheetWindow::AllWindows())
+    if (other != window) EXPECT_EQ(other->shownToolbarItems(), chosen);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The Edit menu's Undo and Redo walked on the browser's quick-search field: typed
 // with the real keyboard, the menu checks the focused field's history as it opens,
 // shows Ctrl+Z and Shift+Ctrl+Z without owning those keys, and undoes and redoes.
-// A colour class, rating or tag set from a key is written to the file at once and
-// has no undo: Undo stays off after it, and shows so.
+// A colour class, rating or tag set from a key is written to the file at once, and
+// Undo (named for it) writes the old value back.
 #include <gtest/gtest.h>
 #include <gtkmm/accellabel.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/searchentry.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 Gtk::SearchEntry* FindSearchEntry(Gtk::Widget* root) {
   if (auto* entry = dynamic_cast<Gtk::SearchEntry*>(root)) return entry;
@@ -135,7 +138,7 @@ TEST_F(EditMenuUndoWalkTest, UndoAndRedoActOnTheQuickSearchFieldBeingTyped) {
   EXPECT_FALSE(history->CanUndo());
 }
 
-TEST_F(EditMenuUndoWalkTest, AColourClassRatingOrTagFromAKeyLeavesUndoOffAndShownOff) {
+TEST_F(EditMenuUndoWalkTest, AColourClassRatingOrTagFromAKeyIsUndoneByNameAndWrittenBack) {
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   StartApplicationTimer();
@@ -174,41 +177,116 @@ TEST_F(EditMenuUndoWalkTest, AColourClassRatingOrTagFromAKeyLeavesUndoOffAndShow
     const char* key;
     const char* tag;
     const char* written;
-    std::function<bool()> done;
+    const char* undoTitle;
+    std::function<int()> value;  // the program's reading of the photo
     bool lightLook;
   };
   const std::vector<Change> changes{
-      {"3", "XMP-skarda:ColorClass", "3", [&] { return doc->ItemColorClass(cell, prefs) == 3; }, true},
-      {"ctrl+alt+4", "XMP:Rating", "4", [&] { return doc->ItemRating(cell, prefs) == 4; }, false},
-      {"t", "XMP-skarda:Tagged", "True", [&] { return doc->ItemTag(cell, prefs); }, true},
+      {"3", "XMP-skarda:ColorClass", "3", "_Undo Color Class", [&] { return doc->ItemColorClass(cell, prefs); }, true},
+      {"ctrl+alt+4", "XMP:Rating", "4", "_Undo Rating", [&] { return doc->ItemRating(cell, prefs); }, false},
+      {"t", "XMP-skarda:Tagged", "True", "_Undo Tag", [&] { return doc->ItemTag(cell, prefs) ? 1 : 0; }, true},
   };
   for (const Change& change : changes) {
+    SCOPED_TRACE(change.key);
     UseLook(change.lightLook);
+    const int before = change.value();
+    const std::string beforeInFile = sktest::ExiftoolValue(file, change.tag);
     sktest::Xdotool({"key", change.key});
-    ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && change.done(); }, 10)) << change.key;
-    EXPECT_TRUE(search->get_text().empty()) << change.key << ": " << search->get_text();
-    EXPECT_EQ(sktest::ExiftoolValue(file, change.tag), change.written) << change.key;
+    ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && change.value() != before; }, 10));
+    EXPECT_TRUE(search->get_text().empty()) << search->get_text();
+    EXPECT_EQ(sktest::ExiftoolValue(file, change.tag), change.written);
 
-    // Undo and Redo are off, and drawn unlike the items that are on.
+    // Undo is on and names the change; Redo stays off, drawn unlike the items that are on.
     Gtk::Menu* edit = sktest::OpenMenu(*bar, "Edit");
     ASSERT_NE(edit, nullptr);
     auto [undo, redo] = sktest::LeadingUndoRedo(*edit);
     ASSERT_TRUE(undo && redo);
     Gtk::MenuItem* selectAll = sktest::FindMenuItem(*edit, "Select All");
     ASSERT_NE(selectAll, nullptr);
-    EXPECT_FALSE(undo->get_sensitive()) << change.key;
-    EXPECT_FALSE(redo->get_sensitive()) << change.key;
-    EXPECT_TRUE(selectAll->get_sensitive()) << change.key;
-    EXPECT_NE(TitleColour(*undo), TitleColour(*selectAll)) << change.key;
-    EXPECT_EQ(TitleColour(*undo), TitleColour(*redo)) << change.key;
+    EXPECT_TRUE(undo->get_sensitive());
+    EXPECT_EQ(undo->get_label(), change.undoTitle);
+    EXPECT_FALSE(redo->get_sensitive());
+    EXPECT_TRUE(selectAll->get_sensitive());
+    EXPECT_NE(TitleColour(*redo), TitleColour(*selectAll));
     bar->cancel();
 
-    // Ctrl+Z changes nothing: neither the photo nor its file, nor the search.
+    // Ctrl+Z writes the old value back into the file; the search is left alone.
     sktest::Xdotool({"key", "ctrl+z"});
-    EXPECT_TRUE(change.done()) << change.key;
-    EXPECT_EQ(sktest::ExiftoolValue(file, change.tag), change.written) << change.key;
-    EXPECT_TRUE(search->get_text().empty()) << change.key;
+    ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && change.value() == before; }, 10));
+    const std::string undone = sktest::ExiftoolValue(file, change.tag);
+    EXPECT_TRUE(undone == beforeInFile || (beforeInFile.empty() && (undone == "0" || undone == "False")))
+        << "before: " << beforeInFile << ", after the undo: " << undone;
+    EXPECT_TRUE(search->get_text().empty());
+    // Nothing is left to undo: the item is off and plain again.
+    edit = sktest::OpenMenu(*bar, "Edit");
+    ASSERT_NE(edit, nullptr);
+    Gtk::MenuItem* undoAfter = sktest::LeadingUndoRedo(*edit).undo;
+    ASSERT_TRUE(undoAfter);
+    EXPECT_FALSE(undoAfter->get_sensitive());
+    EXPECT_EQ(undoAfter->get_label(), "_Undo");
+    bar->cancel();
   }
+}
+
+// F2 renames one photo, 7 gives another a colour class; Ctrl+Z takes back the
+// colour class (the last change), and the rename stays.
+TEST_F(EditMenuUndoWalkTest, UndoTakesBackTheLastChangeNotAnEarlierRename) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  StartApplicationTimer();
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = OpenPhotoCopies({"Canon_EOS_350D.jpg", "Nikon_D40.jpg"}, "last", folder, doc, window);
+  if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  ASSERT_NE(sheet, nullptr);
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  for (uint32_t visible : {0u, 1u})
+    ASSERT_TRUE(sktest::WaitFor([&] { return doc->ItemHasDeepImageInfo(sheet->VisibleCellToDocumentCell(visible)); }, 60));
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
+  auto clickPhoto = [&](uint32_t visible) {
+    _UnsRect r;
+    sheet->DrawingRectForCell(&r, visible);
+    ASSERT_TRUE(sktest::ClickAt(sheet->DrawingArea(), static_cast<int>((r.left + r.right) / 2),
+                                static_cast<int>(r.top + sheet->ThumbSize() / 2)));
+    ASSERT_TRUE(sktest::WaitFor(
+        [&] { return sheet->NumItemsSelected() == 1 && (doc->ItemSelection(sheet->VisibleCellToDocumentCell(visible)) & 1); },
+        5));
+  };
+  // F2 on the first photo, a new name, Return.
+  clickPhoto(0);
+  const uint32_t renamed = sheet->VisibleCellToDocumentCell(0);
+  const std::string oldName = doc->ItemName(renamed);
+  sktest::Xdotool({"key", "F2"});
+  ASSERT_TRUE(sktest::WaitFor([&] { return sheet->RenameTextField() && sheet->RenameTextField()->has_focus(); }, 5));
+  sktest::Xdotool({"key", "ctrl+a"});
+  sktest::Xdotool({"type", "--delay", "30", "Harbour"});
+  sktest::Xdotool({"key", "Return"});
+  ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && fs::exists(folder + "/Harbour.JPG"); }, 10));
+  // 7 on the other photo.
+  const uint32_t other = doc->ItemName(sheet->VisibleCellToDocumentCell(0)) == "Harbour.JPG"
+                             ? sheet->VisibleCellToDocumentCell(1)
+                             : sheet->VisibleCellToDocumentCell(0);
+  const std::string otherFile = doc->ItemPathToFile(other);
+  clickPhoto(sheet->DocumentCellToVisibleCell(other));
+  sktest::Xdotool({"key", "7"});
+  ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && doc->ItemColorClass(other, prefs) == 7; }, 10));
+  EXPECT_EQ(sktest::ExiftoolValue(otherFile, "XMP-skarda:ColorClass"), "7");
+
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* edit = sktest::OpenMenu(*bar, "Edit");
+  ASSERT_NE(edit, nullptr);
+  Gtk::MenuItem* undo = sktest::LeadingUndoRedo(*edit).undo;
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->get_label(), "_Undo Color Class");
+  bar->cancel();
+  sktest::Xdotool({"key", "ctrl+z"});
+  ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && doc->ItemColorClass(other, prefs) == 0; }, 10));
+  EXPECT_NE(sktest::ExiftoolValue(otherFile, "XMP-skarda:ColorClass"), "7");
+  // The rename stays.
+  EXPECT_TRUE(fs::exists(folder + "/Harbour.JPG"));
+  EXPECT_FALSE(fs::exists(folder + "/" + oldName));
 }
 
 }  // namespace

@@ -515,7 +515,8 @@ void PhotographersDaySendWalk::RenameInPlaceAndUndo() {
   ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && fs::exists(shoot + "/Weir at dawn.JPG"); }, 20));
   EXPECT_FALSE(fs::exists(Photo("Nikon_E950_exif-org.jpg")));
   EXPECT_TRUE(sheet->DrawingArea().has_focus());
-  ASSERT_TRUE(ChooseFromMenuBar(*window, "Edit", "Undo"));
+  // The item names what it takes back.
+  ASSERT_TRUE(ChooseFromMenuBar(*window, "Edit", "Undo Rename"));
   EXPECT_TRUE(WaitFor([&] { return fs::exists(Photo("Nikon_E950_exif-org.jpg")); }, 20));
   EXPECT_FALSE(fs::exists(shoot + "/Weir at dawn.JPG"));
   EXPECT_TRUE(WaitFor([&] { return VisibleCellOf("Nikon_E950_exif-org.jpg") != UINT32_MAX; }, 20));

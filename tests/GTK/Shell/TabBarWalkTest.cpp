@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <glibmm/spawn.h>
+#include <gtkmm/accellabel.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/notebook.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +18,8 @@
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Framework/SKTabBar.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -117,6 +122,76 @@ TEST_F(TabBarWalkTest, TabsShowTitlesAndCountsReorderAndClose) {
   // The closed folder's document is gone (only its pointer is compared).
   EXPECT_EQ(controller.Documents(), std::vector<CSKDoc*>{first});
   EXPECT_FALSE(first->IsClosed());
+}
+
+// Ctrl+Page Down and Ctrl+Page Up step to the next and the previous tab, round
+// from the last to the first, as in a GTK notebook; the Window menu has both, off
+// while the window has a single tab.
+TEST_F(TabBarWalkTest, NextAndPreviousTabFromTheKeysAndTheWindowMenu) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  ASSERT_NE(Open("One", 1), nullptr) << "camera test files not present";
+  ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  window->present();
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
+  ASSERT_TRUE(sktest::WaitFor([&] { return window->is_active(); }, 10));
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  auto itemsOfWindowMenu = [&](bool& nextOn, bool& previousOn) {
+    Gtk::Menu* menu = sktest::OpenMenu(*bar, "Window");
+    ASSERT_NE(menu, nullptr);
+    Gtk::MenuItem* next = sktest::FindMenuItem(*menu, "Select Next Tab");
+    Gtk::MenuItem* previous = sktest::FindMenuItem(*menu, "Select Previous Tab");
+    ASSERT_TRUE(next && previous);
+    // The item's visible accelerator, as its label draws it.
+    auto shownKey = [](Gtk::MenuItem& item) {
+      std::pair<guint, guint> shown{0, 0};
+      GList* closures = gtk_widget_list_accel_closures(GTK_WIDGET(item.gobj()));
+      for (GList* l = closures; l; l = l->next) {
+        auto* closure = static_cast<GClosure*>(l->data);
+        GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+        GtkAccelKey* found = group ? gtk_accel_group_find(
+                                         group, [](GtkAccelKey*, GClosure* c, gpointer data) -> gboolean { return c == data; },
+                                         closure)
+                                   : nullptr;
+        if (found && (found->accel_flags & GTK_ACCEL_VISIBLE)) shown = {found->accel_key, guint(found->accel_mods)};
+      }
+      g_list_free(closures);
+      return shown;
+    };
+    EXPECT_EQ(shownKey(*next), std::pair(guint(GDK_KEY_Page_Down), guint(GDK_CONTROL_MASK)));
+    EXPECT_EQ(shownKey(*previous), std::pair(guint(GDK_KEY_Page_Up), guint(GDK_CONTROL_MASK)));
+    nextOn = next->get_sensitive();
+    previousOn = previous->get_sensitive();
+    bar->cancel();
+  };
+  bool nextOn = true, previousOn = true;
+  itemsOfWindowMenu(nextOn, previousOn);
+  EXPECT_FALSE(nextOn);
+  EXPECT_FALSE(previousOn);
+
+  ASSERT_TRUE(Open("Two", 1) && Open("Three", 1));
+  Gtk::Notebook& notebook = window->tabView();
+  ASSERT_EQ(notebook.get_n_pages(), 3);
+  itemsOfWindowMenu(nextOn, previousOn);
+  EXPECT_TRUE(nextOn);
+  EXPECT_TRUE(previousOn);
+  notebook.set_current_page(0);
+  sktest::PumpEvents(100);
+  const struct {
+    const char* key;
+    int page;
+  } steps[] = {{"ctrl+Next", 1}, {"ctrl+Next", 2}, {"ctrl+Next", 0}, {"ctrl+Prior", 2}, {"ctrl+Prior", 1}};
+  for (const auto& step : steps) {
+    sktest::Xdotool({"key", step.key}, 50);
+    EXPECT_TRUE(sktest::WaitFor([&] { return notebook.get_current_page() == step.page; }, 5))
+        << step.key << " gave tab " << notebook.get_current_page() << ", not " << step.page;
+  }
+  // The menu's item, chosen with the pointer.
+  ASSERT_TRUE(sktest::day::ChooseFromMenuBar(*window, "Window", "Select Next Tab"));
+  EXPECT_TRUE(sktest::WaitFor([&] { return notebook.get_current_page() == 2; }, 5)) << notebook.get_current_page();
+  ASSERT_TRUE(sktest::day::ChooseFromMenuBar(*window, "Window", "Select Previous Tab"));
+  EXPECT_TRUE(sktest::WaitFor([&] { return notebook.get_current_page() == 1; }, 5)) << notebook.get_current_page();
 }
 
 }  // namespace
