@@ -263,9 +263,9 @@ TEST(SaveAsTool, TransparentPixelsBecomeWhiteWhateverThePhotosType) {
   }
 }
 
-// A PNG states its resolution in its pHYs chunk (pixels per metre): a new file states
-// the same, not the one the Save As settings give a photo that states none.
-TEST(SaveAsTool, APNGsOwnResolutionGoesIntoTheNewFile) {
+// A PNG states its resolution in its pHYs chunk (pixels per metre): as for any photo,
+// the new file states the resolution asked, not the photo's own.
+TEST(SaveAsTool, APNGsNewFileStatesTheAskedResolution) {
   SK_SKIP_WITHOUT_PROGRAM("convert");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string root = sktest::MakeTempDir("saveasphys");
@@ -283,7 +283,7 @@ TEST(SaveAsTool, APNGsOwnResolutionGoesIntoTheNewFile) {
     const std::string file =
         out + "/scan" + (std::string(type) == "jpeg" ? ".JPG" : std::string(type) == "tiff" ? ".TIF" : ".PSD");
     const std::string key = std::string(type) == "tiff" ? "IFD0:XResolution" : "Photoshop:XResolution";
-    EXPECT_NEAR(std::atof(sktest::ExiftoolValue(file, key, {"-n"}).c_str()), 300.0, 0.01) << type;
+    EXPECT_NEAR(std::atof(sktest::ExiftoolValue(file, key, {"-n"}).c_str()), 150.0, 0.01) << type;
   }
 }
 
