@@ -8,33 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "SktoolCopiesFixture.h"
 #include "TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class AskedChangeOnlySktool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SK_SKIP_WITHOUT_PROGRAM("exiftool");
-    setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", sktest::MakeTempDir("cache").c_str(), 1);
-    dir = sktest::MakeTempDir("photos");
-  }
-  sktest::RunResult Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), sktest::SktoolPath());
-    return sktest::Run(args);
-  }
-  std::string Copy(const std::string& relative, const std::string& name) {
-    const std::string from = sktest::TestDataPath(relative);
-    if (from.empty() || !fs::exists(from)) return std::string();
-    fs::copy_file(from, dir + "/" + name);
-    fs::permissions(dir + "/" + name, fs::perms::owner_write, fs::perm_options::add);
-    return dir + "/" + name;
-  }
-  std::string dir;
-};
+class AskedChangeOnlySktool : public sktest::SktoolCopiesFixture {};
 
 // An EXIF resolution without its unit entry is per inch: it takes the new value
 // beside the JFIF's, in inches, or the same resolution per inch when asked per

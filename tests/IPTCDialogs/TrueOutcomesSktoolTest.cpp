@@ -8,38 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "SktoolCopiesFixture.h"
 #include "TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TrueOutcomesSktool : public ::testing::Test {
+class TrueOutcomesSktool : public sktest::SktoolCopiesFixture {
  protected:
-  void SetUp() override {
-    SK_SKIP_WITHOUT_PROGRAM("exiftool");
-    setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", sktest::MakeTempDir("cache").c_str(), 1);
-    dir = sktest::MakeTempDir("photos");
-  }
-  sktest::RunResult Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), sktest::SktoolPath());
-    return sktest::Run(args);
-  }
-  // A copy of a file of the shared test data under `name` ("" when it is missing).
-  std::string Copy(const std::string& relative, const std::string& name) {
-    const std::string from = sktest::TestDataPath(relative);
-    if (from.empty() || !fs::exists(from)) return std::string();
-    fs::copy_file(from, dir + "/" + name);
-    fs::permissions(dir + "/" + name, fs::perms::owner_write, fs::perm_options::add);
-    return dir + "/" + name;
-  }
   void Exiftool(std::vector<std::string> args, const std::string& path) {
     args.insert(args.begin(), {"exiftool", "-q", "-q", "-overwrite_original"});
     args.push_back(path);
     ASSERT_EQ(sktest::Run(args).exitCode, 0);
   }
-  std::string dir;
 };
 
 // "Undefined" in IPTC Info stands for the urgency 9 (user-defined) the photo states: a
