@@ -313,6 +313,7 @@ class SKCache {
   // bytes are the cause (see SKCacheLoading.cpp). `verdict`: the status is the tile's
   // for a record that has nothing to show, not a failed read's. Unlocked.
   void KeepError(const string_key& pathKey, int status, bool verdict);
+  void WitnessReadHere(const std::string& path);
   bool DiskDecision(const Request& request, KIVImageInfoRec* rec, int32_t width, int32_t height, bool highQuality,
                     bool rotationSwap);
   uint32_t BytesLeftInBudget();

@@ -74,7 +74,7 @@ void SKCacheSetDiskStoreFactory(SKCacheDiskStoreFactory factory);
 // A store from the installed factory, or the null store.
 std::unique_ptr<SKCacheDiskStore> SKCacheMakeDiskStore();
 
-// Called on a worker after each read of a photo's information, before its outcome
-// is kept: where a test makes something happen during a read (empty: nothing).
+// Called on a worker as each read of a photo's information begins, after what it is
+// read on is noted: where a test makes something happen during a read (empty: nothing).
 void SKCacheSetInfoReadObserver(std::function<void(const std::string& photoPath)> observer);
 void SKCacheNoteInfoRead(const std::string& photoPath);

@@ -161,9 +161,14 @@ void SKCache::KeepError(const string_key& pathKey, int status, bool verdict) {
   m_worker->disk->SaveError(pathKey.text, now, status);
 }
 
-namespace {
-
-}  // namespace
+// A render that comes before the record's own read reads it itself: what it read is
+// witnessed as the record's read is, so its verdict can be kept.
+void SKCache::WitnessReadHere(const std::string& path) {
+  SKCacheWorker::ReadWitness witness;
+  witness.outsideFaults = VTFileOutsideFaults();
+  if (!CThumbfileCache::ReadFileStamp(path, witness.stamp)) return;
+  m_worker->WitnessRead(path, witness);
+}
 
 KIVBitmapBasePtr SKCache::GetBitmap(const RenderSpec& renderSpec, int kind, const DiskUtils::FileInfo& info,
                                     const ItemRef& item) {
@@ -414,6 +419,11 @@ void SKCache::load_best_fastest(const Request& request) {
   SKImageInfoPtr rec;
   LoadImageInfo(renderSpec.pathKey, rec, true);
   if (!rec) return;
+  const bool readHere = !remote && !rec->infoRead;
+  if (readHere) {
+    WitnessReadHere(renderSpec.pathKey.text);
+    SKCacheNoteInfoRead(renderSpec.pathKey.text);
+  }
 
   int8_t rotation = 0;
   bool fromDisk = false, tooBig = false, highQuality = false;

@@ -244,7 +244,9 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
         return;
       }
     }
-    const uint64_t outsideFaults = VTFileOutsideFaults();
+    // Witnessed before the read: a render may give its verdict on the record as soon as
+    // it is read, before this thread is back.
+    if (stamped) WitnessRead(path, {stamp, VTFileOutsideFaults()});
     ImageLoadGate& gate = GetImageLoadGate();
     {
       StepTimer step(timing, "SKCache::SKCacheWorker::do_work get bitmap shared lock", 0.1, __LINE__);
@@ -254,9 +256,9 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
     try {
       {
         StepTimer step(timing, "SKCache::SKCacheWorker::do_work kiv get image info", 0.1, __LINE__);
+        SKCacheNoteInfoRead(path);
         status = KIVGetImageInfo(&cache.m_prefs, rec.get(), 1);
       }
-      SKCacheNoteInfoRead(path);
       if (status == 0) rec->StoreSortInfo();
     } catch (...) {
       ImageLoadGate::ReleaseShared(gate);
@@ -267,7 +269,6 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
       std::lock_guard<std::recursive_mutex> hold(mutex);
       if (status == 0) failedInfos.erase(request.renderSpec.pathKey.text);
       else failedInfos[request.renderSpec.pathKey.text] = {rec, status};
-      if (stamped) readWitnesses[path] = {stamp, outsideFaults};
     }
     if (status != 0) {
       cache.KeepError(request.renderSpec.pathKey, status, false);
@@ -276,6 +277,13 @@ void SKCache::SKCacheWorker::do_work(const Request& request) {
     cache.ChargeImageInfo(request.renderSpec.pathKey);
     if (status == 0) cache.AskThumbnailAfterInfo(request, rec.get());
   }
+}
+
+void SKCache::SKCacheWorker::WitnessRead(const std::string& path, const ReadWitness& witness) {
+  std::lock_guard<std::recursive_mutex> hold(mutex);
+  auto [kept, added] = readWitnesses.try_emplace(path, witness);
+  // Of two reads of the same file the earlier counts: faults since either are seen.
+  if (!added && !(kept->second.stamp == witness.stamp)) kept->second = witness;
 }
 
 void SKCache::SKCacheWorker::PrepareErrorTile(const Request& request, int status) {

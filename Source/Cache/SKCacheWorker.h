@@ -99,6 +99,7 @@ class SKCache::SKCacheWorker {
     uint64_t outsideFaults = 0;
   };
   std::unordered_map<std::string, ReadWitness> readWitnesses;
+  void WitnessRead(const std::string& path, const ReadWitness& witness);
   // Kept error tiles are used and made: no thumbnail label shows what a file holds
   // (set on the main thread when the cache is made and the image settings change).
   bool keepErrorTiles = true;
