@@ -136,6 +136,7 @@ function(sk_test_folder folder)
     set(_display 0)
     if(_name IN_LIST ARG_SERIAL)
       set(_display 1)
+      target_link_libraries(${_exe} PRIVATE sk_own_display)
     endif()
     # Listed when linked, in parallel with the build: listing some 400 sanitizer
     # programs one after another when ctest starts took minutes.

@@ -32,6 +32,9 @@
 #include "KIV/Formats/KIVFormatModules.h"
 #include "TestSupport.h"
 
+// Defined in the programs that drive the keyboard focus (OwnDisplayWanted.cpp).
+extern "C" __attribute__((weak)) const int sk_test_program_wants_own_display;
+
 namespace {
 
 // Programs that drive the keyboard focus (SK_OWN_DISPLAY=1) get an X server of their
@@ -617,12 +620,15 @@ int main(int argc, char** argv) {
     if (!listing) bus.Start(runtime);
     InstallDesktopStandIns(root);
     if (!listing) {
+      // Run by ctest the variable says; run by hand, the program itself (a walk that
+      // needs its screen's size, whatever display it was started on).
       const char* own = getenv("SK_OWN_DISPLAY");
-      if (own && std::strcmp(own, "1") == 0) {
+      const bool wanted = own ? std::strcmp(own, "1") == 0 : &sk_test_program_wants_own_display != nullptr;
+      if (wanted) {
         gDisplay = StartOwnDisplay();
         if (gDisplay < 0) return 1;
         // A test program that runs itself again keeps to this display.
-        unsetenv("SK_OWN_DISPLAY");
+        setenv("SK_OWN_DISPLAY", "0", 1);
       }
       const std::string address = bus.Address();
       gBus = bus.pid;
