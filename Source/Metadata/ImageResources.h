@@ -84,10 +84,6 @@ void PSDWriteResourceHeader(uint16_t id, uint32_t size, void* dest);
 // The 16-byte ResolutionInfo; the stored resolution is always per inch.
 void PSDSetResolutionInfo(void* dest, int unit, int resolution);
 
-// In resources built by PSDCreateResources* (a resource section, or an APP13 segment
-// of them): the ResolutionInfo's resolution set to `resolution` exactly (in `unit`, 1
-// inch, 2 centimetre). False, nothing changed, where the resources hold none.
-bool PSDSetExactResolution(void* resources, uint32_t length, int unit, double resolution);
 
 // Finds the JPEG preview of a Leaf catalog of `size` bytes at `offset`. 0, 8193
 // (no local part), 8194 (no memory) or 8196.

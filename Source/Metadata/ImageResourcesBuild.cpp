@@ -56,22 +56,6 @@ void PSDSetResolutionInfo(void* dest, int unit, int resolution) {
   }
 }
 
-bool PSDSetExactResolution(void* resources, uint32_t length, int unit, double resolution) {
-  if (!resources || !(resolution > 0)) return false;
-  const double perInch = unit == 2 ? resolution * 2.54 : resolution;
-  if (perInch >= 32768.0) return false;
-  auto* b = static_cast<uint8_t*>(resources);
-  static const uint8_t kHeader[] = {'8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 16};
-  for (uint32_t at = 0; at + sizeof kHeader + 16 <= length; ++at) {
-    if (std::memcmp(b + at, kHeader, sizeof kHeader) != 0) continue;
-    uint8_t* p = b + at + sizeof kHeader;
-    const uint32_t fixed = static_cast<uint32_t>(std::llround(perInch * 65536.0));
-    for (int half = 0; half < 2; ++half) EXIFPutULong(p + 8 * half, fixed, true);
-    return true;
-  }
-  return false;
-}
-
 int PSDCreateResourcesFromIIM(const void* iim, uint32_t iimLength, bool copyrighted,
                               int resolutionUnit, int resolution, const void* iccData,
                               uint32_t iccLength, const void* exifData, uint32_t exifLength,

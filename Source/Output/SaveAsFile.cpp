@@ -368,7 +368,6 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     const int16_t resolution = static_cast<int16_t>(std::clamp<int32_t>(s.resolution, 1, 32767));
     prefs->resolutionUnit = prefs->saveAsResolutionUnit = unit;
     prefs->jpegResolution = prefs->saveAsResolution = resolution;
-    prefs->saveAsResolutionIsPhotos = false;
     prefs->saveAsResolutionReplacesPhotos = true;
 
     int64_t maxBytes = 0;

@@ -214,6 +214,29 @@ std::map<pid_t, Ending> KillWhenStopped(pid_t group, size_t count) {
   return endings;
 }
 
+// In the folder of each moment, a few at a time: first the command killed at its
+// moment, then, once every one is killed, run again to its end in the killed one's
+// home; `judge` sees each ending (`again` for the second run).
+void KillThenRunAgain(const std::vector<long>& moments, const std::function<std::string(long)>& dirOf,
+                      const std::function<std::vector<std::string>(const std::string&)>& command,
+                      const std::function<void(long moment, bool again, const Ending&)>& judge) {
+  for (const bool again : {false, true})
+    for (size_t at = 0; at < moments.size(); at += kAtOnce) {
+      std::map<pid_t, long> running;
+      pid_t group = 0;
+      for (size_t i = at; i < std::min(moments.size(), at + kAtOnce); ++i) {
+        const std::string where = dirOf(moments[i]);
+        const pid_t pid = again ? Start(command(where), where + "/dest", -1, "", where + ".again", group,
+                                        where + ".out.home")
+                                : Start(command(where), where + "/dest", moments[i], "", where + ".out", group);
+        ASSERT_GT(pid, 0) << "sktool did not start";
+        if (!group) group = pid;
+        running[pid] = moments[i];
+      }
+      for (const auto& [pid, e] : KillWhenStopped(group, running.size())) judge(running[pid], again, e);
+    }
+}
+
 // Runs the command in the folder of each moment, a few at a time: with `kill`, each
 // stopped and killed at its moment, else run to its end.
 std::map<long, Ending> RunAll(const KillCase& c, const std::vector<long>& moments,
@@ -463,32 +486,17 @@ TEST_P(IngestKill, TwoDestinationsAtEveryMoment) {
   for (long m = 1; m <= total; ++m) moments.push_back(m);
   auto atOf = [&](long m) { return work + "/m" + std::to_string(m); };
   for (long m : moments) prepare(atOf(m));
-  for (int pass = 0; pass < 2; ++pass)
-    for (size_t at = 0; at < moments.size(); at += kAtOnce) {
-      std::map<pid_t, long> running;
-      pid_t group = 0;
-      for (size_t i = at; i < std::min(moments.size(), at + kAtOnce); ++i) {
-        const std::string where = atOf(moments[i]);
-        const pid_t pid = pass == 0 ? Start(command(where), where + "/dest", moments[i], "", where + ".out", group)
-                                    : Start(command(where), where + "/dest", -1, "", where + ".again", group,
-                                            where + ".out.home");
-        ASSERT_GT(pid, 0) << "sktool did not start";
-        if (!group) group = pid;
-        running[pid] = moments[i];
-      }
-      for (const auto& [pid, e] : KillWhenStopped(group, running.size())) {
-        const long m = running[pid];
-        const std::string when = (pass ? "run again after moment " : "killed at moment ") + std::to_string(m) +
-                                 " of " + std::to_string(total) + " (moments listed in " + log + ")";
-        if (pass == 0) {
-          EXPECT_TRUE(e.killed) << when << ": it ended before: " << sktest::ReadFile(atOf(m) + ".out");
-          check(atOf(m), false, when);
-        } else {
-          EXPECT_EQ(e.code, 0) << when << ": " << sktest::ReadFile(atOf(m) + ".again");
-          check(atOf(m), true, when);
-        }
-      }
+  KillThenRunAgain(moments, atOf, command, [&](long m, bool again, const Ending& e) {
+    const std::string when = (again ? "run again after moment " : "killed at moment ") + std::to_string(m) + " of " +
+                             std::to_string(total) + " (moments listed in " + log + ")";
+    if (!again) {
+      EXPECT_TRUE(e.killed) << when << ": it ended before: " << sktest::ReadFile(atOf(m) + ".out");
+      check(atOf(m), false, when);
+    } else {
+      EXPECT_EQ(e.code, 0) << when << ": " << sktest::ReadFile(atOf(m) + ".again");
+      check(atOf(m), true, when);
     }
+  });
 }
 
 // A command that writes new files from a source folder into a destination (Copy
@@ -620,38 +628,23 @@ TEST_P(FolderWriteKill, EveryMomentLeavesWholeFilesAndTheNextRunCleansUp) {
   }
   auto atOf = [&](long m) { return work + "/m" + std::to_string(m); };
   for (long m : moments) prepare(atOf(m));
-  for (int pass = 0; pass < 2; ++pass)
-    for (size_t at = 0; at < moments.size(); at += kAtOnce) {
-      std::map<pid_t, long> running;
-      pid_t group = 0;
-      for (size_t i = at; i < std::min(moments.size(), at + kAtOnce); ++i) {
-        const std::string where = atOf(moments[i]);
-        const pid_t pid = pass == 0 ? Start(command(where), where + "/dest", moments[i], "", where + ".out", group)
-                                    : Start(command(where), where + "/dest", -1, "", where + ".again", group,
-                                            where + ".out.home");
-        ASSERT_GT(pid, 0) << "sktool did not start";
-        if (!group) group = pid;
-        running[pid] = moments[i];
-      }
-      for (const auto& [pid, e] : KillWhenStopped(group, running.size())) {
-        const long m = running[pid];
-        const std::string when = (pass ? "run again after moment " : "killed at moment ") + std::to_string(m) +
-                                 " of " + std::to_string(total) + " (moments listed in " + log + ")";
-        SCOPED_TRACE(when);
-        if (pass == 0) {
-          EXPECT_TRUE(e.killed) << "it ended before: " << sktest::ReadFile(atOf(m) + ".out");
-          expectWhole(atOf(m), when);
-          continue;
-        }
-        EXPECT_EQ(e.code, 0) << sktest::ReadFile(atOf(m) + ".again");
-        const Listing l = expectWhole(atOf(m), when);
-        const std::vector<std::string> left = workFiles(l);
-        EXPECT_TRUE(left.empty()) << (left.empty() ? "" : left[0]) << " left";
-        EXPECT_EQ(l.hidden.size() - left.size(), Lookalikes().size()) << "a file not ours was removed";
-        // Every source has a whole file in the destination after the second run.
-        EXPECT_GE(l.files.size(), sources.size());
-      }
+  KillThenRunAgain(moments, atOf, command, [&](long m, bool again, const Ending& e) {
+    const std::string when = (again ? "run again after moment " : "killed at moment ") + std::to_string(m) + " of " +
+                             std::to_string(total) + " (moments listed in " + log + ")";
+    SCOPED_TRACE(when);
+    if (!again) {
+      EXPECT_TRUE(e.killed) << "it ended before: " << sktest::ReadFile(atOf(m) + ".out");
+      expectWhole(atOf(m), when);
+      return;
     }
+    EXPECT_EQ(e.code, 0) << sktest::ReadFile(atOf(m) + ".again");
+    const Listing l = expectWhole(atOf(m), when);
+    const std::vector<std::string> left = workFiles(l);
+    EXPECT_TRUE(left.empty()) << (left.empty() ? "" : left[0]) << " left";
+    EXPECT_EQ(l.hidden.size() - left.size(), Lookalikes().size()) << "a file not ours was removed";
+    // Every source has a whole file in the destination after the second run.
+    EXPECT_GE(l.files.size(), sources.size());
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FolderWriteKill, ::testing::ValuesIn(FolderCases()),

@@ -18,6 +18,7 @@
 #include "Document/SKDocAccess.h"
 #include "FolderOpen.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "SktoolMessageBoxes.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
@@ -35,17 +36,6 @@
 #include "SktoolPreferenceServices.h"
 
 namespace {
-
-class PrintedMessageBoxes : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int flags, int) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    return (flags & 0xF) == 4 ? 7 : 1;
-  }
-  int DoModal(WindowHandle&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-};
 
 class PrintingView : public CProgressView {
  public:
@@ -95,7 +85,7 @@ std::set<std::string> Names(const std::string& folder) {
 }
 
 struct Session {
-  PrintedMessageBoxes boxes;
+  sktool::PrintedMessageBoxes boxes;
   ScopedProgramService<ProgressDialogRunner> printing{&ProgramServices::progressDialog, &RunPrinting};
   bool started = false;
   Session() {

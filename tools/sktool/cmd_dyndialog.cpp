@@ -5,6 +5,7 @@
 #include <cinttypes>
 
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "SktoolMessageBoxes.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/ScopedProgramService.h"
 #include "Foundation/StringUtils.h"
@@ -28,19 +29,6 @@ bool StartBridge() {
   return false;
 }
 
-// What the program would show in a box (the keyring's notice) goes to stderr; a
-// question gets No.
-class StderrMessageBoxes : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int flags, int) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    return (flags & 0xF) == 4 ? 7 : 1;
-  }
-  int DoModal(WindowHandle&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-};
-
 }  // namespace
 
 SKTOOL_COMMAND(cmd_dyndialog_eval, "dyndialog-eval",
@@ -48,7 +36,7 @@ SKTOOL_COMMAND(cmd_dyndialog_eval, "dyndialog-eval",
                "queries) and print the result's inspect, or 'RubyException: TEXT'") {
   if (args.size() != 1) return sktool::Fail("dyndialog-eval takes one CODE argument");
   if (!StartBridge()) return 1;
-  StderrMessageBoxes boxes;
+  sktool::PrintedMessageBoxes boxes;
   ScopedProgramService<AfxMessageBoxSeam*> boxScope{&ProgramServices::messageBox, &boxes};
   int status = 0;
   {

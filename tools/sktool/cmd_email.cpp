@@ -13,6 +13,7 @@
 #include "Document/CSKDoc.h"
 #include "FolderOpen.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "SktoolMessageBoxes.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
@@ -25,17 +26,6 @@
 #include "SktoolPreferenceServices.h"
 
 namespace {
-
-class StderrMessageBoxes : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int flags, int) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    return (flags & 0xF) == 4 ? 7 : 1;
-  }
-  int DoModal(WindowHandle&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-};
 
 void PrintHandOff(const std::vector<std::string>& argv) {
   std::string line;
@@ -78,7 +68,7 @@ class SettingsScope {
 };
 
 struct Session {
-  StderrMessageBoxes boxes;
+  sktool::PrintedMessageBoxes boxes;
   bool started = false;
   Session() {
     started = FolderOpenStartLibraries();

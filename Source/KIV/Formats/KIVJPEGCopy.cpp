@@ -566,8 +566,6 @@ int KIVJPEGSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* source, KIVBitmapB
                                        P.resolutionUnit, P.saveAsResolution, nullptr, 0, nullptr, 0,
                                        kPSDCreateAPP13Segment, &out, &size) == 0 &&
             out) {
-          // (The photo's own resolution as exactly as it states it, not rounded to whole pixels.)
-          if (P.saveAsResolutionIsPhotos) PSDSetExactResolution(out, size, P.resolutionUnit, P.saveAsResolutionExact);
           photoshop.append(static_cast<char*>(out), size);
         }
         std::free(out);

@@ -377,11 +377,6 @@ int KIVBasicJPEGUpdateWrittenFile(KIVPrefs* prefs, const char* path, KIVImageInf
       }
     }
   }
-  // (A resolution of the photo's that is no whole number stands in the new file as the
-  // photo states it; setting it again would round it.)
-  const bool exact = P.saveAsResolutionIsPhotos && P.saveAsResolutionExact > 0 &&
-                     P.saveAsResolutionExact != std::round(P.saveAsResolutionExact);
-  if (rec && exact) KIVCloseImage(&rec);
   if (rec) {
     KIVSetResolution(rec, uint16_t(P.saveAsResolutionUnit), uint16_t(P.saveAsResolution));
     KIVCloseImage(&rec);

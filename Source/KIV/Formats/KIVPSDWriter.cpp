@@ -322,9 +322,6 @@ int KIVPSDSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase*
         std::free(resources);
         resources = nullptr;
         resourcesLength = 0;
-      } else if (P.saveAsResolutionIsPhotos) {
-        // (The photo's own resolution as exactly as it states it, not rounded to whole pixels.)
-        PSDSetExactResolution(resources, resourcesLength, P.resolutionUnit, P.saveAsResolutionExact);
       }
     };
     create();

@@ -211,17 +211,6 @@ void WriteExifIFD(Header& h, KIVImageInfoRec* rec, const std::string& date) {
   h.End(0);
 }
 
-// Whether the photo's IFD0 states a resolution of its own: both values, each a
-// rational of neither part zero.
-bool StatesResolution(const EXIFCarriedTree& tree) {
-  int stated = 0;
-  for (const EXIFCarriedEntry& e : tree.ifd0)
-    if ((e.tag == 282 || e.tag == 283) && e.type == kEXIFTypeRational && e.count == 1 && e.value.size() == 8 &&
-        EXIFGetULong(e.value.data(), tree.bigEndian) != 0 && EXIFGetULong(e.value.data() + 4, tree.bigEndian) != 0)
-      ++stated;
-  return stated == 2;
-}
-
 bool RecordHasExif(KIVImageInfoRec* rec, const std::string& date) {
   const KIVExifExposure& c = rec->exifExposure;
   return c.exposureTime != 0 || c.fNumber != 0 || c.exposureProgram || c.isoSpeed || !date.empty() ||
@@ -461,22 +450,14 @@ int KIVTIFFSaveBitmapAsFile(KIVPrefs* prefs, KIVImageInfoRec* rec, KIVBitmapBase
   h.Entry(277, kEXIFTypeShort, 1, 3);
   h.Entry(278, kEXIFTypeLong, 1, uint32_t(bitmap->height));
   h.Entry(279, kEXIFTypeLong, 1, uint32_t(stripLength));
-  // The photo's own resolution stands as its EXIF states it (a fraction is no whole
-  // number of dots); one the settings chose replaces it.
-  if (!(carried && P.saveAsResolutionIsPhotos && StatesResolution(tree))) {
-    const uint32_t resolution = uint32_t(std::max<int16_t>(P.saveAsResolution, 1));
-    h.PutRational(kXResolution, resolution, 1);
-    h.PutRational(kYResolution, resolution, 1);
-    h.Entry(282, kEXIFTypeRational, 1, kXResolution);
-    h.Entry(283, kEXIFTypeRational, 1, kYResolution);
-    h.Entry(284, kEXIFTypeShort, 1, 1);
-    h.Entry(296, kEXIFTypeShort, 1, P.saveAsResolutionUnit == 2 ? 3 : 2);
-  } else {
-    h.Entry(284, kEXIFTypeShort, 1, 1);
-    // (Without a unit the value is in inches, TIFF's default.)
-    if (std::none_of(tree.ifd0.begin(), tree.ifd0.end(), [](const EXIFCarriedEntry& e) { return e.tag == 296; }))
-      h.Entry(296, kEXIFTypeShort, 1, 2);
-  }
+  // The new file states the resolution the settings ask for, over the photo's own.
+  const uint32_t resolution = uint32_t(std::max<int16_t>(P.saveAsResolution, 1));
+  h.PutRational(kXResolution, resolution, 1);
+  h.PutRational(kYResolution, resolution, 1);
+  h.Entry(282, kEXIFTypeRational, 1, kXResolution);
+  h.Entry(283, kEXIFTypeRational, 1, kYResolution);
+  h.Entry(284, kEXIFTypeShort, 1, 1);
+  h.Entry(296, kEXIFTypeShort, 1, P.saveAsResolutionUnit == 2 ? 3 : 2);
   // The photo's own software (carried, or as the record read it), never this program's name.
   if (!carried && !rec->software.empty()) text(305, rec->software.str(), kSoftware, kSoftwareSize);
   char date[24] = {};

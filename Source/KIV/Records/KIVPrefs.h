@@ -29,12 +29,6 @@ class KIVPrefs {
   int16_t jpegResolution = 200;
   int16_t saveAsResolutionUnit = 1;
   int16_t saveAsResolution = 200;
-  // The resolution above is the photo's own (not one the Save As settings chose): a
-  // new file may state it as exactly as the photo's EXIF does.
-  bool saveAsResolutionIsPhotos = false;
-  // That resolution as exactly as the photo states it (118.11 per centimetre, say),
-  // in saveAsResolutionUnit; 0 where it is no photo's own.
-  double saveAsResolutionExact = 0;
   // Transparent pixels are flattened onto white (a new file made of the pixels), not
   // onto the checkerboard the views show them on.
   bool flattenOntoWhite = false;

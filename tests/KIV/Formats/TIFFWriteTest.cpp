@@ -213,24 +213,21 @@ TEST_F(TIFFWrite, LongTextsAreWrittenWhole) {
   EXPECT_EQ(sktest::Run({"identify", path}).exitCode, 0);
 }
 
-// The resolution of a TIFF made from a photo that states one: the photo's own as its
-// EXIF has it (a fraction stays one) where the job keeps the photo's resolution; the
-// one the settings chose where they chose it, or where the photo states none.
-TEST_F(TIFFWrite, ThePhotosOwnResolutionIsWrittenAsItStatesIt) {
+// The resolution of a TIFF made from a photo: the one the settings ask for, in their
+// unit, whatever the photo states (a fraction, another unit, none).
+TEST_F(TIFFWrite, TheAskedResolutionIsWrittenOverThePhotosOwn) {
   SK_SKIP_WITHOUT_PROGRAM("convert");
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   struct Case {
     const char* name;
     const char* stated;  // exiftool's assignment of the photo's resolution, "" for none
     const char* unit;
-    bool photos;         // the job keeps the photo's resolution
     const char* x;       // the new file's, as exiftool reads it
     const char* writtenUnit;
   } cases[] = {
-      {"fraction kept", "28.34", "cm", true, "28.34", "cm"},
-      {"whole kept", "300", "inches", true, "300", "inches"},
-      {"settings chose", "28.34", "cm", false, "150", "inches"},
-      {"none stated", "", "", true, "150", "inches"},
+      {"fraction in cm", "28.34", "cm", "150", "inches"},
+      {"whole in inches", "300", "inches", "150", "inches"},
+      {"none stated", "", "", "150", "inches"},
   };
   KIVMacBitmap bitmap;
   Fill(bitmap, 6, 4);
@@ -250,7 +247,6 @@ TEST_F(TIFFWrite, ThePhotosOwnResolutionIsWrittenAsItStatesIt) {
     ASSERT_EQ(sktest::Run(edit).exitCode, 0);
     KIVLocalImageInfoRec photo;
     photo.SetPath(source);
-    prefs.saveAsResolutionIsPhotos = c.photos;
     const std::string path = source + ".out.tif";
     ASSERT_EQ(KIVTIFFSaveBitmapAsFile(&prefs, &photo, &bitmap, nullptr, path.c_str(), 0, 0, false, nullptr, false,
                                       false, 0),
