@@ -153,7 +153,7 @@ int KIVSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec, bool alsoIPTC) {
       }
     } catch (...) {
       SKLog("Unexpected exception in KIVSaveImagePrefs()");
-      status = kKIVOK;
+      status = kKIVException;
     }
     IPTCDisposeRecord(&iptc);
     return status;

@@ -51,6 +51,11 @@ const Row kRows[] = {
     // A raw file that shows its preview keeps the crop of the preview, in its own XMP.
     {"raw/dng/Canon_EOS_350D_converted_stub.dng", "", {"--set-crop", "0.1,0.1,0.9,0.9,0"},
      "crop: 0.1,0.1,0.9,0.9,0", "", {"Exif.Image.XMLPacket"}, true},
+    // A kind shown through a stand-in is never written: the refusal says why.
+    {"tiff/hopper_bigtiff.tif", "", {"--set-rating", "3"}, "",
+     "rating 3 reads back as 0 (the program cannot store a rating or colour class in this kind of file)", {}},
+    {"tiff/hopper_bigtiff.tif", "", {"--set-class", "2"}, "",
+     "colour class 2 reads back as 0 (the program cannot store a rating or colour class in this kind of file)", {}},
     {"jpeg/progressive/Nikon_D300_progressive.jpg", "", {"--set-rating", "3"}, "",
      "\"Nikon_D300_progressive.jpg\" was left unchanged: its XMP packet does not parse", {}},
     {"jpeg/progressive/Nikon_D300_progressive.jpg", "", {"--set-crop", "0.1,0.1,0.9,0.9,0", "--set-rotation", "1"},

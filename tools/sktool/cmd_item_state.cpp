@@ -23,6 +23,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
+#include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "Preview/MovieTime.h"
@@ -230,6 +231,7 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
   const bool several = files.size() > 1;
   // Why each photo was refused; empty for the photos that were set.
   std::vector<std::string> refused(files.size());
+  std::vector<std::string> writerWords(files.size());
   std::string error;
   {
     Session session;
@@ -282,9 +284,13 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
         refused[i] = "the crop could not be stored in " + file;
         continue;
       }
-      if (colorClass >= 0) doc.SetItemColorClass(cell, int16_t(colorClass), prefs);
-      if (rating >= 0) doc.SetItemRating(cell, int16_t(rating), true, prefs);
+      // The writers' words for a change they could not make, for the refusal below.
+      std::vector<KIVFileNote> notes;
+      if (colorClass >= 0) doc.SetItemColorClass(cell, int16_t(colorClass), prefs, &notes);
+      if (rating >= 0) doc.SetItemRating(cell, int16_t(rating), true, prefs, &notes);
       if (tag >= 0) doc.SetItemTag(cell, tag == 1, prefs);
+      for (const KIVFileNote& note : notes)
+        if (!note.nothingToDo && !note.reason.empty()) writerWords[i] += (writerWords[i].empty() ? "" : "; ") + note.reason;
     }
   }
   if (!reading) {
@@ -309,7 +315,8 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
       check(rating >= 0, "rating", std::to_string(rating), std::to_string(back.rating));
       check(tag >= 0, "tag", std::to_string(tag), std::to_string(back.tag));
       if (!lost.empty()) {
-        refused[i] = "'" + files[i] + "' did not keep what was asked: " + lost;
+        refused[i] = "'" + files[i] + "' did not keep what was asked: " + lost +
+                     (writerWords[i].empty() ? "" : " (" + writerWords[i] + ")");
         continue;
       }
       if (several) std::printf("photo: %s\n", files[i].c_str());

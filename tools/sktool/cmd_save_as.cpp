@@ -31,21 +31,11 @@
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Sktool.h"
+#include "SktoolMessageBoxes.h"
 #include "Variables/CSequence.h"
 #include "SktoolPreferenceServices.h"
 
 namespace {
-
-class PrintedBoxes : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int flags, int) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    return (flags & 0xF) == 4 ? 7 : 1;
-  }
-  int DoModal(WindowHandle&) override { return 2; }
-  bool IsModalRunLoop() override { return false; }
-  bool IsEventTrackingRunLoop() override { return false; }
-};
 
 class QuietView : public CProgressView {
  public:
@@ -153,7 +143,7 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
   s.lastDestPath = PathUtils::AddTrailingSlash(dest);
   s.openDestination = false;
 
-  PrintedBoxes boxes;
+  sktool::PrintedMessageBoxes boxes;
   ScopedProgramService boxScope(&ProgramServices::messageBox, &boxes);
   ScopedProgramService<ProgressDialogRunner> quiet(&ProgramServices::progressDialog, &RunQuietly);
   struct Session {

@@ -253,7 +253,8 @@ int KIVProxyGetImageInfo(KIVPrefs*, KIVImageInfoRec* rec, VTFILE*) {
   return kKIVOK;
 }
 
-int KIVProxySaveImagePrefs(KIVPrefs*, KIVImageInfoRec*) { return kKIVOK; }
+// Nothing is written into a kind shown through a stand-in: no success without a write.
+int KIVProxySaveImagePrefs(KIVPrefs*, KIVImageInfoRec*) { return kKIVBadArgument; }
 
 int KIVProxyDrawPlaceholder(KIVPrefs*, KIVImageInfoRec* rec, KIVBitmapBase* bitmap, int32_t targetSize) {
   if (!rec || !bitmap) return kKIVBadArgument;

@@ -214,7 +214,8 @@ TEST_F(Proxy, CopiesCarryNoPrefs) {
   ASSERT_EQ(KIVGetDescription(&prefs, path.c_str(), kKIVProxyType, &rec), 0);
   ASSERT_EQ(KIVGetImageInfo(&prefs, rec, 1), 0);
   rec->rating = 4;
-  EXPECT_EQ(KIVProxySaveImagePrefs(&prefs, rec), 0);
+  // Nothing is kept for such a file, and the save says so rather than succeed.
+  EXPECT_EQ(KIVProxySaveImagePrefs(&prefs, rec), kKIVBadArgument);
   const std::string out = sktest::MakeTempDir("out");
   EXPECT_EQ(KIVProxyCopyFile(&prefs, rec, (out + "/doc.txt").c_str(), true, nullptr, false), 0);
   EXPECT_EQ(sktest::ReadFile(out + "/doc.txt"), "hello");
