@@ -292,6 +292,8 @@ std::string Listed(const std::vector<std::string>& items) {
   return out;
 }
 
+const std::string kPadNotWritten = "the Stationery Pad's fields could not be written into the copy: ";
+
 bool CopyThroughWork(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Request& request,
                      const std::string& folder, const std::string& wanted, bool final, IPTCRec* iptc,
                      std::string& name) {
@@ -307,7 +309,7 @@ bool CopyThroughWork(CopyFileServices& services, KIVPrefs* prefs, const CopyFile
   if (ok && iptc) {
     const int status = DoSaveIPTC(nullptr, prefs, work.c_str(), iptc, true, true);
     ok = status == 0;
-    if (!ok) tFailure = "the Stationery Pad's fields could not be written into the copy: " + KIVStatusText(status);
+    if (!ok) tFailure = kPadNotWritten + KIVStatusText(status);
     AddMadeFiles(family, folder, workName);
   }
   if (!ok) {
@@ -395,7 +397,16 @@ bool DoImageCopy(CopyFileServices& services, KIVPrefs* prefs, const CopyFile::Re
   services.BeforeCopy(request.sourcePath, PathUtils::AppendPathComponent(folder, wanted));
   name.clear();
 
-  return CopyThroughWork(services, prefs, request, folder, wanted, final, writeIPTC ? record.rec : nullptr, name);
+  if (CopyThroughWork(services, prefs, request, folder, wanted, final, writeIPTC ? record.rec : nullptr, name))
+    return true;
+  // A photo the pad could not be written into (a damaged file the reader still takes)
+  // is copied as it is and named, rather than left behind on the card.
+  if (!writeIPTC || request.move || tFailure.rfind(kPadNotWritten, 0) != 0) return false;
+  AddNote(request.sourcePath + " got no Stationery Pad: its fields could not be written into it (" +
+          tFailure.substr(kPadNotWritten.size()) + "); it was copied as it is.");
+  tFailure.clear();
+  name.clear();
+  return CopyThroughWork(services, prefs, request, folder, wanted, final, nullptr, name);
 }
 
 // The plain route: the file itself under a unique name, never replacing one.

@@ -83,14 +83,19 @@ TEST(IngestStationery, CopiesHoldThePadOrAreNamedWithWhyAndLeaveNothing) {
       }
       continue;
     }
+    // A photo the pad could not be written into is still copied, as it is, under the
+    // template's name, and named once with why; no work file stays.
     EXPECT_NE(r.exitCode, 0) << said;
-    EXPECT_TRUE(made.empty()) << "a copy or work file was left: " << made.front();
-    for (const std::string& folder : {primary, secondary}) {
-      const std::string line = "Error copying: " + source + " to: " + folder;
-      const size_t at = said.find(line);
-      ASSERT_NE(at, std::string::npos) << said;
-      EXPECT_NE(said.substr(at, said.find('\n', at) - at).find(c.why), std::string::npos) << said;
+    ASSERT_EQ(made.size(), 2u) << said;
+    for (const std::string& copy : made) {
+      EXPECT_EQ(fs::path(copy).stem().string(), "I_SMALL") << copy;
+      EXPECT_EQ(sktest::ReadFile(copy), bytes) << copy << " is not the card's file as it is";
     }
+    const std::string line = "No Stationery Pad for " + source + ": its fields could not be written into it (";
+    const size_t at = said.find(line);
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_NE(said.substr(at, said.find('\n', at) - at).find(c.why), std::string::npos) << said;
+    EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "named twice: " << said;
   }
 }
 
