@@ -818,6 +818,12 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        [&f](const Change& c) {
          return !c.lost && f.source->Has("IPTC:" + c.key.substr(6)) && f.source->Value("IPTC:" + c.key.substr(6)) == c.value;
        }},
+      {"a photo's second IIM block (a TIFF's copy in its Photoshop block) is one record in the new file: each of "
+       "its values stands there as it was",
+       {"IPTC2:*"},
+       [&f](const Change& c) {
+         return c.lost && f.output->Has("IPTC:" + c.key.substr(6)) && f.output->Value("IPTC:" + c.key.substr(6)) == c.value;
+       }},
       {"an IIM record written anew states its version and character set",
        {"IPTC:CodedCharacterSet", "IPTC:ApplicationRecordVersion", "IPTC2:CodedCharacterSet",
         "IPTC2:ApplicationRecordVersion", "Iptc.Envelope.CharacterSet", "Iptc.Application2.RecordVersion"}},
