@@ -56,6 +56,9 @@ const std::vector<std::string> kEveryOutput = {
     "IFD0:PlanarConfiguration", "IFD0:RowsPerStrip", "IFD0:SubfileType", "IFD0:YCbCrPositioning",
     "IFD0:YCbCrSubSampling", "IFD0:TileWidth", "IFD0:TileLength", "IFD0:Predictor", "IFD0:ExtraSamples",
     "IFD0:SampleFormat", "IFD0:FillOrder",
+    // (an old-style JPEG's tables and process: the old pixels' coding)
+    "IFD0:JPEGProc", "IFD0:JPEGQTables", "IFD0:JPEGDCTables", "IFD0:JPEGACTables",
+    "Exif.Image.JPEGProc", "Exif.Image.JPEGQTables", "Exif.Image.JPEGDCTables", "Exif.Image.JPEGACTables",
     "Exif.Image.NewSubfileType", "Exif.Image.Compression", "Exif.Image.PhotometricInterpretation",
     "Exif.Image.BitsPerSample", "Exif.Image.SamplesPerPixel", "Exif.Image.PlanarConfiguration",
     "Exif.Image.RowsPerStrip", "Exif.Image.YCbCrPositioning", "Exif.Image.YCbCrSubSampling",

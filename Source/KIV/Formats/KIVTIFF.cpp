@@ -144,6 +144,7 @@ struct RowJob {
   const uint32_t* palette = nullptr;  // packed 0xRRGGBB00 values
   int32_t width = 0;
   TileBand* tiles = nullptr;  // set for a tiled file
+  const uint32_t* raster = nullptr;  // the whole image as libtiff's RGBA reader gives it
 };
 
 using KIVTIFFRowConverter = int (*)(const RowJob& job, uint32_t sourceRow, KIVBitmapBase* target,
@@ -341,6 +342,15 @@ int KIVTIFFConvertPlanarRow(const RowJob& job, uint32_t y, KIVBitmapBase* t, int
   return kKIVOK;
 }
 
+// A row of the image decoded whole (old-style JPEG, whose codec gives no rows of RGB).
+int KIVTIFFConvertRasterRow(const RowJob& job, uint32_t y, KIVBitmapBase* t, int32_t ty) {
+  const uint32_t* from = job.raster + size_t(y) * size_t(job.width);
+  uint8_t* row = TargetRow(t, ty);
+  for (int32_t x = 0; x < job.width; ++x)
+    Put(t, row, x, uint8_t(TIFFGetR(from[x])), uint8_t(TIFFGetG(from[x])), uint8_t(TIFFGetB(from[x])));
+  return kKIVOK;
+}
+
 int KIVTIFFConvertGrayRow(const RowJob& job, uint32_t y, KIVBitmapBase* t, int32_t ty) {
   if (int status = ReadRow(job, y)) return status;
   uint8_t* row = TargetRow(t, ty);
@@ -409,7 +419,7 @@ bool SupportedVariant(const KIVLocalImageInfoRec& L) {
     case 5: return bits >= 8;
     case 6:
       // libtiff's JPEG codec gives RGB whatever the subsampling.
-      return L.compression == 7 ||
+      return L.compression == 7 || L.compression == 6 ||
              (L.ycbcrSubsampling[1] == 1 && (L.ycbcrSubsampling[0] == 1 || L.ycbcrSubsampling[0] == 2));
     default: return false;
   }
@@ -428,6 +438,45 @@ int Log2(int factor) {
   int n = 0;
   while ((1 << n) < factor) ++n;
   return n;
+}
+
+// The rows into the bitmap, each `factor` × `factor` block of pixels averaged.
+int EmitRows(const RowJob& job, KIVTIFFRowConverter convert, const KIVLocalImageInfoRec* L, KIVBitmapBase* bitmap,
+             int factor, KIVBitmapBase* rowBitmap, std::vector<uint16_t>& acc) {
+  const int32_t height = L->imageHeight;
+  const int32_t outWidth = L->imageWidth / factor, outHeight = height / factor;
+  const int shift = 2 * Log2(factor);
+  const uint32_t half = (1u << shift) >> 1;
+  int32_t outRow = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    if (factor == 1) {
+      if (int status = convert(job, uint32_t(y), bitmap, y)) return status;
+      continue;
+    }
+    if (outRow >= outHeight) break;
+    if (int status = convert(job, uint32_t(y), rowBitmap, 0)) return status;
+    const uint8_t* src = rowBitmap->firstChannel;
+    uint16_t* sums = acc.data() + size_t(y % factor) * size_t(outWidth) * 3;
+    for (int32_t x = 0; x < outWidth; ++x) {
+      uint32_t s[3] = {0, 0, 0};
+      for (int i = 0; i < factor; ++i) {
+        const uint8_t* p = src + ptrdiff_t(x * factor + i) * rowBitmap->pixelStride;
+        for (int c = 0; c < 3; ++c) s[c] += p[c * rowBitmap->channelStep];
+      }
+      for (int c = 0; c < 3; ++c) sums[x * 3 + c] = uint16_t(s[c]);
+    }
+    if (y % factor != factor - 1) continue;
+    uint8_t* dest = TargetRow(bitmap, outRow);
+    for (int32_t x = 0; x < outWidth; ++x) {
+      uint32_t s[3] = {0, 0, 0};
+      for (int r = 0; r < factor; ++r)
+        for (int c = 0; c < 3; ++c) s[c] += acc[(size_t(r) * size_t(outWidth) + size_t(x)) * 3 + c];
+      Put(bitmap, dest, x, uint8_t((s[0] + half) >> shift), uint8_t((s[1] + half) >> shift),
+          uint8_t((s[2] + half) >> shift));
+    }
+    ++outRow;
+  }
+  return kKIVOK;
 }
 
 int DecodeRows(KIVLocalImageInfoRec* L, const KIVTIFFMemoryStream* stream, KIVBitmapBase* bitmap, int factor) {
@@ -475,6 +524,32 @@ int DecodeRows(KIVLocalImageInfoRec* L, const KIVTIFFMemoryStream* stream, KIVBi
       const uint64_t count = TIFFGetStrileByteCount(handles.h[0], i);
       if (offset > uint64_t(dataSize) || count > uint64_t(dataSize) - offset) return kKIVBadFormat;
     }
+  }
+
+  // Old-style JPEG: libtiff's codec decodes it only whole, through its RGBA reader.
+  if (L->compression == 6) {
+    if (TIFFIsTiled(handles.h[0]))
+      for (uint32_t i = 0, tiles = TIFFNumberOfTiles(handles.h[0]); i < tiles; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(handles.h[0], i);
+        const uint64_t count = TIFFGetStrileByteCount(handles.h[0], i);
+        if (offset > uint64_t(dataSize) || count > uint64_t(dataSize) - offset) return kKIVBadFormat;
+      }
+    char message[1024] = "";
+    if (TIFFRGBAImageOK(handles.h[0], message) != 1) return kKIVUnsupportedVariant;
+    std::vector<uint32_t> raster;
+    try {
+      raster.resize(size_t(width) * size_t(height));
+    } catch (const std::bad_alloc&) {
+      return kKIVOutOfMemory;
+    }
+    if (TIFFReadRGBAImageOriented(handles.h[0], uint32_t(width), uint32_t(height), raster.data(), ORIENTATION_TOPLEFT,
+                                  1) != 1)
+      return kKIVBadFormat;
+    RowJob job;
+    job.rec = L;
+    job.width = width;
+    job.raster = raster.data();
+    return EmitRows(job, KIVTIFFConvertRasterRow, L, bitmap, factor, rowBitmap.get(), acc);
   }
 
   std::vector<uint32_t> palette;
@@ -566,38 +641,7 @@ int DecodeRows(KIVLocalImageInfoRec* L, const KIVTIFFMemoryStream* stream, KIVBi
   job.width = width;
   if (!band.tile.empty()) job.tiles = &band;
 
-  const int shift = 2 * Log2(factor);
-  const uint32_t half = (1u << shift) >> 1;
-  int32_t outRow = 0;
-  for (int32_t y = 0; y < height; ++y) {
-    if (factor == 1) {
-      if (int status = convert(job, uint32_t(y), bitmap, y)) return status;
-      continue;
-    }
-    if (outRow >= outHeight) break;
-    if (int status = convert(job, uint32_t(y), rowBitmap.get(), 0)) return status;
-    const uint8_t* src = rowBitmap->firstChannel;
-    uint16_t* sums = acc.data() + size_t(y % factor) * size_t(outWidth) * 3;
-    for (int32_t x = 0; x < outWidth; ++x) {
-      uint32_t s[3] = {0, 0, 0};
-      for (int i = 0; i < factor; ++i) {
-        const uint8_t* p = src + ptrdiff_t(x * factor + i) * rowBitmap->pixelStride;
-        for (int c = 0; c < 3; ++c) s[c] += p[c * rowBitmap->channelStep];
-      }
-      for (int c = 0; c < 3; ++c) sums[x * 3 + c] = uint16_t(s[c]);
-    }
-    if (y % factor != factor - 1) continue;
-    uint8_t* dest = TargetRow(bitmap, outRow);
-    for (int32_t x = 0; x < outWidth; ++x) {
-      uint32_t s[3] = {0, 0, 0};
-      for (int r = 0; r < factor; ++r)
-        for (int c = 0; c < 3; ++c) s[c] += acc[(size_t(r) * size_t(outWidth) + size_t(x)) * 3 + c];
-      Put(bitmap, dest, x, uint8_t((s[0] + half) >> shift), uint8_t((s[1] + half) >> shift),
-          uint8_t((s[2] + half) >> shift));
-    }
-    ++outRow;
-  }
-  return kKIVOK;
+  return EmitRows(job, convert, L, bitmap, factor, rowBitmap.get(), acc);
 }
 
 // Without an embedded preview or any EXIF thumbnail, the XMP packet's thumbnail
@@ -723,7 +767,7 @@ int KIVTIFFGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* given) {
 
       if (rec->photometric == 6) {
         // JPEG-compressed YCbCr of any subsampling is the codec's to undo.
-        const bool subsampled = L->compression == 7 || (L->ycbcrSubsampling[1] == 1 &&
+        const bool subsampled = L->compression == 7 || L->compression == 6 || (L->ycbcrSubsampling[1] == 1 &&
                                 (L->ycbcrSubsampling[0] == 1 || L->ycbcrSubsampling[0] == 2));
         if (!subsampled) status = kKIVBadFormat;
         if (!L->ycbcrFactors[0] && !L->ycbcrFactors[1] && !L->ycbcrFactors[2] && !L->ycbcrFactors[3])
