@@ -56,9 +56,6 @@ const std::vector<std::string> kEveryOutput = {
     "IFD0:PlanarConfiguration", "IFD0:RowsPerStrip", "IFD0:SubfileType", "IFD0:YCbCrPositioning",
     "IFD0:YCbCrSubSampling", "IFD0:TileWidth", "IFD0:TileLength", "IFD0:Predictor", "IFD0:ExtraSamples",
     "IFD0:SampleFormat", "IFD0:FillOrder",
-    // (an old-style JPEG's tables and process: the old pixels' coding)
-    "IFD0:JPEGProc", "IFD0:JPEGQTables", "IFD0:JPEGDCTables", "IFD0:JPEGACTables",
-    "Exif.Image.JPEGProc", "Exif.Image.JPEGQTables", "Exif.Image.JPEGDCTables", "Exif.Image.JPEGACTables",
     "Exif.Image.NewSubfileType", "Exif.Image.Compression", "Exif.Image.PhotometricInterpretation",
     "Exif.Image.BitsPerSample", "Exif.Image.SamplesPerPixel", "Exif.Image.PlanarConfiguration",
     "Exif.Image.RowsPerStrip", "Exif.Image.YCbCrPositioning", "Exif.Image.YCbCrSubSampling",
@@ -116,6 +113,9 @@ const std::vector<std::string> kOldPixelCoding = {
     "IFD0:YCbCrCoefficients", "Exif.Image.YCbCrCoefficients",
     // the tables of a TIFF's own JPEG-compressed strips or tiles
     "IFD0:JPEGTables", "Exif.Image.JPEGTables",
+    // an old-style JPEG's process and tables
+    "IFD0:JPEGProc", "IFD0:JPEGQTables", "IFD0:JPEGDCTables", "IFD0:JPEGACTables",
+    "Exif.Image.JPEGProc", "Exif.Image.JPEGQTables", "Exif.Image.JPEGDCTables", "Exif.Image.JPEGACTables",
     // the range of the photo's own samples, not of the new ones
     "IFD0:MinSampleValue", "IFD0:MaxSampleValue",
     // the inks and dot range of the photo's separated (CMYK) samples; the new ones are RGB
@@ -754,6 +754,29 @@ bool MovieGPS(const std::string& key, const std::string& value, const Facts& f) 
 bool DecidedByItsOwnRule(const std::string& key) { return IsSizeKey(key) || IsResolutionKey(key) || IsOrientationKey(key); }
 
 // Save As's written allow-list for one new file, each entry with its reason.
+// The bytes of the photo's maker note, as exiv2 counts them (0: none); asked once a file.
+size_t MakerNoteBytes(const std::string& path) {
+  static std::map<std::string, size_t> known;
+  if (auto at = known.find(path); at != known.end()) return at->second;
+  const sktest::RunResult r = sktest::Run({"exiv2", "-q", "-K", "Exif.Photo.MakerNote", "-Pc", path});
+  return known[path] = size_t(std::strtoull(r.out.c_str(), nullptr, 10));
+}
+
+// A maker note's own fields: exiv2's vendor groups, exiftool's vendor groups.
+bool IsMakerNoteKey(const std::string& key) {
+  if (key == "Exif.Photo.MakerNote") return true;
+  if (key.rfind("Exif.", 0) == 0) {
+    for (const char* own : {"Exif.Image.", "Exif.Photo.", "Exif.GPSInfo.", "Exif.Iop.", "Exif.Thumbnail.", "Exif.Image2."})
+      if (key.rfind(own, 0) == 0) return false;
+    return true;
+  }
+  const std::string group = key.substr(0, key.find(':'));
+  for (const char* own : {"IFD0", "IFD1", "ExifIFD", "GPS", "InteropIFD", "File", "System", "Composite", "JFIF",
+                          "ICC_Profile", "IPTC", "IPTC2", "Photoshop", "ExifTool", "MPF0", "APP14"})
+    if (group == own) return false;
+  return group.rfind("XMP", 0) != 0 && group.rfind("ICC", 0) != 0;
+}
+
 skfidelity::AllowList SaveAsAllowances(const Facts& f) {
   using skfidelity::Change;
   auto lostOnly = [](const Change& c) { return c.lost; };
@@ -767,6 +790,10 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        kNoOutputHolds, lostOnly},
       {"the camera raw settings, dropped on purpose: the new pixels hold their crop and white balance (only their loss)",
        kDroppedOnPurpose, lostOnly},
+      {"a maker note larger than a JPEG's one Exif segment holds (64 KB) has no place in a JPEG (only its loss)", {},
+       [&f](const Change& c) {
+         return f.jpeg && c.lost && IsMakerNoteKey(c.key) && MakerNoteBytes(f.sourcePath) > 65533 - 8;
+       }},
       {"how the photo's own pixels were coded, which the new RGB samples would misdescribe (only their loss)",
        kOldPixelCoding, lostOnly},
       {"crops and rotation of the old pixels, where the new image has another size or its turn (only their loss)",
