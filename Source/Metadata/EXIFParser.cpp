@@ -1073,6 +1073,28 @@ void IFDWalk::ParseGPS(uint32_t gpsOffset) {
     auto coordinate = [](const Entry& e) {
       return (e.type == kEXIFTypeRational || e.type == kEXIFTypeSRational) && e.count == 3;
     };
+    // A position some writers put as text ("52,00000,50,00000,34,01180"): its first
+    // three numbers are the degrees, minutes and seconds, as exiftool reads it.
+    auto readCoordinateText = [&](const Entry& e, uint32_t (*r)[2]) {
+      std::string text;
+      if (e.type != kEXIFTypeASCII || e.count < 6 || e.count > 64 || EXIFReadTextAt(mFile, e.offset, e.count, text))
+        return false;
+      int found = 0;
+      for (size_t at = 0; at < text.size() && found < 3;) {
+        if (!std::isdigit(static_cast<unsigned char>(text[at]))) {
+          ++at;
+          continue;
+        }
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str() + at, &end);
+        if (!(v >= 0 && v < 1e6)) return false;
+        r[found][0] = static_cast<uint32_t>(std::llround(v * 1000));
+        r[found][1] = 1000;
+        ++found;
+        at = size_t(end - text.c_str());
+      }
+      return found == 3;
+    };
     // Inline texts count only when they end in their zero byte.
     auto readShortText = [&](const Entry& e, std::string& out) {
       if (e.count <= 4) {
@@ -1123,10 +1145,10 @@ void IFDWalk::ParseGPS(uint32_t gpsOffset) {
         case 1: if (ascii12) latRef = firstChar; break;
         case 3: if (ascii12) lonRef = firstChar; break;
         case 2:
-          if (coordinate(e)) haveLat = readRationals(e, lat, 3);
+          haveLat = coordinate(e) ? readRationals(e, lat, 3) : readCoordinateText(e, lat);
           break;
         case 4:
-          if (coordinate(e)) haveLon = readRationals(e, lon, 3);
+          haveLon = coordinate(e) ? readRationals(e, lon, 3) : readCoordinateText(e, lon);
           break;
         case 5: if (byteLike && e.count == 1) altRef = e.raw[8]; break;
         case 6:
