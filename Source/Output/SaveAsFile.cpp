@@ -66,6 +66,28 @@ std::string ExistingExtension(const std::string& name, uint32_t type) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+// The box a JPEG photo's scale-on-decode load is given, or 0 when it is decoded whole:
+// it must be scaled down, with no crop (whose size the decode would have to know)
+// and a size the settings can give before the decode. The decoder keeps at least
+// that size; the job's own scaling and sharpening do the rest.
+int32_t DCTScaleBox(const SaveAsSettings& s, KIVPrefs* prefs, KIVImageInfoRec* info, bool fromPreview,
+                    bool quarterTurn) {
+  if (info->typeCode != kKIVJPEGType || s.scaleType < 1 || s.scaleType > 3) return 0;
+  const int32_t width = quarterTurn ? info->imageHeight : info->imageWidth;
+  const int32_t height = quarterTurn ? info->imageWidth : info->imageHeight;
+  if (width <= 0 || height <= 0) return 0;
+  if (s.applyCrop) {
+    bool hasCrop = true;
+    if (KIVHasNormalizedCrop(prefs, info, fromPreview, &hasCrop) != kKIVOK || hasCrop) return 0;
+  }
+  int32_t box = 0;
+  if (!SaveAsBoxSizeFor(s, width, height, &box)) return 0;
+  if (box < kMinBox || box > kMaxBox) return 0;
+  // Half the photo's longer side or more: no DCT scale would fit, the full decode does.
+  if (int64_t(box) * 2 > std::max(width, height)) return 0;
+  return box;
+}
+
 }  // namespace
 
 uint32_t SaveAsOutputType(int32_t imageType) {
@@ -264,6 +286,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
   try {
     int status = kKIVOK;
     bool raw = false;
+    int32_t dctBox = 0;  // the box a scale-on-decode load was given, or 0 for a full decode
     // Which crop applies: the one set on the preview or on the full image.
     bool fromPreview = useRawPreview;
     const bool movie = SKDoc_ItemIsAMovie(doc, prefs, cell);
@@ -281,7 +304,9 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
       // make it, its largest embedded preview only where it cannot.
       // (For other modules the flag asks for eight bits a channel.)
       if (raw) fromPreview = false;
-      bitmap.reset(KIVMacLoadImage(prefs, info.get(), raw ? false : useRawPreview, 0, &status));
+      dctBox = DCTScaleBox(s, prefs, info.get(), fromPreview, quarterTurn);
+      if (dctBox > 0) bitmap.reset(KIVMacLoadImageScaled(prefs, info.get(), -dctBox, useRawPreview, 0, &status));
+      else bitmap.reset(KIVMacLoadImage(prefs, info.get(), raw ? false : useRawPreview, 0, &status));
       const bool noImage = status != kKIVOK || !bitmap || (bitmap->flags & kKIVBitmapIsPlaceholder);
       if (raw && noImage && !s.allowRAWPreviewsAsSource) {
         job.Refuse("the program cannot decode its full image, and the Save As settings do not allow a raw file's "
@@ -340,12 +365,26 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
     job.Step();
 
     int32_t box = 0;
-    if (!SaveAsBoxSizeFor(s, bitmap->width, bitmap->height, &box)) {
-      job.Refuse("the custom size of the Save As settings is not a valid width and height");
-      return false;
+    if (dctBox > 0) {
+      // Decoded at a DCT scale: the size is the one the full image would have been given.
+      int32_t w = 0, h = 0;
+      SaveAsScaledSize(quarterTurn ? info->imageHeight : info->imageWidth,
+                       quarterTurn ? info->imageWidth : info->imageHeight, dctBox, false, 1.0, 1.0, quarterTurn, &w,
+                       &h);
+      // A record whose size is not its frame's keeps the decoded picture's shape.
+      const bool covers = bitmap->width >= w && bitmap->height >= h &&
+                          std::abs(int64_t(bitmap->width) * h - int64_t(bitmap->height) * w) * 50 <=
+                              int64_t(bitmap->width) * h;
+      if (!covers) ScaleBitmapToBox(bitmap.get(), dctBox, false, 1.0, 1.0, quarterTurn);
+      else if (w != bitmap->width || h != bitmap->height) bitmap->Scale(w, h, true);
+    } else {
+      if (!SaveAsBoxSizeFor(s, bitmap->width, bitmap->height, &box)) {
+        job.Refuse("the custom size of the Save As settings is not a valid width and height");
+        return false;
+      }
+      if (s.scaleType >= 1 && s.scaleType <= 3)
+        ScaleBitmapToBox(bitmap.get(), box, cropped && ratio, ratioWidth, ratioHeight, quarterTurn);
     }
-    if (s.scaleType >= 1 && s.scaleType <= 3)
-      ScaleBitmapToBox(bitmap.get(), box, cropped && ratio, ratioWidth, ratioHeight, quarterTurn);
 
     int16_t profile = -1;
     bool converted = false;

@@ -5,7 +5,12 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
 #include "Foundation/CProgressInfo.h"
+#include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Metadata/IPTCMetadataFiles.h"
@@ -209,6 +214,61 @@ TEST_F(SaveAsFileTest, ExifFollowsTheCheckAndIPTCIsKept) {
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(sktest::ExiftoolValue(path, "EXIF:Model").empty(), !exif) << exif;
     EXPECT_EQ(sktest::ExiftoolValue(path, "IPTC:Urgency", {"-n"}), "5") << exif;
+  }
+}
+
+TEST_F(SaveAsFileTest, AScaledJPEGHasTheSizeAndPixelsOfItsFullDecodeScaled) {
+  // Each scale mode's size comes from the photo's own, whatever scale the decoder
+  // stopped at; the pixels stay those of the full decode scaled by the same scaler.
+  struct Case {
+    const char* file;
+    int32_t type, value, width, height;
+    bool compare;  // upright as stored, so the reference needs no turn
+  } cases[] = {
+      {"jpeg/exif/Nikon_D90.jpg", 1, 1024, 1024, 680, true},     // a quarter decoded
+      {"jpeg/exif/Nikon_D90.jpg", 2, 10, 429, 285, true},        // an eighth
+      {"jpeg/exif/Nikon_D90.jpg", 3, 800, 800, 531, true},       // custom width
+      {"jpeg/exif/Nikon_D90.jpg", 1, 3000, 3000, 1993, true},    // no DCT scale fits
+      {"jpeg/exif/Panasonic_DMC-FZ18.jpg", 1, 1000, 750, 1000, false},  // turned upright
+  };
+  for (const Case& c : cases) {
+    const std::string source = sktest::TestDataPath(c.file);
+    SK_SKIP_WITHOUT_TESTDATA(source);
+    fs::remove_all(out);
+    Settings() = SaveAsSettings();
+    Settings().lastDestPath = out;
+    Settings().openDestination = false;
+    Settings().scaleType = c.type;
+    Settings().boxSize = c.value;
+    Settings().percentage = c.value;
+    Settings().customWidth = c.value;
+    Settings().customHeight = 0;
+    const std::string label = std::string(c.file) + " mode " + std::to_string(c.type) + " " + std::to_string(c.value);
+    const std::string path = SaveOne(c.file);
+    ASSERT_FALSE(path.empty()) << label;
+    int status = 0;
+    std::unique_ptr<KIVMacBitmap> saved(KIVMacLoadImageFromPath(path.c_str(), 0, &status));
+    ASSERT_TRUE(saved) << label;
+    EXPECT_EQ(saved->width, c.width) << label;
+    EXPECT_EQ(saved->height, c.height) << label;
+    if (!c.compare || saved->width != c.width || saved->height != c.height) continue;
+    std::unique_ptr<KIVMacBitmap> reference(KIVMacLoadImageFromPath(source.c_str(), 0, &status));
+    ASSERT_TRUE(reference) << label;
+    reference->Scale(c.width, c.height, true);
+    double sum = 0;
+    int worst = 0;
+    for (int y = 0; y < c.height; ++y) {
+      const uint8_t* a = saved->firstChannel + ptrdiff_t(y) * saved->rowBytes;
+      const uint8_t* b = reference->firstChannel + ptrdiff_t(y) * reference->rowBytes;
+      for (int x = 0; x < c.width; ++x, a += saved->pixelStride, b += reference->pixelStride)
+        for (int k = 0; k < 3; ++k) {
+          const int d = std::abs(int(a[k * saved->channelStep]) - int(b[k * reference->channelStep]));
+          sum += d;
+          worst = std::max(worst, d);
+        }
+    }
+    const double mean = sum / (3.0 * c.width * c.height);
+    EXPECT_LT(mean, 1.5) << label << " (worst " << worst << ")";
   }
 }
 

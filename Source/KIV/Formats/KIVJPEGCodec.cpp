@@ -1,5 +1,7 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 
+#include <climits>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -292,13 +294,18 @@ int DecodeWithLibrary(DecodeState* st, const uint8_t* data, size_t length, KIVBi
   const int32_t imageH = static_cast<int32_t>(cinfo->image_height);
   int32_t wantW = imageW, wantH = imageH;
   unsigned denom = 1;
+  // A negative target asks for the DCT scale alone: the caller scales the rest.
+  const bool scaleOnlyInDCT = target < 0;
+  if (scaleOnlyInDCT) target = target == INT32_MIN ? INT32_MAX : -target;
   if (target > 0) {
     KIVFitSize(wantW, wantH, target);
     double w = imageW, h = imageH;
     while (denom < 8) {
       w /= 2;
       h /= 2;
-      if (w >= wantW && h >= wantH) denom *= 2;
+      // The library rounds a scaled side up: what it gives is what must cover.
+      const double gotW = scaleOnlyInDCT ? std::ceil(w) : w, gotH = scaleOnlyInDCT ? std::ceil(h) : h;
+      if (gotW >= wantW && gotH >= wantH) denom *= 2;
       else break;
     }
   }
@@ -310,7 +317,7 @@ int DecodeWithLibrary(DecodeState* st, const uint8_t* data, size_t length, KIVBi
   jpeg_calc_output_dimensions(cinfo);
   const int32_t outW = static_cast<int32_t>(cinfo->output_width);
   const int32_t outH = static_cast<int32_t>(cinfo->output_height);
-  const bool direct = target <= 0 || (outW == wantW && outH == wantH);
+  const bool direct = target <= 0 || scaleOnlyInDCT || (outW == wantW && outH == wantH);
 
   st->status = bitmap->CreateNoThrow(direct ? outW : wantW, direct ? outH : wantH, 24, bitmap->profileID);
   if (st->status != kKIVOK) {

@@ -30,7 +30,9 @@ int KIVBasicJPEGIsComplete(const char* path, bool* complete);
 
 // Decodes `length` bytes at `offset` of the file (the rest of the file from offset
 // when length is 0) into the bitmap; target size 0 is full size, else the longer side
-// becomes the target. 0, 1, 5, 7, 9, 10 or the bitmap's status.
+// becomes the target. A negative target -N decodes at the coarsest DCT scale (1/2,
+// 1/4, 1/8) that still covers the size a box of N gives on both sides, and scales no
+// further. 0, 1, 5, 7, 9, 10 or the bitmap's status.
 int KIVBasicJPEGLoadImage(const char* path, uint64_t offset, uint64_t length, KIVBitmapBase* bitmap,
                           int32_t targetSize);
 // Decodes JPEG bytes into the bitmap, which it (re)creates. Truncated data decodes as

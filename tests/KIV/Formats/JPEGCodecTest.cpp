@@ -89,6 +89,43 @@ TEST(JPEGCodec, AScaledDecodeIsTheDCTSizeThroughTheScaler) {
   }
 }
 
+TEST(JPEGCodec, ANegativeTargetStopsAtTheCoarsestDCTScaleThatCoversIt) {
+  // The caller scales the rest itself: never below the size the box asks on either
+  // side, never above the photo's own, and never resampled.
+  struct Case {
+    int32_t w, h, target, outW, outH;
+  } cases[] = {
+      {4000, 3000, -1000, 1000, 750},  // exactly a quarter
+      {4000, 3000, -1001, 2000, 1500}, // a pixel more than a quarter: a half
+      {4000, 3000, -999, 1000, 750},   {4000, 3000, -400, 500, 375},   // at most an eighth
+      {4000, 3000, -100, 500, 375},    {4000, 3000, -2500, 4000, 3000}, // above a half: whole
+      {4000, 3000, -6000, 4000, 3000},                                  // never enlarged
+      {3000, 4000, -1000, 750, 1000},                                   // upright
+      {1001, 751, -125, 126, 94},      // the library rounds an odd side up
+  };
+  for (const Case& c : cases) {
+    const std::string jpeg = EncodeGradient(c.w, c.h, 60);
+    KIVMacBitmap b;
+    ASSERT_EQ(DecompressJPEG(Bytes(jpeg), jpeg.size(), &b, c.target), kKIVOK) << c.w << "x" << c.h << " " << c.target;
+    EXPECT_EQ(b.width, c.outW) << c.w << "x" << c.h << " " << c.target;
+    EXPECT_EQ(b.height, c.outH) << c.w << "x" << c.h << " " << c.target;
+  }
+  // The same pixels as a decode whose target is that DCT size exactly.
+  const std::string jpeg = EncodeGradient(4000, 3000, 60);
+  KIVMacBitmap dct, exact;
+  ASSERT_EQ(DecompressJPEG(Bytes(jpeg), jpeg.size(), &dct, -700), kKIVOK);
+  ASSERT_EQ(DecompressJPEG(Bytes(jpeg), jpeg.size(), &exact, 1000), kKIVOK);
+  ASSERT_EQ(dct.width, exact.width);
+  ASSERT_EQ(dct.height, exact.height);
+  int differing = 0;
+  for (int y = 0; y < dct.height; ++y)
+    for (int x = 0; x < dct.width; ++x) {
+      const RGB a = PixelAt(dct, x, y), b = PixelAt(exact, x, y);
+      differing += a.r != b.r || a.g != b.g || a.b != b.b;
+    }
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(JPEGCodec, GreyAndCMYKBecomeRGB) {
   const uint8_t grey[4] = {77, 0, 0, 0};
   const std::string g = EncodeFlat(16, 16, 1, grey);
