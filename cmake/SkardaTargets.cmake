@@ -278,11 +278,14 @@ endfunction()
 # photos, and at -O0 these few loops took most of that time. (The shared header
 # compiled at -O0 does not serve them.)
 function(sk_optimized_sources)
+  set(_files ${ARGN})
+  list(TRANSFORM _files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  # Alone in every build, so that the batches are the same in each.
+  set_source_files_properties(${_files} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}
+                              PROPERTIES SK_UNITY_ALONE ON)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     return()
   endif()
-  set(_files ${ARGN})
-  list(TRANSFORM _files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   set_source_files_properties(${_files} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}
                               PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
