@@ -31,6 +31,10 @@ function(sk_library target)
   endif()
   add_library(${target} STATIC ${_sources})
   set_target_properties(${target} PROPERTIES SK_DEPS "${ARG_DEPS}")
+  # Batched once the folder's file has given its sources their own settings.
+  if(SK_UNITY_BATCH GREATER 1)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL sk_unity_target [[${target}]])")
+  endif()
   # The fuzz build links its targets statically (scripts/fuzz says why): the standard
   # headers are compiled once per library, not once per file, which was a quarter of
   # the fuzz build.
@@ -39,6 +43,77 @@ function(sk_library target)
   endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/Source ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# A library's C++ files compile SK_UNITY_BATCH at a time (0 or 1: each on its own), each
+# batch one translation unit of files of one folder: under the sanitizers most of a
+# file's compile time is the headers it shares with its neighbours. The batch includes
+# its files by paths relative to itself, so another clone's build (CI's) is served by
+# the compiler cache. A file with settings of its own (-O2 loops, definitions), a C
+# file, one marked SK_UNITY_ALONE or one listed in cmake/unity-alone.txt compiles alone.
+set(SK_UNITY_BATCH 0 CACHE STRING "C++ files of a library folder compiled as one translation unit (0: each alone)")
+# The files whose own names (in an unnamed namespace) clash with a neighbour's.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt SK_UNITY_ALONE_FILES REGEX "^[^#]")
+
+# sk_unity_batches(<out> <name> <files of one folder>...): the batch files made for the
+# files, and the files that compile alone.
+function(sk_unity_batches out name)
+  set(_alone "")
+  set(_batch "")
+  set(_batches "")
+  set(_n 0)
+  set(_dir ${CMAKE_BINARY_DIR}/unity/${name})
+  foreach(_f ${ARGN})
+    get_filename_component(_fdir ${_f} DIRECTORY)
+    set(_own "")
+    foreach(_p COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES SKIP_PRECOMPILE_HEADERS SK_UNITY_ALONE)
+      get_source_file_property(_v ${_f} DIRECTORY ${_fdir} ${_p})
+      if(_v)
+        set(_own 1)
+      endif()
+    endforeach()
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_f})
+    if(_own OR NOT _f MATCHES "\\.cpp$" OR _rel IN_LIST SK_UNITY_ALONE_FILES)
+      list(APPEND _alone ${_f})
+      continue()
+    endif()
+    list(APPEND _batch ${_f})
+    list(LENGTH _batch _len)
+    if(_len EQUAL SK_UNITY_BATCH)
+      _sk_unity_write(_file ${_dir} ${_n} ${_batch})
+      list(APPEND _batches ${_file})
+      math(EXPR _n "${_n} + 1")
+      set(_batch "")
+    endif()
+  endforeach()
+  list(LENGTH _batch _len)
+  if(_len EQUAL 1)
+    list(APPEND _alone ${_batch})
+  elseif(_len GREATER 1)
+    _sk_unity_write(_file ${_dir} ${_n} ${_batch})
+    list(APPEND _batches ${_file})
+  endif()
+  set(${out} ${_batches} ${_alone} PARENT_SCOPE)
+endfunction()
+
+function(_sk_unity_write out dir n)
+  set(_text "// Made by cmake/SkardaTargets.cmake (SK_UNITY_BATCH).\n")
+  foreach(_f ${ARGN})
+    file(RELATIVE_PATH _rel ${dir} ${_f})
+    string(APPEND _text "#include \"${_rel}\"\n")
+  endforeach()
+  set(_file ${dir}/batch${n}.cpp)
+  # Rewritten only when it changes, so a configure does not recompile the batch.
+  file(CONFIGURE OUTPUT ${_file} CONTENT "${_text}" @ONLY)
+  set(${out} ${_file} PARENT_SCOPE)
+endfunction()
+
+# sk_unity_target(<static library>): its sources in batches.
+function(sk_unity_target target)
+  get_target_property(_sources ${target} SOURCES)
+  sk_unity_batches(_batched ${target} ${_sources})
+  # The layering test reads the folder's own files.
+  set_target_properties(${target} PROPERTIES SOURCES "${_batched}" SK_SOURCES "${_sources}")
 endfunction()
 
 # sk_core_library(<group>): with SK_SHARED_CORE, the shared library of one group of
@@ -55,6 +130,16 @@ function(sk_core_library group)
   endif()
   if(_targets)
     list(REMOVE_ITEM _deps ${_targets})
+  endif()
+  if(SK_UNITY_BATCH GREATER 1)
+    set(_sources "")
+    foreach(_t ${_targets})
+      get_target_property(_folder_sources ${_t} SK_SOURCES)
+      if(_folder_sources)
+        sk_unity_batches(_batched ${group}/${_t} ${_folder_sources})
+        list(APPEND _sources ${_batched})
+      endif()
+    endforeach()
   endif()
   add_library(${group} SHARED ${_sources})
   target_include_directories(${group} PUBLIC ${CMAKE_SOURCE_DIR}/Source ${CMAKE_SOURCE_DIR})
@@ -194,11 +279,14 @@ endfunction()
 # photos, and at -O0 these few loops took most of that time. (The shared header
 # compiled at -O0 does not serve them.)
 function(sk_optimized_sources)
+  set(_files ${ARGN})
+  list(TRANSFORM _files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  # Alone in every build, so that the batches are the same in each.
+  set_source_files_properties(${_files} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}
+                              PROPERTIES SK_UNITY_ALONE ON)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     return()
   endif()
-  set(_files ${ARGN})
-  list(TRANSFORM _files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   set_source_files_properties(${_files} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}
                               PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
