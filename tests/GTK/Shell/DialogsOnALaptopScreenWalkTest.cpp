@@ -7,11 +7,12 @@
 // The leak checker takes stacks by the frame pointers (many large windows), as the
 // day's walks do; their stacks end inside the libraries that keep none, so what the
 // process keeps to its end is named there: GLib's quarks and GIO's tables, and the
-// state of OpenSSL, which only the interpreter's https client loads.
+// state of OpenSSL, which only the interpreter's https client loads, and what the
+// GPS windows' web view keeps (as the GPS walk says).
 #define SK_TEST_ASAN_OPTIONS ":fast_unwind_on_malloc=1"
 #define SK_TEST_LSAN_SUPPRESSIONS                                                                             \
   "leak:g_quark_from_static_string\nleak:g_quark_from_string\nleak:g_intern_static_string\nleak:libgio-2.0.so\n" \
-  "leak:g_malloc\nleak:libcrypto.so.3\n"
+  "leak:g_malloc\nleak:libcrypto.so.3\nleak:libjavascriptcoregtk-4.1.so\nleak:libwebkit2gtk-4.1.so\n"
 #include <gtest/gtest.h>
 
 #include <gtkmm/button.h>
@@ -151,6 +152,13 @@ const std::vector<DialogCase>& Dialogs() {
       {"Remap Rating to Color Class", {{Menu("Photos", "Remap Rating to Color Class…"), "Remap", "Cancel"}}},
       {"Adjust Capture Times", {{Menu("Photos", "Adjust Capture Times…"), "Adjust Capture Times", "Cancel"}}},
       {"Revert RAW Files", {{Menu("Photos", "Revert RAW Files…"), "Revert RAW Files", "Cancel"}}},
+      {"Extract Previews", {{Menu("Photos", "Extract Previews…"), "Extract Previews", "Cancel"}}},
+      {"Set GPS Coordinates", {{Menu("Photos", "Set GPS Coordinates…"), "Set GPS Coordinates", "Close"}}},
+      {"Set GPS Home", {{Menu("Photos", "Set GPS Home…"), "Set GPS Home", "Cancel"}}},
+      {"Select by Date Range", {{Menu("Edit", "Select by Date Range…"), "Select by Date Range", "Cancel"}}},
+      {"Customize Toolbar", {{Menu("View", "Customize Toolbar…"), "Customize Toolbar", "Cancel"}}},
+      {"Editors for File Types", {{Menu("Skarda", "Editors for File Types…"), "Editors for File Types", "OK"}}},
+      {"Live Ingest", {{Menu("File", "Live Ingest…"), "Live Ingest", "Cancel"}}, true},
       {"Set Info Text", {{Menu("Tools", "Set Info Text…"), "Info Text", "Cancel"}}},
       {"User/Client Variables", {{Menu("Tools", "User/Client Variables…"), "User/Client Variables", "Cancel"}}},
       {"Autocomplete Settings", {{Menu("Tools", "Autocomplete Settings…"), "Autocomplete Settings", "Cancel"}}},
@@ -184,6 +192,9 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
     InstallPreviewWindow();
     InstallPhotoOutput();
     CPreferences::GetPreferences();
+    // The GPS windows' map tiles come from a port of this machine where nothing
+    // listens: their layout needs no tiles, and the walk never reaches the network.
+    CPreferences::GetPreferences()->SetString("GPSMapTileServer", "http://127.0.0.1:9/{z}/{x}/{y}.png");
     CIPTCStationeryLists::InitializeIPTCStationeryLists();
     CSequence::InitGlobalSequence();
     GetShellServices().InitializeIngest();
