@@ -65,10 +65,7 @@ void SkinScrollView(Gtk::ScrolledWindow& scroll) {
   }
   if (auto* table = dynamic_cast<Gtk::TreeView*>(document)) {
     // Several columns keep their own colours; the scroll view is themed all the same.
-    if (table->get_n_columns() == 1 && !table->get_column(0)->get_reorderable()) {
-      AddClass(*table, "sk-skin-table");
-      AddClass(scroll, "sk-skin-list");
-    }
+    if (table->get_n_columns() == 1 && !table->get_column(0)->get_reorderable()) AddClass(*table, "sk-skin-table");
   } else if (auto* text = dynamic_cast<Gtk::TextView*>(document)) {
     AddClass(*text, "sk-skin-textview");
   }

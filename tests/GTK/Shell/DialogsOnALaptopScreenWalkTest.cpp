@@ -322,7 +322,6 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
       while (SKModal::Depth() > static_cast<int>(at)) SKModal::AbortInnermost();
       if (opened) opened->hide();
     }
-    (void)opened;
   }
 
   void WatchTheStep() {
