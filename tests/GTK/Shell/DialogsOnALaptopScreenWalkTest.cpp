@@ -8,8 +8,9 @@
 // day's walks do; their stacks end inside the libraries that keep none, so what the
 // process keeps to its end is named there: GLib's quarks and GIO's tables, and the
 // state of OpenSSL, which only the interpreter's https client loads, and what the
-// GPS windows' web view keeps (as the GPS walk says).
-#define SK_TEST_ASAN_OPTIONS ":fast_unwind_on_malloc=1"
+// GPS windows' web view keeps; the checker skips dynamic TLS, which it misreads for
+// that engine's threads (as the GPS walk says).
+#define SK_TEST_ASAN_OPTIONS ":fast_unwind_on_malloc=1:intercept_tls_get_addr=0"
 #define SK_TEST_LSAN_SUPPRESSIONS                                                                             \
   "leak:g_quark_from_static_string\nleak:g_quark_from_string\nleak:g_intern_static_string\nleak:libgio-2.0.so\n" \
   "leak:g_malloc\nleak:libcrypto.so.3\nleak:libjavascriptcoregtk-4.1.so\nleak:libwebkit2gtk-4.1.so\n"
