@@ -191,6 +191,12 @@ std::string SKTheme::BuildCSS() const {
   css += "scrolledwindow.sk-skin-scroll { background: none; }\n";
   css += "treeview.sk-skin-table { color: " + c("LabelText") + "; background-color: " + c("WindowBackground") +
          "; }\n";
+  // The window's colours above would hide the theme's selection and a pane's frame.
+  css += "treeview.sk-skin-table:selected { color: " + c("SelectedTextViewText") + "; background-color: " +
+         c("SelectedTextViewBackground") + "; }\n";
+  css += "treeview.sk-skin-table:selected:backdrop { background-color: " + c("SelectedNonKeyTextViewBackground") +
+         "; }\n";
+  css += "scrolledwindow.sk-skin-scroll.frame { border-color: " + c("SplitterForeground") + "; }\n";
   css += "textview.sk-skin-textview text { " + textView + "; caret-color: " + c("InsertionPoint") + "; }\n";
   css += "textview.sk-skin-textview text selection { color: " + c("SelectedTextViewText") +
          "; background-color: " + c("SelectedTextViewBackground") + "; }\n";

@@ -17,6 +17,7 @@
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKNative.h"
+#include "Source_GTK/Framework/SKScreenFit.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ void SKWindowController::TakeWindow(const std::string& windowId) {
   m_window->signal_delete_event().connect([this](GdkEventAny*) { return !WindowShouldClose(); }, false);
   ApplyTags();
   BindStandardButtons();
+  SKFitPanesToScreen(m_builder, *m_window);
 }
 
 void SKWindowController::ApplyTags() {

@@ -24,6 +24,7 @@
 #include "Print/PrintUtils.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
+#include "Source_GTK/Framework/SKScreenFit.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKWindowController.h"
@@ -94,6 +95,7 @@ PrintSettingsDialogController::PrintSettingsDialogController(CContactSheetView& 
   Gtk::Window* window = nullptr;
   m_builder->get_widget("window", window);
   m_window.reset(window);
+  if (window) SKFitPanesToScreen(m_builder, *window);
   m_parent = dynamic_cast<Gtk::Window*>(sheet.get_toplevel());
   m_doc = sheet.Grid().Document();
   std::vector<unsigned long> cells;

@@ -39,8 +39,9 @@ namespace {
 
 // Programs that drive the keyboard focus (SK_OWN_DISPLAY=1) get an X server of their
 // own, so that they run beside the others instead of one at a time on the shared one.
+// A program that needs another screen names its size instead (SK_OWN_DISPLAY=1280x800).
 // The server dies with the process that started it (its parent-death signal).
-pid_t StartOwnDisplay() {
+pid_t StartOwnDisplay(const std::string& size) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   const pid_t parent = getpid();
@@ -59,7 +60,8 @@ pid_t StartOwnDisplay() {
       dup2(quiet, 2);
     }
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+    const std::string screen = size + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -623,9 +625,13 @@ int main(int argc, char** argv) {
       // Run by ctest the variable says; run by hand, the program itself (a walk that
       // needs its screen's size, whatever display it was started on).
       const char* own = getenv("SK_OWN_DISPLAY");
-      const bool wanted = own ? std::strcmp(own, "1") == 0 : &sk_test_program_wants_own_display != nullptr;
+      int ownWidth = 0, ownHeight = 0;
+      char ownRest = 0;
+      const bool sized = own && std::sscanf(own, "%dx%d%c", &ownWidth, &ownHeight, &ownRest) == 2 &&
+                         ownWidth > 0 && ownHeight > 0;
+      const bool wanted = own ? std::strcmp(own, "1") == 0 || sized : &sk_test_program_wants_own_display != nullptr;
       if (wanted) {
-        gDisplay = StartOwnDisplay();
+        gDisplay = StartOwnDisplay(sized ? std::string(own) : std::string("1600x1200"));
         if (gDisplay < 0) return 1;
         // A test program that runs itself again keeps to this display.
         setenv("SK_OWN_DISPLAY", "0", 1);

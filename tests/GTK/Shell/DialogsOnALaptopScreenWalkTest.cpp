@@ -1,0 +1,380 @@
+// Every dialog of the program on a laptop's screen of 1280 by 800: each is opened as
+// a user opens it (its menu item with the real pointer, or its key), and then the
+// window and its buttons must lie on what a desktop's top bar leaves of the screen, its closing button must take a real
+// click, and the dialogs that lay out their controls by hand (the template upload
+// dialogs) must show no two controls overlapping and no label cut. One table of
+// dialogs, one check over all of them: a case names every fault it finds.
+// The leak checker takes stacks by the frame pointers (many large windows), as the
+// day's walks do; their stacks end inside the libraries that keep none, so what the
+// process keeps to its end is named there: GLib's quarks and GIO's tables, and the
+// state of OpenSSL, which only the interpreter's https client loads, and what the
+// GPS windows' web view keeps; the checker skips dynamic TLS, which it misreads for
+// that engine's threads (as the GPS walk says).
+#define SK_TEST_ASAN_OPTIONS ":fast_unwind_on_malloc=1:intercept_tls_get_addr=0"
+#define SK_TEST_LSAN_SUPPRESSIONS                                                                             \
+  "leak:g_quark_from_static_string\nleak:g_quark_from_string\nleak:g_intern_static_string\nleak:libgio-2.0.so\n" \
+  "leak:g_malloc\nleak:libcrypto.so.3\nleak:libjavascriptcoregtk-4.1.so\nleak:libwebkit2gtk-4.1.so\n"
+#include <gtest/gtest.h>
+
+#include <gtkmm/button.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/menuitem.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppDialogs/UpdateCheck.h"
+#include "Foundation/AppFolders.h"
+#include "IPTCDialogs/CIPTCStationeryLists.h"
+#include "IPTCDialogs/IPTCDialogsInstall.h"
+#include "IPTCDialogs/IPTCFieldSets.h"
+#include "IPTCDialogs/IPTCPickListCommands.h"
+#include "Settings/CPreferences.h"
+#include "Source_GTK/Framework/CPopupMenuButton.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKTheme.h"
+#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
+#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
+#include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
+#include "Source_GTK/Preview/PreviewWindowController.h"
+#include "Source_GTK/Print/PrintSettingsDialogController.h"
+#include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Variables/CSequence.h"
+#include "VariablesEngineSupport.h"
+#include "tests/support/DialogFitSupport.h"
+#include "tests/support/GtkTestSupport.h"
+#include "tests/support/GuiWalkSupport.h"
+#include "tests/support/PhotographersDaySupport.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
+#include "tests/support/SecretServiceSupport.h"
+#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/TemplateUploadTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+// What a desktop's top bar leaves of it (GNOME's is 32 pixels high).
+constexpr int kWorkAreaHeight = kScreenHeight - 32;
+
+// The program's own X server is a laptop's screen (tests/support/TestMain.cpp reads
+// this before it starts one).
+[[maybe_unused]] const bool kLaptopScreen = setenv("SK_OWN_DISPLAY", "1280x800", 1) == 0;
+
+using sktest::WaitFor;
+using namespace sktest::day;
+
+// How a window is opened: a key, or an item of the browser's menu bar, or a step
+// inside the window opened before it.
+struct Opener {
+  const char* menu = nullptr;  // with item: the menu bar's menu
+  const char* item = nullptr;  // the menu's item, or with no menu the xdotool key
+  std::function<void(Gtk::Window& parent)> within;
+};
+Opener Menu(const char* menu, const char* item) { return {menu, item, {}}; }
+Opener Key(const char* key) { return {nullptr, key, {}}; }
+
+// One window on the way to the dialog: how it opens, the start of its title, and
+// the button that closes it.
+struct Step {
+  Opener open;
+  const char* title;
+  const char* close;
+};
+
+// A dialog of the table: the windows on the way to it, the last one checked.
+struct DialogCase {
+  const char* name;
+  std::vector<Step> steps;
+  // Controls laid out by hand: no two overlap and no label is cut.
+  bool handLaidOut = false;
+};
+
+// In IPTC Info, the Keywords row's pop-up and its "Edit Keywords..." entry, with the
+// real pointer.
+void EditKeywordsFromIPTCInfo(Gtk::Window&) {
+  IPTCDialogWindow* info = IPTCDialogWindow::Current();
+  ASSERT_NE(info, nullptr);
+  PopupMenuButton* popup = nullptr;
+  for (int row = 0; row < 40 && !popup; ++row) {
+    PopupMenuButton* p = info->PopupButton(IPTCPopupControlID(row, 0));
+    if (!p) continue;
+    p->WillPopupMenu();
+    for (Gtk::Widget* child : p->Menu().get_children())
+      if (auto* i = dynamic_cast<Gtk::MenuItem*>(child); i && i->get_label() == "Edit Keywords...") popup = p;
+  }
+  ASSERT_NE(popup, nullptr) << "no pop-up of IPTC Info offers Edit Keywords...";
+  sktest::ClickWidget(popup->Button(), 1, 200);
+  Gtk::MenuItem* item = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (!popup->Menu().get_mapped()) return false;
+        for (Gtk::Widget* child : popup->Menu().get_children())
+          if (auto* i = dynamic_cast<Gtk::MenuItem*>(child); i && i->get_label() == "Edit Keywords...") item = i;
+        return item && item->get_allocated_height() > 1;
+      },
+      10));
+  sktest::ClickWidget(*item, 1, 0);
+}
+
+const std::vector<DialogCase>& Dialogs() {
+  static const std::vector<DialogCase> table = {
+      {"Ingest", {{Key("ctrl+g"), "Ingest", "Cancel"}}},
+      {"Save As", {{Key("ctrl+s"), "Save As", "Cancel"}}},
+      {"IPTC Info", {{Key("i"), "IPTC Info", "Cancel"}}},
+      {"Keywords",
+       {{Key("i"), "IPTC Info", "Cancel"}, {{nullptr, nullptr, &EditKeywordsFromIPTCInfo}, "IPTC Keywords", "Cancel"}}},
+      {"IPTC Stationery Pad", {{Key("ctrl+shift+i"), "IPTC Stationery Pad", "Cancel"}}},
+      {"Upload", {{Key("ctrl+alt+u"), "Upload Photos", "Cancel"}}, true},
+      {"FTP As", {{Menu("File", "FTP As…"), "Upload Photos", "Cancel"}}, true},
+      {"Upload to PhotoShelter", {{Menu("File", "Upload to PhotoShelter…"), "Upload Photos", "Cancel"}}, true},
+      {"Export Web Gallery", {{Menu("File", "Export Web Gallery…"), "Export Web Gallery", "Cancel"}}, true},
+      {"Preferences", {{Key("ctrl+comma"), "Preferences", "Cancel"}}},
+      {"Print", {{Key("ctrl+p"), "Print", "Cancel"}}},
+      {"Set Sequence", {{Menu("Tools", "Set Sequence…"), "Set Sequence", "Cancel"}}},
+      {"Rename Photos", {{Key("ctrl+m"), "Rename", "Cancel"}}},
+      {"Send Photos via Email", {{Menu("Photos", "Send Photos via Email…"), "Send", "Cancel"}}},
+      {"Set DPI", {{Menu("Photos", "Set DPI…"), "Set DPI", "Cancel"}}},
+      {"Update IPTC/XMP", {{Menu("Photos", "Update IPTC/XMP…"), "Update", "Cancel"}}},
+      {"Delete Metadata", {{Menu("Photos", "Delete Metadata…"), "Delete", "Cancel"}}},
+      {"Convert IPTC Text Encodings",
+       {{Menu("Photos", "Convert IPTC Text Encodings…"), "Convert", "Cancel"}}},
+      {"Mask/Unmask", {{Menu("Photos", "Mask/Unmask…"), "Mask", "Cancel"}}},
+      {"Embed ICC Profiles", {{Menu("Photos", "Embed ICC Profiles…"), "Embed", "Cancel"}}},
+      {"Remap Color Class to Rating", {{Menu("Photos", "Remap Color Class to Rating…"), "Remap", "Cancel"}}},
+      {"Remap Rating to Color Class", {{Menu("Photos", "Remap Rating to Color Class…"), "Remap", "Cancel"}}},
+      {"Adjust Capture Times", {{Menu("Photos", "Adjust Capture Times…"), "Adjust Capture Times", "Cancel"}}},
+      {"Revert RAW Files", {{Menu("Photos", "Revert RAW Files…"), "Revert RAW Files", "Cancel"}}},
+      {"Extract Previews", {{Menu("Photos", "Extract Previews…"), "Extract Previews", "Cancel"}}},
+      {"Set GPS Coordinates", {{Menu("Photos", "Set GPS Coordinates…"), "Set GPS Coordinates", "Close"}}},
+      {"Set GPS Home", {{Menu("Photos", "Set GPS Home…"), "Set GPS Home", "Cancel"}}},
+      {"Select by Date Range", {{Menu("Edit", "Select by Date Range…"), "Select by Date Range", "Cancel"}}},
+      {"Customize Toolbar", {{Menu("View", "Customize Toolbar…"), "Customize Toolbar", "Cancel"}}},
+      {"Editors for File Types", {{Menu("Skarda", "Editors for File Types…"), "Editors for File Types", "OK"}}},
+      {"Live Ingest", {{Menu("File", "Live Ingest…"), "Live Ingest", "Cancel"}}, true},
+      {"Set Info Text", {{Menu("Tools", "Set Info Text…"), "Info Text", "Cancel"}}},
+      {"User/Client Variables", {{Menu("Tools", "User/Client Variables…"), "User/Client Variables", "Cancel"}}},
+      {"Autocomplete Settings", {{Menu("Tools", "Autocomplete Settings…"), "Autocomplete Settings", "Cancel"}}},
+      {"Code Replacements", {{Menu("Tools", "Code Replacements…"), "Code Replacement", "Cancel"}}},
+  };
+  return table;
+}
+
+class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xdotool"})
+      if (!sktest::HaveProgram(tool)) SK_MISSING(std::string("the program ") + tool);
+    SK_SKIP_WITHOUT_DISPLAY();
+    if (const std::string missing = sktest::SecretService::MissingProgram(); !missing.empty())
+      SK_MISSING("the program " << missing);
+    keyring.emplace(sktest::SecretService::Mode::kUnlocked);
+    ASSERT_TRUE(keyring->ok()) << keyring->error();
+    sktest::StartWithoutPreferences();
+    ShellBrowserFixture::SetUp();
+    // What the program's start-up installs.
+    MakeFolderPath(GetDiskCacheFolder());
+    SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
+    sktest::UseVariablesEngine();
+    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
+    IPTCDialogsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
+    IPTCDialogsWindowsInstall();
+    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
+    sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, &IPTCListEditorDialogs());
+    InstallPreviewWindow();
+    InstallPhotoOutput();
+    CPreferences::GetPreferences();
+    // The GPS windows' map tiles come from a port of this machine where nothing
+    // listens: their layout needs no tiles, and the walk never reaches the network.
+    CPreferences::GetPreferences()->SetString("GPSMapTileServer", "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    CIPTCStationeryLists::InitializeIPTCStationeryLists();
+    CSequence::InitGlobalSequence();
+    GetShellServices().InitializeIngest();
+    ASSERT_EQ(sktest::StartTemplateUploads(), "");
+    sktest::SetProgramService(&ProgramServices::timerHooks, &UpdateCheck::ApplicationTimerHooks());
+    // The program's look, as start-up applies it.
+    SKThemeRegisterAtStartup(false);
+    SKThemeApplyStoredLook(false);
+    StartApplicationTimer();
+  }
+  void TearDown() override {
+    m_watch.disconnect();
+    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
+    sktest::PumpEvents(50);
+    PreviewWindowController::DeleteShared();
+    sktest::StopTemplateUploads();
+    CloseAllWindows();
+    GetShellServices().DestroyIngestTasks();
+    GetShellServices().TerminateIngest();
+    CIPTCStationeryLists::SaveAndRelease();
+    ShellBrowserFixture::TearDown();
+    keyring.reset();
+  }
+
+  // Three photos, shown as RAW+JPEG pairs would be (the upload dialogs then ask what
+  // a pair sends), all selected, the browser in front.
+  void OpenThePhotos() {
+    sheet = OpenPhotoCopies({"Nikon_E950_exif-org.jpg", "Olympus_E-P3.jpg", "Canon_EOS_1000D.jpg"}, "laptop",
+                            folder, doc, window);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sktest::MoveWindowTo(*window, 0, 0));
+    FocusBrowser();
+    ASSERT_TRUE(ChooseFromMenuBar(*window, "View", "Combine RAW + JPEG"));
+    ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 3; }, 60));
+    sheet->SelectAll();
+    sktest::PumpEvents(100);
+  }
+  void FocusBrowser() {
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)});
+    ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
+    sheet->SetFocus();
+  }
+
+  static Gtk::Window* ShownWindow(const std::string& title, Gtk::Window* besides) {
+    for (Gtk::Window* w : sktest::VisibleWindows())
+      if (w != besides && w->get_mapped() && w->get_title().raw().rfind(title, 0) == 0 &&
+          w->get_type_hint() != Gdk::WINDOW_TYPE_HINT_TOOLTIP && dynamic_cast<ContactSheetWindow*>(w) == nullptr)
+        return w;
+    return nullptr;
+  }
+
+  // Opens step `at` of the case from `parent`; the last step's window is checked,
+  // every window is closed by a real click on its closing button.
+  void Walk(const DialogCase& c, size_t at, Gtk::Window& parent, std::vector<std::string>& faults) {
+    const Step& step = c.steps[at];
+    std::optional<bool> done;
+    Gtk::Window* opened = nullptr;
+    sigc::connection late;
+    const auto start = std::chrono::steady_clock::now();
+    sigc::connection watch = Glib::signal_timeout().connect(
+        [&] {
+          if (done) return false;
+          Gtk::Window* w = ShownWindow(step.title, &parent);
+          if (!w) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+              faults.push_back(std::string("no window \"") + step.title + "\" showed up");
+              done = false;
+              return false;
+            }
+            return true;
+          }
+          opened = w;
+          done = true;
+          // Laid out and drawn before it is measured.
+          sktest::WaitFor([&] { return w->get_window() && w->get_window()->is_viewable(); }, 10);
+          sktest::PumpEvents(300);
+          if (at + 1 < c.steps.size()) {
+            Walk(c, at + 1, *w, faults);
+          } else {
+            // The size each dialog takes, in the run's report.
+            testing::Test::RecordProperty("window", sktest::WindowOnScreen(*w).Text());
+            for (const std::string& f : sktest::DialogFitFaults(*w, kScreenWidth, kWorkAreaHeight))
+              faults.push_back(f);
+            if (c.handLaidOut)
+              for (const std::string& f : sktest::DialogLayoutFaults(*w)) faults.push_back(f);
+          }
+          Gtk::Button* close = sktest::FindButton(w, step.close);
+          if (!close || !sktest::Shown(*close)) {
+            faults.push_back(std::string("no shown button ") + step.close + " in \"" + w->get_title() + "\"");
+          } else {
+            sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*w)});
+            sktest::ClickWidget(*close, 1, 0);
+          }
+          // A click that missed (a button off the screen) leaves the window open: it
+          // is closed ten seconds on. (A modal window goes once this returns.)
+          late = Glib::signal_timeout().connect(
+              [&, w] {
+                if (ShownWindow(step.title, &parent) == w) {
+                  faults.push_back(std::string("a click on ") + step.close + " did not close \"" + w->get_title() +
+                                   "\"");
+                  if (SKModal::Depth() > static_cast<int>(at)) SKModal::AbortInnermost();
+                  w->hide();
+                }
+                return false;
+              },
+              10000);
+          return false;
+        },
+        20);
+    if (step.open.within) {
+      step.open.within(parent);
+    } else if (step.open.menu) {
+      if (!ChooseFromMenuBar(*window, step.open.menu, step.open.item))
+        faults.push_back(std::string("no enabled item ") + step.open.menu + " > " + step.open.item);
+    } else {
+      sktest::Xdotool({"key", step.open.item});
+    }
+    const bool closed = sktest::WaitForStep(std::string("the window ") + step.title + " came and went", [&] {
+      return done.has_value() && (!*done || !ShownWindow(step.title, &parent));
+    }, 90);
+    watch.disconnect();
+    late.disconnect();
+    if (!closed) {
+      faults.push_back(std::string("the window \"") + step.title + "\" did not close on a click on " + step.close);
+      while (SKModal::Depth() > static_cast<int>(at)) SKModal::AbortInnermost();
+      if (opened) opened->hide();
+    }
+  }
+
+  void WatchTheStep() {
+    sktest::RestartWatchdog();
+    m_watch.disconnect();
+    m_watch = WatchModalWindows(150);
+  }
+
+  std::optional<sktest::SecretService> keyring;
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet = nullptr;
+  sigc::connection m_watch;
+};
+
+// The display's one screen.
+GdkRectangle ScreenArea() {
+  GdkRectangle area{0, 0, 0, 0};
+  if (GdkMonitor* monitor = gdk_display_get_monitor(gdk_display_get_default(), 0))
+    gdk_monitor_get_geometry(monitor, &area);
+  return area;
+}
+
+TEST_F(DialogsOnALaptopScreenWalk, TheScreenIsALaptops) {
+  const GdkRectangle screen = ScreenArea();
+  EXPECT_EQ(screen.width, kScreenWidth);
+  EXPECT_EQ(screen.height, kScreenHeight);
+}
+
+class EveryDialog : public DialogsOnALaptopScreenWalk, public testing::WithParamInterface<size_t> {};
+
+TEST_P(EveryDialog, FitsTheScreenAndItsButtonsTakeAClick) {
+  const GdkRectangle screen = ScreenArea();
+  ASSERT_EQ(screen.width, kScreenWidth);
+  ASSERT_EQ(screen.height, kScreenHeight);
+  OpenThePhotos();
+  const DialogCase& c = Dialogs()[GetParam()];
+  WatchTheStep();
+  std::vector<std::string> faults;
+  Walk(c, 0, *window, faults);
+  std::string all;
+  for (const std::string& f : faults) all += "\n  " + f;
+  EXPECT_TRUE(faults.empty()) << c.name << ":" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryDialog, testing::Range<size_t>(0, Dialogs().size()),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                           std::string name;
+                           for (const char ch : std::string(Dialogs()[info.param].name))
+                             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                           return name;
+                         });
+
+}  // namespace
