@@ -1,6 +1,7 @@
 // The menu bar's items show their keys as GTK menus do, and the shown keys, typed
 // on the grid with the real keyboard, do what the items do: Image > Set Color Class
-// (Ctrl+digit), Set Rating (Ctrl+Alt+digit), the Photos and File commands.
+// (Ctrl+digit), Set Rating (Ctrl+Alt+digit), Tag and Untag, the Photos and File
+// commands.
 #include <gtest/gtest.h>
 #include <gtkmm/accellabel.h>
 #include <gtkmm/menubar.h>
@@ -87,6 +88,8 @@ TEST_F(MenuKeysWalkTest, TheItemsShowTheirKeysAndTheKeysDoWhatTheItemsDo) {
       {"Image", "Set Rating", "5 Stars", "Ctrl+Alt+5"},
       {"Image", "", "Rotate Clockwise", "]"},
       {"Image", "", "Rotate Counter-Clockwise", "["},
+      {"Image", "", "Tag", "Shift+Ctrl+T"},
+      {"Image", "", "Untag", "Shift+Ctrl+Alt+T"},
       {"Photos", "", "Preview", "Space"},
       {"Photos", "", "Slideshow", "Ctrl+Alt+L"},
       {"Photos", "", "Rename Photos…", "Ctrl+M"},
@@ -139,6 +142,12 @@ TEST_F(MenuKeysWalkTest, TheItemsShowTheirKeysAndTheKeysDoWhatTheItemsDo) {
   sktest::Xdotool({"key", "ctrl+0"});
   EXPECT_TRUE(all(colorClass, 0)) << colorClass(cells[0]) << " " << colorClass(cells[1]);
   EXPECT_TRUE(all(rating, 4));
+  auto tagged = [&](uint32_t cell) { return int(doc->ItemTag(cell, prefs)); };
+  ASSERT_TRUE(all(tagged, 0));
+  sktest::Xdotool({"key", "ctrl+shift+t"});
+  EXPECT_TRUE(all(tagged, 1)) << tagged(cells[0]) << " " << tagged(cells[1]);
+  sktest::Xdotool({"key", "ctrl+shift+alt+t"});
+  EXPECT_TRUE(all(tagged, 0)) << tagged(cells[0]) << " " << tagged(cells[1]);
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   for (uint32_t cell : cells)
     EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-XMP-xmp:Rating", doc->ItemPathToFile(cell)}).out, "4\n");
