@@ -134,9 +134,17 @@ TEST_F(ProgressDialogTest, CtrlQAsksAndQuitsOnlyOnceTheWorkHasFinished) {
     ScopedProgramService<AfxMessageBoxSeam*> boxes{&ProgramServices::messageBox, &questions};
     ScopedProgramService<AppShellSeam*> app{&ProgramServices::shell, &shell};
     bool typed = false;
+    // The key goes to the window once the X server shows it and has given it the
+    // focus (asked again until it has: a loaded server maps the window late).
     sktest::WhenModal([&](Gtk::Window& window) {
-      typed = sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(window)}, 100).exitCode == 0 &&
-              sktest::Xdotool({"key", "ctrl+q"}, 0).exitCode == 0;
+      // The job names itself first (the window takes it at its next poll).
+      sktest::WaitFor([&] { return window.get_title() == "Saving selected Photos..."; }, 10);
+      bool focused = false;
+      for (int attempt = 0; attempt < 20 && !focused; ++attempt) {
+        sktest::Xdotool({"windowfocus", sktest::XidOf(window)}, 0);
+        focused = sktest::WaitFor([&] { return window.is_active(); }, 1);
+      }
+      typed = focused && sktest::Xdotool({"key", "ctrl+q"}, 0).exitCode == 0;
     });
     EXPECT_EQ(RunThreadedJob(nullptr, nullptr, &job, false, 0), 0);
     EXPECT_TRUE(typed);
