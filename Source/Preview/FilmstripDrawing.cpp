@@ -137,7 +137,9 @@ FilmstripCellResult DrawFilmstripCell(cairo_t* cr, const FilmstripCellInput& in,
   cairo_rectangle(cr, in.x, in.y, in.width, in.height);
   cairo_fill(cr);
 
-  bool red = true;
+  // `waiting`: the cell asks again until its final image comes. Only a file that
+  // could not be read (the error tile) shows its name in red.
+  bool waiting = true, red = in.readFailed;
   if ((in.capabilities & 0x20) && in.bitmap && in.bitmap->width > 0 && in.bitmap->height > 0) {
     const double s = in.scale > 0 ? in.scale : 1;
     int32_t w = int32_t(in.bitmap->width / s + 0.5), h = int32_t(in.bitmap->height / s + 0.5);
@@ -146,9 +148,10 @@ FilmstripCellResult DrawFilmstripCell(cairo_t* cr, const FilmstripCellInput& in,
     if (out.fitted) KIVFitSize(w, h, side);
     const int16_t flags = in.bitmap->flags;
     if (flags & kKIVBitmapIsReduced)
-      red = false;
+      waiting = false;
     else
-      red = out.fitted ? true : (flags & (kKIVBitmapIsSRGB | kKIVBitmapIsErrorTile)) != 0;
+      waiting = out.fitted ? true : (flags & (kKIVBitmapIsSRGB | kKIVBitmapIsErrorTile)) != 0;
+    red = red || (flags & kKIVBitmapIsErrorTile) != 0;
     const int32_t x = int32_t(in.x + in.width * 0.5) - w / 2;
     const int32_t y = int32_t(side / 2 + in.y + 6) - h / 2;
     out.thumbX = x, out.thumbY = y, out.thumbWidth = w, out.thumbHeight = h;
@@ -206,6 +209,6 @@ FilmstripCellResult DrawFilmstripCell(cairo_t* cr, const FilmstripCellInput& in,
     if (in.tag) DrawPicture(cr, images.tag, lx + lw - 8 - PictureWidth(images.tag), ly + 5);
   }
   cairo_restore(cr);
-  out.wantsHousekeeping = red;
+  out.wantsHousekeeping = waiting;
   return out;
 }

@@ -45,6 +45,7 @@ struct FilmstripCellInput {
   double x = 0, y = 0, width = 140, height = 172;  // the cell on screen
   std::string name;
   bool hasRecord = false;  // the item's image-info record exists
+  bool readFailed = false;  // the file could not be read
   uint32_t capabilities = 0;
   int fill = 0;                      // 0 plain, 1 in the selected set, 2 the viewed photo
   KIVBitmapBase* bitmap = nullptr;   // the thumbnail, null when the cache has none yet
@@ -65,7 +66,7 @@ struct FilmstripCellInput {
 
 struct FilmstripCellResult {
   bool drawn = false;  // false: no record, only the background shows
-  bool labelRed = false;
+  bool labelRed = false;  // the file could not be read
   bool thumbnailDrawn = false;
   bool fitted = false;
   PreviewInterpolation interpolation = PreviewInterpolation::kNone;

@@ -161,6 +161,15 @@ void PreviewFilmstrip::SelectPrevious() {
   PostAndScrollToCell(previous, true);
 }
 
+void PreviewFilmstrip::SelectFirst() {
+  if (!m_cells.empty() && m_viewed != 0) PostAndScrollToCell(0, true);
+}
+
+void PreviewFilmstrip::SelectLast() {
+  const uint32_t last = uint32_t(m_cells.size()) - 1;
+  if (!m_cells.empty() && m_viewed != last) PostAndScrollToCell(last, true);
+}
+
 void PreviewFilmstrip::WillDeleteCurrentItem() {
   if (CanSelectNext()) {
     SelectNext();

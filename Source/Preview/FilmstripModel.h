@@ -66,6 +66,9 @@ class PreviewFilmstrip {
   bool CanSelectPrevious() const;
   void SelectNext();
   void SelectPrevious();
+  // The first and the last photo of the strip (Home and End); nothing when it is shown.
+  void SelectFirst();
+  void SelectLast();
   void WillDeleteCurrentItem();
   // A click in view coordinates.
   void MouseDown(double x, double y);

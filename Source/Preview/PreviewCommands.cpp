@@ -121,6 +121,8 @@ PreviewKeyResult PreviewKeyCommand(const PreviewKeyEvent& k, const PreviewComman
     case PreviewKey::kEscape: return R(C::kClose);
     case PreviewKey::kPageUp: return k.option ? R(C::kNone) : R(C::kFilmstripPageUp);
     case PreviewKey::kPageDown: return k.option ? R(C::kNone) : R(C::kFilmstripPageDown);
+    case PreviewKey::kHome: return k.option || k.shift ? R(C::kNone) : R(C::kFirst);
+    case PreviewKey::kEnd: return k.option || k.shift ? R(C::kNone) : R(C::kLast);
     case PreviewKey::kLeft:
     case PreviewKey::kUp: return !k.option && s.canSelectPrevious ? R(C::kPrevious) : R(C::kNone);
     case PreviewKey::kRight:

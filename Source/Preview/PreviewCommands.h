@@ -11,7 +11,7 @@
 
 enum class PreviewCommand {
   kNone,
-  kPrevious, kNext,
+  kPrevious, kNext, kFirst, kLast,
   kAddToSelection, kRemoveFromSelection,
   kRotateCCW, kRotateCW,
   kEditIPTC, kEdit, kCopy, kDelete,
@@ -67,7 +67,7 @@ PreviewValidation PreviewMenuValidation(PreviewCommand command, const PreviewCom
 
 // A key as the key table reads it; modifiers are Command (Ctrl without Alt),
 // Control (Ctrl with Alt), Option (Alt) and Shift.
-enum class PreviewKey { kOther, kLeft, kRight, kUp, kDown, kPageUp, kPageDown, kDelete, kForwardDelete, kEscape, kTab };
+enum class PreviewKey { kOther, kLeft, kRight, kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kDelete, kForwardDelete, kEscape, kTab };
 
 struct PreviewKeyEvent {
   PreviewKey key = PreviewKey::kOther;

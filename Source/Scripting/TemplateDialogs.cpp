@@ -368,7 +368,11 @@ void FitInside(int width, int height, int maxWidth, int maxHeight, int& outWidth
 }
 
 bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth, int maxHeight,
-                        const GalleryJPEGOptions& options, int& width, int& height) {
+                        const GalleryJPEGOptions& options, int& width, int& height, std::string* reason) {
+  auto refuse = [reason](std::string why) {
+    if (reason) *reason = std::move(why);
+    return false;
+  };
   KIVPrefs prefs = KIVPrefs::GetGlobalKIVPrefs();
   prefs.preserveExif = options.preserveExif;
   SKDocImageInfoPtr info;
@@ -376,7 +380,7 @@ bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path
   SKDoc_GetRenderImageInfo(&prefs, document, cell, info, true, &usedCompanion, &useRawPreview);
   if (!info) {
     SKLog("GenerateScaledJPEG: no image information for document cell %lu", static_cast<unsigned long>(cell));
-    return false;
+    return refuse("the program cannot read this file");
   }
   std::unique_ptr<KIVMacBitmap> bitmap;
   RecordHolder record;
@@ -385,7 +389,8 @@ bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path
     bitmap.reset(KIVMacLoadImage(&prefs, info.get(), useRawPreview, 0, &status));
     if (status != kKIVOK || !bitmap || bitmap->width <= 0 || bitmap->height <= 0) {
       SKLog("GenerateScaledJPEG: could not load '%s', error %d", info->GetFullPath().c_str(), status);
-      return false;
+      return refuse(status != kKIVOK ? "the program cannot draw this photo: " + KIVStatusText(status)
+                                     : std::string("the program cannot draw this photo"));
     }
     if (options.applyCrop) {
       bool hasCrop = false;
@@ -397,7 +402,7 @@ bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path
     if (info->rotation != 0) bitmap->Rotate(info->rotation);
     int w = 0, h = 0;
     FitInside(bitmap->width, bitmap->height, maxWidth, maxHeight, w, h);
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0) return refuse("the photo has no size to scale");
     if (w != bitmap->width || h != bitmap->height) bitmap->Scale(w, h, true);
     width = bitmap->width;
     height = bitmap->height;
@@ -430,12 +435,12 @@ bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path
     if (!bitmap->SaveAsFile(&prefs, info.get(), path.c_str(), kKIVJPEGType, args)) {
       SKLog("GenerateScaledJPEG: could not write '%s'", path.c_str());
       ::unlink(path.c_str());
-      return false;
+      return refuse("its scaled copy could not be written to " + path);
     }
   } catch (const std::exception& e) {
     SKLog("GenerateScaledJPEG: %s", e.what());
     ::unlink(path.c_str());
-    return false;
+    return refuse(std::string("the program cannot draw this photo: ") + e.what());
   }
   return true;
 }
@@ -507,12 +512,15 @@ bool TemplateHTMLExportDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     const uint32_t cell = GetDocumentCell(index, name);
     const std::string& path = Arg(params, 2).getstr();
     int width = 0, height = 0;
+    std::string reason = "no file to write the scaled copy to was given";
     if (path.empty() || !GenerateScaledJPEG(m_document, cell, path, Arg(params, 3).to_int(), Arg(params, 4).to_int(),
-                                            GalleryJPEGOptions::FromHash(Arg(params, 5)), width, height)) {
-      char text[1200];
-      std::snprintf(text, sizeof text, "%s: failed generating jpeg for image index %d, document cell %ld to file %s.",
-                    name.c_str(), static_cast<int>(index), static_cast<long>(cell), path.c_str());
-      throw DynQueryException(text);
+                                            GalleryJPEGOptions::FromHash(Arg(params, 5)), width, height, &reason)) {
+      // The words a user reads: the photo's name and why; the template decides whether to go on.
+      std::string photo = m_document ? SKDoc_ItemName(m_document, cell) : std::string();
+      if (photo.empty()) photo = "photo " + std::to_string(index);
+      SKLog("%s: image index %d, document cell %ld, file %s: %s", name.c_str(), static_cast<int>(index),
+            static_cast<long>(cell), path.c_str(), reason.c_str());
+      throw DynQueryException(photo + ": " + reason);
     }
     results.emplace_back(static_cast<int64_t>(width));
     results.emplace_back(static_cast<int64_t>(height));

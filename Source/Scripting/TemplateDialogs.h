@@ -137,6 +137,7 @@ const std::vector<GalleryFileChooser>& GalleryFileChoosers();
 void FitInside(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight);
 
 // Writes the photo of the cell scaled to fit inside the maximum as a JPEG at the
-// path (an existing file there is replaced); the written size, or false.
+// path (an existing file there is replaced); the written size, or false with the
+// reason in words (nothing is left at the path then).
 bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth, int maxHeight,
-                        const GalleryJPEGOptions& options, int& width, int& height);
+                        const GalleryJPEGOptions& options, int& width, int& height, std::string* reason = nullptr);

@@ -194,11 +194,14 @@ bool CContactSheetView::DrawCell(cairo_t* context, uint32_t visibleCell) {
   std::replace(name.begin(), name.end(), ':', '/');
 
   const bool pending = CThumbnailView::DrawCell(context, visibleCell);
+  const bool failed = LastCellFailed();
 
   FillPathAt(context, m_labelRoundRect, g.L + 2, g.Bv - M - 12, LabelBackgroundColor());
 
+  // Red names the files that could not be read; a cell still loading keeps the
+  // sheet's own colour.
   float colour[4];
-  if (pending) {
+  if (failed) {
     colour[0] = 1;
     colour[1] = colour[2] = 0;
     colour[3] = 1;

@@ -128,14 +128,21 @@ void CContactSheetView::SetStatusSelected(uint32_t selected) {
 
   const char* mode = m_curViewType == kViewTagged ? "Tagged" : m_curViewType == kViewUntagged ? "Untagged" : "All";
   std::string text;
-  if (m_pDocument->CombinesRawPlusJPEG()) {
-    const unsigned long raw = m_pDocument->NumRAWItems(), other = m_pDocument->NumOtherItems();
+  const bool paired = m_pDocument->CombinesRawPlusJPEG();
+  const unsigned long raw = paired ? m_pDocument->NumRAWItems() : 0, other = paired ? m_pDocument->NumOtherItems() : 0;
+  const unsigned long total = static_cast<unsigned long>(m_pDocument->NumItems());
+  if (paired) {
     text = StringPrintf(StatusFormat(std::string("RSelected ") + mode), static_cast<unsigned long>(selected),
                         static_cast<unsigned long>(m_countItems), size.c_str(), raw, other, raw + other, unknown);
   } else {
     text = StringPrintf(StatusFormat(std::string("Selected ") + mode), static_cast<unsigned long>(selected),
-                        static_cast<unsigned long>(m_countItems), size.c_str(),
-                        static_cast<unsigned long>(m_pDocument->NumItems()), unknown);
+                        static_cast<unsigned long>(m_countItems), size.c_str(), total, unknown);
+  }
+  // A filter or view mode that hides items says how many of the sheet's it shows.
+  if (m_countItems < total) {
+    const size_t open = text.rfind(" (");
+    if (open != std::string::npos)
+      text.insert(open + 2, StringPrintf("%lu of %lu shown; ", static_cast<unsigned long>(m_countItems), total));
   }
   if (selected == 1) {
     const uint32_t first = FirstSelectedCell();

@@ -497,18 +497,23 @@ void CThumbnailView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
 }
 
 bool CThumbnailView::DrawCell(cairo_t* context, uint32_t visibleCell) {
+  m_drewErrorTile = false;
   if (visibleCell >= m_countItems || !m_pDocument) return false;
   bool pending = true;
   const uint32_t documentCell = VisibleCellToDocumentCell(visibleCell);
   CCachedImage* item = m_pDocument->CachedImageAt(documentCell);
   SKImageInfoPtr info;
   KIVBitmapBasePtr bitmap;
-  if (item && item->GetShallowImageInfoPtr(info, false, false) && info && info->infoRead &&
-      (item->GetCapabilities() & kCapabilityThumbnail) != 0) {
+  const bool described = item && item->GetShallowImageInfoPtr(info, false, false) && info;
+  // A file whose read failed gets no picture: only its name says so.
+  if (described && !info->infoRead && SKCache::CacheExists())
+    m_drewErrorTile = SKCache::GetCache()->FailedImageInfoStatus(item->GetPathKey(), info.get()) != 0;
+  if (described && info->infoRead && (item->GetCapabilities() & kCapabilityThumbnail) != 0) {
     bitmap = m_pDocument->ItemThumbnailBitmap(documentCell, static_cast<int32_t>(ThumbSizeInPixels()), 4,
                                               &KIVPrefs::GetGlobalKIVPrefs(), GetProfileID());
   }
   if (bitmap && bitmap->width > 0 && bitmap->height > 0) {
+    m_drewErrorTile = (bitmap->flags & kKIVBitmapIsErrorTile) != 0;
     const float scale = GetPointToPixelScale();
     int32_t w = static_cast<int32_t>(bitmap->width / scale + 0.5f);
     int32_t h = static_cast<int32_t>(bitmap->height / scale + 0.5f);

@@ -155,6 +155,9 @@ class CThumbnailView : public Gtk::Box, public DocumentItemViewer, public Docume
   virtual void DoDrawRect(cairo_t* context, const SKViewRect& dirty);
   // Draws the visible cell; true while the cell waits for its final image.
   virtual bool DrawCell(cairo_t* context, uint32_t visibleCell);
+  // Whether the last cell drawn is of a file that could not be read (its read
+  // failed, or it shows the error tile).
+  bool LastCellFailed() const { return m_drewErrorTile; }
   void InvalidateCell(uint32_t visibleCell, uint32_t documentCell);
   void InvalidateCell(uint32_t visibleCell, uint32_t documentCell, uint8_t hints);
   void RedrawCell(uint32_t visibleCell);
@@ -220,6 +223,7 @@ class CThumbnailView : public Gtk::Box, public DocumentItemViewer, public Docume
   uint32_t m_lastCellOver = kNoCell;
   uint32_t m_countItems = 0;
   bool m_initialUpdateCalled = false;
+  bool m_drewErrorTile = false;
   bool m_textHugsImage = false;
   bool m_userScrolled = false;
   uint32_t m_nextPrecacheIdx = 0;

@@ -5,13 +5,27 @@
 
 #include <algorithm>
 
+#include "Foundation/AfxMessageBoxSeam.h"
+#include "Foundation/AppUtils.h"
 #include "Source_GTK/Framework/SKGuard.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {
 constexpr unsigned kPollMilliseconds = 50;
+
+// The program quits once every modal window has closed (the job's own report
+// comes first); the shell's termination check still asks its questions.
+void QuitWhenNothingIsModal() {
+  Glib::signal_timeout().connect(
+      [] {
+        if (SKModal::Depth() > 0) return true;
+        AppUtils::GetShellSeam().Terminate();
+        return false;
+      },
+      100);
 }
+}  // namespace
 
 CProgressDialog::CProgressDialog(bool navAgent)
     : SKWindowController(navAgent ? "NavAgentProgressDialog" : "ProgressDialog"), m_state(navAgent) {
@@ -21,6 +35,17 @@ CProgressDialog::CProgressDialog(bool navAgent)
   m_progressMessage = dynamic_cast<Gtk::Label*>(GetOutlet("progressMessage"));
   if (auto* cancel = dynamic_cast<Gtk::Button*>(GetOutlet("cancelButton")))
     cancel->signal_clicked().connect([this] { OnAbort(); });
+  // The menus' Ctrl+Q cannot reach the program behind a modal window: the window
+  // answers it itself.
+  if (!navAgent)
+    window->signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+          const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+          if (mods != GDK_CONTROL_MASK || (event->keyval != GDK_KEY_q && event->keyval != GDK_KEY_Q)) return false;
+          OnQuitKey();
+          return true;
+        },
+        false);
   if (navAgent) {
     window->set_position(Gtk::WIN_POS_CENTER);
     SetAlpha(0);
@@ -38,6 +63,16 @@ void CProgressDialog::SetProgressInfo(CProgressInfo* info) {
 }
 
 void CProgressDialog::OnAbort() { m_state.SetUserAborted(true); }
+
+void CProgressDialog::OnQuitKey() {
+  if (m_quitWhenDone) return;
+  Gtk::Window* window = GetWindow();
+  const std::string job = window ? std::string(window->get_title()) : std::string();
+  const std::string text = "Skarda is still working (" + (job.empty() ? std::string("a job") : job) +
+                           ").\n\nQuit Skarda as soon as it has finished? Until then the work goes on; Cancel "
+                           "in this window stops it.";
+  m_quitWhenDone = GetAfxMessageBoxSeam().AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION, 0) == IDYES;
+}
 
 bool CProgressDialog::WindowShouldClose() {
   // Only the work can end the run; Escape and the window manager's close act as Cancel.
@@ -97,6 +132,7 @@ int CProgressDialog::Run(CProgressInfo* info, bool navAgent) {
   }
   if (!navAgent) dialog.SaveFrame();
   window->hide();
+  if (dialog.m_quitWhenDone) QuitWhenNothingIsModal();
   return dialog.GetState().GetErrorCode();
 }
 

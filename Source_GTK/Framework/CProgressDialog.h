@@ -29,6 +29,9 @@ class CProgressDialog : public SKWindowController, public CProgressView {
   void SetProgressInfo(CProgressInfo* info);
   // The Cancel button.
   void OnAbort();
+  // Ctrl+Q: asks whether to quit once the work has finished; the work goes on.
+  void OnQuitKey();
+  bool QuitsWhenDone() const { return m_quitWhenDone; }
   bool WindowShouldClose() override;
 
   CProgressState& GetState() { return m_state; }
@@ -54,4 +57,5 @@ class CProgressDialog : public SKWindowController, public CProgressView {
   sigc::connection m_timer;
   int m_barPercent = 0;
   double m_alpha = 1.0;
+  bool m_quitWhenDone = false;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Browser/ContactSheetViewBridges.h"
+#include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AppTimerWork.h"
@@ -186,6 +187,9 @@ bool CGalleryView::OnDraw(const Cairo::RefPtr<Cairo::Context>& context) {
           continue;
         }
         in.capabilities = info->infoRead ? doc->ItemCapabilities(c, false) : 0;
+        if (!info->infoRead && SKCache::CacheExists())
+          if (CCachedImage* item = doc->CachedImageAt(c))
+            in.readFailed = SKCache::GetCache()->FailedImageInfoStatus(item->GetPathKey(), info.get()) != 0;
         in.fill = i == m_model.ViewedIndex() ? 2 : (doc->ItemSelection(c) & 1) ? 1 : 0;
         KIVBitmapBasePtr bitmap;
         if (in.capabilities & 0x20) bitmap = doc->ItemThumbnailBitmap(c, int32_t(pixels), 4, prefs, profile);

@@ -280,6 +280,10 @@ bool PreviewWindowController::OnKeyPress(GdkEventKey* event) {
     case GDK_KEY_Down: key.key = PreviewKey::kDown; break;
     case GDK_KEY_Page_Up: key.key = PreviewKey::kPageUp; break;
     case GDK_KEY_Page_Down: key.key = PreviewKey::kPageDown; break;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: key.key = PreviewKey::kHome; break;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: key.key = PreviewKey::kEnd; break;
     case GDK_KEY_BackSpace: key.key = PreviewKey::kDelete; break;
     case GDK_KEY_Delete: key.key = PreviewKey::kForwardDelete; break;
     case GDK_KEY_Escape: key.key = PreviewKey::kEscape; break;
@@ -342,6 +346,8 @@ void PreviewWindowController::RunCommand(PreviewCommand command, int argument) {
   switch (command) {
     case C::kNone: break;
     case C::kPrevious: PreviousPhoto(); break;
+    case C::kFirst: m_model->CurrentGalleryView().SelectFirst(); break;
+    case C::kLast: m_model->CurrentGalleryView().SelectLast(); break;
     case C::kNext: NextPhoto(); break;
     case C::kRotateCCW: view.RotateCCW(); break;
     case C::kRotateCW: view.RotateCW(); break;

@@ -394,8 +394,10 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   for (int stars = 0; stars <= 5; ++stars)
     AddSheetItem(*setRating, kStarTitles[stars], "set" + std::to_string(stars) + "Stars", 0, GDK_KEY_0 + stars,
                  Gdk::CONTROL_MASK | Gdk::MOD1_MASK);
-  AddSheetItem(*image, "_Tag", "tagSelectedPhotos");
-  AddSheetItem(*image, "U_ntag", "untagSelectedPhotos");
+  // Ctrl+T opens a tab; the grid's single keys (+, -, T) act on one photo only.
+  AddSheetItem(*image, "_Tag", "tagSelectedPhotos", 0, GDK_KEY_t, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+  AddSheetItem(*image, "U_ntag", "untagSelectedPhotos", 0, GDK_KEY_t,
+               Gdk::CONTROL_MASK | Gdk::SHIFT_MASK | Gdk::MOD1_MASK);
   ShowKey(*AddSheetItem(*image, "Rotate _Clockwise", "rotatePhotosCW"), GDK_KEY_bracketright);
   ShowKey(*AddSheetItem(*image, "Rotate Counter-Clockwise", "rotatePhotosCCW"), GDK_KEY_bracketleft);
   separator(*image);

@@ -204,7 +204,7 @@ TEST(EncodingConversion, TheConvertButtonNeedsBothListsAndTwoEntriesOrUnicode) {
     EXPECT_EQ(ConvertEncodingsButtonEnabled(c.input, c.output), c.enabled) << c.input << " " << c.output;
   EXPECT_EQ(ConvertEncodingsReport(0, 0, "MACROMAN"), "");
   EXPECT_EQ(ConvertEncodingsReport(2, 0, "MACROMAN"),
-            "2 photos were left unchanged because their text cannot be written in Mac Roman.");
+            "2 photos were left unchanged because their text cannot be written in Western (Mac Roman).");
   EXPECT_EQ(ConvertEncodingsReport(0, 1, "MACROMAN"),
             "There were errors during the Convert IPTC Text Encodings operation.");
 
@@ -215,11 +215,30 @@ TEST(EncodingConversion, TheConvertButtonNeedsBothListsAndTwoEntriesOrUnicode) {
   EXPECT_EQ(worker.GetPercentComplete(), 0);
 }
 
-TEST(EncodingTable, NamesTheISOLatinSetsByTheirOwnNames) {
+// The names a desktop's editors show: the script, then the character set by the
+// name its standard or its maker gives it; no two alike, none the start of another
+// (the conversion dialog finds a remembered one by its start).
+TEST(EncodingTable, NamesEachSetAsTheDesktopDoes) {
   ASSERT_EQ(IPTCGetEncodingCount(), 43);
-  EXPECT_EQ(IPTCGetEncodingDisplayName(IPTCFindEncoding("ISO-8859-9")), "Latin5 Turkish");
-  EXPECT_EQ(IPTCGetEncodingDisplayName(IPTCFindEncoding("ISO-8859-5")), "Cyrillic");
-  EXPECT_EQ(IPTCGetEncodingDisplayName(IPTCFindEncoding("ISO-8859-10")), "Latin6 Nordic");
+  const struct {
+    const char* name;
+    const char* shown;
+  } rows[] = {
+      {"ISO-8859-9", "Turkish (ISO-8859-9)"},  {"ISO-8859-5", "Cyrillic (ISO-8859-5)"},
+      {"ISO-8859-10", "Nordic (ISO-8859-10)"}, {"CP1252", "Western (Windows-1252)"},
+      {"MACROMAN", "Western (Mac Roman)"},     {"UTF-8", "Unicode (UTF-8)"},
+      {"CP1251", "Cyrillic (Windows-1251)"},   {"SHIFT-JIS", "Japanese (Shift_JIS)"},
+      {"ANSI_X3.4-1986", "English (US-ASCII)"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(IPTCGetEncodingDisplayName(IPTCFindEncoding(row.name)), row.shown);
+  for (int i = 0; i < IPTCGetEncodingCount(); ++i) {
+    const std::string shown = IPTCGetEncodingDisplayName(i);
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(shown.find("Microsoft"), std::string::npos);
+    EXPECT_EQ(shown.back(), ')');
+    for (int j = 0; j < IPTCGetEncodingCount(); ++j)
+      if (j != i) EXPECT_NE(IPTCGetEncodingDisplayName(j).rfind(shown, 0), 0u) << IPTCGetEncodingDisplayName(j);
+  }
 }
 
 TEST(EncodingTable, MacTablesDecodeAsPythonsCodecsDo) {

@@ -13,12 +13,12 @@ namespace {
 TEST(IPTCEncodingsTest, Table) {
   EXPECT_EQ(IPTCGetEncodingCount(), 43);
   EXPECT_EQ(IPTCGetEncodingName(0), "UTF-8");
-  EXPECT_EQ(IPTCGetEncodingDisplayName(0), "Unicode");
+  EXPECT_EQ(IPTCGetEncodingDisplayName(0), "Unicode (UTF-8)");
   EXPECT_EQ(IPTCGetEncodingName(9), "MACTHAI");
-  EXPECT_EQ(IPTCGetEncodingDisplayName(9), "Mac Thailand");
+  EXPECT_EQ(IPTCGetEncodingDisplayName(9), "Thai (Mac Thai)");
   EXPECT_EQ(IPTCGetEncodingName(31), "ANSI_X3.4-1986");
   EXPECT_EQ(IPTCGetEncodingName(42), "ISO-8859-13");
-  EXPECT_EQ(IPTCGetEncodingDisplayName(42), "Latin13 Baltic");
+  EXPECT_EQ(IPTCGetEncodingDisplayName(42), "Baltic (ISO-8859-13)");
   EXPECT_EQ(IPTCGetEncodingName(43), "");
   EXPECT_EQ(IPTCGetEncodingName(-1), "");
   EXPECT_EQ(IPTCGetEncodingDisplayName(43), "");

@@ -63,16 +63,23 @@ TEST(FilmstripDrawing, ThumbnailAtScaleTwoIsNotFitted) {
   EXPECT_EQ(r.thumbY, 70 - 43);
 }
 
-TEST(FilmstripDrawing, OtherSizesAreFittedWithHighInterpolationAndTheNameTurnsRedByTheFlags) {
+// A cell waits (asks for housekeeping) by its flags; only the tile of a file that
+// could not be read shows its name in red.
+TEST(FilmstripDrawing, OtherSizesAreFittedWithHighInterpolationAndOnlyAFailedFileIsNamedInRed) {
   struct Case {
     int32_t w, h;
     int16_t flags;
+    bool waiting;
     bool red;
   };
   const Case cases[] = {
-      {160, 120, 0, true},  {160, 120, kKIVBitmapIsReduced, false},
-      {128, 96, 0, false},  {128, 96, kKIVBitmapIsSRGB, true},
-      {128, 96, kKIVBitmapIsErrorTile, true}, {128, 96, kKIVBitmapIsReduced | kKIVBitmapIsSRGB, false},
+      {160, 120, 0, true, false},
+      {160, 120, kKIVBitmapIsReduced, false, false},
+      {128, 96, 0, false, false},
+      {128, 96, kKIVBitmapIsSRGB, true, false},
+      {128, 96, kKIVBitmapIsErrorTile, true, true},
+      {128, 96, kKIVBitmapIsReduced | kKIVBitmapIsSRGB, false, false},
+      {160, 120, kKIVBitmapIsErrorTile, true, true},
   };
   for (const Case& k : cases) {
     KIVMacBitmap bitmap(k.w, k.h, 32, 0);
@@ -84,10 +91,16 @@ TEST(FilmstripDrawing, OtherSizesAreFittedWithHighInterpolationAndTheNameTurnsRe
     EXPECT_EQ(r.fitted, k.w != 128) << k.w;
     EXPECT_EQ(r.interpolation, k.w != 128 ? PreviewInterpolation::kHigh : PreviewInterpolation::kNone);
     EXPECT_EQ(r.labelRed, k.red) << k.w << " " << k.flags;
+    EXPECT_EQ(r.wantsHousekeeping, k.waiting) << k.w << " " << k.flags;
   }
-  // No thumbnail capability, or no bitmap yet: red; no record: nothing drawn.
+  // No thumbnail capability, or no bitmap yet: waiting, not red; no record: nothing drawn.
   Canvas c;
   FilmstripCellInput in = Cell(nullptr);
+  const FilmstripCellResult loading = DrawFilmstripCell(c.cr, in, {}, {}, nullptr);
+  EXPECT_FALSE(loading.labelRed);
+  EXPECT_TRUE(loading.wantsHousekeeping);
+  // A file whose read failed has no picture to wait for: its name is red.
+  in.readFailed = true;
   EXPECT_TRUE(DrawFilmstripCell(c.cr, in, {}, {}, nullptr).labelRed);
   in.hasRecord = false;
   const FilmstripCellResult none = DrawFilmstripCell(c.cr, in, {}, {}, nullptr);

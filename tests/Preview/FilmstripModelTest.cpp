@@ -169,6 +169,30 @@ TEST(Filmstrip, NextAndPreviousWithAndWithoutWrap) {
   }
 }
 
+// Home and End: the first and the last photo, whatever the wrap; an empty strip
+// shows nothing.
+TEST(Filmstrip, FirstAndLastShowTheEndsOfTheStrip) {
+  for (bool wrap : {false, true}) {
+    ScopedPref w("PreviewPerformWrap", wrap);
+    Strip s(5);
+    s.Open(2);
+    PreviewFilmstrip& f = s.All();
+    f.SelectLast();
+    EXPECT_EQ(s.a.cell, 4u);
+    EXPECT_EQ(f.StatusMessage(), " (5 of 5)");
+    f.SelectFirst();
+    EXPECT_EQ(s.a.cell, 0u);
+    EXPECT_EQ(f.StatusMessage(), " (1 of 5)");
+    f.SelectFirst();
+    EXPECT_EQ(s.a.cell, 0u);
+  }
+  Strip empty(0);
+  empty.Open(kPreviewNoCell);
+  empty.All().SelectLast();
+  empty.All().SelectFirst();
+  EXPECT_EQ(empty.All().StatusMessage(), " (0 of 0)");
+}
+
 TEST(Filmstrip, AReSortKeepsTheViewedPhotoOrItsNearestStillSelectedNeighbour) {
   struct Case {
     std::vector<unsigned long> after;

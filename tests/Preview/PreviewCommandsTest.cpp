@@ -112,7 +112,14 @@ TEST(PreviewCommands, KeyTableUnderBothDigitSettings) {
   PreviewKeyEvent altRight;
   altRight.key = PreviewKey::kRight;
   altRight.option = true;
+  PreviewKeyEvent home, end, altHome, shiftEnd;
+  home.key = altHome.key = PreviewKey::kHome;
+  end.key = shiftEnd.key = PreviewKey::kEnd;
+  altHome.option = true;
+  shiftEnd.shift = true;
   const Case cases[] = {
+      {home, true, C::kFirst, 0},                {end, true, C::kLast, 0},
+      {altHome, true, C::kNone, 0},              {shiftEnd, true, C::kNone, 0},
       {Char(U'7'), true, C::kSetColorClass, 7},  {Char(U'7'), false, C::kNone, 0},
       {Char(U'3'), false, C::kSetRating, 3},     {Char(U'3'), true, C::kSetColorClass, 3},
       {ctrl7, true, C::kSetColorClass, 7},       {ctrl7, false, C::kSetColorClass, 7},

@@ -1,7 +1,8 @@
 // The templates without a window: sktool upload-template sends a folder through
 // the "FTP" template to pyftpdlib on loopback, and sktool export-html writes the
 // "Basic" gallery, whose pages tidy and xmllint accept, whose images all resolve
-// and fit 800 pixels, and which never carries a caption's markup.
+// and fit 800 pixels, and which never carries a caption's markup; a photo it cannot
+// draw is left out and named, and an export that fails leaves the folder as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The names in the folder, hidden ones too, in order; "-" when it does not exist.
+std::string Listing(const std::string& folder) {
+  if (!fs::exists(folder)) return "-";
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(entry.path(), folder).string());
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
+  return out;
+}
 
 std::string CopyPhotos(const std::string& tag, std::initializer_list<const char*> paths) {
   const std::string folder = sktest::MakeTempDir(tag) + "/photos";
@@ -161,6 +173,68 @@ TEST(TemplateToolTest, TheBasicGalleryIsValidHTMLWithEscapedCaptionsAndScaledIma
                      "image_size=big"});
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.err.find("The image size must be a whole number"), std::string::npos) << run.err;
+}
+
+// A raw the program cannot read between two JPEGs: the gallery holds the two, every
+// link of its pages resolves, and the run names the raw and why at its end.
+TEST(TemplateToolTest, TheBasicGallerySkipsAPhotoItCannotDrawAndNamesIt) {
+  const std::string photos = CopyPhotos("tplskip", {"jpeg/exif/Canon_PowerShot_A85.jpg", "testdata2/damaged/raf_header_only.raf",
+                                                    "jpeg/iptc/IPTC.jpg"});
+  if (photos.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const std::string out = sktest::MakeTempDir("tplskipout") + "/gallery";
+  const sktest::RunResult run = sktest::Run({sktest::SktoolPath(), "export-html", photos, out, "--template", "Basic"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find("1 of 3 photos could not be put in the gallery:\nraf_header_only.raf: the program cannot read "
+                         "this file."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Listing(out),
+            "image0001.jpg image0002.jpg index.html photo0001.html photo0002.html thumb0001.jpg thumb0002.jpg");
+  const std::string index = sktest::ReadFile(out + "/index.html");
+  EXPECT_NE(index.find("Canon_PowerShot_A85.jpg"), std::string::npos);
+  EXPECT_NE(index.find("IPTC.jpg"), std::string::npos);
+  EXPECT_EQ(index.find("raf_header_only"), std::string::npos);
+  const std::regex source("(?:src|href)=\"([^\"]+)\"");
+  for (const char* page : {"index.html", "photo0001.html", "photo0002.html"}) {
+    const std::string html = sktest::ReadFile(out + "/" + page);
+    for (std::sregex_iterator it(html.begin(), html.end(), source), end; it != end; ++it)
+      EXPECT_TRUE(fs::exists(out + "/" + (*it)[1].str())) << page << " links " << (*it)[1];
+  }
+}
+
+// An export that cannot finish leaves the folder as it found it: none of the photos
+// can be drawn (into a new folder, into one holding a file of the user's), or the
+// index page cannot be put in place (a folder of that name is in the way).
+TEST(TemplateToolTest, AFailedBasicGalleryLeavesNothingBehind) {
+  const std::string unreadable = CopyPhotos("tplfail", {"testdata2/damaged/raf_header_only.raf"});
+  const std::string good = CopyPhotos("tplfailgood", {"jpeg/exif/Canon_PowerShot_A85.jpg", "jpeg/iptc/IPTC.jpg"});
+  if (unreadable.empty() || good.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const struct Case {
+    const char* what;
+    const std::string& photos;
+    std::vector<std::string> before;  // files, or folders ending in "/", made first
+    const char* error;
+    const char* left;
+  } cases[] = {
+      {"a new folder", unreadable, {}, "the photo could not be drawn: raf_header_only.raf: the program cannot read", "-"},
+      {"a folder of the user's", unreadable, {"keep.txt"}, "the photo could not be drawn: raf_header_only.raf", "keep.txt"},
+      {"an index page in the way", good, {"index.html/", "index.html/mine.txt"}, "index.html could not be written",
+       "index.html index.html/mine.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = sktest::MakeTempDir("tplfailout") + "/gallery";
+    for (const std::string& name : c.before) {
+      fs::create_directories(out + "/" + fs::path(name).parent_path().string());
+      if (name.back() == '/') fs::create_directories(out + "/" + name);
+      else sktest::WriteFile(out + "/" + name, "the user's");
+    }
+    const sktest::RunResult run = sktest::Run({sktest::SktoolPath(), "export-html", c.photos, out, "--template", "Basic"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(out), c.left);
+    if (fs::exists(out + "/keep.txt")) EXPECT_EQ(sktest::ReadFile(out + "/keep.txt"), "the user's");
+  }
 }
 
 }  // namespace

@@ -94,7 +94,9 @@ int WithFolder(const std::string& folder, Run run) {
 int Evaluate(RubyToCppQueryHandler& owner, const std::string& code, const char* command) {
   OwnedContext context(owner);
   try {
-    context.Context().Eval(code);
+    // A run that went on past some photos says which, as the dialog does.
+    const std::string report = context.Context().Eval(code);
+    if (!report.empty()) std::fprintf(stderr, "sktool: %s: %s\n", command, report.c_str());
   } catch (const RubyException& e) {
     std::fprintf(stderr, "sktool: %s: %s\n", command, e.what());
     return 1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Foundation/MessageBoxQueue.h"
@@ -36,9 +37,18 @@ bool gRefused = false;
 bool gTooOldShown = false;
 unsigned gVersionForTests = 0;
 
-constexpr const char kTooOldMessage[] =
-    "You have QuickTime installed but the version is too old.\nDownload and install the latest version of "
-    "QuickTime from:\n\nhttps://ffmpeg.org/download.html";
+// The versions found and needed, so the user knows what to install.
+std::string TooOldMessage(unsigned format, unsigned codec) {
+  auto version = [](unsigned v) {
+    return std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
+  };
+  return "The FFmpeg libraries on this computer are too old to read movies (libavformat " + version(format) +
+         ", libavcodec " + version(codec) + "; libavformat " +
+         version(AV_VERSION_INT(LIBAVFORMAT_VERSION_MAJOR, LIBAVFORMAT_VERSION_MINOR, 0)) + " and libavcodec " +
+         version(AV_VERSION_INT(LIBAVCODEC_VERSION_MAJOR, LIBAVCODEC_VERSION_MINOR, 0)) +
+         " or newer are needed).\nInstall a newer FFmpeg from your distribution's packages or from:\n\n"
+         "https://ffmpeg.org/download.html";
+}
 
 // The "file:" URL of the path made absolute: no other protocol is ever reached.
 bool qtGetDataReferenceFromPath(const std::string& path, std::string* url) {
@@ -200,6 +210,7 @@ boost::recursive_mutex& QTLock() {
 
 int QTStartup() {
   bool showMessage = false;
+  std::string message;
   {
     boost::recursive_mutex::scoped_lock hold(QTLock());
     gStartupTried = true;
@@ -213,10 +224,12 @@ int QTStartup() {
     }
     showMessage = !gTooOldShown;
     gTooOldShown = true;
+    if (showMessage)
+      message = TooOldMessage(gVersionForTests ? gVersionForTests : FF().avformat_version(), FF().avcodec_version());
   }
   // Shown without the lock: a worker waits here for the main thread, which may
   // itself need the lock meanwhile.
-  if (showMessage) AppUtils::MessageBox(kTooOldMessage, MB_OK, 0);
+  if (showMessage) AppUtils::MessageBox(message.c_str(), MB_OK, 0);
   return 4;
 }
 

@@ -167,6 +167,77 @@ TEST_F(ContactSheetCellsTest, CellsShowSelectionTagStarsColourClassAndUpload) {
 // A JPEG that holds metadata and no picture shows the card of a file without one, in
 // grey with its words, never something that looks like a photo; the photo beside it
 // shows its picture.
+// Red names only the files that could not be read: while the cells load, every
+// name shows in the sheet's text colour; once loaded, the raw the program cannot
+// read is named in red and the photo beside it is not.
+TEST_F(ContactSheetCellsTest, OnlyAFileThatCouldNotBeReadIsNamedInRed) {
+  if (!CopyFiles({{"jpeg/exif/Canon_EOS_350D.jpg", "a.jpg"}, {"testdata2/damaged/raf_header_only.raf", "b.raf"}},
+                 "namesred"))
+    SK_MISSING_TESTDATA();
+  // The cache's workers wait, so both cells are still loading when first drawn;
+  // they go on whatever the case's end.
+  struct Waiting {
+    bool on = true;
+    Waiting() { SKCache::GetCache()->SuspendWorkers(); }
+    ~Waiting() { Resume(); }
+    void Resume() {
+      if (on) SKCache::GetCache()->ResumeWorkers();
+      on = false;
+    }
+  } workers;
+  Bind(folder);
+  ASSERT_EQ(sheet->GetNumItems(), 2u);
+  auto redInNames = [&](Picture& picture, uint32_t v) {
+    const _UnsRect r = sheet->Rect(v);
+    const int h = r.bottom - r.top;
+    // The strip under the thumbnail, where the name stands.
+    return picture.Count(r.left, r.bottom - h / 4, r.right - r.left, h / 4,
+                         [](int red, int green, int blue) { return red > 200 && green < 90 && blue < 90; });
+  };
+  int loadingCells = 0;
+  {
+    Picture loading;
+    DrawAll(loading);
+    for (uint32_t v = 0; v < 2; ++v) {
+      SCOPED_TRACE(doc->ItemName(sheet->VisibleCellToDocumentCell(v)));
+      Picture scratch;
+      std::lock_guard<std::recursive_mutex> lock(SKCache::GetCache()->GetMutex());
+      EXPECT_TRUE(sheet->DrawCell(scratch.cr, v));
+      EXPECT_FALSE(sheet->LastCellFailed());
+      ++loadingCells;
+      EXPECT_EQ(redInNames(loading, v), 0) << "a cell that is loading is not named in red";
+    }
+  }
+  EXPECT_EQ(loadingCells, 2);
+  workers.Resume();
+  // Loaded: the photo's final thumbnail, the raw's failed read.
+  for (uint32_t cell : doc->GetDocumentIDs()) {
+    SKImageInfoPtr info;
+    doc->ItemImageInfoPtr(cell, info, &KIVPrefs::GetGlobalKIVPrefs());
+  }
+  const uint32_t rawCell = doc->ItemName(sheet->VisibleCellToDocumentCell(0)) == "b.raf" ? 0 : 1;
+  auto loaded = [&] {
+    SKCache::GetCache()->QueryNeededItems();
+    Picture scratch;
+    std::lock_guard<std::recursive_mutex> lock(SKCache::GetCache()->GetMutex());
+    const bool photoPending = sheet->DrawCell(scratch.cr, 1 - rawCell);
+    sheet->DrawCell(scratch.cr, rawCell);
+    return !photoPending && sheet->LastCellFailed();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!loaded() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(loaded());
+  Picture picture;
+  DrawAll(picture);
+  for (uint32_t v = 0; v < 2; ++v) {
+    const std::string name = doc->ItemName(sheet->VisibleCellToDocumentCell(v));
+    SCOPED_TRACE(name);
+    if (name == "b.raf") EXPECT_GT(redInNames(picture, v), 10) << "the file that could not be read is named in red";
+    else EXPECT_EQ(redInNames(picture, v), 0);
+  }
+}
+
 TEST_F(ContactSheetCellsTest, AJPEGWithoutAPictureShowsACardSayingSo) {
   if (!CopyPhotos({"Canon_EOS_350D.jpg"}, {"a.jpg"}, "frameless")) SK_MISSING_TESTDATA();
   std::filesystem::copy_file(sktest::FixturePath("jpeg/metadata-only.jpg"), folder + "b.jpg");

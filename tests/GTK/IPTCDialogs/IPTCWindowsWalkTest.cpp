@@ -853,10 +853,12 @@ TEST_F(IPTCWindowsWalkTest, TheEncodingPopUpReadsThePhotoAgainAndAsksFirstWhenTh
         if (dialog.m_encodingCombo.items[i] == label) return static_cast<int>(i);
       return -1;
     };
-    const int macRoman = indexOf("Mac Roman"), windowsLatin = indexOf("Microsoft Latin1+Euro");
+    const int macRoman = indexOf("Western (Mac Roman)"), windowsLatin = indexOf("Western (Windows-1252)");
     ASSERT_GE(macRoman, 0);
     ASSERT_GE(windowsLatin, 0);
     EXPECT_EQ(encoding->get_active_row_number(), macRoman);
+    // The menu names the default as this desktop's editors do.
+    EXPECT_EQ(encoding->get_active_text(), "Western (Mac Roman)");
 
     encoding->set_active(windowsLatin);
     sktest::PumpEvents(20);

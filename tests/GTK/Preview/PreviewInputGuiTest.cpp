@@ -5,7 +5,7 @@
 // steps through the photos, a drag pans the zoomed photo and a double-click closes
 // the preview; the crop box shown agrees with the crop stored, the filmstrip's mark
 // and Save As for every orientation and zoom. Keys and the pointer come through the
-// X server (xdotool).
+// X server (xdotool). End and Home show the last and the first photo.
 #include <gtest/gtest.h>
 
 #include <gdk/gdk.h>
@@ -209,6 +209,36 @@ TEST_F(PreviewInputGuiTest, SelectDeselectRenderQualityKeysAndTheToolbarMenu) {
   toggle("Select");
   EXPECT_NE(preview.ToolbarItem("ThumbsUpButton"), nullptr);
   CPreferences::GetPreferences()->SetString("PreviewWindowToolbarIdentifier5+", "");
+}
+
+// End shows the last photo, Home the first; the keypad's keys do the same.
+TEST_F(PreviewInputGuiTest, EndAndHomeStepToTheLastAndFirstPhoto) {
+  if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
+  SK_SKIP_WITHOUT_DISPLAY();
+  std::string folder;
+  SamplePhotos("HomeEnd", {"Casio_EX-Z3.jpg", "Olympus_E-P3.jpg", "Ricoh_RDC-5300.jpg"}, folder);
+  OpenPreviewOn(folder, 3, "Casio_EX-Z3.jpg");
+  if (HasFatalFailure()) return;
+  const struct {
+    const char* key;
+    const char* name;
+    const char* place;
+  } steps[] = {{"End", "Ricoh_RDC-5300.jpg", "(3 of 3)"}, {"Home", "Casio_EX-Z3.jpg", "(1 of 3)"},
+               {"KP_End", "Ricoh_RDC-5300.jpg", "(3 of 3)"}, {"Left", "Olympus_E-P3.jpg", "(2 of 3)"},
+               {"KP_Home", "Casio_EX-Z3.jpg", "(1 of 3)"}, {"Home", "Casio_EX-Z3.jpg", "(1 of 3)"}};
+  std::string title;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    ASSERT_EQ(Send({"key", step.key}).exitCode, 0);
+    const std::string name = std::string("Preview for ") + step.name + " (";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          title = PreviewTitle(100);
+          return title.rfind(name, 0) == 0 && title.find(step.place) != std::string::npos;
+        },
+        30))
+        << title;
+  }
 }
 
 TEST_F(PreviewInputGuiTest, TheWheelStepsADragPansTheZoomedPhotoAndADoubleClickCloses) {

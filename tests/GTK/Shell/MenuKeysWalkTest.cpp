@@ -1,6 +1,8 @@
 // The menu bar's items show their keys as GTK menus do, and the shown keys, typed
 // on the grid with the real keyboard, do what the items do: Image > Set Color Class
-// (Ctrl+digit), Set Rating (Ctrl+Alt+digit), the Photos and File commands.
+// (Ctrl+digit), Set Rating (Ctrl+Alt+digit), Tag and Untag, the Photos and File
+// commands. After View > View By > Tagged the status line says how many of the
+// sheet's photos it shows.
 #include <gtest/gtest.h>
 #include <gtkmm/accellabel.h>
 #include <gtkmm/menubar.h>
@@ -56,7 +58,65 @@ std::string ShownKey(Gtk::MenuItem& item) {
   return shown;
 }
 
+// Chooses menu > submenu > title in the window's menu bar with the real pointer.
+bool ChooseFromSubmenu(Gtk::MenuBar& bar, const std::string& menu, const std::string& submenu,
+                       const std::string& title) {
+  Gtk::MenuItem* top = sktest::FindMenuItem(bar, menu);
+  if (!top || !top->get_submenu()) return false;
+  sktest::ClickWidget(*top, 1, 100);
+  if (!WaitFor([&] { return top->get_submenu()->get_mapped(); }, 10)) return false;
+  Gtk::MenuItem* middle = sktest::FindMenuItem(*top->get_submenu(), submenu);
+  if (!middle || !middle->get_submenu()) return false;
+  sktest::ClickWidget(*middle, 1, 100);
+  Gtk::Menu* inner = middle->get_submenu();
+  if (!WaitFor([&] { return inner->get_mapped(); }, 10)) return false;
+  Gtk::MenuItem* item = sktest::FindMenuItem(*inner, title);
+  if (!item || !WaitFor([&] { return item->get_sensitive() && item->get_allocated_height() > 1; }, 10)) return false;
+  sktest::ClickWidget(*item, 1, 100);
+  return true;
+}
+
 class MenuKeysWalkTest : public sktest::ShellBrowserFixture {};
+
+// One photo of three tagged with its key, then View > View By > Tagged: the status
+// line counts the one shown of the three; View By > All drops the words again.
+TEST_F(MenuKeysWalkTest, TheStatusLineCountsWhatTheFilterShowsOfTheSheet) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  std::string folder;
+  CSKDoc* doc = nullptr;
+  ContactSheetWindow* window = nullptr;
+  CContactSheetView* sheet =
+      OpenPhotoCopies({"Nikon_D90.jpg", "Pentax_istD.jpg", "Canon_PowerShot_A85.jpg"}, "statusfilter", folder, doc, window);
+  ASSERT_NE(sheet, nullptr) << sktest::LastMissingTestData();
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
+  ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
+  sheet->SetFocus();
+  sheet->Grid().SelectNone();
+  sheet->Grid().SelectRangeFromThrough(0, 0);
+  sktest::PumpEvents();
+  const uint32_t first = sheet->VisibleCellToDocumentCell(0);
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  sktest::Xdotool({"key", "ctrl+shift+t"});
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && doc->ItemTag(first, prefs); }, 30));
+
+  ASSERT_TRUE(ChooseFromSubmenu(*bar, "View", "View By", "Tagged"));
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; }, 30)) << sheet->GetNumItems();
+  std::string status;
+  // The window pairs raw files with their JPEGs: the files are counted as such.
+  EXPECT_TRUE(WaitFor([&] { return (status = sheet->StatusText()).find("(1 of 3 shown; ") != std::string::npos; }, 10))
+      << status;
+  EXPECT_NE(status.find(" 3 files, 0 unknown)"), std::string::npos) << status;
+  EXPECT_EQ(status.rfind("1 of 1 tagged items selected, ", 0), 0u) << status;
+
+  ASSERT_TRUE(ChooseFromSubmenu(*bar, "View", "View By", "All"));
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 3; }, 30)) << sheet->GetNumItems();
+  EXPECT_TRUE(WaitFor([&] { return (status = sheet->StatusText()).rfind("1 of 3 items selected, ", 0) == 0; }, 10))
+      << status;
+  EXPECT_NE(status.find(" 3 files, 0 unknown)"), std::string::npos) << status;
+  EXPECT_EQ(status.find(" shown"), std::string::npos) << status;
+}
 
 TEST_F(MenuKeysWalkTest, TheItemsShowTheirKeysAndTheKeysDoWhatTheItemsDo) {
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
@@ -87,6 +147,8 @@ TEST_F(MenuKeysWalkTest, TheItemsShowTheirKeysAndTheKeysDoWhatTheItemsDo) {
       {"Image", "Set Rating", "5 Stars", "Ctrl+Alt+5"},
       {"Image", "", "Rotate Clockwise", "]"},
       {"Image", "", "Rotate Counter-Clockwise", "["},
+      {"Image", "", "Tag", "Shift+Ctrl+T"},
+      {"Image", "", "Untag", "Shift+Ctrl+Alt+T"},
       {"Photos", "", "Preview", "Space"},
       {"Photos", "", "Slideshow", "Ctrl+Alt+L"},
       {"Photos", "", "Rename Photos…", "Ctrl+M"},
@@ -139,6 +201,12 @@ TEST_F(MenuKeysWalkTest, TheItemsShowTheirKeysAndTheKeysDoWhatTheItemsDo) {
   sktest::Xdotool({"key", "ctrl+0"});
   EXPECT_TRUE(all(colorClass, 0)) << colorClass(cells[0]) << " " << colorClass(cells[1]);
   EXPECT_TRUE(all(rating, 4));
+  auto tagged = [&](uint32_t cell) { return int(doc->ItemTag(cell, prefs)); };
+  ASSERT_TRUE(all(tagged, 0));
+  sktest::Xdotool({"key", "ctrl+shift+t"});
+  EXPECT_TRUE(all(tagged, 1)) << tagged(cells[0]) << " " << tagged(cells[1]);
+  sktest::Xdotool({"key", "ctrl+shift+alt+t"});
+  EXPECT_TRUE(all(tagged, 0)) << tagged(cells[0]) << " " << tagged(cells[1]);
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   for (uint32_t cell : cells)
     EXPECT_EQ(sktest::Run({"exiftool", "-s3", "-XMP-xmp:Rating", doc->ItemPathToFile(cell)}).out, "4\n");

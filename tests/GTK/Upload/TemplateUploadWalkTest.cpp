@@ -6,7 +6,7 @@
 // stays open; File > Upload to PhotoShelter… sends both photos to a loopback stand-in
 // of the service; Cancel in a running queue's window stops it. File > Export Web
 // Gallery… opens "Export Web Gallery"; a folder and Export write the "Basic" pages
-// and their images. Skarda > Preferences… > Export… and Import… carry a template's
+// and their images, leaving out a photo it cannot draw and naming it at the end. Skarda > Preferences… > Export… and Import… carry a template's
 // settings and accounts, never a password.
 // The walks build large dialogs, and taking every allocation's stack the slow way
 // cost most of their time: here the leak checker takes it by the frame pointers.
@@ -27,6 +27,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "Browser/ContactSheetCommandServices.h"
@@ -69,6 +70,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/KeyringTestSupport.h"
+#include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/SecretServiceSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TemplateUploadTestSupport.h"
@@ -609,6 +611,59 @@ TEST_F(TemplateUploadWalkTest, ExportWebGalleryWritesTheBasicGallery) {
   EXPECT_TRUE(fs::exists(out + "/index.html"));
   for (const char* name : {"image0001.jpg", "image0002.jpg", "thumb0001.jpg", "photo0002.html"})
     EXPECT_TRUE(fs::exists(out + "/" + name)) << name;
+}
+
+// As a user does it, with the real keyboard and pointer: Ctrl+A selects two JPEGs
+// and a raw the program cannot read, File > Export Web Gallery…, a folder typed,
+// Export. The gallery holds the two JPEGs, whole, and the message at the end names
+// the raw and why, as Save As names the photos it could not save.
+TEST_F(TemplateUploadWalkTest, ExportWebGalleryLeavesOutAPhotoItCannotDrawAndNamesIt) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  sheet = OpenPhotoCopies({"Canon_PowerShot_A85.jpg", "testdata2/damaged/raf_header_only.raf", "Casio_EX-Z3.jpg"},
+                          "tplgalskip", folder, doc, window);
+  if (!sheet) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  RecordedBoxes boxes;
+  sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
+  sheet->Grid().SelectNone();
+  ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
+  ASSERT_TRUE(sktest::WaitFor([&] { return window->is_active(); }, 10));
+  sheet->SetFocus();
+  sktest::PumpEvents();
+  sktest::Xdotool({"key", "ctrl+a"});
+  ASSERT_TRUE(sktest::WaitFor([&] { return sheet->Grid().CalcNumItemsSelected() == 3; }, 10));
+
+  const std::string out = sktest::MakeTempDir("tplgalskipout") + "/web";
+  bool shown = false;
+  sktest::WhenModal([&](Gtk::Window& dialog) {
+    shown = true;
+    EXPECT_EQ(dialog.get_title(), "Export Web Gallery");
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(dialog)});
+    std::vector<Gtk::Entry*> edits;
+    Collect(&dialog, edits);
+    ASSERT_FALSE(edits.empty());
+    Gtk::Entry* where = edits.back();  // the folder field is the last one
+    sktest::ClickWidget(*where);
+    sktest::Xdotool({"key", "ctrl+a"});
+    ASSERT_TRUE(sktest::day::TypeText(out));
+    ASSERT_TRUE(sktest::WaitFor([&] { return where->get_text() == out; }, 10)) << where->get_text();
+    Gtk::Button* exportButton = sktest::FindButton(&dialog, "Export");
+    ASSERT_NE(exportButton, nullptr);
+    sktest::ClickWidget(*exportButton);
+  });
+  ASSERT_TRUE(sktest::day::ChooseFromMenuBar(*window, "File", "Export Web Gallery…"));
+  EXPECT_TRUE(sktest::WaitFor([&] { return shown && SKModal::Depth() == 0; }, 60));
+  ASSERT_TRUE(sktest::WaitFor([&] { return fs::exists(out + "/index.html"); }, 60)) << out;
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"image0001.jpg", "image0002.jpg", "index.html", "photo0001.html",
+                                          "photo0002.html", "thumb0001.jpg", "thumb0002.jpg"}));
+  const std::string index = sktest::ReadFile(out + "/index.html");
+  EXPECT_NE(index.find("Canon_PowerShot_A85.jpg"), std::string::npos);
+  EXPECT_NE(index.find("Casio_EX-Z3.jpg"), std::string::npos);
+  EXPECT_EQ(index.find("raf_header_only"), std::string::npos);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back(),
+            "1 of 3 photos could not be put in the gallery:\nraf_header_only.raf: the program cannot read this file.");
 }
 
 // Answers every file chooser with the test's path.

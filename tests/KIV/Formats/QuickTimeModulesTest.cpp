@@ -448,7 +448,15 @@ TEST(QuickTimeStartup, TooOldLibrariesDisableTheMovieAndPICTModules) {
   QTSetLibraryVersionForTests(1u << 16);  // libavformat 1.0.0
   EXPECT_EQ(QTStartup(), 4);
   EXPECT_EQ(alerts.shown, 1);
-  EXPECT_EQ(alerts.last.rfind("You have QuickTime installed but the version is too old.\n", 0), 0u);
+  // The words name this desktop's movie libraries, the version found and where to get more.
+  EXPECT_EQ(alerts.last.rfind("The FFmpeg libraries on this computer are too old to read movies (libavformat 1.0.0, "
+                              "libavcodec ",
+                              0),
+            0u)
+      << alerts.last;
+  EXPECT_NE(alerts.last.find(" or newer are needed).\nInstall a newer FFmpeg"), std::string::npos) << alerts.last;
+  EXPECT_NE(alerts.last.find("https://ffmpeg.org/download.html"), std::string::npos) << alerts.last;
+  EXPECT_EQ(alerts.last.find("QuickTime"), std::string::npos) << alerts.last;
   EXPECT_EQ(QTStartup(), 4);
   EXPECT_EQ(alerts.shown, 1);
 

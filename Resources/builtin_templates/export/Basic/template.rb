@@ -1,6 +1,11 @@
 # Gallery template "Basic": index pages of thumbnails, one page per photo with
 # its caption, and JPEG copies scaled by the program. Every text taken from the
-# photos is escaped for HTML before it is written.
+# photos is escaped for HTML before it is written. A photo the program cannot
+# draw is left out and named in `skipped`; the gallery is written into a folder
+# of its own beside the pages and moved in only when whole, so a failed export
+# leaves the folder as it found it.
+require 'fileutils'
+
 module SK
   module ExportTemplates
     module Basic
@@ -31,7 +36,11 @@ module SK
           @thumb = Basic.whole(values['thumb_size'], 'The thumbnail size', 16..1000)
           @per_page = Basic.whole(values['per_page'], 'The number of thumbnails per page', 1..500)
           @quality = Basic.whole(values['jpeg_quality'], 'The JPEG quality', 0..100)
+          @skipped = []
         end
+
+        # "name: reason" of each photo left out of the last run.
+        attr_reader :skipped
 
         def h(text)
           SK::Html.escape(text)
@@ -45,25 +54,78 @@ module SK
           format('photo%04d.html', i)
         end
 
+        # Writes the gallery; answers the number of photos in it. Raises, leaving
+        # nothing behind, when no photo can be drawn or a page cannot be written.
         def run
-          Dir.mkdir(@folder) unless File.directory?(@folder)
-          count = @bridge.num_export_images.to_i
-          pages = [(count + @per_page - 1) / @per_page, 1].max
-          photos = (1..count).map { |i| make_photo(i, (i - 1) / @per_page + 1) }
-          (1..pages).each { |page| write_index(page, pages, photos) }
-          photos.each_with_index { |p, k| write_photo_page(p, photos[k - 1], photos[k + 1], k.zero?) }
-          count
+          made = !File.directory?(@folder)
+          FileUtils.mkdir_p(@folder)
+          @stage = File.join(@folder, '.gallery-being-written')
+          FileUtils.rm_rf(@stage)
+          Dir.mkdir(@stage)
+          begin
+            count = @bridge.num_export_images.to_i
+            photos = []
+            (1..count).each do |i|
+              photo = make_photo(i, photos.size + 1)
+              photos << photo if photo
+            end
+            if photos.empty?
+              unless @skipped.empty?
+                what = count == 1 ? 'the photo could not be drawn' : "none of the #{count} photos could be drawn"
+                raise "#{what}: #{@skipped.join('; ')}"
+              end
+
+              raise 'no photo was chosen.'
+            end
+            pages = (photos.size + @per_page - 1) / @per_page
+            (1..pages).each { |page| write_index(page, pages, photos) }
+            photos.each_with_index { |p, k| write_photo_page(p, photos[k - 1], photos[k + 1], k.zero?) }
+            move_in
+            photos.size
+          rescue StandardError
+            FileUtils.rm_rf(@stage)
+            Dir.rmdir(@folder) if made && Dir.empty?(@folder)
+            raise
+          ensure
+            FileUtils.rm_rf(@stage)
+          end
         end
 
-        def make_photo(i, page)
+        # The written files into the folder, the index pages last: the gallery opens
+        # only once all it links is there. A file that cannot go in takes back those
+        # moved before it.
+        def move_in
+          moved = []
+          Dir.children(@stage).sort_by { |n| [n.start_with?('index') ? 1 : 0, n] }.each do |n|
+            target = File.join(@folder, n)
+            begin
+              File.rename(File.join(@stage, n), target)
+            rescue SystemCallError => e
+              moved.each { |m| FileUtils.rm_f(m) }
+              raise "#{target} could not be written (#{e.message.sub(/ @ .*/, '')})"
+            end
+            moved << target
+          end
+        end
+
+        # The photo's entry, numbered `n` in the gallery; nil (and named in
+        # `skipped`) when the program cannot draw it.
+        def make_photo(i, n)
+          page = (n - 1) / @per_page + 1
           @bridge.set_vars(i, { 'page_num' => page })
-          image = format('image%04d.jpg', i)
-          thumb = format('thumb%04d.jpg', i)
+          image = format('image%04d.jpg', n)
+          thumb = format('thumb%04d.jpg', n)
           opts = { 'jpeg_quality' => @quality, 'apply_crop' => true, 'convert_to_srgb' => true }
-          w, h = @bridge.generate_scaled_jpeg(i, File.join(@folder, image), @size, @size, opts)
-          tw, th = @bridge.generate_scaled_jpeg(i, File.join(@folder, thumb), @thumb, @thumb,
-                                                opts.merge('is_thumbnail' => true))
-          { index: i, page: page, name: @bridge.get_image_filename(i).to_s,
+          begin
+            w, h = @bridge.generate_scaled_jpeg(i, File.join(@stage, image), @size, @size, opts)
+            tw, th = @bridge.generate_scaled_jpeg(i, File.join(@stage, thumb), @thumb, @thumb,
+                                                  opts.merge('is_thumbnail' => true))
+          rescue StandardError => e
+            [image, thumb].each { |f| FileUtils.rm_f(File.join(@stage, f)) }
+            @skipped << e.message
+            return nil
+          end
+          { index: n, page: page, name: @bridge.get_image_filename(i).to_s,
             caption: @bridge.expand_vars(@caption, i).to_s, image: image, thumb: thumb,
             w: w.to_i, h: h.to_i, tw: tw.to_i, th: th.to_i }
         end
@@ -76,9 +138,7 @@ module SK
         end
 
         def write(name, text)
-          path = File.join(@folder, name)
-          File.write(path + '.tmp', text)
-          File.rename(path + '.tmp', path)
+          File.write(File.join(@stage, name), text)
         end
 
         def write_index(page, pages, photos)
