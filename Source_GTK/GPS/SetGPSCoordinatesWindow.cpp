@@ -194,8 +194,8 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
     m_fields.GetCoordinateFields(&lat, &lon);
     const uint32_t cell = m_cells[m_index];
     KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
-    const int status =
-        SKDoc_ItemIsAProxy(&prefs, m_document, cell) ? kKIVUnsupportedFile : ApplyGPSPosition(m_document, cell, lat, lon);
+    const int status = SKDoc_ItemIsAProxy(&prefs, m_document, cell) ? int(kKIVUnsupportedFile)
+                                                                     : ApplyGPSPosition(m_document, cell, lat, lon);
     m_view->UpdateAll();
     ShowCurrentPhoto(true);
     if (status != 0) Refused({{cell, status}}, 1);
