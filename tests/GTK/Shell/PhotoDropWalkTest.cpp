@@ -357,6 +357,25 @@ TEST_F(PhotoDropWalkTest, DropOnANavigatorFolderOrAnotherWindowsGridMovesOrCopie
   EXPECT_TRUE(
       sktest::WaitFor([&] { return harbourSheet->GetNumItems() == 2 && elsewhereSheet->GetNumItems() == 3; }, 20))
       << harbourSheet->GetNumItems() << " and " << elsewhereSheet->GetNumItems();
+
+  // A folder dragged out of the navigator and let go over the menu bar: nothing
+  // moves, and its drag image goes too.
+  {
+    SCOPED_TRACE("the navigator's Studio on the menu bar");
+    window->get_window()->raise();
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
+    const auto from = NavigatorRowPoint(*window, "Studio");
+    bool began = false;
+    sigc::connection watch = window->navigatorPane()->view().signal_drag_begin().connect(
+        [&began](const Glib::RefPtr<Gdk::DragContext>&) { began = true; });
+    DragTo(from, MiddleOf(*sktest::FindMenuBar(window)), false);
+    sktest::PumpEvents(500);
+    watch.disconnect();
+    EXPECT_TRUE(began) << "no drag started from the navigator";
+    EXPECT_TRUE(fs::is_directory(studioFolder));
+    EXPECT_EQ(std::distance(fs::directory_iterator(studioFolder), fs::directory_iterator()), 2);
+    ExpectNoDragImageLeft(shownBefore);
+  }
 }
 
 }  // namespace
