@@ -154,6 +154,15 @@ std::string GPSRefusalText(CSKDoc* document, const GPSRefusal& refusal) {
   return name + ": " + KIVGPSRefusalText(info.get(), refusal.status);
 }
 
+std::string GPSRefusalReport(CSKDoc* document, const std::vector<GPSRefusal>& refusals, size_t tried,
+                             bool matched) {
+  if (refusals.empty()) return "";
+  std::string text = "GPS coordinates were not written into " + std::to_string(refusals.size()) + " of " +
+                     std::to_string(tried) + (matched ? " matched" : "") + (tried == 1 ? " photo:" : " photos:");
+  for (const GPSRefusal& refusal : refusals) text += "\n" + GPSRefusalText(document, refusal);
+  return text;
+}
+
 ApplyGPSCoordinatesWorker::ApplyGPSCoordinatesWorker(CSKDoc* document, std::vector<uint32_t> cells, double latitude,
                                                      double longitude)
     : m_document(document), m_cells(std::move(cells)), m_latitude(latitude), m_longitude(longitude) {}

@@ -89,3 +89,8 @@ class ApplyGPSCoordinatesWorker : public CWorker {
 int ApplyGPSPosition(CSKDoc* document, uint32_t cell, double latitude, double longitude);
 // Why a photo did not take a position, in words: the file's name and the reason.
 std::string GPSRefusalText(CSKDoc* document, const GPSRefusal& refusal);
+// What a window says after a write in which photos refused: how many of how many
+// took nothing ("matched photos" after an import), then each refused photo with
+// its reason, a line each. "" when none refused.
+std::string GPSRefusalReport(CSKDoc* document, const std::vector<GPSRefusal>& refusals, size_t tried,
+                             bool matched = false);

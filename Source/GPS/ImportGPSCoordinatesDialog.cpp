@@ -200,7 +200,19 @@ bool ImportGPSCoordinatesDialog::AutoOffset(int* days, int* hours) {
 
 int ImportGPSCoordinatesDialog::Import(bool overwrite, bool withProgressWindow) {
   ImportGPSCoordinatesWorker worker(m_document, m_cells, m_matches, overwrite);
-  if (withProgressWindow) return RunThreadedWorker(nullptr, m_document, &worker, 0);
-  while (!worker.IsDone()) worker.DoWork();
-  return 0;
+  int result = 0;
+  if (withProgressWindow) {
+    result = RunThreadedWorker(nullptr, m_document, &worker, 0);
+  } else {
+    while (!worker.IsDone()) worker.DoWork();
+  }
+  m_importRefusals = worker.Refusals();
+  m_importTried = 0;
+  for (const GPSMatch& match : m_matches)
+    if (!match.noMatch) ++m_importTried;
+  return result;
+}
+
+std::string ImportGPSCoordinatesDialog::ImportReport() const {
+  return GPSRefusalReport(m_document, m_importRefusals, m_importTried, true);
 }

@@ -70,6 +70,10 @@ class ImportGPSCoordinatesDialog {
   const char* Refusal() const { return GPSImportRefusal(m_logPaths.size(), m_matches); }
   // Writes the matches behind the progress window (or directly without one).
   int Import(bool overwrite, bool withProgressWindow);
+  // After Import: the matched photos that did not take their fix, and the words
+  // that name each with its reason ("" when every one took it).
+  const std::vector<GPSRefusal>& ImportRefusals() const { return m_importRefusals; }
+  std::string ImportReport() const;
 
   const GPSTrack& Track() const { return m_track; }
   const std::vector<GPSMatch>& Matches() const { return m_matches; }
@@ -89,6 +93,8 @@ class ImportGPSCoordinatesDialog {
   std::vector<std::string> m_logPaths;
   GPSTrack m_track;
   std::vector<GPSMatch> m_matches;
+  std::vector<GPSRefusal> m_importRefusals;
+  size_t m_importTried = 0;
   size_t m_index = 0;
   int m_settleCountdown = -1;
   bool m_pageLoaded = false;

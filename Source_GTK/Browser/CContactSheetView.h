@@ -595,6 +595,12 @@ class CContactSheetView : public CThumbnailView,
   void ConcludeDragOperation();
   // The drop; false when it was refused or the copy failed.
   bool PerformDragOperation(bool fromSelf, unsigned mask, const std::vector<std::string>* paths);
+  // Files dropped on this sheet's tab go into its folder as on the grid (moved on
+  // one disk, copied with Ctrl or from another disk); folders, files already in the
+  // folder and sheets of no single folder take nothing (0).
+  unsigned TabDropOperation(unsigned mask, const std::vector<std::string>& paths);
+  // The drop's copy or move; false when it was refused or failed.
+  bool PerformTabDrop(unsigned operation, const std::vector<std::string>& paths);
   // Insertion index 0..cells, or -1 where no insertion is possible.
   uint32_t LogicalPointToArrangeIndex(const _UnsPoint& point);
   SKIntRect ArrangeRectForIndex(uint32_t index) const;

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 
 #include "Browser/NavigatorFavoritesCommonCore.h"
@@ -449,6 +450,27 @@ bool CContactSheetView::PerformDragOperation(bool fromSelf, unsigned mask, const
   return false;
 }
 
+unsigned CContactSheetView::TabDropOperation(unsigned mask, const std::vector<std::string>& paths) {
+  if (m_resourcesDeallocated || gDropServices->IsDiscBurning() || IsBusy() || !m_pDocument ||
+      m_pDocument->IsSearchResultsDocument() || m_pDocument->IsMultipathDocument() || m_pDocument->IsEmptyDocument())
+    return kOpNone;
+  if (PasteboardTypes(&paths) != 1) return kOpNone;
+  const std::string folder = m_pDocument->PrimaryDocumentPath();
+  bool allHere = true;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    if (!std::filesystem::equivalent(PathUtils::GetParentPath(path), folder, error)) allHere = false;
+  }
+  if (allHere) return kOpNone;
+  const unsigned operation = OperationForDragSourceMask(mask & (kOpCopy | kOpMove), &paths, true);
+  return operation == kOpCopy || operation == kOpMove ? operation : kOpNone;
+}
+
+bool CContactSheetView::PerformTabDrop(unsigned operation, const std::vector<std::string>& paths) {
+  if ((operation != kOpCopy && operation != kOpMove) || !m_pDocument || m_pDocument->IsEmptyDocument()) return false;
+  return NavigatorFavoritesCommon::dragCopyMoveFiles(paths, m_pDocument->PrimaryDocumentPath(), operation);
+}
+
 // ---- Arrangement ----
 
 uint32_t CContactSheetView::LogicalPointToArrangeIndex(const _UnsPoint& point) {
@@ -568,6 +590,11 @@ void CContactSheetView::InstallDragAndDrop() {
     cairo_surface_set_device_offset(surface, -m_dragImage->get_width() / 2.0, -m_dragImage->get_height() / 2.0);
     gtk_drag_set_icon_surface(context->gobj(), surface);
   });
+  // A drop that nothing took is answered here, so that the drag image goes at once:
+  // left to the toolkit, the image flies back first, and that flight was seen never
+  // to end, leaving the image above every window until the program quit.
+  m_area.signal_drag_failed().connect(
+      [](const Glib::RefPtr<Gdk::DragContext>&, Gtk::DragResult) { return true; }, false);
   m_area.signal_drag_data_get().connect(
       [this](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint, guint) {
         data.set(kUriListTarget, 8, reinterpret_cast<const guint8*>(m_dragUriList.data()),

@@ -7,8 +7,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/accellabel.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/selectiondata.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "Browser/ContactSheetViewBridges.h"
 #include "Browser/FavoritesViewData.h"
@@ -235,6 +237,89 @@ void ContactSheetWindowController::setUpTabCell(SKTabCellView& cell, CContactShe
     return menu != nullptr;
   });
   cell.SetCountProvider([view] { return static_cast<int>(view->GetNumItems()); });
+  setUpTabDrop(cell, view);
+}
+
+namespace {
+
+constexpr const char* kTabDropTarget = "text/uri-list";
+
+unsigned TabDropMask(const Glib::RefPtr<Gdk::DragContext>& context) {
+  const Gdk::DragAction actions = context->get_actions();
+  return ((actions & Gdk::ACTION_COPY) ? 1u : 0u) | ((actions & Gdk::ACTION_MOVE) ? 16u : 0u);
+}
+
+Gdk::DragAction TabDropAction(unsigned operation) {
+  return operation == 16 ? Gdk::ACTION_MOVE : operation == 1 ? Gdk::ACTION_COPY : Gdk::DragAction(0);
+}
+
+// The files of the drag over one tab: asked for at the first motion, read again at
+// the drop.
+struct TabDropState {
+  bool known = false;
+  bool dropping = false;
+  std::vector<std::string> paths;
+};
+
+}  // namespace
+
+void ContactSheetWindowController::setUpTabDrop(SKTabCellView& cell, CContactSheetView* view) {
+  // Only lists of files: a tab dragged over the cell passes on to the bar, which
+  // reorders it.
+  cell.drag_dest_set({Gtk::TargetEntry(kTabDropTarget)}, Gtk::DestDefaults(0), Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
+  auto state = std::make_shared<TabDropState>();
+  SKTabCellView* target = &cell;
+  auto offers = [target](const Glib::RefPtr<Gdk::DragContext>& context) {
+    return target->drag_dest_find_target(context) == kTabDropTarget;
+  };
+  auto answer = [target, view](const Glib::RefPtr<Gdk::DragContext>& context, const std::vector<std::string>& paths,
+                               guint time) {
+    const unsigned operation = view->TabDropOperation(TabDropMask(context), paths);
+    context->drag_status(TabDropAction(operation), time);
+    if (operation) target->drag_highlight();
+    else target->drag_unhighlight();
+  };
+  cell.signal_drag_motion().connect(
+      [state, offers, answer, target](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
+        if (!offers(context)) return false;
+        // The list arrives in drag-data-received, which answers.
+        if (!state->known) target->drag_get_data(context, kTabDropTarget, time);
+        else answer(context, state->paths, time);
+        return true;
+      },
+      false);
+  cell.signal_drag_leave().connect([state, target](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+    state->known = false;
+    state->paths.clear();
+    target->drag_unhighlight();
+  });
+  cell.signal_drag_drop().connect(
+      [state, offers, target](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
+        if (!offers(context)) return false;
+        state->dropping = true;
+        target->drag_get_data(context, kTabDropTarget, time);
+        return true;
+      },
+      false);
+  cell.signal_drag_data_received().connect([state, answer, view](const Glib::RefPtr<Gdk::DragContext>& context, int,
+                                                                 int, const Gtk::SelectionData& data, guint,
+                                                                 guint time) {
+    std::vector<std::string> paths;
+    if (data.get_length() > 0) paths = CContactSheetView::PathsFromUriList(data.get_data_as_string());
+    if (!state->dropping) {
+      state->paths = std::move(paths);
+      state->known = true;
+      answer(context, state->paths, time);
+      return;
+    }
+    state->dropping = false;
+    state->known = false;
+    const unsigned operation = view->TabDropOperation(TabDropMask(context), paths);
+    // The drag ends first (its image goes), then the files are copied or moved.
+    context->drag_finish(operation != 0, false, time);
+    if (operation)
+      SK_GUARD("ContactSheetWindowController::tabDrop", [&] { view->PerformTabDrop(operation, paths); });
+  });
 }
 
 void ContactSheetWindowController::setTabLabel(CContactSheetView* view, const std::string& label) {

@@ -114,6 +114,8 @@ class ContactSheetWindowController {
   friend struct ControllerDeleter;
   // Close button, context menu and photo count of a tab's cell.
   static void setUpTabCell(SKTabCellView& cell, CContactSheetView* view);
+  // Files dropped on the tab go into its sheet's folder.
+  static void setUpTabDrop(SKTabCellView& cell, CContactSheetView* view);
   void setTabLabel(CContactSheetView* view, const std::string& label);
   void onPageRemoved(Gtk::Widget* page);
   void onPageAdded(Gtk::Widget* page);

@@ -336,6 +336,9 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
     prefs->SetBool("ImportGPSCoordinatesAllowGapMatches", m_gaps.get_active());
     m_dialog.Import(m_overwrite.get_active(), true);
     m_view->UpdateAll();
+    // The photos that took nothing are named before the window goes.
+    if (const std::string report = m_dialog.ImportReport(); !report.empty())
+      AppUtils::MessageBox(report.c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
     m_accepted = true;
     Close();
   }

@@ -9,11 +9,13 @@
 #include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
+#include "Foundation/MessageBoxQueue.h"
 #include "Foundation/ThreadedWorker.h"
 #include "GPS/ImportGPSCoordinates.h"
 #include "KIV/KIVGPS.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
+#include "KIV/Records/KIVStatus.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Source_GTK/Framework/SKTheme.h"
@@ -192,10 +194,11 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
     m_fields.GetCoordinateFields(&lat, &lon);
     const uint32_t cell = m_cells[m_index];
     KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
-    if (SKDoc_ItemIsAProxy(&prefs, m_document, cell)) return;
-    ApplyGPSPosition(m_document, cell, lat, lon);
+    const int status = SKDoc_ItemIsAProxy(&prefs, m_document, cell) ? int(kKIVUnsupportedFile)
+                                                                     : ApplyGPSPosition(m_document, cell, lat, lon);
     m_view->UpdateAll();
     ShowCurrentPhoto(true);
+    if (status != 0) Refused({{cell, status}}, 1);
   }
 
   void ApplyFrom(size_t start) {
@@ -206,6 +209,13 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
     RunThreadedWorker(nullptr, m_document, &worker, 0);
     m_view->UpdateAll();
     ShowCurrentPhoto(true);
+    Refused(worker.Refusals(), m_cells.size() - start);
+  }
+
+  // Names each photo that took nothing, with its reason; nothing when none refused.
+  void Refused(const std::vector<GPSRefusal>& refusals, size_t tried) {
+    const std::string report = GPSRefusalReport(m_document, refusals, tried);
+    if (!report.empty()) AppUtils::MessageBox(report.c_str(), MB_OK | MB_ICONEXCLAMATION, 0);
   }
 
   void Close() {

@@ -101,6 +101,40 @@ TEST_F(ContactSheetDragDropTest, DroppedFileIsCopiedAndAConflictAsks) {
   sheet->DraggingExited();
 }
 
+// What a drop on the sheet's tab takes: files from elsewhere, moved on one disk or
+// copied when only copy is offered (Ctrl held); never folders, a list with one,
+// files already in the sheet's folder, or a list of nothing that exists.
+TEST_F(ContactSheetDragDropTest, TabDropTakesFilesFromElsewhereOnly) {
+  if (!MakeFolder({"a.jpg", "b.jpg"})) SK_MISSING_TESTDATA();
+  Bind(2);
+  const std::string src = sktest::MakeTempDir("tabsource");
+  std::filesystem::copy_file(folder + "a.jpg", src + "/new.jpg");
+  std::filesystem::create_directories(src + "/sub");
+  using Paths = std::vector<std::string>;
+  const struct {
+    const char* what;
+    Paths paths;
+    unsigned mask;
+    unsigned operation;
+  } cases[] = {
+      {"a file from elsewhere, copy and move offered", {src + "/new.jpg"}, 17, 16},
+      {"a file from elsewhere, only copy offered", {src + "/new.jpg"}, 1, 1},
+      {"a file from elsewhere, only move offered", {src + "/new.jpg"}, 16, 16},
+      {"a folder", {src + "/sub"}, 17, 0},
+      {"a file and a folder", {src + "/new.jpg", src + "/sub"}, 17, 0},
+      {"files already in the sheet's folder", {folder + "a.jpg", folder + "b.jpg"}, 17, 0},
+      {"nothing that exists", {src + "/none.jpg"}, 17, 0},
+      {"link only", {src + "/new.jpg"}, 2, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sheet->TabDropOperation(c.mask, c.paths), c.operation) << c.what;
+
+  // The copy lands in the sheet's folder and the source stays; a refused one copies nothing.
+  EXPECT_FALSE(sheet->PerformTabDrop(0, {src + "/new.jpg"}));
+  EXPECT_FALSE(DiskUtils::PathExists(folder + "new.jpg"));
+  EXPECT_TRUE(sheet->PerformTabDrop(1, {src + "/new.jpg"}));
+  EXPECT_TRUE(sktest::ReadFile(folder + "new.jpg") == sktest::ReadFile(src + "/new.jpg"));
+}
+
 TEST_F(ContactSheetDragDropTest, ArrangingDragMovesTheItemsAndTheFileReadsBack) {
   if (!MakeFolder({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg"})) SK_MISSING_TESTDATA();
   Bind(6);

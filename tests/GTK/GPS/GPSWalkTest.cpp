@@ -54,6 +54,7 @@
 #include "StubMapServer.h"
 #include "tests/GPS/StubTileServer.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
@@ -587,6 +588,136 @@ TEST_F(GPSWalkTest, ImportDismissAndRefreshRebuildThePhotoList) {
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("ImportGPSCoordinatesMatchRange", 0), 7);
 }
 
+// The alert that comes up next: its words are kept, and its OK button, clicked
+// with the real pointer, answers it.
+void AnswerNextAlert(std::string& words) {
+  sktest::day::WhenWindow([](Gtk::Window& w) { return dynamic_cast<Gtk::MessageDialog*>(&w) != nullptr; },
+                          [&words](Gtk::Window& w) {
+                            auto& alert = dynamic_cast<Gtk::MessageDialog&>(w);
+                            words = alert.property_text().get_value() + "\n" +
+                                    alert.property_secondary_text().get_value();
+                            Gtk::Button* ok = sktest::FindButton(&w, "OK");
+                            ASSERT_NE(ok, nullptr) << words;
+                            sktest::ClickWidget(*ok, 1, 100);
+                            EXPECT_TRUE(sktest::WaitFor([&] { return !SKModal::IsRunningFor(&w); }, 10))
+                                << "the alert stays";
+                          },
+                          60);
+}
+
+// One photo that takes a position and one that has no place for it (a JPEG without
+// EXIF): Apply on that photo and then Apply to All write what can be written, leave
+// the other byte for byte, and say so by name and reason instead of going on as if
+// every photo were written.
+TEST_F(GPSWalkTest, SetGPSCoordinatesNamesThePhotoThatRefusedIt) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  CPreferences::GetPreferences()->SetInt("SetGPSCoordinatesFormatCombo", 0);
+  OPEN_OR_SKIP(sheet, {"jpeg/exif/Sony_DSC-H9.jpg", "jpeg/iptc/app13-multiple-progressive.jpg"});
+  const std::string good = folder + "/Sony_DSC-H9.jpg";
+  const std::string refused = folder + "/app13-multiple-progressive.jpg";
+  const std::string goodBytes = sktest::ReadFile(good);
+  const std::string refusedBytes = sktest::ReadFile(refused);
+  const struct {
+    const char* button;
+    const char* said;
+    bool goodWritten;
+  } rows[] = {
+      {"Apply", "GPS coordinates were not written into 1 of 1 photo:", false},
+      {"Apply to All", "GPS coordinates were not written into 1 of 2 photos:", true},
+  };
+  std::vector<std::string> words(std::size(rows));
+  std::vector<std::string> goodAfter(std::size(rows));
+  sktest::WhenModal([&](Gtk::Window& w) {
+    ASSERT_TRUE(sktest::PumpUntil([&] { return GetRunningSetGPSCoordinatesMap()->PageLoaded(); }, 30));
+    // The photo without EXIF is the current one, as Apply acts on it alone.
+    Gtk::Label* shown = FindNamed<Gtk::Label>(&w, "photoFilename");
+    if (shown->get_text() != "app13-multiple-progressive.jpg") sktest::ClickButton(w, "Next");
+    ASSERT_EQ(shown->get_text(), "app13-multiple-progressive.jpg");
+    FindNamed<Gtk::Entry>(&w, "latDegrees")->set_text("47.5");
+    FindNamed<Gtk::Entry>(&w, "lonDegrees")->set_text("8.25");
+    for (size_t row = 0; row < std::size(rows); ++row) {
+      SCOPED_TRACE(rows[row].button);
+      AnswerNextAlert(words[row]);
+      Gtk::Button* apply = FindLabelled<Gtk::Button>(&w, rows[row].button);
+      ASSERT_NE(apply, nullptr);
+      sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(w)}, 50);
+      sktest::ClickWidget(*apply, 1, 300);
+      EXPECT_TRUE(sktest::WaitFor([&] { return !words[row].empty(); }, 30)) << "no alert";
+      goodAfter[row] = sktest::ReadFile(good);
+    }
+    sktest::ClickButton(w, "Close");
+  });
+  Choose("Set GPS Coordinates…");
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  for (size_t row = 0; row < std::size(rows); ++row) {
+    SCOPED_TRACE(rows[row].button);
+    EXPECT_NE(words[row].find(rows[row].said), std::string::npos) << words[row];
+    EXPECT_NE(words[row].find("app13-multiple-progressive.jpg: it has no EXIF data to hold GPS data"),
+              std::string::npos)
+        << words[row];
+    EXPECT_EQ(words[row].find("Sony_DSC-H9.jpg"), std::string::npos) << words[row];
+    EXPECT_EQ(goodAfter[row] != goodBytes, rows[row].goodWritten);
+  }
+  EXPECT_EQ(sktest::ExiftoolValues(good, {"GPS:GPSLatitude", "GPS:GPSLongitude"}, {"-n"}), "47.5\n8.25\n");
+  EXPECT_TRUE(sktest::ReadFile(refused) == refusedBytes) << "the refused photo changed";
+}
+
+// Import with a log that matches both photos: OK writes the one with a place for
+// GPS, names the other with its reason, and leaves that one byte for byte.
+TEST_F(GPSWalkTest, ImportNamesTheMatchedPhotoItCouldNotWrite) {
+  SK_SKIP_WITHOUT_PROGRAM("gpsbabel");
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  OPEN_OR_SKIP(sheet, {"jpeg/exif/Sony_DSC-H9.jpg", "jpeg/iptc/IPTC.jpg"});
+  // A fix on each photo's camera time (the IIM date at midnight for the photo
+  // without EXIF) and one a minute later, the camera clock on UTC.
+  auto fixes = [](const char* day, int hour, int minute, int second, double lat, double lon) {
+    std::string out;
+    for (int later : {0, 60}) {
+      const int s = hour * 3600 + minute * 60 + second + later;
+      char when[64];
+      std::snprintf(when, sizeof when, "%sT%02d:%02d:%02dZ", day, s / 3600, s / 60 % 60, s % 60);
+      out += "<trkpt lat=\"" + std::to_string(lat) + "\" lon=\"" + std::to_string(lon) + "\"><time>" + when +
+             "</time></trkpt>";
+    }
+    return out;
+  };
+  chooser.file = sktest::MakeTempDir("gpsrefusedlog") + "/both.gpx";
+  sktest::WriteFile(chooser.file, "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                                  "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>" +
+                                      fixes("2004-02-26", 0, 0, 0, 47.5, -8.25) +
+                                      fixes("2012-09-03", 10, 46, 34, -33.5, 151.25) + "</trkseg></trk></gpx>\n");
+  CPreferences* prefs = CPreferences::GetPreferences();
+  for (const char* key : {"ImportGPSCoordinatesDaysDelta", "ImportGPSCoordinatesHoursDelta",
+                          "ImportGPSCoordinatesMinutesDelta", "ImportGPSCoordinatesSecondsDelta"})
+    prefs->SetInt(key, 0);
+  prefs->SetBool("ImportGPSCoordinatesOverwriteExisting", true);
+  const std::string refused = folder + "/IPTC.jpg";
+  const std::string refusedBytes = sktest::ReadFile(refused);
+  std::string matches, words;
+  sktest::WhenModal([&](Gtk::Window& w) {
+    ASSERT_TRUE(sktest::PumpUntil([&] { return GetRunningImportGPSCoordinatesMap()->PageLoaded(); }, 30));
+    sktest::ClickButton(w, "Add…");
+    sktest::ClickButton(w, "Plot GPS Logs");
+    matches = FindNamed<Gtk::Label>(&w, "matches")->get_text();
+    AnswerNextAlert(words);
+    Gtk::Button* ok = FindLabelled<Gtk::Button>(&w, "OK");
+    ASSERT_NE(ok, nullptr);
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(w)}, 50);
+    sktest::ClickWidget(*ok, 1, 300);
+    EXPECT_TRUE(sktest::WaitFor([&] { return !words.empty(); }, 30)) << "no alert after OK";
+  });
+  Choose("Import GPS Coordinates…");
+  ASSERT_TRUE(sktest::PumpUntil([] { return SKModal::Depth() == 0; }));
+  EXPECT_EQ(matches, "2 of 2 photos matched");
+  EXPECT_NE(words.find("GPS coordinates were not written into 1 of 2 matched photos:"), std::string::npos) << words;
+  EXPECT_NE(words.find("IPTC.jpg: it has no EXIF data to hold GPS data"), std::string::npos) << words;
+  EXPECT_EQ(words.find("Sony_DSC-H9.jpg"), std::string::npos) << words;
+  EXPECT_EQ(sktest::ExiftoolValues(folder + "/Sony_DSC-H9.jpg", {"GPS:GPSLatitude", "GPS:GPSLatitudeRef"}, {"-n"}),
+            "33.5\nS\n");
+  EXPECT_TRUE(sktest::ReadFile(refused) == refusedBytes) << "the refused photo changed";
+}
 
 using sktest::SolidTile;
 

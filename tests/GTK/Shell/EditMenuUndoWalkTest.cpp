@@ -173,28 +173,42 @@ TEST_F(EditMenuUndoWalkTest, AColourClassRatingOrTagFromAKeyIsUndoneByNameAndWri
                               static_cast<int>(r.top + sheet->ThumbSize() / 2)));
   ASSERT_TRUE(sktest::WaitFor([&] { return sheet->NumItemsSelected() == 1 && (doc->ItemSelection(cell) & 1); }, 5));
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  // What the photo holds after each key and after its undo, read back with
+  // exiftool: colour class, rating, tag.
+  using Held = std::vector<std::string>;
   struct Change {
     const char* key;
-    const char* tag;
-    const char* written;
+    Held afterKey;
+    Held afterUndo;  // the old value written back through the same path
     const char* undoTitle;
     std::function<int()> value;  // the program's reading of the photo
     bool lightLook;
   };
   const std::vector<Change> changes{
-      {"3", "XMP-skarda:ColorClass", "3", "_Undo Color Class", [&] { return doc->ItemColorClass(cell, prefs); }, true},
-      {"ctrl+alt+4", "XMP:Rating", "4", "_Undo Rating", [&] { return doc->ItemRating(cell, prefs); }, false},
-      {"t", "XMP-skarda:Tagged", "True", "_Undo Tag", [&] { return doc->ItemTag(cell, prefs) ? 1 : 0; }, true},
+      // The colour class is written with the tag stated as off.
+      {"3", {"3", "", "False"}, {"0", "", "False"}, "_Undo Color Class",
+       [&] { return doc->ItemColorClass(cell, prefs); }, true},
+      {"ctrl+alt+4", {"0", "4", "False"}, {"0", "0", "False"}, "_Undo Rating",
+       [&] { return doc->ItemRating(cell, prefs); }, false},
+      {"t", {"0", "0", "True"}, {"0", "0", "False"}, "_Undo Tag", [&] { return doc->ItemTag(cell, prefs) ? 1 : 0; },
+       true},
   };
+  auto held = [&] {
+    Held values;
+    for (const char* tag : {"XMP-skarda:ColorClass", "XMP:Rating", "XMP-skarda:Tagged"})
+      values.push_back(sktest::ExiftoolValue(file, tag));
+    return values;
+  };
+  // The camera file holds none of them.
+  EXPECT_EQ(held(), (Held{"", "", ""}));
   for (const Change& change : changes) {
     SCOPED_TRACE(change.key);
     UseLook(change.lightLook);
     const int before = change.value();
-    const std::string beforeInFile = sktest::ExiftoolValue(file, change.tag);
     sktest::Xdotool({"key", change.key});
     ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && change.value() != before; }, 10));
     EXPECT_TRUE(search->get_text().empty()) << search->get_text();
-    EXPECT_EQ(sktest::ExiftoolValue(file, change.tag), change.written);
+    EXPECT_EQ(held(), change.afterKey);
 
     // Undo is on and names the change; Redo stays off, drawn unlike the items that are on.
     Gtk::Menu* edit = sktest::OpenMenu(*bar, "Edit");
@@ -213,9 +227,7 @@ TEST_F(EditMenuUndoWalkTest, AColourClassRatingOrTagFromAKeyIsUndoneByNameAndWri
     // Ctrl+Z writes the old value back into the file; the search is left alone.
     sktest::Xdotool({"key", "ctrl+z"});
     ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && change.value() == before; }, 10));
-    const std::string undone = sktest::ExiftoolValue(file, change.tag);
-    EXPECT_TRUE(undone == beforeInFile || (beforeInFile.empty() && (undone == "0" || undone == "False")))
-        << "before: " << beforeInFile << ", after the undo: " << undone;
+    EXPECT_EQ(held(), change.afterUndo);
     EXPECT_TRUE(search->get_text().empty());
     // Nothing is left to undo: the item is off and plain again.
     edit = sktest::OpenMenu(*bar, "Edit");
@@ -283,7 +295,7 @@ TEST_F(EditMenuUndoWalkTest, UndoTakesBackTheLastChangeNotAnEarlierRename) {
   bar->cancel();
   sktest::Xdotool({"key", "ctrl+z"});
   ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && doc->ItemColorClass(other, prefs) == 0; }, 10));
-  EXPECT_NE(sktest::ExiftoolValue(otherFile, "XMP-skarda:ColorClass"), "7");
+  EXPECT_EQ(sktest::ExiftoolValue(otherFile, "XMP-skarda:ColorClass"), "0");
   // The rename stays.
   EXPECT_TRUE(fs::exists(folder + "/Harbour.JPG"));
   EXPECT_FALSE(fs::exists(folder + "/" + oldName));
