@@ -163,34 +163,44 @@ TEST_F(StartupLastFolder, TheFoldersOpenAtQuitComeBackAsTabsWithTheFrontOneInFro
 
 TEST_F(StartupLastFolder, OpenAFolderWithTheChooserCancelledLeavesAWindow) {
   SetPref("set-int", "StartupOperation", "1");
+  const size_t from = sktest::ReadFile(log).size();
   Program running({program});
   const std::string kChooser = "Choose a folder to browse:";
-  std::string chooser;
+  std::string chooser, seen;
   ASSERT_TRUE(sktest::WaitUntil(
       [&] {
-        for (const std::string& id : Windows(running))
+        seen.clear();
+        for (const std::string& id : Windows(running)) {
+          seen += "'" + WindowName(id) + "' ";
           if (WindowName(id) == kChooser) chooser = id;
+        }
         return !chooser.empty();
       },
       90))
-      << "no folder chooser came up";
+      << "no folder chooser came up; the windows: " << seen << "\n" << LogSince(from);
   Type(chooser, "Escape");
   // The window of an empty sheet, beside the chooser's own helpers.
+  ASSERT_TRUE(sktest::WaitUntil([&] { return LogSince(from).find("browser: tab for ''") != std::string::npos; }, 30))
+      << "the chooser was cancelled and the program made no sheet:\n" << LogSince(from);
   std::string sheet, names;
   EXPECT_TRUE(sktest::WaitUntil(
       [&] {
         names.clear();
+        sheet.clear();
         for (const std::string& id : Windows(running)) {
           const std::string name = WindowName(id);
           names += "'" + name + "' ";
           if (name == kChooser) return false;
-          if (name != "Progress") sheet = id;
+          if (name != "Progress" && !name.empty()) sheet = id;
         }
         return !sheet.empty();
       },
       30))
       << "the chooser was cancelled and the program shows no window but " << names;
-  if (!sheet.empty()) Quit(running, sheet);
+  if (!sheet.empty()) {
+    SCOPED_TRACE("the windows: " + names);
+    Quit(running, sheet);
+  }
 }
 
 TEST_F(StartupLastFolder, YesToTheCacheFolderQuestionGoesOnOverTheDefaultFolder) {
