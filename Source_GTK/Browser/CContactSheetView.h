@@ -463,7 +463,8 @@ class CContactSheetView : public CThumbnailView,
   // 1..8: view modes 101..108.
   void ViewColorClass(int colorClass);
   void ViewCombinedRawPlusJPEG();
-  void ViewRefreshView() { UpdateAll(); }
+  // The sheet's folders are read again (photos added or removed by other programs show), then redrawn.
+  void ViewRefreshView();
   void ViewMakeArrangement();
   void RunPreviewWithInitialDocumentCell(uint32_t documentCell);
   void RunPreview();

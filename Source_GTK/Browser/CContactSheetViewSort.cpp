@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Browser/ContactSheetViewCommon.h"
+#include "Document/CSKDoc.h"
 #include "Document/FolderArrangement.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
@@ -51,6 +52,11 @@ void CContactSheetView::SetSortType(int32_t sortType) {
 
 void CContactSheetView::SetTopLeftCellAndUpdate(uint32_t documentCell) {
   m_topLeftDocumentCell = documentCell;
+  UpdateAll();
+}
+
+void CContactSheetView::ViewRefreshView() {
+  if (m_pDocument) m_pDocument->Rescan(true);
   UpdateAll();
 }
 

@@ -1120,7 +1120,8 @@ bool ContactSheetWindow::on_key_press_event(GdkEventKey* event) {
   SK_GUARD("CContactSheetView::PerformKeyEquivalent", [&] { handled = sheet && sheet->PerformKeyEquivalent(event); });
   if (handled) return true;
   // Accelerators act only on enabled items: the items follow the state first.
-  if (mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) s_services->ValidateMenus();
+  const bool functionKey = event->keyval >= GDK_KEY_F1 && event->keyval <= GDK_KEY_F35;
+  if ((mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) || functionKey) s_services->ValidateMenus();
   Gtk::Window::on_key_press_event(event);
   // Keys nobody took go no further and make no sound.
   return true;

@@ -165,10 +165,12 @@ ContactSheetWindowController::ContactSheetWindowController() {
 
   tabs.signal_switch_page().connect(
       [this](Gtk::Widget*, guint) {
+        if (m_destroying) return;
         SK_GUARD("ContactSheetWindowController::tabViewWillSelect", [&] { tabViewWillSelect(m_selected); });
       },
       false);
   tabs.signal_switch_page().connect([this](Gtk::Widget* page, guint) {
+    if (m_destroying) return;
     SK_GUARD("ContactSheetWindowController::tabViewDidSelect",
              [&] { tabViewDidSelect(dynamic_cast<CContactSheetView*>(page)); });
   });
@@ -198,6 +200,7 @@ ContactSheetWindowController::~ContactSheetWindowController() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
   m_internalRemove = true;
+  m_destroying = true;
   Gtk::Notebook& tabs = m_window->tabView();
   while (tabs.get_n_pages() > 0) tabs.remove_page(0);
   m_views.clear();

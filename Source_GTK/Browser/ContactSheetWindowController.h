@@ -129,5 +129,8 @@ class ContactSheetWindowController {
   std::unique_ptr<Gtk::Menu> m_tabMenu;
   int m_titleObserver = 0;
   bool m_internalRemove = false;
+  // Set while the controller goes: its tabs leave one by one, and a tab brought
+  // forward meanwhile may show a document that is already gone.
+  bool m_destroying = false;
   bool m_closed = false;
 };

@@ -20,6 +20,10 @@ class VTDateTime;
 
 // The start-up cache path before the start-up took it.
 inline constexpr char kStartupCachePathUnset[] = "unset";
+// Preference keys of the session kept at quit: the sheets (one text each, see
+// EncodeSessionSheet) and the index of the one in front.
+inline constexpr char kSessionSheetsKey[] = "ContactSheetSessionFolders";
+inline constexpr char kSessionFrontKey[] = "ContactSheetSessionFront";
 // Remembered-folder key of the "Open" folder chooser.
 inline constexpr char kOpenFolderChooserKey[] = "{f0ab6bc2-8cdc-41a5-a753-25e7e2eefb2c}";
 
@@ -58,7 +62,8 @@ class CSKDocumentController {
   // Whether the disk-cache folder lies outside the default one (component-wise).
   static bool CacheFolderOutsideDefault(const std::string& current, const std::string& defaultPath);
   // The cache-folder check: asks once when the cache folder is not the default one;
-  // false when the user chose the default folder (the program then quits).
+  // a Yes makes the default folder the cache folder (and the start-up's), and the
+  // start-up goes on. True: go on (it always does).
   bool CheckCacheFolder();
   // Installs the crash-signal handlers that start the crash reporter beside the program.
   static void InitializeCrashReporter();
@@ -76,6 +81,28 @@ class CSKDocumentController {
   static void FormatDateTimeString(const VTDateTime& dateTime, std::string* out, bool isDate);
   static void DateStringCallback(const VTDateTime& dateTime, std::string& out);
   static void TimeStringCallback(const VTDateTime& dateTime, std::string& out);
+
+  // ---- The session brought back at start (CSKDocumentControllerSession.cpp) ----
+  struct SessionSheet {
+    std::string folder;
+    int sortType = 2;
+    bool reversed = false;
+    bool operator==(const SessionSheet&) const = default;
+  };
+  // "<sort>\t<0|1 reversed>\t<folder>"; the folder comes last, so any byte of a
+  // path but the end survives. Decoding refuses a text that is not of that form, a
+  // relative folder and a sort a sheet cannot be given without asking.
+  static std::string EncodeSessionSheet(const SessionSheet& sheet);
+  static std::optional<SessionSheet> DecodeSessionSheet(const std::string& text);
+  // The one-folder sheets the browser windows show, the front window first, each
+  // window's tabs in order; `front` gets the index of the front window's selected
+  // tab (-1 when there is none).
+  std::vector<SessionSheet> OpenSession(int* front);
+  // Keeps OpenSession in the preferences (the quit does this while the windows are open).
+  void SaveSession();
+  // Opens the kept sheets' folders that still exist, each with its sort, and brings
+  // the front one forward; false when none opened.
+  bool RestoreSession();
 
   // ---- Timer, activation, quit (CSKDocumentControllerLifecycle.cpp) ----
   void StartAppTimer();

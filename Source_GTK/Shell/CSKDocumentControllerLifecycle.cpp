@@ -113,6 +113,14 @@ void CSKDocumentController::ApplicationWillTerminate() {
   m_observers.clear();
   StopAppTimer();
 
+  // While the windows are still open: what they show comes back at the next start.
+  if (m_launchComplete) {
+    try {
+      SaveSession();
+    } catch (const std::exception& e) {
+      SKLog("quit: the open folders were not kept: %s", e.what());
+    }
+  }
   try {
     Browser().CloseAllWindows();
   } catch (const std::exception& e) {

@@ -6,7 +6,9 @@
 #include <glib.h>
 #include <libxml/parser.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -147,8 +149,18 @@ bool CSKDocumentController::CheckCacheFolder() {
   const bool reset = AfxMessageBox(kCacheFolderMessage, MB_YESNO) == IDYES;
   native.cachePathWarned = true;
   if (!reset) return true;
+  // The start-up goes on over the default folder; the old one is left as it is.
+  if (!MakeFolderPath(defaultPath)) {
+    const std::string reason = std::strerror(errno);
+    const std::string text = "The default cache folder \"" + defaultPath + "\" could not be made (" + reason +
+                             "). Skarda goes on with the cache folder \"" + SKLibUtils::GetDiskCachePath() + "\".";
+    AfxMessageBox(text.c_str(), MB_OK);
+    return true;
+  }
   SKLibUtils::SetDiskCachePath(defaultPath);
-  return false;
+  m_startupCachePath = defaultPath;
+  SKLog("start-up: the cache folder is now %s", defaultPath.c_str());
+  return true;
 }
 
 std::string CSKDocumentController::ConvertColonPath(const std::string& path) {
@@ -456,11 +468,14 @@ void CSKDocumentController::ApplicationDidFinishLaunching() {
     switch (action) {
       case 1:
         OpenDocument();
+        // A cancelled chooser leaves an empty sheet, never a program without a window.
+        if (m_documents.empty()) NewDocument();
         break;
       case 2:
         Services().RunIngest();
         break;
       case 4: {
+        if (RestoreSession()) break;
         const std::string& last = GetApplicationSettings().contactSheetLastPath;
         if (!last.empty() && DiskUtils::PathExists(last) && NewDocumentFromPath(last, nullptr)) break;
         [[fallthrough]];

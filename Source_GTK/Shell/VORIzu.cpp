@@ -23,6 +23,7 @@
 #include "Browser/FavoritesViewData.h"
 #include "Browser/FileSysNavigatorViewData.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
+#include "Source_GTK/Shell/ProgramActivity.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
 
@@ -190,6 +191,7 @@ VORIzu::VORIzu(CSKDocumentController& controller) : m_documentController(control
 }
 
 VORIzu::~VORIzu() {
+  m_activity.reset();
   for (int id : m_observers) SKNotificationCenter::RemoveObserver(id);
   if (m_nodeObserver) FileSysNodeNotifications::RemoveObserver(m_nodeObserver);
   if (m_volumeMonitor) {
@@ -224,6 +226,7 @@ int VORIzu::Run(const std::vector<std::string>& openPaths, bool quitAfterLaunch)
     PreferencesChanged();
     for (const std::string& path : openPaths) controller.ApplicationOpenFile(path);
     controller.ApplicationDidFinishLaunching();
+    WatchProgramActivity();
     if (quitAfterLaunch) {
       // After the opened paths were processed; without questions, like a module that asks to close.
       Glib::signal_timeout().connect_once([] { AppUtils::CloseApplication(); }, 300);
@@ -232,6 +235,7 @@ int VORIzu::Run(const std::vector<std::string>& openPaths, bool quitAfterLaunch)
     m_running = true;
     if (!s_terminateApproved) s_loop->run();
     m_running = false;
+    StopWatchingProgramActivity();
     s_loop.reset();
     g_source_remove(sigint);
     g_source_remove(sigterm);
@@ -240,6 +244,21 @@ int VORIzu::Run(const std::vector<std::string>& openPaths, bool quitAfterLaunch)
   controller.ApplicationWillTerminate();
   return 0;
 }
+
+void VORIzu::WatchProgramActivity() {
+  if (m_activity) return;
+  CSKDocumentController& controller = m_documentController;
+  m_activity = std::make_unique<ProgramActivityWatch>([&controller](bool active) {
+    if (active)
+      controller.AppResumed();
+    else
+      controller.AppBecameInactive();
+  });
+}
+
+void VORIzu::StopWatchingProgramActivity() { m_activity.reset(); }
+
+bool VORIzu::IsProgramActive() const { return m_activity && m_activity->IsActive(); }
 
 void VORIzu::Terminate() {
   if (m_inTerminate) return;

@@ -25,6 +25,7 @@
 #include "Document/VolumeNotifications.h"
 
 class AppShellSeam;
+class ProgramActivityWatch;
 class CSKDocumentController;
 class FileSysNode;
 
@@ -50,6 +51,13 @@ class VORIzu {
   // terminate: sets the quitting flag, asks the termination check, ends the loop.
   void Terminate();
   static bool IsQuitting();
+  // From now on, the program coming back to the front (after another program had
+  // the focus) tells the document controller, which rescans the open folders, and
+  // losing the front tells it too. Run starts it; tests of the windows may.
+  void WatchProgramActivity();
+  void StopWatchingProgramActivity();
+  // Whether the watch holds the program for the active one (false without a watch).
+  bool IsProgramActive() const;
 
   CSKDocumentController& ApplicationDocumentController() { return m_documentController; }
   // What the application services ask of this shell, as ProgramServices::shell takes it.
@@ -161,6 +169,7 @@ class VORIzu {
   Gtk::MenuItem* m_closeTabMenuItem = nullptr;
   std::unique_ptr<class VORIzuShellSeam> m_shellSeam;
   std::unique_ptr<class VORIzuDocHost> m_docHost;
+  std::unique_ptr<ProgramActivityWatch> m_activity;
   bool m_running = false;
   bool m_inTerminate = false;
 };

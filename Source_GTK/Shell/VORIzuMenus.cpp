@@ -382,7 +382,7 @@ Gtk::MenuBar* VORIzu::BuildMainMenu() {
   AddSheetItem(*viewBy, "No Color Class", "viewColorClassNone");
   AddSheetItem(*view, "_Combine RAW + JPEG", "viewCombinedRawPlusJPEG", 0, 0, Gdk::CONTROL_MASK, true);
   AddSheetItem(*view, "Make _Arrangement", "viewMakeArrangement");
-  AddSheetItem(*view, "_Refresh", "viewRefreshView");
+  AddSheetItem(*view, "_Refresh", "viewRefreshView", 0, GDK_KEY_F5, Gdk::ModifierType(0));
 
   Gtk::Menu* image = submenu(*set.bar, "_Image");
   Gtk::Menu* setCC = submenu(*image, "Set _Color Class");

@@ -90,6 +90,25 @@ TEST(ControllerRules, ColonPathsBecomeSlashPaths) {
   for (const Case& c : cases) EXPECT_EQ(CSKDocumentController::ConvertColonPath(c.in), c.out) << c.in;
 }
 
+TEST(ControllerRules, AKeptSheetReadsBackAsItWasAndOtherTextIsRefused) {
+  using Sheet = CSKDocumentController::SessionSheet;
+  const Sheet kept[] = {
+      {"/home/me/Harbour", 2, true},
+      {"/home/me/a\tb\nc d", 0, false},  // tabs and line ends in a folder's name survive
+      {"/", 15, false},                   // the last custom sort
+      {"/media/card/DCIM/100", 5, true},
+  };
+  for (const Sheet& sheet : kept) {
+    const std::string text = CSKDocumentController::EncodeSessionSheet(sheet);
+    const std::optional<Sheet> back = CSKDocumentController::DecodeSessionSheet(text);
+    ASSERT_TRUE(back.has_value()) << text;
+    EXPECT_EQ(*back, sheet) << text;
+  }
+  for (const char* refused : {"", "2", "2\t1", "2\t1\t", "2\t1\trelative/folder", "16\t0\t/a", "-1\t0\t/a",
+                              "x\t0\t/a", "2\t2\t/a", "2\t10\t/a", "\t0\t/a", "2 \t0\t/a", "99999999999\t0\t/a"})
+    EXPECT_FALSE(CSKDocumentController::DecodeSessionSheet(refused).has_value()) << refused;
+}
+
 TEST(ControllerRules, ClockBeforeJune2012Fails) {
   EXPECT_FALSE(CSKDocumentController::SystemClockIsPlausible(LocalTime(2012, 5, 31, 12)));
   EXPECT_FALSE(CSKDocumentController::SystemClockIsPlausible(LocalTime(1970, 1, 2, 0)));

@@ -169,8 +169,11 @@ TEST_F(ShellStartupTest, TheCacheFolderCheckAsksOnceAndYesTakesTheDefault) {
     const bool goOn = controller.CheckCacheFolder();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(GetNativeGeneralSettings().cachePathWarned);
-    EXPECT_EQ(goOn, std::string(answer) == "No");
+    // Either answer goes on with the start-up; Yes over the default folder, which
+    // is then also the folder the quit compares with (no "cache folder changed").
+    EXPECT_TRUE(goOn);
     EXPECT_EQ(SKLibUtils::GetDiskCachePath(), std::string(answer) == "No" ? elsewhere : GetDiskCacheFolder());
+    if (std::string(answer) == "Yes") EXPECT_EQ(controller.StartupCachePath(), GetDiskCacheFolder());
   }
   // Warned once: no question again.
   SKLibUtils::SetDiskCachePath(elsewhere);
