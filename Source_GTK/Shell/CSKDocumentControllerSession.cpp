@@ -19,7 +19,7 @@
 
 namespace {
 
-bool IsFolder(const std::string& path) {
+bool IsOpenableFolder(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -104,7 +104,7 @@ bool CSKDocumentController::RestoreSession() {
       continue;
     }
     // A folder that is gone (an unplugged card) is left out, as the last folder is.
-    if (!IsFolder(sheet->folder)) continue;
+    if (!IsOpenableFolder(sheet->folder)) continue;
     CSKDoc* doc = NewDocumentFromPath(sheet->folder, nullptr);
     if (!doc) continue;
     any = true;
