@@ -257,7 +257,8 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       if (firstMs < 0) firstMs = result.allMs;
       result.firstMs = firstMs;
       doc.RemoveDocumentItemPrecacher(&grid);
-      result.notReady = firstOnly ? result.firstCount - std::min(result.firstCount, grid.Ready()) : grid.Total() - grid.Ready();
+      result.notReady = firstOnly ? result.firstCount - std::min(result.firstCount, grid.Ready())
+                                  : grid.Total() - grid.Ready();
       result.errorTiles = grid.Errors();
       documents.doc = nullptr;
     }

@@ -11,8 +11,8 @@
 #include "Sktool.h"
 
 SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
-               "open-folder FOLDER [--first N] [--first-only] [--sort name|capture] [--workers N]  -- opens FOLDER as a "
-               "contact sheet without a window and asks for its 256-px thumbnails in grid order; prints the time to "
+               "open-folder FOLDER [--first N] [--first-only] [--sort name|capture] [--workers N]  -- opens FOLDER "
+               "as a contact sheet without a window and asks for its 256-px thumbnails in grid order; prints the time to "
                "the first N (40) and to all (with --first-only it stops at the first N), the peak RSS, the cache "
                "hits from memory and disk and its workers (as many as the processors allow, or N)") {
   const sktool::Args positional = sktool::Positional(args, {"--first", "--sort", "--workers"});
