@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -90,7 +91,13 @@ void FindFiles::ScanFolder(const std::string& base, const std::string& prefix, i
         if (names[i].type == DT_REG) stat.Fill(examined[i], names[i].name.c_str());
     };
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(examineShare, t * share, examine);
+    for (size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(examineShare, t * share, examine);
+      } catch (const std::system_error&) {
+        examineShare(t * share, examine);  // no thread to be had: this one does that share too
+      }
+    }
     examineShare(0, examine);
     for (std::thread& helper : helpers) helper.join();
   }
