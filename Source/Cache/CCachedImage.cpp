@@ -44,7 +44,8 @@ CCachedImage::CCachedImage(const std::string& fileName, const std::string& folde
   m_folderPath = PathUtils::AddTrailingSlash(folderPath);
   m_displayFolderPath = m_folderPath;
   m_uniqueID = registry.nextID++;
-  registry.items[m_uniqueID] = this;
+  // Each new ID is the highest yet: placed at the end without a search.
+  registry.items.emplace_hint(registry.items.end(), m_uniqueID, this);
 }
 
 CCachedImage::~CCachedImage() {

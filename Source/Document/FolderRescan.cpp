@@ -404,6 +404,8 @@ void removeDeletedItems(RescanDocument& document, RescanItemTable& other, Rescan
 }
 
 void joinRawAndJpeg(RescanItemTable& raw, RescanItemTable& other) {
+  // Without a RAW no JPEG joins one: a folder of JPEGs alone is not indexed name by name.
+  if (raw.empty()) return;
   // base name -> (stem -> JPEG); the inner map is ordered so the any-folder choice is fixed.
   std::unordered_map<std::string, std::map<std::string, CCachedImage*>> index;
   for (auto& [key, item] : other) {

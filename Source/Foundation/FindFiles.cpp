@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 bool FindFiles::Filter::accept(DiskUtils::FileInfo&, const std::string&, const std::string&) { return true; }
@@ -29,6 +32,11 @@ void FindFiles::Find(const std::string& path, uint32_t flags, Filter& filter) {
 }
 
 namespace {
+
+// With kNamesFirst, a folder of at least this many names has its files examined by
+// up to kExaminingThreads threads before the filter sees the first.
+constexpr size_t kExamineTogetherFrom = 2048;
+constexpr size_t kExaminingThreads = 3;
 
 enum class EntryKind { kSkip, kFile, kFolder };
 
@@ -69,6 +77,30 @@ void FindFiles::ScanFolder(const std::string& base, const std::string& prefix, i
   std::vector<Named> names;
   if (flags & kNamesFirst)
     while (dirent* entry = readdir(dir)) names.push_back({entry->d_name, entry->d_type});
+  // A big folder's files are examined by a few threads at once before the filter
+  // sees the first (the kernel answers each stat on its own, and a cold disk reads
+  // their inodes side by side); the filter still sees them one by one, in order.
+  std::vector<DiskUtils::FileInfo> examined;
+  if ((flags & kNamesFirst) && !(flags & (kNamesOnly | kNoFiles)) && names.size() >= kExamineTogetherFrom) {
+    examined.resize(names.size());
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kExaminingThreads);
+    const size_t share = (names.size() + threads - 1) / threads;
+    const auto examineShare = [&](size_t from, DiskUtils::FolderEntryStat stat) {
+      const size_t to = std::min(names.size(), from + share);
+      for (size_t i = from; i < to; ++i)
+        if (names[i].type == DT_REG) stat.Fill(examined[i], names[i].name.c_str());
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(examineShare, t * share, examine);
+      } catch (const std::system_error&) {
+        examineShare(t * share, examine);  // no thread to be had: this one does that share too
+      }
+    }
+    examineShare(0, examine);
+    for (std::thread& helper : helpers) helper.join();
+  }
   size_t next = 0;
   Named streamed;
   for (;;) {
@@ -92,7 +124,10 @@ void FindFiles::ScanFolder(const std::string& base, const std::string& prefix, i
     EntryKind kind = KindOf(named.type, folder, name);
     if (kind == EntryKind::kFile && !(flags & kNoFiles)) {
       DiskUtils::FileInfo record;
-      if (!(flags & kNamesOnly)) examine.Fill(record, name.c_str());
+      if (!examined.empty() && named.type == DT_REG)
+        record = std::move(examined[next - 1]);
+      else if (!(flags & kNamesOnly))
+        examine.Fill(record, name.c_str());
       record.name.reserve(prefix.size() + name.size());
       record.name.assign(prefix);
       record.name += name;

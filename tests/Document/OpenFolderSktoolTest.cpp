@@ -61,6 +61,13 @@ TEST(OpenFolderSktool, DamagedFilesGetErrorTilesAndTheReopenReadsTheDiskCache) {
   EXPECT_TRUE(HasLine(again.out, "error tiles: 3")) << again.out;
   EXPECT_TRUE(HasLine(again.out, "disk hits: 3")) << again.out;
 
+  // --first-only stops once the first cells are ready: no figure for all of them.
+  const sktest::RunResult first = Sktool({"open-folder", folder, "--first", "2", "--first-only"});
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  EXPECT_NE(first.out.find("first 2: "), std::string::npos) << first.out;
+  EXPECT_EQ(first.out.find("all 6: "), std::string::npos) << first.out;
+  EXPECT_EQ(first.out.find("not ready"), std::string::npos) << first.out;
+
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
            {"open-folder", folder, "--sort", "size"},
            {"open-folder", folder, "--first", "0"},

@@ -205,6 +205,63 @@ TEST(FindFiles, NamesFirstListsAndAsksAsTheStreamDoes) {
   }
 }
 
+// A folder big enough that its files are examined by several threads before the
+// filter sees them: the same records, in the same order, each with its own file's
+// answers, and the same questions asked, as the stream gives.
+TEST(FindFiles, BigFolderExaminedTogetherListsAsTheStreamDoes) {
+  const std::string root = sktest::MakeTempDir("big") + "/";
+  const size_t count = 2048 + 101;  // above the walker's threshold (2,048 names) for examining together
+  for (size_t i = 0; i < count; ++i) {
+    const std::string name = root + "f" + std::to_string(i) + ".jpg";
+    sktest::WriteFile(name, std::string(i % 251, 'x'));
+    if (i % 7 == 0) ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+  }
+  ASSERT_EQ(mkdir((root + "sub").c_str(), 0755), 0);
+  sktest::WriteFile(root + "sub/inner.jpg", "inner");
+  ASSERT_EQ(symlink((root + "f1.jpg").c_str(), (root + "link.jpg").c_str()), 0);
+  struct Recorder : FindFiles::Filter {
+    std::vector<std::string> calls;
+    size_t stopAt = 0;  // 0: never
+    bool accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) override {
+      calls.push_back("accept " + folder + name + " " + std::to_string(record.dataSize));
+      return true;
+    }
+    bool shouldContinue() override { return stopAt == 0 || calls.size() < stopAt; }
+  };
+  auto records = [](const FindFiles& walker) {
+    std::vector<std::string> out;
+    for (const auto& r : walker.GetEntries())
+      out.push_back(r.name + " " + std::to_string(r.dataSize) + " " + std::to_string(r.modificationTime) + " " +
+                    std::to_string(r.changeTime) + " " + std::to_string(r.kindBits) + " " +
+                    std::to_string(r.accessBits));
+    return out;
+  };
+  for (uint32_t flags : {0u, 1u, 3u, 8u}) {
+    for (size_t stopAt : {size_t{0}, size_t{5}, count / 2}) {
+      SCOPED_TRACE(std::to_string(flags) + " stop " + std::to_string(stopAt));
+      Recorder streamed, first;
+      streamed.stopAt = first.stopAt = stopAt;
+      FindFiles a(root, flags, streamed);
+      FindFiles b(root, flags | FindFiles::kNamesFirst, first);
+      EXPECT_EQ(records(b), records(a));
+      EXPECT_EQ(first.calls, streamed.calls);
+      EXPECT_EQ(b.GetFileCount(), a.GetFileCount());
+      if (stopAt != 0 || (flags & FindFiles::kNamesOnly)) continue;
+      EXPECT_EQ(static_cast<size_t>(b.GetFileCount()), count + ((flags & 1) ? 0 : 1));
+      // Each record holds its own file's answers, not a neighbour's.
+      for (const DiskUtils::FileInfo& r : b.GetEntries()) {
+        if (r.name.size() < 2 || r.name[0] != 'f') continue;
+        const size_t i = std::stoul(r.name.substr(1));
+        EXPECT_EQ(r.dataSize, static_cast<int64_t>(i % 251)) << r.name;
+        DiskUtils::FileInfo alone;
+        ASSERT_TRUE(DiskUtils::GetFileInfoStat(alone, root + r.name));
+        EXPECT_EQ(r.accessBits, alone.accessBits) << r.name;
+        EXPECT_EQ(r.modificationTime, alone.modificationTime) << r.name;
+      }
+    }
+  }
+}
+
 TEST(FindFiles, UnreadableOrMissingFoldersAddNothing) {
   FindFiles walker("/no/such/folder", 0, FindFiles::AcceptAll());
   EXPECT_TRUE(walker.GetEntries().empty());

@@ -189,7 +189,7 @@ void FolderOpenStopLibraries() {
   KIVTerminate();
 }
 
-FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byCapture) {
+FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byCapture, bool firstOnly) {
   FolderOpenResult result;
   CSKDocCacheOneDocument documents;  // the one document the cache's pump sees
   SKCacheSetDocuments(&documents);
@@ -225,7 +225,7 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       // than the program does only keeps the workers from the cache's lock.
       bool housekeeping = true;
       Clock::time_point nextTick = Clock::now();
-      while (grid.Ready() < grid.Total()) {
+      while (grid.Ready() < grid.Total() && !(firstOnly && firstMs >= 0)) {
         if (Clock::now() >= nextTick || (housekeeping && cache->QueueRunningLow())) {
           if (housekeeping) cache->QueryNeededItems();
           cache->QueryPrecacheItems();
@@ -257,7 +257,8 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       if (firstMs < 0) firstMs = result.allMs;
       result.firstMs = firstMs;
       doc.RemoveDocumentItemPrecacher(&grid);
-      result.notReady = grid.Total() - grid.Ready();
+      result.notReady = firstOnly ? result.firstCount - std::min(result.firstCount, grid.Ready())
+                                  : grid.Total() - grid.Ready();
       result.errorTiles = grid.Errors();
       documents.doc = nullptr;
     }

@@ -38,5 +38,6 @@ bool FolderOpenStartLibraries();
 // Stops them again (the sort cache is committed, the workers joined).
 void FolderOpenStopLibraries();
 // Opens the folder, sorted by file name (capture false) or capture time, and waits
-// until every thumbnail is ready. The image cache is made anew for each run.
-FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byCapture);
+// until every thumbnail is ready (or with `firstOnly` the first `first`; allMs is then
+// the time to those). The image cache is made anew for each run.
+FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byCapture, bool firstOnly = false);

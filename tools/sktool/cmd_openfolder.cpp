@@ -11,16 +11,17 @@
 #include "Sktool.h"
 
 SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
-               "open-folder FOLDER [--first N] [--sort name|capture] [--workers N]  -- opens FOLDER as a contact sheet "
-               "without a window and asks for its 256-px thumbnails in grid order; prints the time to the first N "
-               "(40) and to all, the peak RSS, the cache hits from memory and disk and its workers (as many as the "
-               "processors allow, or N)") {
+               "open-folder FOLDER [--first N] [--first-only] [--sort name|capture] [--workers N]  -- opens FOLDER "
+               "as a contact sheet without a window and asks for its 256-px thumbnails in grid order; prints the time to "
+               "the first N (40) and to all (with --first-only it stops at the first N), the peak RSS, the cache "
+               "hits from memory and disk and its workers (as many as the processors allow, or N)") {
   const sktool::Args positional = sktool::Positional(args, {"--first", "--sort", "--workers"});
+  const bool firstOnly = sktool::Flag(args, "--first-only");
   std::string firstText = "40", sortText = "name", workersText;
   sktool::Option(args, "--first", firstText);
   sktool::Option(args, "--sort", sortText);
   if (positional.size() != 1)
-    return sktool::Fail("usage: open-folder FOLDER [--first N] [--sort name|capture] [--workers N]");
+    return sktool::Fail("usage: open-folder FOLDER [--first N] [--first-only] [--sort name|capture] [--workers N]");
   char* end = nullptr;
   const long first = std::strtol(firstText.c_str(), &end, 10);
   if (!end || *end || first < 1 || first > 1000000) return sktool::Fail("--first must be 1 to 1000000");
@@ -42,12 +43,12 @@ SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
   // The program's window has its fonts before any folder opens: a cell whose picture
   // cannot be read is drawn as a tile with words, which must not wait for them.
   SKTextRendering::LoadFonts();
-  const FolderOpenResult r = FolderOpenRun(positional[0], static_cast<size_t>(first), sortText == "capture");
+  const FolderOpenResult r = FolderOpenRun(positional[0], static_cast<size_t>(first), sortText == "capture", firstOnly);
   FolderOpenStopLibraries();
   if (!r.opened) return sktool::Fail("cannot open " + positional[0] + " as a contact sheet");
   std::printf("document made: %.1f ms, listed: %.1f ms, sorted: %.1f ms\n", r.madeMs, r.listedMs, r.sortedMs);
   std::printf("first %zu: %.1f ms\n", r.firstCount, r.firstMs);
-  std::printf("all %zu: %.1f ms\n", r.items, r.allMs);
+  if (!firstOnly) std::printf("all %zu: %.1f ms\n", r.items, r.allMs);
   if (r.notReady) std::printf("not ready: %zu\n", r.notReady);
   std::printf("error tiles: %zu\n", r.errorTiles);
   std::printf("peak RSS: %.1f MiB\n", r.peakRSSMiB);
