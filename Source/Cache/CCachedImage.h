@@ -32,7 +32,7 @@ class KIVImageInfoRec;
 class KIVPrefs;
 class SKSortCacheInfo;
 struct KIVMaskUnmaskReport;
-struct KIVNormalizedCrop;
+class KIVNormalizedCrop;
 struct KIVFileNote;
 
 // The eight GPS values a caller hands on to the library unchanged.

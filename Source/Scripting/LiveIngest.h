@@ -15,7 +15,7 @@
 #include "Scripting/RubyContext.h"
 #include "Variables/CSequence.h"
 
-struct IPTCRec;
+class IPTCRec;
 class SKLogger;
 
 class LiveIngestTaskSettings : public IngestTaskSpec {
