@@ -2,12 +2,11 @@
 // at quit, every folder a browser window shows (the front window first, each
 // window's tabs in order) with its sort, and which one was in front; at the next
 // start each comes back as a tab with its sort, the front one in front.
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 #include "Browser/ContactSheetSort.h"
 #include "Document/CSKDoc.h"
+#include "Foundation/DiskUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
@@ -18,11 +17,6 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 
 namespace {
-
-bool IsOpenableFolder(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Sorts a sheet can be given without asking (the last entry of the pop-up runs the
 // custom sort dialog).
@@ -104,7 +98,7 @@ bool CSKDocumentController::RestoreSession() {
       continue;
     }
     // A folder that is gone (an unplugged card) is left out, as the last folder is.
-    if (!IsOpenableFolder(sheet->folder)) continue;
+    if (sheet->folder.empty() || !DiskUtils::IsDirectory(sheet->folder)) continue;
     CSKDoc* doc = NewDocumentFromPath(sheet->folder, nullptr);
     if (!doc) continue;
     any = true;

@@ -58,7 +58,7 @@ void ProgramActivityWatch::Check() {
   if (m_changed) m_changed(active);
 }
 
-void ProgramActivityWatch::OnActiveChanged(void*, void*, void*) {
+void ProgramActivityWatch::OnActiveChanged() {
   if (s_watch) s_watch->QueueCheck();
 }
 
@@ -74,8 +74,6 @@ void ProgramActivityWatch::Watch(void* window) {
   GObject* object = G_OBJECT(window);
   if (g_object_get_data(object, kWatchedKey)) return;
   g_object_set_data(object, kWatchedKey, GINT_TO_POINTER(1));
-  g_signal_connect(object, "notify::is-active", G_CALLBACK(+[](GObject* o, GParamSpec* p, gpointer d) {
-                     OnActiveChanged(o, p, d);
-                   }),
+  g_signal_connect(object, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer) { OnActiveChanged(); }),
                    nullptr);
 }

@@ -25,7 +25,7 @@ class ProgramActivityWatch {
  private:
   void QueueCheck();
   void Check();
-  static void OnActiveChanged(void* window, void* spec, void* data);
+  static void OnActiveChanged();
   static int OnAnyMap(void* hint, unsigned count, const void* params, void* data);
   static void Watch(void* window);
 

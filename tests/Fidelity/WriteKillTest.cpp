@@ -214,52 +214,53 @@ std::map<pid_t, Ending> KillWhenStopped(pid_t group, size_t count) {
   return endings;
 }
 
-// In the folder of each moment, a few at a time: first the command killed at its
-// moment, then, once every one is killed, run again to its end in the killed one's
-// home; `judge` sees each ending (`again` for the second run).
-void KillThenRunAgain(const std::vector<long>& moments, const std::function<std::string(long)>& dirOf,
-                      const std::function<std::vector<std::string>(const std::string&)>& command,
-                      const std::function<void(long moment, bool again, const Ending&)>& judge) {
-  for (const bool again : {false, true})
-    for (size_t at = 0; at < moments.size(); at += kAtOnce) {
-      std::map<pid_t, long> running;
-      pid_t group = 0;
-      for (size_t i = at; i < std::min(moments.size(), at + kAtOnce); ++i) {
-        const std::string where = dirOf(moments[i]);
-        const pid_t pid = again ? Start(command(where), where + "/dest", -1, "", where + ".again", group,
-                                        where + ".out.home")
-                                : Start(command(where), where + "/dest", moments[i], "", where + ".out", group);
-        ASSERT_GT(pid, 0) << "sktool did not start";
-        if (!group) group = pid;
-        running[pid] = moments[i];
-      }
-      for (const auto& [pid, e] : KillWhenStopped(group, running.size())) judge(running[pid], again, e);
-    }
-}
-
-// Runs the command in the folder of each moment, a few at a time: with `kill`, each
-// stopped and killed at its moment, else run to its end.
-std::map<long, Ending> RunAll(const KillCase& c, const std::vector<long>& moments,
-                              const std::function<std::string(long)>& dirOf, bool kill, const std::string& suffix) {
+// Starts a run for each moment, a few at a time (`start` gives it the group to join
+// and returns its pid), and waits for each: stopped ones are killed. Each moment's ending.
+std::map<long, Ending> RunAtMoments(const std::vector<long>& moments,
+                                    const std::function<pid_t(long moment, pid_t group)>& start) {
   std::map<long, Ending> out;
   for (size_t at = 0; at < moments.size(); at += kAtOnce) {
     std::map<pid_t, long> running;
     pid_t group = 0;
     for (size_t i = at; i < std::min(moments.size(), at + kAtOnce); ++i) {
-      const long m = moments[i];
-      const pid_t pid = Start(CommandIn(c, dirOf(m)), dirOf(m), kill ? m : -1, "", dirOf(m) + suffix, group);
+      const pid_t pid = start(moments[i], group);
       if (pid <= 0) {
         ADD_FAILURE() << "sktool did not start";
         continue;
       }
       if (!group) group = pid;
-      running[pid] = m;
+      running[pid] = moments[i];
     }
     if (!group) continue;
     for (const auto& [pid, e] : KillWhenStopped(group, running.size()))
       if (running.count(pid)) out[running[pid]] = e;
   }
   return out;
+}
+
+// In the folder of each moment: first the command killed at its moment, then, once
+// every one is killed, run again to its end in the killed one's home; `judge` sees
+// each ending (`again` for the second run).
+void KillThenRunAgain(const std::vector<long>& moments, const std::function<std::string(long)>& dirOf,
+                      const std::function<std::vector<std::string>(const std::string&)>& command,
+                      const std::function<void(long moment, bool again, const Ending&)>& judge) {
+  for (const bool again : {false, true}) {
+    const std::map<long, Ending> endings = RunAtMoments(moments, [&](long m, pid_t group) {
+      const std::string where = dirOf(m);
+      return again ? Start(command(where), where + "/dest", -1, "", where + ".again", group, where + ".out.home")
+                   : Start(command(where), where + "/dest", m, "", where + ".out", group);
+    });
+    for (const auto& [m, e] : endings) judge(m, again, e);
+  }
+}
+
+// Runs the command in the folder of each moment, a few at a time: with `kill`, each
+// stopped and killed at its moment, else run to its end.
+std::map<long, Ending> RunAll(const KillCase& c, const std::vector<long>& moments,
+                              const std::function<std::string(long)>& dirOf, bool kill, const std::string& suffix) {
+  return RunAtMoments(moments, [&](long m, pid_t group) {
+    return Start(CommandIn(c, dirOf(m)), dirOf(m), kill ? m : -1, "", dirOf(m) + suffix, group);
+  });
 }
 
 // What exiftool reads of a file: its error, if any, and every value of the tag.
