@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <ctime>
 
@@ -456,7 +457,7 @@ const std::vector<Convention>& Conventions() {
        [](const Reading&, const Difference& d) {
          return (d.field == "make" || d.field == "model") && !d.ours.empty() && Starts(d.theirs, d.ours + ",");
        }},
-      {"file date", "with no date in the file the capture date is the file's modification date",
+      {"file date", "with no date in the file the capture date is the file's own date",
        [](const Reading&, const Difference& d) { return d.field == "capture" && d.theirs.empty(); }},
       // A localised name ("Verde") or a word of the user's own is the file's text, not
       // one of the program's classes; the program reads it and shows it as it is.
@@ -595,12 +596,16 @@ When TheirCapture(const Dump& d) {
   return {};
 }
 
-// A file's modification time in local time, as the program shows a capture date.
+// A file's own date in local time, as the program shows a capture date: when the
+// file was made where the file system keeps it, else when it was last changed. A copy
+// made with its times kept has the two apart.
 std::string FileDate(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "";
+  struct statx stx {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &stx) != 0) return "";
+  time_t when = static_cast<time_t>(stx.stx_mtime.tv_sec);
+  if ((stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec != 0) when = static_cast<time_t>(stx.stx_btime.tv_sec);
   struct tm tm {};
-  localtime_r(&st.st_mtime, &tm);
+  localtime_r(&when, &tm);
   char b[32];
   std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &tm);
   return b;
