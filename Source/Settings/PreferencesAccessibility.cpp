@@ -2,16 +2,11 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 
-AccessibilitySettings& GetAccessibilitySettings() {
-  static AccessibilitySettings settings;
-  return settings;
-}
+AccessibilitySettings& GetAccessibilitySettings() { return SettingsStore::Current().accessibility; }
 
-ProxySettings& GetProxySettings() {
-  static ProxySettings settings;
-  return settings;
-}
+ProxySettings& GetProxySettings() { return SettingsStore::Current().proxy; }
 
 void LoadAccessibilityPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;

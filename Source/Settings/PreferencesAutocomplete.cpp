@@ -2,11 +2,9 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 
-AutocompleteSettings& GetAutocompleteSettings() {
-  static AutocompleteSettings settings;
-  return settings;
-}
+AutocompleteSettings& GetAutocompleteSettings() { return SettingsStore::Current().autocomplete; }
 
 void LoadAutocompletePreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;

@@ -4,16 +4,11 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 
-CachingSettings& GetCachingSettings() {
-  static CachingSettings settings;
-  return settings;
-}
+CachingSettings& GetCachingSettings() { return SettingsStore::Current().caching; }
 
-ColorManagementSettings& GetColorManagementSettings() {
-  static ColorManagementSettings settings;
-  return settings;
-}
+ColorManagementSettings& GetColorManagementSettings() { return SettingsStore::Current().colorManagement; }
 
 void LoadCachingPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;

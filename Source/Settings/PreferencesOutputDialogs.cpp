@@ -3,21 +3,13 @@
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 
-BurnSettings& GetBurnSettings() {
-  static BurnSettings settings;
-  return settings;
-}
+BurnSettings& GetBurnSettings() { return SettingsStore::Current().burn; }
 
-std::string& GetRenameString() {
-  static std::string renameString;
-  return renameString;
-}
+std::string& GetRenameString() { return SettingsStore::Current().renameString; }
 
-CopySettings& GetCopySettings() {
-  static CopySettings settings;
-  return settings;
-}
+CopySettings& GetCopySettings() { return SettingsStore::Current().copy; }
 
 void LoadBurnPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;

@@ -2,11 +2,9 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 
-PreviewSettings& GetPreviewSettings() {
-  static PreviewSettings settings;
-  return settings;
-}
+PreviewSettings& GetPreviewSettings() { return SettingsStore::Current().preview; }
 
 void LoadPreviewPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;
