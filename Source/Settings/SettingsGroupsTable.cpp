@@ -11,6 +11,7 @@
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesPreview.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsTables.h"
 
 const SettingsGroup SettingsGroupTable[kSettingsGroupTableRows + 1] = {
     {"Preferences:General", 1, "", "", "HaveGeneralPreferences"},  // 0
@@ -217,7 +218,9 @@ SettingsGroupFunctions GetSettingsGroupFunctions(int32_t kind) {
     case 7: return {&LoadPreviewPreferences, &SavePreviewPreferences};
     case 8: return {&LoadCachingPreferences, &SaveCachingPreferences};
     case 9: return {&LoadColorManagementPreferences, &SaveColorManagementPreferences};
-    case 10: return {&LoadAccessibilityPreferences, &SaveAccessibilityPreferences};
+    case 10:
+      return {[](CPreferences* p) { ImportSettingsTable(AccessibilitySettingsTable(), p); },
+              [](CPreferences* p) { ExportSettingsTable(AccessibilitySettingsTable(), p); }};
     case 16: return {&LoadBurnPreferences, &SaveBurnPreferences};
     case 21:
     case 22: return {&LoadFindPreferences, &SaveFindPreferences};

@@ -1,5 +1,10 @@
 #include "Settings/SettingsStore.h"
 
+#include <iterator>
+
+#include "Foundation/AppUtilsCommon.h"
+#include "Settings/SettingsTables.h"
+
 namespace {
 
 std::atomic<SettingsStore*>& CurrentStore() {
@@ -41,4 +46,35 @@ void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*
   destroySnapshot = destroy;
   snapshot.store(made, std::memory_order_release);
   return made;
+}
+
+const SettingsTable* const* GetSettingsTables(size_t* count) {
+  static const SettingsTable* const tables[] = {&AccessibilitySettingsTable(), &ProxySettingsTable()};
+  if (count) *count = std::size(tables);
+  return tables;
+}
+
+void LoadSettingsTable(const SettingsTable& table, CPreferences* p, uint8_t flags) {
+  if (AppUtils::IsApplicationTerminated() || !p) return;
+  table.load(SettingsStore::Current(), p, flags);
+}
+
+void SaveSettingsTable(const SettingsTable& table, CPreferences* p, uint8_t flags) {
+  if (AppUtils::IsApplicationTerminated() || !p) return;
+  table.save(SettingsStore::Current(), p, flags);
+}
+
+void ExportSettingsTable(const SettingsTable& table, CPreferences* archive) {
+  SaveSettingsTable(table, archive, kSettingArchived);
+}
+
+void ImportSettingsTable(const SettingsTable& table, CPreferences* archive) {
+  LoadSettingsTable(table, archive, kSettingArchived);
+}
+
+void TransferSettingsTables(CPreferences* from, CPreferences* to) {
+  if (AppUtils::IsApplicationTerminated() || !from || !to) return;
+  size_t count = 0;
+  const SettingsTable* const* tables = GetSettingsTables(&count);
+  for (size_t i = 0; i < count; ++i) tables[i]->transfer(from, to);
 }
