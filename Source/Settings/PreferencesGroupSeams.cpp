@@ -9,7 +9,6 @@ constexpr int kTransferCount = static_cast<int>(PreferencesTransfer::Count);
 PreferencesTransferFn gTransfers[kTransferCount] = {};
 
 const char* const kTransferNames[kTransferCount] = {
-    "AutocompleteSettingsDialog::TransferPreferences",
     "AdjustCaptureTimesDialog_ImportExportPreferences",
     "CopyApplicationMappingPrefs",
     "BurnAdditionalFilesDialog_ImportExportPreferences",

@@ -206,6 +206,15 @@ SettingsGroupFunctions& ArchiveGroup() {
 
 void InstallArchivePreferencesGroup(SettingsGroupFunctions functions) { ArchiveGroup() = functions; }
 
+namespace {
+// A group that is a table: an import and an export walk its archived rows.
+template <const SettingsTable& (*Table)()>
+SettingsGroupFunctions TableFunctions() {
+  return {[](CPreferences* p) { ImportSettingsTable(Table(), p); },
+          [](CPreferences* p) { ExportSettingsTable(Table(), p); }};
+}
+}  // namespace
+
 SettingsGroupFunctions GetSettingsGroupFunctions(int32_t kind) {
   switch (kind) {
     case kSettingsGroupArchive: return ArchiveGroup();
@@ -216,12 +225,10 @@ SettingsGroupFunctions GetSettingsGroupFunctions(int32_t kind) {
     case 5: return {&LoadLaunchingPreferences, &SaveLaunchingPreferences};
     case 6: return {&LoadIPTCXMPPreferences, &SaveIPTCXMPPreferences};
     case 7: return {&LoadPreviewPreferences, &SavePreviewPreferences};
-    case 8: return {&LoadCachingPreferences, &SaveCachingPreferences};
-    case 9: return {&LoadColorManagementPreferences, &SaveColorManagementPreferences};
-    case 10:
-      return {[](CPreferences* p) { ImportSettingsTable(AccessibilitySettingsTable(), p); },
-              [](CPreferences* p) { ExportSettingsTable(AccessibilitySettingsTable(), p); }};
-    case 16: return {&LoadBurnPreferences, &SaveBurnPreferences};
+    case 8: return TableFunctions<&CachingSettingsTable>();
+    case 9: return TableFunctions<&ColorManagementSettingsTable>();
+    case 10: return TableFunctions<&AccessibilitySettingsTable>();
+    case 16: return TableFunctions<&BurnSettingsTable>();
     case 21:
     case 22: return {&LoadFindPreferences, &SaveFindPreferences};
     case 29: return {&LoadRenamePreferences, &SaveRenamePreferences};

@@ -49,7 +49,9 @@ void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*
 }
 
 const SettingsTable* const* GetSettingsTables(size_t* count) {
-  static const SettingsTable* const tables[] = {&AccessibilitySettingsTable(), &ProxySettingsTable()};
+  static const SettingsTable* const tables[] = {
+      &CachingSettingsTable(), &ColorManagementSettingsTable(), &AccessibilitySettingsTable(), &ProxySettingsTable(),
+      &BurnSettingsTable(),    &CopySettingsTable(),            &AutocompleteSettingsTable()};
   if (count) *count = std::size(tables);
   return tables;
 }

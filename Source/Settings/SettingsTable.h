@@ -113,8 +113,9 @@ struct SettingsTable {
 };
 
 // The table of the store's group `Member` (a pointer to a member of SettingsStore),
-// over `Rows`. Needs SettingsStore's definition where it is used.
-template <class Group, auto Member, const auto& Rows>
+// over `Rows`. `Mend`, when given, brings loaded values into their range after a
+// load. Needs SettingsStore's definition where it is used.
+template <class Group, auto Member, const auto& Rows, void (*Mend)(Group&) = nullptr>
 constexpr SettingsTable MakeSettingsTable(const char* name) {
   SettingsTable t{};
   t.name = name;
@@ -123,6 +124,7 @@ constexpr SettingsTable MakeSettingsTable(const char* name) {
   t.load = [](SettingsStore& store, CPreferences* p, uint8_t flags) {
     for (const SettingRow<Group>& row : Rows)
       if (!flags || (row.flags & flags)) SettingsRows::LoadRow(row, store.*Member, p);
+    if constexpr (Mend != nullptr) Mend(store.*Member);
   };
   t.save = [](const SettingsStore& store, CPreferences* p, uint8_t flags) {
     for (const SettingRow<Group>& row : Rows)

@@ -10,6 +10,11 @@
 class CPreferences;
 
 const SettingsTable& AccessibilitySettingsTable();
+const SettingsTable& AutocompleteSettingsTable();
+const SettingsTable& BurnSettingsTable();
+const SettingsTable& CachingSettingsTable();
+const SettingsTable& ColorManagementSettingsTable();
+const SettingsTable& CopySettingsTable();
 const SettingsTable& ProxySettingsTable();
 
 // Every table, in the order the groups load.

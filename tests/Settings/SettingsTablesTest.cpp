@@ -29,8 +29,13 @@ struct Table {
 };
 
 const Table kTables[] = {
+    {"Caching", &CachingSettingsTable},
+    {"ColorManagement", &ColorManagementSettingsTable},
     {"Accessibility", &AccessibilitySettingsTable},
     {"Proxy", &ProxySettingsTable},
+    {"Burn", &BurnSettingsTable},
+    {"Copy", &CopySettingsTable},
+    {"Autocomplete", &AutocompleteSettingsTable},
 };
 
 // The value as text, in the forms groups.tsv writes them.
@@ -289,7 +294,7 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
   const struct {
     int32_t kind;
     const char* fixtureGroup;
-  } kArchived[] = {{10, "Accessibility"}};
+  } kArchived[] = {{8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"}};
   for (const auto& group : kArchived) {
     SCOPED_TRACE(group.fixtureGroup);
     const SettingsGroupFunctions functions = GetSettingsGroupFunctions(group.kind);
