@@ -224,7 +224,7 @@ SettingsGroupFunctions GetSettingsGroupFunctions(int32_t kind) {
     case 4: return {&CPreferences::LoadRawPreviewPrefs, &CPreferences::SaveRawPreviewPrefs};
     case 5: return {&LoadLaunchingPreferences, &SaveLaunchingPreferences};
     case 6: return {&LoadIPTCXMPPreferences, &SaveIPTCXMPPreferences};
-    case 7: return {&LoadPreviewPreferences, &SavePreviewPreferences};
+    case 7: return TableFunctions<&PreviewSettingsTable>();
     case 8: return TableFunctions<&CachingSettingsTable>();
     case 9: return TableFunctions<&ColorManagementSettingsTable>();
     case 10: return TableFunctions<&AccessibilitySettingsTable>();

@@ -30,7 +30,8 @@ using SettingDefault = std::variant<bool, int32_t, uint32_t, double, const char*
 
 template <class Group>
 struct SettingRow {
-  using Member = std::variant<bool Group::*, int32_t Group::*, uint32_t Group::*, double Group::*, std::string Group::*>;
+  using Member =
+      std::variant<bool Group::*, int32_t Group::*, uint32_t Group::*, double Group::*, std::string Group::*>;
   const char* key;
   SettingKind kind;
   SettingDefault defaultValue;
@@ -45,7 +46,9 @@ namespace SettingsRows {
 template <class Group>
 void LoadRow(const SettingRow<Group>& row, Group& group, CPreferences* p) {
   switch (row.kind) {
-    case SettingKind::Bool: group.*std::get<bool Group::*>(row.member) = p->GetBool(row.key, std::get<bool>(row.defaultValue)); break;
+    case SettingKind::Bool:
+      group.*std::get<bool Group::*>(row.member) = p->GetBool(row.key, std::get<bool>(row.defaultValue));
+      break;
     case SettingKind::Int:
       group.*std::get<int32_t Group::*>(row.member) = p->GetInt(row.key, std::get<int32_t>(row.defaultValue));
       break;
@@ -65,11 +68,21 @@ void LoadRow(const SettingRow<Group>& row, Group& group, CPreferences* p) {
 template <class Group>
 void SaveRow(const SettingRow<Group>& row, const Group& group, CPreferences* p) {
   switch (row.kind) {
-    case SettingKind::Bool: p->SetBool(row.key, group.*std::get<bool Group::*>(row.member)); break;
-    case SettingKind::Int: p->SetInt(row.key, group.*std::get<int32_t Group::*>(row.member)); break;
-    case SettingKind::Color: p->SetColor(row.key, group.*std::get<uint32_t Group::*>(row.member)); break;
-    case SettingKind::Double: p->SetDouble(row.key, group.*std::get<double Group::*>(row.member)); break;
-    case SettingKind::String: p->SetString(row.key, group.*std::get<std::string Group::*>(row.member)); break;
+    case SettingKind::Bool:
+      p->SetBool(row.key, group.*std::get<bool Group::*>(row.member));
+      break;
+    case SettingKind::Int:
+      p->SetInt(row.key, group.*std::get<int32_t Group::*>(row.member));
+      break;
+    case SettingKind::Color:
+      p->SetColor(row.key, group.*std::get<uint32_t Group::*>(row.member));
+      break;
+    case SettingKind::Double:
+      p->SetDouble(row.key, group.*std::get<double Group::*>(row.member));
+      break;
+    case SettingKind::String:
+      p->SetString(row.key, group.*std::get<std::string Group::*>(row.member));
+      break;
   }
 }
 
@@ -77,9 +90,15 @@ void SaveRow(const SettingRow<Group>& row, const Group& group, CPreferences* p) 
 template <class Group>
 void TransferRow(const SettingRow<Group>& row, CPreferences* from, CPreferences* to) {
   switch (row.kind) {
-    case SettingKind::Bool: to->SetBool(row.key, from->GetBool(row.key, std::get<bool>(row.defaultValue))); break;
-    case SettingKind::Int: to->SetInt(row.key, from->GetInt(row.key, std::get<int32_t>(row.defaultValue))); break;
-    case SettingKind::Color: to->SetColor(row.key, from->GetColor(row.key, std::get<uint32_t>(row.defaultValue))); break;
+    case SettingKind::Bool:
+      to->SetBool(row.key, from->GetBool(row.key, std::get<bool>(row.defaultValue)));
+      break;
+    case SettingKind::Int:
+      to->SetInt(row.key, from->GetInt(row.key, std::get<int32_t>(row.defaultValue)));
+      break;
+    case SettingKind::Color:
+      to->SetColor(row.key, from->GetColor(row.key, std::get<uint32_t>(row.defaultValue)));
+      break;
     case SettingKind::Double:
       to->SetDouble(row.key, from->GetDouble(row.key, std::get<double>(row.defaultValue)));
       break;
@@ -133,7 +152,8 @@ constexpr SettingsTable MakeSettingsTable(const char* name) {
   };
   t.transfer = [](CPreferences* from, CPreferences* to) {
     for (const SettingRow<Group>& row : Rows)
-      if ((row.flags & kSettingTransferred) && !(row.flags & kSettingReadOnly)) SettingsRows::TransferRow(row, from, to);
+      if ((row.flags & kSettingTransferred) && !(row.flags & kSettingReadOnly))
+        SettingsRows::TransferRow(row, from, to);
   };
   t.row = [](size_t i) { return SettingRowInfo{Rows[i].key, Rows[i].kind, Rows[i].defaultValue, Rows[i].flags}; };
   return t;

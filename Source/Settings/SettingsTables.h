@@ -15,6 +15,7 @@ const SettingsTable& BurnSettingsTable();
 const SettingsTable& CachingSettingsTable();
 const SettingsTable& ColorManagementSettingsTable();
 const SettingsTable& CopySettingsTable();
+const SettingsTable& PreviewSettingsTable();
 const SettingsTable& ProxySettingsTable();
 
 // Every table, in the order the groups load.

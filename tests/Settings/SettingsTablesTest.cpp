@@ -12,11 +12,11 @@
 #include <variant>
 #include <vector>
 
+#include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/SettingsTables.h"
-#include "PrefsTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -29,6 +29,7 @@ struct Table {
 };
 
 const Table kTables[] = {
+    {"Preview", &PreviewSettingsTable},
     {"Caching", &CachingSettingsTable},
     {"ColorManagement", &ColorManagementSettingsTable},
     {"Accessibility", &AccessibilitySettingsTable},
@@ -60,11 +61,16 @@ std::string Text(const SettingDefault& v) {
 
 const char* KindName(SettingKind kind) {
   switch (kind) {
-    case SettingKind::Bool: return "bool";
-    case SettingKind::Int: return "int";
-    case SettingKind::Color: return "color";
-    case SettingKind::Double: return "double";
-    case SettingKind::String: return "string";
+    case SettingKind::Bool:
+      return "bool";
+    case SettingKind::Int:
+      return "int";
+    case SettingKind::Color:
+      return "color";
+    case SettingKind::Double:
+      return "double";
+    case SettingKind::String:
+      return "string";
   }
   return "?";
 }
@@ -72,11 +78,16 @@ const char* KindName(SettingKind kind) {
 // The alternative of a default that a kind takes.
 bool DefaultFitsKind(const SettingRowInfo& row) {
   switch (row.kind) {
-    case SettingKind::Bool: return std::holds_alternative<bool>(row.defaultValue);
-    case SettingKind::Int: return std::holds_alternative<int32_t>(row.defaultValue);
-    case SettingKind::Color: return std::holds_alternative<uint32_t>(row.defaultValue);
-    case SettingKind::Double: return std::holds_alternative<double>(row.defaultValue);
-    case SettingKind::String: return std::holds_alternative<const char*>(row.defaultValue);
+    case SettingKind::Bool:
+      return std::holds_alternative<bool>(row.defaultValue);
+    case SettingKind::Int:
+      return std::holds_alternative<int32_t>(row.defaultValue);
+    case SettingKind::Color:
+      return std::holds_alternative<uint32_t>(row.defaultValue);
+    case SettingKind::Double:
+      return std::holds_alternative<double>(row.defaultValue);
+    case SettingKind::String:
+      return std::holds_alternative<const char*>(row.defaultValue);
   }
   return false;
 }
@@ -84,11 +95,17 @@ bool DefaultFitsKind(const SettingRowInfo& row) {
 // A value of the row's kind that is not its default; `variant` picks another one.
 SettingDefault Other(const SettingRowInfo& row, int variant) {
   switch (row.kind) {
-    case SettingKind::Bool: return !std::get<bool>(row.defaultValue);
-    case SettingKind::Int: return static_cast<int32_t>(std::get<int32_t>(row.defaultValue) + 3 + variant);
-    case SettingKind::Color: return static_cast<uint32_t>(std::get<uint32_t>(row.defaultValue) ^ (0x10203000u + variant));
-    case SettingKind::Double: return std::get<double>(row.defaultValue) + 0.5 + variant;
-    case SettingKind::String: return variant ? "other value" : "a value";
+    case SettingKind::Bool:
+      return !std::get<bool>(row.defaultValue);
+    case SettingKind::Int:
+      return static_cast<int32_t>(std::get<int32_t>(row.defaultValue) + 3 + variant);
+    // Red, green and blue change: a document keeps only those of a colour.
+    case SettingKind::Color:
+      return static_cast<uint32_t>(std::get<uint32_t>(row.defaultValue) ^ (0x10200030u + variant));
+    case SettingKind::Double:
+      return std::get<double>(row.defaultValue) + 0.5 + variant;
+    case SettingKind::String:
+      return variant ? "other value" : "a value";
   }
   return false;
 }
@@ -96,11 +113,21 @@ SettingDefault Other(const SettingRowInfo& row, int variant) {
 void Write(CPreferences* p, const SettingRowInfo& row, const SettingDefault& v) {
   bool ok = false;
   switch (row.kind) {
-    case SettingKind::Bool: ok = p->SetBool(row.key, std::get<bool>(v)); break;
-    case SettingKind::Int: ok = p->SetInt(row.key, std::get<int32_t>(v)); break;
-    case SettingKind::Color: ok = p->SetColor(row.key, std::get<uint32_t>(v)); break;
-    case SettingKind::Double: ok = p->SetDouble(row.key, std::get<double>(v)); break;
-    case SettingKind::String: ok = p->SetString(row.key, std::get<const char*>(v)); break;
+    case SettingKind::Bool:
+      ok = p->SetBool(row.key, std::get<bool>(v));
+      break;
+    case SettingKind::Int:
+      ok = p->SetInt(row.key, std::get<int32_t>(v));
+      break;
+    case SettingKind::Color:
+      ok = p->SetColor(row.key, std::get<uint32_t>(v));
+      break;
+    case SettingKind::Double:
+      ok = p->SetDouble(row.key, std::get<double>(v));
+      break;
+    case SettingKind::String:
+      ok = p->SetString(row.key, std::get<const char*>(v));
+      break;
   }
   ASSERT_TRUE(ok) << row.key;
 }
@@ -294,7 +321,7 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
   const struct {
     int32_t kind;
     const char* fixtureGroup;
-  } kArchived[] = {{8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"}};
+  } kArchived[] = {{7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"}};
   for (const auto& group : kArchived) {
     SCOPED_TRACE(group.fixtureGroup);
     const SettingsGroupFunctions functions = GetSettingsGroupFunctions(group.kind);
@@ -312,4 +339,6 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTable, SettingsTables, testing::ValuesIn(kTables),
-                         [](const testing::TestParamInfo<Table>& info) { return std::string(info.param.fixtureGroup); });
+                         [](const testing::TestParamInfo<Table>& info) {
+                           return std::string(info.param.fixtureGroup);
+                         });
