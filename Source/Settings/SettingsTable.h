@@ -39,8 +39,8 @@ struct SettingRow {
   uint8_t flags;
 };
 
-// The walks over one group's rows. Each row's kind, default and member agree (the
-// table test checks every row), so the alternatives taken below always match.
+// The walks over one group's rows. Each row's kind, default and member agree
+// (MakeSettingsTable checks every row), so the alternatives taken below match.
 namespace SettingsRows {
 
 template <class Group>
@@ -131,11 +131,23 @@ struct SettingsTable {
   SettingRowInfo (*row)(size_t index);
 };
 
+// Each row's member and default are the alternatives its kind names (the kinds
+// are in the variants' order), so the walks' std::get never fails.
+template <class Group, size_t N>
+constexpr bool SettingRowsAgree(const SettingRow<Group> (&rows)[N]) {
+  for (const SettingRow<Group>& row : rows) {
+    const size_t kind = static_cast<size_t>(row.kind);
+    if (row.member.index() != kind || row.defaultValue.index() != kind) return false;
+  }
+  return true;
+}
+
 // The table of the store's group `Member` (a pointer to a member of SettingsStore),
 // over `Rows`. `Mend`, when given, brings loaded values into their range after a
 // load. Needs SettingsStore's definition where it is used.
 template <class Group, auto Member, const auto& Rows, void (*Mend)(Group&) = nullptr>
 constexpr SettingsTable MakeSettingsTable(const char* name) {
+  static_assert(SettingRowsAgree(Rows), "a row's member or default is not of its kind");
   SettingsTable t{};
   t.name = name;
   t.rows = std::size(Rows);

@@ -259,8 +259,10 @@ TEST_P(SettingsTables, EveryRowSurvivesLoadSaveAndLoadAgain) {
     LoadSettingsTable(table, first.get());
     PrefsPtr viaCurrent = sktest::StorePrefs();
     SaveSettingsTable(table, viaCurrent.get());
-    for (const SettingRowInfo& row : rows)
-      if (!(row.flags & kSettingReadOnly)) EXPECT_EQ(Read(viaCurrent.get(), row), Text(Other(row, variant))) << row.key;
+    for (const SettingRowInfo& row : rows) {
+      if (row.flags & kSettingReadOnly) continue;
+      EXPECT_EQ(Read(viaCurrent.get(), row), Text(Other(row, variant))) << row.key;
+    }
   }
 }
 
