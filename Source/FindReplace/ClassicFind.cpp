@@ -88,7 +88,7 @@ void ReadBool(XMLDocument& document, xmlNodePtr root, const char* name, bool& va
 void StoreBoxFlags(const ClassicFindPanelState& state, bool replacePanel, bool military) {
   for (int box = 0; box < kClassicFindBoxCount; ++box)
     if (ClassicBoxIncluded(box, replacePanel, military))
-      g_FindSettings.fieldFlags[kClassicFindBoxes[box].flag] = state.boxes[box] ? 1 : 0;
+      GetFindSettings().fieldFlags[kClassicFindBoxes[box].flag] = state.boxes[box] ? 1 : 0;
 }
 
 bool ThreeBytes(const std::string& text) { return text.size() == 3; }
@@ -113,34 +113,34 @@ bool ClassicBoxIncluded(int box, bool replacePanel, bool military) {
 }
 
 void LoadClassicPanelState(ClassicFindPanelState& state, bool replacePanel, bool military) {
-  if (!replacePanel) state.findType = g_FindSettings.findType;
-  state.findInWhat = g_FindSettings.findWhat;
-  state.findFilenames = g_FindSettings.findFilenames;
-  state.findIPTCData = g_FindSettings.findIPTCData;
-  state.caseSensitive = g_FindSettings.caseSensitive;
-  state.findText = g_FindSettings.findString;
-  if (replacePanel) state.replaceText = g_FindSettings.replaceString;
+  if (!replacePanel) state.findType = GetFindSettings().findType;
+  state.findInWhat = GetFindSettings().findWhat;
+  state.findFilenames = GetFindSettings().findFilenames;
+  state.findIPTCData = GetFindSettings().findIPTCData;
+  state.caseSensitive = GetFindSettings().caseSensitive;
+  state.findText = GetFindSettings().findString;
+  if (replacePanel) state.replaceText = GetFindSettings().replaceString;
   for (int box = 0; box < kClassicFindBoxCount; ++box)
     if (ClassicBoxIncluded(box, replacePanel, military))
-      state.boxes[box] = g_FindSettings.fieldFlags[kClassicFindBoxes[box].flag] != 0;
-  if (replacePanel) state.countryCodeWanted = g_FindSettings.fieldFlags[24] != 0;
+      state.boxes[box] = GetFindSettings().fieldFlags[kClassicFindBoxes[box].flag] != 0;
+  if (replacePanel) state.countryCodeWanted = GetFindSettings().fieldFlags[24] != 0;
 }
 
 void StoreClassicFindSettings(const ClassicFindPanelState& state, bool military) {
-  g_FindSettings.findType = state.findType;
-  g_FindSettings.findWhat = state.findInWhat;
-  g_FindSettings.findFilenames = state.findFilenames;
-  g_FindSettings.findIPTCData = state.findIPTCData;
-  g_FindSettings.caseSensitive = state.caseSensitive;
-  g_FindSettings.findString = state.findText;
+  GetFindSettings().findType = state.findType;
+  GetFindSettings().findWhat = state.findInWhat;
+  GetFindSettings().findFilenames = state.findFilenames;
+  GetFindSettings().findIPTCData = state.findIPTCData;
+  GetFindSettings().caseSensitive = state.caseSensitive;
+  GetFindSettings().findString = state.findText;
   StoreBoxFlags(state, false, military);
 }
 
 void StoreClassicReplaceSettings(const ClassicFindPanelState& state, bool military) {
-  g_FindSettings.findWhat = state.findInWhat;
-  g_FindSettings.caseSensitive = state.caseSensitive;
-  g_FindSettings.findString = state.findText;
-  g_FindSettings.replaceString = state.replaceText;
+  GetFindSettings().findWhat = state.findInWhat;
+  GetFindSettings().caseSensitive = state.caseSensitive;
+  GetFindSettings().findString = state.findText;
+  GetFindSettings().replaceString = state.replaceText;
   StoreBoxFlags(state, true, military);
 }
 

@@ -10,13 +10,13 @@
 namespace {
 
 void WriteFindValues(CPreferences* destination) {
-  destination->SetInt("FindType", g_FindSettings.findType);
-  destination->SetInt("FindWhat", g_FindSettings.findWhat);
-  destination->SetInt("FindSelectionHandling", g_FindSettings.selectionHandling);
-  destination->SetBool("FindFilenames", g_FindSettings.findFilenames);
-  destination->SetBool("FindIPTCData", g_FindSettings.findIPTCData);
-  destination->SetBool("FindCaseSensitive", g_FindSettings.caseSensitive);
-  destination->SetString("FindString", g_FindSettings.findString);
+  destination->SetInt("FindType", GetFindSettings().findType);
+  destination->SetInt("FindWhat", GetFindSettings().findWhat);
+  destination->SetInt("FindSelectionHandling", GetFindSettings().selectionHandling);
+  destination->SetBool("FindFilenames", GetFindSettings().findFilenames);
+  destination->SetBool("FindIPTCData", GetFindSettings().findIPTCData);
+  destination->SetBool("FindCaseSensitive", GetFindSettings().caseSensitive);
+  destination->SetString("FindString", GetFindSettings().findString);
 }
 
 const char* RootName(bool replacePanel) {
@@ -44,7 +44,7 @@ void CustomFindDialog_ImportExportPreferences(CPreferences* source, CPreferences
 void CustomFindReplaceDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination) {
   if (!source || !destination) return;
   WriteFindValues(destination);
-  destination->SetString("ReplaceString", g_FindSettings.replaceString);
+  destination->SetString("ReplaceString", GetFindSettings().replaceString);
   CopyIPTCFindAndReplaceFields(source, destination);
 }
 

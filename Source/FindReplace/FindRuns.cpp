@@ -148,25 +148,25 @@ CustomReplaceResult RunCustomFindReplace(ContactSheetViewRef view, const CustomR
 }
 
 void StoreCustomFindSettings(const CustomFindRequest& request) {
-  g_FindSettings.findType = request.findType;
-  g_FindSettings.findWhat = request.findInWhat;
-  g_FindSettings.findFilenames = request.findFilenames;
-  g_FindSettings.findIPTCData = request.findIPTCData;
-  g_FindSettings.caseSensitive = request.caseSensitive;
-  g_FindSettings.findString = request.findText;
+  GetFindSettings().findType = request.findType;
+  GetFindSettings().findWhat = request.findInWhat;
+  GetFindSettings().findFilenames = request.findFilenames;
+  GetFindSettings().findIPTCData = request.findIPTCData;
+  GetFindSettings().caseSensitive = request.caseSensitive;
+  GetFindSettings().findString = request.findText;
   ClearIPTCFindFields();
   for (const std::string& id : request.fields) AddIPTCFindField(id);
   SaveIPTCFindFields(CPreferences::GetPreferences());
 }
 
 void StoreCustomReplaceSettings(const CustomReplaceRequest& request) {
-  g_FindSettings.findFilenames = request.findFilenames;
-  g_FindSettings.findIPTCData = request.findIPTCData;
-  g_FindSettings.findWhat = request.findInWhat;
-  g_FindSettings.caseSensitive = request.caseSensitive;
-  g_FindSettings.selectionHandling = request.selectionHandling;
-  g_FindSettings.findString = request.findText;
-  g_FindSettings.replaceString = request.replaceText;
+  GetFindSettings().findFilenames = request.findFilenames;
+  GetFindSettings().findIPTCData = request.findIPTCData;
+  GetFindSettings().findWhat = request.findInWhat;
+  GetFindSettings().caseSensitive = request.caseSensitive;
+  GetFindSettings().selectionHandling = request.selectionHandling;
+  GetFindSettings().findString = request.findText;
+  GetFindSettings().replaceString = request.replaceText;
   ClearIPTCFindAndReplaceFields();
   for (const std::string& id : request.fields) AddIPTCFindAndReplaceField(id);
   SaveIPTCFindAndReplaceFields(CPreferences::GetPreferences());

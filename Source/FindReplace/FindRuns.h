@@ -66,6 +66,6 @@ CustomFindResult RunCustomFind(ContactSheetViewRef view, const CustomFindRequest
 CustomReplaceResult RunCustomFindReplace(ContactSheetViewRef view, const CustomReplaceRequest& request,
                                          const FindMessageSink& sink = {});
 
-// The panels' settings into g_FindSettings and the field sets (saved at once).
+// The panels' settings into the find settings and the field sets (saved at once).
 void StoreCustomFindSettings(const CustomFindRequest& request);
 void StoreCustomReplaceSettings(const CustomReplaceRequest& request);

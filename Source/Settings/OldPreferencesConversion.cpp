@@ -11,6 +11,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesNative.h"
+#include "Settings/SettingsTables.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
@@ -72,6 +73,7 @@ void ConvertXMLPreferences(CPreferences* global, const std::function<void()>& lo
     VTKeyValueDB* store = VTKeyValueDB::Open(path);
     if (store) {
       transfer.AttachStore(store);
+      TransferSettingsTables(global, &transfer);
       for (int i = 0; i < static_cast<int>(PreferencesTransfer::Count); ++i) {
         const PreferencesTransferFn fn = GetPreferencesTransfer(static_cast<PreferencesTransfer>(i));
         if (fn) fn(global, &transfer);

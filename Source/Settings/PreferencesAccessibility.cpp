@@ -1,52 +1,47 @@
 #include "Settings/PreferencesAccessibility.h"
 
-#include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
 
-AccessibilitySettings& GetAccessibilitySettings() {
-  static AccessibilitySettings settings;
-  return settings;
-}
+namespace {
 
-ProxySettings& GetProxySettings() {
-  static ProxySettings settings;
-  return settings;
-}
+using Accessibility = AccessibilitySettings;
 
-void LoadAccessibilityPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  AccessibilitySettings& s = GetAccessibilitySettings();
-  s.useClassicIPTC = p->GetBool("UseClassicIPTC", false);
-  s.enableSaveUploadAndNextButton = p->GetBool("EnableSaveUploadAndNextButton", true);
-  s.useLightUITheme = p->GetBool("UseLightUITheme", true);
-  s.iptcCaptionFontScale = p->GetInt("IPTCCaptionFontScale", 0);
-  s.singleKeyShortcutsAreColorClassCentric = p->GetBool("SingleKeyShortcutsAreColorClassCentric", true);
-  s.useGrowlNotificationsOnly = p->GetBool("UseGrowlNotificationsOnly", false);
-  s.askOnQuit = p->GetBool("AskOnQuit", true);
-}
+// The whole group goes into a settings archive; no transfer copies it.
+constexpr SettingRow<Accessibility> kAccessibilityRows[] = {
+    {"UseClassicIPTC", SettingKind::Bool, false, &Accessibility::useClassicIPTC, kSettingArchived},
+    {"EnableSaveUploadAndNextButton", SettingKind::Bool, true, &Accessibility::enableSaveUploadAndNextButton,
+     kSettingArchived},
+    {"UseLightUITheme", SettingKind::Bool, true, &Accessibility::useLightUITheme, kSettingArchived},
+    {"IPTCCaptionFontScale", SettingKind::Int, int32_t{0}, &Accessibility::iptcCaptionFontScale, kSettingArchived},
+    {"SingleKeyShortcutsAreColorClassCentric", SettingKind::Bool, true,
+     &Accessibility::singleKeyShortcutsAreColorClassCentric, kSettingArchived},
+    {"UseGrowlNotificationsOnly", SettingKind::Bool, false, &Accessibility::useGrowlNotificationsOnly,
+     kSettingArchived},
+    {"AskOnQuit", SettingKind::Bool, true, &Accessibility::askOnQuit, kSettingArchived},
+};
 
-void SaveAccessibilityPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const AccessibilitySettings& s = GetAccessibilitySettings();
-  p->SetBool("UseClassicIPTC", s.useClassicIPTC);
-  p->SetBool("EnableSaveUploadAndNextButton", s.enableSaveUploadAndNextButton);
-  p->SetBool("UseLightUITheme", s.useLightUITheme);
-  p->SetInt("IPTCCaptionFontScale", s.iptcCaptionFontScale);
-  p->SetBool("SingleKeyShortcutsAreColorClassCentric", s.singleKeyShortcutsAreColorClassCentric);
-  p->SetBool("UseGrowlNotificationsOnly", s.useGrowlNotificationsOnly);
-  p->SetBool("AskOnQuit", s.askOnQuit);
-}
+// The View menu's two switches: kept with the preferences, in no archive.
+constexpr SettingRow<ProxySettings> kProxyRows[] = {
+    {"IncludeUnknownFilesAsProxies", SettingKind::Bool, true, &ProxySettings::includeUnknownFilesAsProxies, 0},
+    {"ContactSheetShowTooltips", SettingKind::Bool, false, &ProxySettings::contactSheetShowTooltips, 0},
+};
 
-void LoadProxyPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  ProxySettings& s = GetProxySettings();
-  s.includeUnknownFilesAsProxies = p->GetBool("IncludeUnknownFilesAsProxies", true);
-  s.contactSheetShowTooltips = p->GetBool("ContactSheetShowTooltips", false);
-}
+constexpr SettingsTable kAccessibilityTable =
+    MakeSettingsTable<Accessibility, &SettingsStore::accessibility, kAccessibilityRows>("accessibility");
+constexpr SettingsTable kProxyTable = MakeSettingsTable<ProxySettings, &SettingsStore::proxy, kProxyRows>("proxies");
 
-void SaveProxyPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const ProxySettings& s = GetProxySettings();
-  p->SetBool("IncludeUnknownFilesAsProxies", s.includeUnknownFilesAsProxies);
-  p->SetBool("ContactSheetShowTooltips", s.contactSheetShowTooltips);
-}
+}  // namespace
+
+AccessibilitySettings& GetAccessibilitySettings() { return SettingsStore::Current().accessibility; }
+
+ProxySettings& GetProxySettings() { return SettingsStore::Current().proxy; }
+
+const SettingsTable& AccessibilitySettingsTable() { return kAccessibilityTable; }
+const SettingsTable& ProxySettingsTable() { return kProxyTable; }
+
+void LoadAccessibilityPreferences(CPreferences* p) { LoadSettingsTable(kAccessibilityTable, p); }
+void SaveAccessibilityPreferences(CPreferences* p) { SaveSettingsTable(kAccessibilityTable, p); }
+void LoadProxyPreferences(CPreferences* p) { LoadSettingsTable(kProxyTable, p); }
+void SaveProxyPreferences(CPreferences* p) { SaveSettingsTable(kProxyTable, p); }

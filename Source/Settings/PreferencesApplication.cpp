@@ -8,15 +8,13 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesSeams.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 constexpr int64_t kUpdateCheckDelaySeconds = 1209600;  // 14 days
 }  // namespace
 
-ApplicationSettings& GetApplicationSettings() {
-  static ApplicationSettings settings;
-  return settings;
-}
+ApplicationSettings& GetApplicationSettings() { return SettingsStore::Current().application; }
 
 void GetUpdateCheckDefaultDate(int64_t now, int32_t& month, int32_t& day, int32_t& year) {
   const time_t then = static_cast<time_t>(now + kUpdateCheckDelaySeconds);

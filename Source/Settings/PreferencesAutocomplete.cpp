@@ -2,35 +2,36 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
 
-AutocompleteSettings& GetAutocompleteSettings() {
-  static AutocompleteSettings settings;
-  return settings;
-}
+namespace {
 
-void LoadAutocompletePreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  AutocompleteSettings& s = GetAutocompleteSettings();
-  s.enabled = p->GetBool("AutocompleteEnabled", false);
-  s.keys = p->GetInt("AutocompleteKeys", 2);
-  s.text = p->GetBool("AutocompleteText", false);
-  s.textPath = p->GetString("AutocompleteTextPath", "");
-  s.variables = p->GetBool("AutocompleteVariables", true);
-  s.iptcFields = p->GetBool("AutocompleteIPTCFields", true);
-  s.iptcFieldsOnly = p->GetBool("AutocompleteIPTCFieldsOnly", false);
-}
+using Autocomplete = AutocompleteSettings;
 
-void SaveAutocompletePreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const AutocompleteSettings& s = GetAutocompleteSettings();
-  p->SetBool("AutocompleteEnabled", s.enabled);
-  p->SetInt("AutocompleteKeys", s.keys);
-  p->SetBool("AutocompleteText", s.text);
-  p->SetString("AutocompleteTextPath", s.textPath);
-  p->SetBool("AutocompleteVariables", s.variables);
-  p->SetBool("AutocompleteIPTCFields", s.iptcFields);
-  p->SetBool("AutocompleteIPTCFieldsOnly", s.iptcFieldsOnly);
-}
+// An archive and a transfer carry the switches but not the word-list file.
+constexpr uint8_t kCarried = kSettingArchived | kSettingTransferred;
+constexpr SettingRow<Autocomplete> kAutocompleteRows[] = {
+    {"AutocompleteEnabled", SettingKind::Bool, false, &Autocomplete::enabled, kCarried},
+    {"AutocompleteKeys", SettingKind::Int, int32_t{2}, &Autocomplete::keys, kCarried},
+    {"AutocompleteText", SettingKind::Bool, false, &Autocomplete::text, 0},
+    {"AutocompleteTextPath", SettingKind::String, "", &Autocomplete::textPath, 0},
+    {"AutocompleteVariables", SettingKind::Bool, true, &Autocomplete::variables, kCarried},
+    {"AutocompleteIPTCFields", SettingKind::Bool, true, &Autocomplete::iptcFields, kCarried},
+    {"AutocompleteIPTCFieldsOnly", SettingKind::Bool, false, &Autocomplete::iptcFieldsOnly, kCarried},
+};
+
+constexpr SettingsTable kAutocompleteTable =
+    MakeSettingsTable<Autocomplete, &SettingsStore::autocomplete, kAutocompleteRows>("autocomplete");
+
+}  // namespace
+
+const SettingsTable& AutocompleteSettingsTable() { return kAutocompleteTable; }
+
+AutocompleteSettings& GetAutocompleteSettings() { return SettingsStore::Current().autocomplete; }
+
+void LoadAutocompletePreferences(CPreferences* p) { LoadSettingsTable(kAutocompleteTable, p); }
+void SaveAutocompletePreferences(CPreferences* p) { SaveSettingsTable(kAutocompleteTable, p); }
 
 bool IsAutocompleteActive() {
   const AutocompleteSettings& s = GetAutocompleteSettings();

@@ -2,68 +2,60 @@
 
 #include <algorithm>
 
-#include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
 
-CachingSettings& GetCachingSettings() {
-  static CachingSettings settings;
-  return settings;
-}
+namespace {
 
-ColorManagementSettings& GetColorManagementSettings() {
-  static ColorManagementSettings settings;
-  return settings;
-}
+using Caching = CachingSettings;
+using ColorManagement = ColorManagementSettings;
 
-void LoadCachingPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  CachingSettings& s = GetCachingSettings();
-  s.cacheSizeDisk = p->GetInt("CacheSizeDisk", 512);
-  s.cacheSizeReserve = p->GetInt("CacheSizeReserve", 100);
-  s.cacheEmptyOnExit = p->GetBool("CacheEmptyOnExit", true);
-  s.cacheCheckDate = p->GetBool("CacheCheckDate", false);
-  s.cacheAgeDays = p->GetInt("CacheAgeDays", 5);
-  s.cacheSizeMemory = p->GetInt("CacheSizeMemory", 256);
-  s.sortCacheCheckDate = p->GetBool("SortCacheCheckDate", false);
-  // A hand-edited or foreign value would otherwise reach the purge's arithmetic.
-  s.sortCacheDays = std::clamp(p->GetInt("SortCacheDays", 30), kSortCacheDaysMin, kSortCacheDaysMax);
-}
+// Both groups go whole into a settings archive; no transfer copies them.
+constexpr SettingRow<Caching> kCachingRows[] = {
+    {"CacheSizeDisk", SettingKind::Int, int32_t{512}, &Caching::cacheSizeDisk, kSettingArchived},
+    {"CacheSizeReserve", SettingKind::Int, int32_t{100}, &Caching::cacheSizeReserve, kSettingArchived},
+    {"CacheEmptyOnExit", SettingKind::Bool, true, &Caching::cacheEmptyOnExit, kSettingArchived},
+    {"CacheCheckDate", SettingKind::Bool, false, &Caching::cacheCheckDate, kSettingArchived},
+    {"CacheAgeDays", SettingKind::Int, int32_t{5}, &Caching::cacheAgeDays, kSettingArchived},
+    {"CacheSizeMemory", SettingKind::Int, int32_t{256}, &Caching::cacheSizeMemory, kSettingArchived},
+    {"SortCacheCheckDate", SettingKind::Bool, false, &Caching::sortCacheCheckDate, kSettingArchived},
+    {"SortCacheDays", SettingKind::Int, int32_t{30}, &Caching::sortCacheDays, kSettingArchived},
+};
 
-void SaveCachingPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const CachingSettings& s = GetCachingSettings();
-  p->SetInt("CacheSizeDisk", s.cacheSizeDisk);
-  p->SetInt("CacheSizeReserve", s.cacheSizeReserve);
-  p->SetBool("CacheEmptyOnExit", s.cacheEmptyOnExit);
-  p->SetBool("CacheCheckDate", s.cacheCheckDate);
-  p->SetInt("CacheAgeDays", s.cacheAgeDays);
-  p->SetInt("CacheSizeMemory", s.cacheSizeMemory);
-  p->SetBool("SortCacheCheckDate", s.sortCacheCheckDate);
-  p->SetInt("SortCacheDays", s.sortCacheDays);
-}
+// A hand-edited or foreign value would otherwise reach the purge's arithmetic.
+void MendCaching(Caching& s) { s.sortCacheDays = std::clamp(s.sortCacheDays, kSortCacheDaysMin, kSortCacheDaysMax); }
 
-void LoadColorManagementPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  ColorManagementSettings& s = GetColorManagementSettings();
-  s.colorManageThumbsForDisplay = p->GetBool("ColorManageThumbsForDisplay", true);
-  s.colorManagePreviewsForDisplay = p->GetBool("ColorManagePreviewsForDisplay", true);
-  s.embedICCProfilesDuringCopy = p->GetBool("EmbedICCProfilesDuringCopy", false);
-  s.icmRenderingIntent = p->GetInt("ICMRenderingIntent", -1);
-  s.icmProofRenderingIntent = p->GetInt("ICMProofRenderingIntent", 1);
-  s.softProofThumbs = p->GetBool("SoftProofThumbs", false);
-  s.softProofPreviews = p->GetBool("SoftProofPreviews", false);
-  s.preserveColorValues = p->GetBool("PreserveColorValues", false);
-}
+constexpr SettingRow<ColorManagement> kColorManagementRows[] = {
+    {"ColorManageThumbsForDisplay", SettingKind::Bool, true, &ColorManagement::colorManageThumbsForDisplay,
+     kSettingArchived},
+    {"ColorManagePreviewsForDisplay", SettingKind::Bool, true, &ColorManagement::colorManagePreviewsForDisplay,
+     kSettingArchived},
+    {"EmbedICCProfilesDuringCopy", SettingKind::Bool, false, &ColorManagement::embedICCProfilesDuringCopy,
+     kSettingArchived},
+    {"ICMRenderingIntent", SettingKind::Int, int32_t{-1}, &ColorManagement::icmRenderingIntent, kSettingArchived},
+    {"ICMProofRenderingIntent", SettingKind::Int, int32_t{1}, &ColorManagement::icmProofRenderingIntent,
+     kSettingArchived},
+    {"SoftProofThumbs", SettingKind::Bool, false, &ColorManagement::softProofThumbs, kSettingArchived},
+    {"SoftProofPreviews", SettingKind::Bool, false, &ColorManagement::softProofPreviews, kSettingArchived},
+    {"PreserveColorValues", SettingKind::Bool, false, &ColorManagement::preserveColorValues, kSettingArchived},
+};
 
-void SaveColorManagementPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const ColorManagementSettings& s = GetColorManagementSettings();
-  p->SetBool("ColorManageThumbsForDisplay", s.colorManageThumbsForDisplay);
-  p->SetBool("ColorManagePreviewsForDisplay", s.colorManagePreviewsForDisplay);
-  p->SetBool("EmbedICCProfilesDuringCopy", s.embedICCProfilesDuringCopy);
-  p->SetInt("ICMRenderingIntent", s.icmRenderingIntent);
-  p->SetInt("ICMProofRenderingIntent", s.icmProofRenderingIntent);
-  p->SetBool("SoftProofThumbs", s.softProofThumbs);
-  p->SetBool("SoftProofPreviews", s.softProofPreviews);
-  p->SetBool("PreserveColorValues", s.preserveColorValues);
-}
+constexpr SettingsTable kCachingTable =
+    MakeSettingsTable<Caching, &SettingsStore::caching, kCachingRows, &MendCaching>("caching");
+constexpr SettingsTable kColorManagementTable =
+    MakeSettingsTable<ColorManagement, &SettingsStore::colorManagement, kColorManagementRows>("colour management");
+
+}  // namespace
+
+CachingSettings& GetCachingSettings() { return SettingsStore::Current().caching; }
+
+ColorManagementSettings& GetColorManagementSettings() { return SettingsStore::Current().colorManagement; }
+
+const SettingsTable& CachingSettingsTable() { return kCachingTable; }
+const SettingsTable& ColorManagementSettingsTable() { return kColorManagementTable; }
+
+void LoadCachingPreferences(CPreferences* p) { LoadSettingsTable(kCachingTable, p); }
+void SaveCachingPreferences(CPreferences* p) { SaveSettingsTable(kCachingTable, p); }
+void LoadColorManagementPreferences(CPreferences* p) { LoadSettingsTable(kColorManagementTable, p); }
+void SaveColorManagementPreferences(CPreferences* p) { SaveSettingsTable(kColorManagementTable, p); }

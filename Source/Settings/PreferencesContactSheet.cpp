@@ -4,6 +4,7 @@
 #include "Foundation/StringUtils.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -30,18 +31,9 @@ std::string IndexedKey(const char* base, unsigned long index) { return StringPri
 
 const char* const kLabelKeys[3] = {"ThumbnailLabelOne", "ThumbnailLabelTwo", "ThumbnailLabelThree"};
 
-ContactSheetSettings MakeDefaults() {
-  ContactSheetSettings s;
-  for (int n = 0; n < kCustomSortCount; ++n) s.customSorts[n] = GetDefaultCustomSort(n);
-  return s;
-}
-
 }  // namespace
 
-ContactSheetSettings& GetContactSheetSettings() {
-  static ContactSheetSettings settings = MakeDefaults();
-  return settings;
-}
+ContactSheetSettings& GetContactSheetSettings() { return SettingsStore::Current().contactSheet; }
 
 CustomSort GetDefaultCustomSort(int index) {
   CustomSort sort;

@@ -5,16 +5,11 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesSeams.h"
+#include "Settings/SettingsStore.h"
 
-FileHandlingSettings& GetFileHandlingSettings() {
-  static FileHandlingSettings settings;
-  return settings;
-}
+FileHandlingSettings& GetFileHandlingSettings() { return SettingsStore::Current().fileHandling; }
 
-LaunchingSettings& GetLaunchingSettings() {
-  static LaunchingSettings settings;
-  return settings;
-}
+LaunchingSettings& GetLaunchingSettings() { return SettingsStore::Current().launching; }
 
 void LoadFileHandlingPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;

@@ -2,8 +2,9 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 
-FindSettings g_FindSettings;
+FindSettings& GetFindSettings() { return SettingsStore::Current().find; }
 
 namespace {
 std::string FlagKey(int index) { return "FindIPTCInfoFlag" + std::to_string(index); }
@@ -15,7 +16,7 @@ FindSettings::FindSettings() {
 
 void LoadFindPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;
-  FindSettings& s = g_FindSettings;
+  FindSettings& s = GetFindSettings();
   for (int i = 0; i < kFindFieldFlagCount; ++i) s.fieldFlags[i] = p->GetInt(FlagKey(i), 1);
   s.findType = p->GetInt("FindType", 0);
   s.findWhat = p->GetInt("FindWhat", 0);
@@ -29,7 +30,7 @@ void LoadFindPreferences(CPreferences* p) {
 
 void SaveFindPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;
-  const FindSettings& s = g_FindSettings;
+  const FindSettings& s = GetFindSettings();
   for (int i = 0; i < kFindFieldFlagCount; ++i) p->SetInt(FlagKey(i), s.fieldFlags[i]);
   p->SetInt("FindType", s.findType);
   p->SetInt("FindWhat", s.findWhat);

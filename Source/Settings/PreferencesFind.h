@@ -23,7 +23,7 @@ struct FindSettings {
 
   FindSettings();
 };
-extern FindSettings g_FindSettings;
+FindSettings& GetFindSettings();
 
 // Both do nothing while the application terminates.
 void LoadFindPreferences(CPreferences* preferences);

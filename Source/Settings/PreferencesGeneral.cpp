@@ -5,6 +5,7 @@
 #include "Foundation/StringUtils.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSeams.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ std::string LabelKey(int colorClass) { return StringPrintf("ColorClass%dLabel", 
 
 }  // namespace
 
-GeneralSettings& GetGeneralSettings() {
-  static GeneralSettings settings;
-  return settings;
-}
+GeneralSettings& GetGeneralSettings() { return SettingsStore::Current().general; }
 
 uint32_t GetDefaultColorClassColor(int colorClass) {
   return colorClass >= 1 && colorClass <= 8 ? kColorClassDefaults[colorClass - 1].color : 0;

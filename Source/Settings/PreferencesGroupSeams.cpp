@@ -1,6 +1,6 @@
 #include "Settings/PreferencesGroupSeams.h"
 
-#include <atomic>
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -9,7 +9,6 @@ constexpr int kTransferCount = static_cast<int>(PreferencesTransfer::Count);
 PreferencesTransferFn gTransfers[kTransferCount] = {};
 
 const char* const kTransferNames[kTransferCount] = {
-    "AutocompleteSettingsDialog::TransferPreferences",
     "AdjustCaptureTimesDialog_ImportExportPreferences",
     "CopyApplicationMappingPrefs",
     "BurnAdditionalFilesDialog_ImportExportPreferences",
@@ -48,10 +47,6 @@ bool InRange(PreferencesTransfer which) {
   return i >= 0 && i < kTransferCount;
 }
 
-// Read by variables on worker threads while the main thread may set them.
-std::atomic<float> gHomeLatitude{51.47787750f};
-std::atomic<float> gHomeLongitude{-0.00147000f};
-
 }  // namespace
 
 void SetPreferencesTransfer(PreferencesTransfer which, PreferencesTransferFn fn) {
@@ -67,11 +62,13 @@ const char* GetPreferencesTransferName(PreferencesTransfer which) {
 }
 
 void SetGPSHomeLocation(float latitude, float longitude) {
-  gHomeLatitude.store(latitude);
-  gHomeLongitude.store(longitude);
+  SettingsStore& store = SettingsStore::Current();
+  store.gpsHomeLatitude.store(latitude);
+  store.gpsHomeLongitude.store(longitude);
 }
 
 void GetGPSHomeLocation(float* latitude, float* longitude) {
-  if (latitude) *latitude = gHomeLatitude.load();
-  if (longitude) *longitude = gHomeLongitude.load();
+  SettingsStore& store = SettingsStore::Current();
+  if (latitude) *latitude = store.gpsHomeLatitude.load();
+  if (longitude) *longitude = store.gpsHomeLongitude.load();
 }

@@ -18,9 +18,9 @@ struct PreferencesSequenceServices {
 };
 
 // The key-by-key copies of the feature dialogs, in the order the conversion runs
-// them. Each copies its fixed keys from one instance to the other.
+// them (after the transfers of the groups that are tables, SettingsTables.h). Each
+// copies its fixed keys from one instance to the other.
 enum class PreferencesTransfer {
-  AutocompleteSettings,    // AutocompleteEnabled, -Keys, -Variables, -IPTCFields, -IPTCFieldsOnly
   AdjustCaptureTimes,
   ApplicationMapping,      // Type_XXXX_Application of every file type
   BurnAdditionalFiles,     // AdditionalFilesToBurnSettings

@@ -5,6 +5,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesSeams.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -38,15 +39,9 @@ IPTCXMPGroupSettings::IPTCXMPGroupSettings() {
   for (int n = 0; n < kIPTCClearFlagCount; ++n) infoClearFlags[n] = sPadClearFlags[n] = sPadApplyClearFlags[n] = 1;
 }
 
-MetadataIOSettings& GetMetadataIOSettings() {
-  static MetadataIOSettings settings;
-  return settings;
-}
+MetadataIOSettings& GetMetadataIOSettings() { return SettingsStore::Current().metadataIO; }
 
-IPTCXMPGroupSettings& GetIPTCXMPGroupSettings() {
-  static IPTCXMPGroupSettings settings;
-  return settings;
-}
+IPTCXMPGroupSettings& GetIPTCXMPGroupSettings() { return SettingsStore::Current().iptcXmp; }
 
 void LoadIPTCXMPPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;

@@ -13,6 +13,7 @@
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -101,20 +102,11 @@ NativePreferencesTransferFn* Transfers() {
 
 }  // namespace
 
-NativeGeneralSettings& GetNativeGeneralSettings() {
-  static NativeGeneralSettings settings;
-  return settings;
-}
+NativeGeneralSettings& GetNativeGeneralSettings() { return SettingsStore::Current().nativeGeneral; }
 
-RawPreviewSettings& GetRawPreviewSettings() {
-  static RawPreviewSettings settings;
-  return settings;
-}
+RawPreviewSettings& GetRawPreviewSettings() { return SettingsStore::Current().rawPreview; }
 
-FavoritesNavigatorSettings& GetFavoritesNavigatorSettings() {
-  static FavoritesNavigatorSettings settings;
-  return settings;
-}
+FavoritesNavigatorSettings& GetFavoritesNavigatorSettings() { return SettingsStore::Current().favoritesNavigator; }
 
 // ---- Native readers ----
 

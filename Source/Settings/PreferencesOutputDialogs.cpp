@@ -3,39 +3,42 @@
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
 
-BurnSettings& GetBurnSettings() {
-  static BurnSettings settings;
-  return settings;
-}
+namespace {
 
-std::string& GetRenameString() {
-  static std::string renameString;
-  return renameString;
-}
+// The disc-burning group goes whole into a settings archive.
+constexpr SettingRow<BurnSettings> kBurnRows[] = {
+    {"BurnWaveFiles", SettingKind::Int, int32_t{0}, &BurnSettings::burnWaveFiles, kSettingArchived},
+    {"BurnParentFolders", SettingKind::Int, int32_t{0}, &BurnSettings::burnParentFolders, kSettingArchived},
+    {"BurnName", SettingKind::String, "", &BurnSettings::burnName, kSettingArchived},
+    {"BurnVerifyDiscs", SettingKind::Int, int32_t{0}, &BurnSettings::burnVerifyDiscs, kSettingArchived},
+};
 
-CopySettings& GetCopySettings() {
-  static CopySettings settings;
-  return settings;
-}
+// The copy dialog's archive entry is its own transfer of its own keys; these two
+// stay with the preferences.
+constexpr SettingRow<CopySettings> kCopyRows[] = {
+    {"CopyRawPlusJPEGOptions", SettingKind::Int, int32_t{0}, &CopySettings::copyRawPlusJPEGOptions, 0},
+    {"CopyWaveFiles", SettingKind::Int, int32_t{1}, &CopySettings::copyWaveFiles, 0},
+};
 
-void LoadBurnPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  BurnSettings& s = GetBurnSettings();
-  s.burnWaveFiles = p->GetInt("BurnWaveFiles", 0);
-  s.burnParentFolders = p->GetInt("BurnParentFolders", 0);
-  s.burnName = p->GetString("BurnName", "");
-  s.burnVerifyDiscs = p->GetInt("BurnVerifyDiscs", 0);
-}
+constexpr SettingsTable kBurnTable = MakeSettingsTable<BurnSettings, &SettingsStore::burn, kBurnRows>("burn");
+constexpr SettingsTable kCopyTable = MakeSettingsTable<CopySettings, &SettingsStore::copy, kCopyRows>("copy");
 
-void SaveBurnPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const BurnSettings& s = GetBurnSettings();
-  p->SetInt("BurnWaveFiles", s.burnWaveFiles);
-  p->SetInt("BurnParentFolders", s.burnParentFolders);
-  p->SetString("BurnName", s.burnName);
-  p->SetInt("BurnVerifyDiscs", s.burnVerifyDiscs);
-}
+}  // namespace
+
+const SettingsTable& BurnSettingsTable() { return kBurnTable; }
+const SettingsTable& CopySettingsTable() { return kCopyTable; }
+
+BurnSettings& GetBurnSettings() { return SettingsStore::Current().burn; }
+
+std::string& GetRenameString() { return SettingsStore::Current().renameString; }
+
+CopySettings& GetCopySettings() { return SettingsStore::Current().copy; }
+
+void LoadBurnPreferences(CPreferences* p) { LoadSettingsTable(BurnSettingsTable(), p); }
+void SaveBurnPreferences(CPreferences* p) { SaveSettingsTable(BurnSettingsTable(), p); }
 
 void LoadRenamePreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;
@@ -52,16 +55,5 @@ void SaveRenamePreferences(CPreferences* p) {
   p->SetString("RenameString", GetRenameString());
 }
 
-void LoadCopyPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  CopySettings& s = GetCopySettings();
-  s.copyRawPlusJPEGOptions = p->GetInt("CopyRawPlusJPEGOptions", 0);
-  s.copyWaveFiles = p->GetInt("CopyWaveFiles", 1);
-}
-
-void SaveCopyPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const CopySettings& s = GetCopySettings();
-  p->SetInt("CopyRawPlusJPEGOptions", s.copyRawPlusJPEGOptions);
-  p->SetInt("CopyWaveFiles", s.copyWaveFiles);
-}
+void LoadCopyPreferences(CPreferences* p) { LoadSettingsTable(CopySettingsTable(), p); }
+void SaveCopyPreferences(CPreferences* p) { SaveSettingsTable(CopySettingsTable(), p); }

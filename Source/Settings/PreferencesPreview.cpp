@@ -1,57 +1,49 @@
 #include "Settings/PreferencesPreview.h"
 
-#include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
 
-PreviewSettings& GetPreviewSettings() {
-  static PreviewSettings settings;
-  return settings;
-}
+namespace {
 
-void LoadPreviewPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  PreviewSettings& s = GetPreviewSettings();
-  s.previewMode = p->GetInt("PreviewMode", 0);
-  s.sharpenPreviewsForDisplay = p->GetBool("SharpenPreviewsForDisplay", false);
-  s.highDPIPreviewsQuality = p->GetInt("HighDPIPreviewsQuality", 0);
-  s.stretchImagesToFitPreviews = p->GetInt("StretchImagesToFitPreviews", 1);
-  s.performWrap = p->GetBool("PreviewPerformWrap", false);
-  s.showSoftRotation = p->GetBool("PreviewShowSoftRotation", true);
-  s.autoCenterThumbs = p->GetBool("PreviewAutoCenterThumbs", true);
-  s.advanceWhenTagged = p->GetBool("PreviewAdvanceWhenTagged", false);
-  s.advanceWhenClassed = p->GetBool("PreviewAdvanceWhenClassed", false);
-  s.advanceWhenRated = p->GetBool("PreviewAdvanceWhenRated", false);
-  s.doubleClickDoesPreview = p->GetInt("DoubleClickDoesPreview", 0);
-  s.alwaysShowSelectedPreviewInCSheet = p->GetBool("AlwaysShowSelectedPreviewInCSheet", true);
-  s.synchSelectionBetweenPreviewAndCSheet = p->GetBool("SynchSelectionBetweenPreviewAndCSheet", true);
-  s.rescanCSheetWhenPreviewCloses = p->GetBool("RescanCSheetWhenPreviewCloses", true);
-  s.closePreviewWindowWhenEditingExternally = p->GetBool("ClosePreviewWindowWhenEditingExternally", true);
-  s.backgroundColor = p->GetColor("PreviewBackgroundColor", 0x34340034);
-  s.selectedColor = p->GetColor("PreviewSelectedColor", 0xdcdc00dc);
-  s.zoomStyleScrollWheel = p->GetInt("ZoomStyleScrollWheel", 1);
-  s.scrollWheelSensitivity = p->GetInt("PreviewScrollWheelSensitivity", 50);
-}
+using Preview = PreviewSettings;
 
-void SavePreviewPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const PreviewSettings& s = GetPreviewSettings();
-  p->SetInt("PreviewMode", s.previewMode);
-  p->SetBool("SharpenPreviewsForDisplay", s.sharpenPreviewsForDisplay);
-  p->SetInt("HighDPIPreviewsQuality", s.highDPIPreviewsQuality);
-  p->SetInt("StretchImagesToFitPreviews", s.stretchImagesToFitPreviews);
-  p->SetBool("PreviewPerformWrap", s.performWrap);
-  p->SetBool("PreviewShowSoftRotation", s.showSoftRotation);
-  p->SetBool("PreviewAutoCenterThumbs", s.autoCenterThumbs);
-  p->SetBool("PreviewAdvanceWhenTagged", s.advanceWhenTagged);
-  p->SetBool("PreviewAdvanceWhenClassed", s.advanceWhenClassed);
-  p->SetBool("PreviewAdvanceWhenRated", s.advanceWhenRated);
-  p->SetInt("DoubleClickDoesPreview", s.doubleClickDoesPreview);
-  p->SetBool("AlwaysShowSelectedPreviewInCSheet", s.alwaysShowSelectedPreviewInCSheet);
-  p->SetBool("SynchSelectionBetweenPreviewAndCSheet", s.synchSelectionBetweenPreviewAndCSheet);
-  p->SetBool("RescanCSheetWhenPreviewCloses", s.rescanCSheetWhenPreviewCloses);
-  p->SetBool("ClosePreviewWindowWhenEditingExternally", s.closePreviewWindowWhenEditingExternally);
-  p->SetColor("PreviewBackgroundColor", s.backgroundColor);
-  p->SetColor("PreviewSelectedColor", s.selectedColor);
-  p->SetInt("ZoomStyleScrollWheel", s.zoomStyleScrollWheel);
-  p->SetInt("PreviewScrollWheelSensitivity", s.scrollWheelSensitivity);
-}
+// The whole group goes into a settings archive; no transfer copies it.
+constexpr SettingRow<Preview> kPreviewRows[] = {
+    {"PreviewMode", SettingKind::Int, int32_t{0}, &Preview::previewMode, kSettingArchived},
+    {"SharpenPreviewsForDisplay", SettingKind::Bool, false, &Preview::sharpenPreviewsForDisplay, kSettingArchived},
+    {"HighDPIPreviewsQuality", SettingKind::Int, int32_t{0}, &Preview::highDPIPreviewsQuality, kSettingArchived},
+    {"StretchImagesToFitPreviews", SettingKind::Int, int32_t{1}, &Preview::stretchImagesToFitPreviews,
+     kSettingArchived},
+    {"PreviewPerformWrap", SettingKind::Bool, false, &Preview::performWrap, kSettingArchived},
+    {"PreviewShowSoftRotation", SettingKind::Bool, true, &Preview::showSoftRotation, kSettingArchived},
+    {"PreviewAutoCenterThumbs", SettingKind::Bool, true, &Preview::autoCenterThumbs, kSettingArchived},
+    {"PreviewAdvanceWhenTagged", SettingKind::Bool, false, &Preview::advanceWhenTagged, kSettingArchived},
+    {"PreviewAdvanceWhenClassed", SettingKind::Bool, false, &Preview::advanceWhenClassed, kSettingArchived},
+    {"PreviewAdvanceWhenRated", SettingKind::Bool, false, &Preview::advanceWhenRated, kSettingArchived},
+    {"DoubleClickDoesPreview", SettingKind::Int, int32_t{0}, &Preview::doubleClickDoesPreview, kSettingArchived},
+    {"AlwaysShowSelectedPreviewInCSheet", SettingKind::Bool, true, &Preview::alwaysShowSelectedPreviewInCSheet,
+     kSettingArchived},
+    {"SynchSelectionBetweenPreviewAndCSheet", SettingKind::Bool, true, &Preview::synchSelectionBetweenPreviewAndCSheet,
+     kSettingArchived},
+    {"RescanCSheetWhenPreviewCloses", SettingKind::Bool, true, &Preview::rescanCSheetWhenPreviewCloses,
+     kSettingArchived},
+    {"ClosePreviewWindowWhenEditingExternally", SettingKind::Bool, true,
+     &Preview::closePreviewWindowWhenEditingExternally, kSettingArchived},
+    {"PreviewBackgroundColor", SettingKind::Color, uint32_t{0x34340034}, &Preview::backgroundColor, kSettingArchived},
+    {"PreviewSelectedColor", SettingKind::Color, uint32_t{0xdcdc00dc}, &Preview::selectedColor, kSettingArchived},
+    {"ZoomStyleScrollWheel", SettingKind::Int, int32_t{1}, &Preview::zoomStyleScrollWheel, kSettingArchived},
+    {"PreviewScrollWheelSensitivity", SettingKind::Int, int32_t{50}, &Preview::scrollWheelSensitivity,
+     kSettingArchived},
+};
+
+constexpr SettingsTable kPreviewTable = MakeSettingsTable<Preview, &SettingsStore::preview, kPreviewRows>("preview");
+
+}  // namespace
+
+PreviewSettings& GetPreviewSettings() { return SettingsStore::Current().preview; }
+
+const SettingsTable& PreviewSettingsTable() { return kPreviewTable; }
+
+void LoadPreviewPreferences(CPreferences* p) { LoadSettingsTable(kPreviewTable, p); }
+void SavePreviewPreferences(CPreferences* p) { SaveSettingsTable(kPreviewTable, p); }

@@ -2,11 +2,9 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 
-SaveAsSettings& GetSaveAsSettings() {
-  static SaveAsSettings settings;
-  return settings;
-}
+SaveAsSettings& GetSaveAsSettings() { return SettingsStore::Current().saveAs; }
 
 void LoadSaveAsPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;

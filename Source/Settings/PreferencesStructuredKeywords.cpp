@@ -3,11 +3,9 @@
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/PathUtils.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 
-StructuredKeywordsSettings& GetStructuredKeywordsSettings() {
-  static StructuredKeywordsSettings settings;
-  return settings;
-}
+StructuredKeywordsSettings& GetStructuredKeywordsSettings() { return SettingsStore::Current().structuredKeywords; }
 
 void LoadStructuredKeywordsPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;

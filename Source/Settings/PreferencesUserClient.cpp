@@ -2,6 +2,7 @@
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ const char* GetUserClientKey(int index) {
 }
 
 std::array<std::string, kUserClientStringCount>& GetUserClientStrings() {
-  static std::array<std::string, kUserClientStringCount> strings;
-  return strings;
+  return SettingsStore::Current().userClientStrings;
 }
 
 void LoadUserClientPreferences(CPreferences* p) {

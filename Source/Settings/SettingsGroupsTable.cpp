@@ -11,6 +11,7 @@
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesPreview.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsTables.h"
 
 const SettingsGroup SettingsGroupTable[kSettingsGroupTableRows + 1] = {
     {"Preferences:General", 1, "", "", "HaveGeneralPreferences"},  // 0
@@ -205,6 +206,15 @@ SettingsGroupFunctions& ArchiveGroup() {
 
 void InstallArchivePreferencesGroup(SettingsGroupFunctions functions) { ArchiveGroup() = functions; }
 
+namespace {
+// A group that is a table: an import and an export walk its archived rows.
+template <const SettingsTable& (*Table)()>
+SettingsGroupFunctions TableFunctions() {
+  return {[](CPreferences* p) { ImportSettingsTable(Table(), p); },
+          [](CPreferences* p) { ExportSettingsTable(Table(), p); }};
+}
+}  // namespace
+
 SettingsGroupFunctions GetSettingsGroupFunctions(int32_t kind) {
   switch (kind) {
     case kSettingsGroupArchive: return ArchiveGroup();
@@ -214,11 +224,11 @@ SettingsGroupFunctions GetSettingsGroupFunctions(int32_t kind) {
     case 4: return {&CPreferences::LoadRawPreviewPrefs, &CPreferences::SaveRawPreviewPrefs};
     case 5: return {&LoadLaunchingPreferences, &SaveLaunchingPreferences};
     case 6: return {&LoadIPTCXMPPreferences, &SaveIPTCXMPPreferences};
-    case 7: return {&LoadPreviewPreferences, &SavePreviewPreferences};
-    case 8: return {&LoadCachingPreferences, &SaveCachingPreferences};
-    case 9: return {&LoadColorManagementPreferences, &SaveColorManagementPreferences};
-    case 10: return {&LoadAccessibilityPreferences, &SaveAccessibilityPreferences};
-    case 16: return {&LoadBurnPreferences, &SaveBurnPreferences};
+    case 7: return TableFunctions<&PreviewSettingsTable>();
+    case 8: return TableFunctions<&CachingSettingsTable>();
+    case 9: return TableFunctions<&ColorManagementSettingsTable>();
+    case 10: return TableFunctions<&AccessibilitySettingsTable>();
+    case 16: return TableFunctions<&BurnSettingsTable>();
     case 21:
     case 22: return {&LoadFindPreferences, &SaveFindPreferences};
     case 29: return {&LoadRenamePreferences, &SaveRenamePreferences};

@@ -13,6 +13,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/SettingsArchive.h"
+#include "Settings/SettingsTables.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ constexpr size_t kSnapExtensionLength = sizeof kSnapExtension - 1;
 PreferencesTransfer TransferOf(int32_t kind) {
   switch (kind) {
     case 12: return PreferencesTransfer::StationeryPad;
-    case 14: return PreferencesTransfer::AutocompleteSettings;
     case 15: return PreferencesTransfer::AdjustCaptureTimes;
     case 17: return PreferencesTransfer::CopyOptions;
     case 18: return PreferencesTransfer::ConvertRawToDng;
@@ -59,7 +59,12 @@ PreferencesTransfer TransferOf(int32_t kind) {
   }
 }
 
+// The rows of a group that is a table, copied by the table's own walk.
+constexpr int32_t kAutocompleteGroup = 14;
+
 PreferencesTransferFn TransferFunctionOf(int32_t kind) {
+  if (kind == kAutocompleteGroup)
+    return [](CPreferences* from, CPreferences* to) { AutocompleteSettingsTable().transfer(from, to); };
   const PreferencesTransfer which = TransferOf(kind);
   return which == PreferencesTransfer::Count ? nullptr : GetPreferencesTransfer(which);
 }

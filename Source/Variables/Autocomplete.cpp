@@ -130,15 +130,6 @@ bool AutocompleteSettingsDialog::GetCompletion(const std::string& partialWord, s
   return false;
 }
 
-void AutocompleteSettingsDialog::TransferPreferences(CPreferences* source, CPreferences* destination) {
-  if (!source || !destination) return;
-  destination->SetBool("AutocompleteEnabled", source->GetBool("AutocompleteEnabled", false));
-  destination->SetInt("AutocompleteKeys", source->GetInt("AutocompleteKeys", 2));
-  destination->SetBool("AutocompleteVariables", source->GetBool("AutocompleteVariables", true));
-  destination->SetBool("AutocompleteIPTCFields", source->GetBool("AutocompleteIPTCFields", true));
-  destination->SetBool("AutocompleteIPTCFieldsOnly", source->GetBool("AutocompleteIPTCFieldsOnly", false));
-}
-
 void AutocompleteSettingsDialog::SetPickListSource(AutocompletePickListSource source) { gPickListSource = source; }
 
 void AutocompleteSettingsDialog::SetMilitaryMode(bool military) { gMilitaryMode = military; }

@@ -30,8 +30,6 @@ class AutocompleteSettingsDialog {
   // The rest of the first fitting entry among at most five from the partial word's
   // place in the list; false when none fits.
   static bool GetCompletion(const std::string& partialWord, std::string& completion);
-  // Copies the settings but the word-list file's between two preference sets.
-  static void TransferPreferences(CPreferences* source, CPreferences* destination);
 
   static void SetPickListSource(AutocompletePickListSource source);
   // Which catalogue of variable names feeds the list (the MilitaryMode setting).

@@ -20,7 +20,6 @@ void VariablesInstall() {
   InstallVariableGroups();
   SetPreferencesTransfer(PreferencesTransfer::Sequence, &CSequence::TransferPreferences);
   SetPreferencesTransfer(PreferencesTransfer::CodeReplacement, &CodeReplacement::TransferPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::AutocompleteSettings, &AutocompleteSettingsDialog::TransferPreferences);
   SetPreferencesTransfer(PreferencesTransfer::InfoVariable, &InfoText::TransferPreferences);
 }
 

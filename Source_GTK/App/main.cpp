@@ -1,5 +1,6 @@
 // Skarda: the program hands over to the application shell at once.
 #include "KIV/Formats/KIVFormatModules.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Shell/SkardaShell.h"
 
 // In sanitizer builds: the scripting bridge's interpreter frees the signal stacks
@@ -11,5 +12,8 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 int main(int argc, char** argv) {
   // The image library reaches the format modules through what they register.
   KIVRegisterFormatModules();
+  // The run's settings; it lives until exit, for the threads and objects that end
+  // after main.
+  SettingsStore::MakeCurrent(new SettingsStore);
   return SkardaShellMain(argc, argv);
 }

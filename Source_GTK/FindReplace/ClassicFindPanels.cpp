@@ -77,7 +77,7 @@ bool ClassicFindDialogBase::OnInitDialog() {
 
 void ClassicFindDialogBase::WillHide() {
   // A disabled country-code box is unticked; the setting keeps what the user wanted.
-  if (m_replacePanel) g_FindSettings.fieldFlags[24] = m_countryCodeWanted ? 1 : 0;
+  if (m_replacePanel) GetFindSettings().fieldFlags[24] = m_countryCodeWanted ? 1 : 0;
   SaveWindowPosition();
   RememberShownPosition();
 }

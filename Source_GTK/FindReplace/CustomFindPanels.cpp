@@ -118,14 +118,14 @@ CustomFindPanelBase::CustomFindPanelBase(const char* uiName, bool replacePanel)
 
   // What the panel shows from the shared settings and its field set.
   CustomFindPanelState state;
-  state.findText = g_FindSettings.findString;
-  state.replaceText = g_FindSettings.replaceString;
-  state.findType = g_FindSettings.findType == 1 ? 1 : 0;
-  state.findInWhat = g_FindSettings.findWhat == 1 ? 1 : 0;
-  state.findFilenames = g_FindSettings.findFilenames;
-  state.findIPTCData = g_FindSettings.findIPTCData;
-  state.caseSensitive = g_FindSettings.caseSensitive;
-  state.selectionHandling = g_FindSettings.selectionHandling;
+  state.findText = GetFindSettings().findString;
+  state.replaceText = GetFindSettings().replaceString;
+  state.findType = GetFindSettings().findType == 1 ? 1 : 0;
+  state.findInWhat = GetFindSettings().findWhat == 1 ? 1 : 0;
+  state.findFilenames = GetFindSettings().findFilenames;
+  state.findIPTCData = GetFindSettings().findIPTCData;
+  state.caseSensitive = GetFindSettings().caseSensitive;
+  state.selectionHandling = GetFindSettings().selectionHandling;
   state.fields = LoadFindFieldSet(CPreferences::GetPreferences(), replacePanel);
   m_rows = BuildFindFieldRows(GetFindLayout(), replacePanel, {});
   SetState(state);

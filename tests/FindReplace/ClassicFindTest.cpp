@@ -68,8 +68,8 @@ ClassicFindPanelState Ticked(std::initializer_list<const char*> keys) {
 
 class ClassicFindTest : public ::testing::Test {
  protected:
-  void SetUp() override { m_saved = g_FindSettings; }
-  void TearDown() override { g_FindSettings = m_saved; }
+  void SetUp() override { m_saved = GetFindSettings(); }
+  void TearDown() override { GetFindSettings() = m_saved; }
   FindSettings m_saved;
 };
 
@@ -113,17 +113,17 @@ TEST_F(ClassicFindTest, BoxesAndFlags) {
   for (int flag : {21, 22, 23, 25}) EXPECT_FALSE(flagUsed[flag]) << flag;
 
   // Every box into its flag; the four flags of no box keep what they held.
-  for (int& flag : g_FindSettings.fieldFlags) flag = 7;
+  for (int& flag : GetFindSettings().fieldFlags) flag = 7;
   ClassicFindPanelState all;
   for (bool& box : all.boxes) box = true;
   StoreClassicFindSettings(all, false);
-  for (int flag = 0; flag < kFindFieldFlagCount; ++flag) EXPECT_EQ(g_FindSettings.fieldFlags[flag], flagUsed[flag] ? 1 : 7) << flag;
+  for (int flag = 0; flag < kFindFieldFlagCount; ++flag) EXPECT_EQ(GetFindSettings().fieldFlags[flag], flagUsed[flag] ? 1 : 7) << flag;
 
   // Replace never writes flag 19 nor the type, the file-name and the IPTC-data settings.
-  for (int& flag : g_FindSettings.fieldFlags) flag = 7;
-  g_FindSettings.findType = 1;
-  g_FindSettings.findFilenames = true;
-  g_FindSettings.findIPTCData = false;
+  for (int& flag : GetFindSettings().fieldFlags) flag = 7;
+  GetFindSettings().findType = 1;
+  GetFindSettings().findFilenames = true;
+  GetFindSettings().findIPTCData = false;
   ClassicFindPanelState replaceState = all;
   replaceState.findFilenames = false;
   replaceState.findIPTCData = true;
@@ -131,31 +131,31 @@ TEST_F(ClassicFindTest, BoxesAndFlags) {
   replaceState.replaceText = "b";
   replaceState.findInWhat = 1;
   StoreClassicReplaceSettings(replaceState, false);
-  EXPECT_EQ(g_FindSettings.fieldFlags[19], 7);
-  EXPECT_EQ(g_FindSettings.fieldFlags[0], 1);
-  EXPECT_EQ(g_FindSettings.fieldFlags[39], 1);
-  EXPECT_EQ(g_FindSettings.findType, 1);
-  EXPECT_TRUE(g_FindSettings.findFilenames);
-  EXPECT_FALSE(g_FindSettings.findIPTCData);
-  EXPECT_EQ(g_FindSettings.findString, "a");
-  EXPECT_EQ(g_FindSettings.replaceString, "b");
-  EXPECT_EQ(g_FindSettings.findWhat, 1);
+  EXPECT_EQ(GetFindSettings().fieldFlags[19], 7);
+  EXPECT_EQ(GetFindSettings().fieldFlags[0], 1);
+  EXPECT_EQ(GetFindSettings().fieldFlags[39], 1);
+  EXPECT_EQ(GetFindSettings().findType, 1);
+  EXPECT_TRUE(GetFindSettings().findFilenames);
+  EXPECT_FALSE(GetFindSettings().findIPTCData);
+  EXPECT_EQ(GetFindSettings().findString, "a");
+  EXPECT_EQ(GetFindSettings().replaceString, "b");
+  EXPECT_EQ(GetFindSettings().findWhat, 1);
 
   // And back: each box from its flag, the wanted country code from flag 24.
-  for (int flag = 0; flag < kFindFieldFlagCount; ++flag) g_FindSettings.fieldFlags[flag] = flag % 2;
+  for (int flag = 0; flag < kFindFieldFlagCount; ++flag) GetFindSettings().fieldFlags[flag] = flag % 2;
   ClassicFindPanelState loaded;
   LoadClassicPanelState(loaded, true, false);
   for (int box = 0; box < kClassicFindBoxCount; ++box)
     EXPECT_EQ(loaded.boxes[box], kClassicFindBoxes[box].inReplace && kClassicFindBoxes[box].flag % 2 == 1)
         << kClassicFindBoxes[box].key;
   EXPECT_FALSE(loaded.countryCodeWanted);
-  g_FindSettings.fieldFlags[24] = 1;
+  GetFindSettings().fieldFlags[24] = 1;
   LoadClassicPanelState(loaded, true, false);
   EXPECT_TRUE(loaded.countryCodeWanted);
 }
 
 TEST_F(ClassicFindTest, TheMilitaryFormsLeaveTheirSixteenBoxesAlone) {
-  for (int& flag : g_FindSettings.fieldFlags) flag = 1;
+  for (int& flag : GetFindSettings().fieldFlags) flag = 1;
   ClassicFindPanelState state;
   LoadClassicPanelState(state, false, true);
   int ticked = 0;
@@ -166,10 +166,10 @@ TEST_F(ClassicFindTest, TheMilitaryFormsLeaveTheirSixteenBoxesAlone) {
   EXPECT_EQ(ticked, 20);
 
   // Not written back, not ticked by All, neither enabled nor disabled.
-  for (int& flag : g_FindSettings.fieldFlags) flag = 5;
+  for (int& flag : GetFindSettings().fieldFlags) flag = 5;
   StoreClassicFindSettings(ClassicFindPanelState{}, true);
   for (const ClassicFindBox& entry : kClassicFindBoxes)
-    EXPECT_EQ(g_FindSettings.fieldFlags[entry.flag], entry.military ? 5 : 0) << entry.key;
+    EXPECT_EQ(GetFindSettings().fieldFlags[entry.flag], entry.military ? 5 : 0) << entry.key;
   ClassicFindPanelState none;
   SetAllClassicBoxes(none, false, true, true);
   const ClassicControlStates states = ClassicFindControlStates(none, true, true);

@@ -27,18 +27,18 @@ std::vector<std::string> All() {
 
 TEST(FindPanelSettingsTest, AnEmptyStoreGivesTheDefaultsAndEveryField) {
   Prefs prefs = Empty();
-  g_FindSettings.findType = 5;
-  g_FindSettings.findString = "left over";
+  GetFindSettings().findType = 5;
+  GetFindSettings().findString = "left over";
   LoadFindPreferences(prefs.get());
-  for (int i = 0; i < kFindFieldFlagCount; ++i) EXPECT_EQ(g_FindSettings.fieldFlags[i], 1) << i;
-  EXPECT_EQ(g_FindSettings.findType, 0);
-  EXPECT_EQ(g_FindSettings.findWhat, 0);
-  EXPECT_EQ(g_FindSettings.selectionHandling, 0);
-  EXPECT_FALSE(g_FindSettings.findFilenames);
-  EXPECT_TRUE(g_FindSettings.findIPTCData);
-  EXPECT_FALSE(g_FindSettings.caseSensitive);
-  EXPECT_EQ(g_FindSettings.findString, "");
-  EXPECT_EQ(g_FindSettings.replaceString, "");
+  for (int i = 0; i < kFindFieldFlagCount; ++i) EXPECT_EQ(GetFindSettings().fieldFlags[i], 1) << i;
+  EXPECT_EQ(GetFindSettings().findType, 0);
+  EXPECT_EQ(GetFindSettings().findWhat, 0);
+  EXPECT_EQ(GetFindSettings().selectionHandling, 0);
+  EXPECT_FALSE(GetFindSettings().findFilenames);
+  EXPECT_TRUE(GetFindSettings().findIPTCData);
+  EXPECT_FALSE(GetFindSettings().caseSensitive);
+  EXPECT_EQ(GetFindSettings().findString, "");
+  EXPECT_EQ(GetFindSettings().replaceString, "");
   for (bool replacePanel : {false, true}) {
     EXPECT_EQ(LoadFindFieldSet(prefs.get(), replacePanel).size(), 56u);
     // A set saved empty (every row cleared) reads back whole.
@@ -56,14 +56,14 @@ TEST(FindPanelSettingsTest, TheTransfersWriteTheMemoryValuesAndCarryOnlyTheField
     const char* key = replacePanel ? "IPTCFindAndReplaceFields" : "IPTCFindFields";
     program->SetStringArray(key, {"City", "Headline"});
     program->SetString("FindString", "stored");
-    g_FindSettings = FindSettings();
-    g_FindSettings.findType = 1;
-    g_FindSettings.findWhat = 1;
-    g_FindSettings.selectionHandling = 2;
-    g_FindSettings.findFilenames = true;
-    g_FindSettings.caseSensitive = true;
-    g_FindSettings.findString = "in memory";
-    g_FindSettings.replaceString = "replacement";
+    GetFindSettings() = FindSettings();
+    GetFindSettings().findType = 1;
+    GetFindSettings().findWhat = 1;
+    GetFindSettings().selectionHandling = 2;
+    GetFindSettings().findFilenames = true;
+    GetFindSettings().caseSensitive = true;
+    GetFindSettings().findString = "in memory";
+    GetFindSettings().replaceString = "replacement";
     auto transfer = replacePanel ? &CustomFindReplaceDialog_ImportExportPreferences
                                  : &CustomFindDialog_ImportExportPreferences;
     transfer(program.get(), archive.get());  // export
@@ -88,7 +88,7 @@ TEST(FindPanelSettingsTest, TheTransfersWriteTheMemoryValuesAndCarryOnlyTheField
     EXPECT_EQ(LoadFindFieldSet(program.get(), replacePanel), std::vector<std::string>{"Keywords"});
     EXPECT_EQ(replacePanel ? IsIPTCFindAndReplaceField("Keywords") : IsIPTCFindField("Keywords"), true);
   }
-  g_FindSettings = FindSettings();
+  GetFindSettings() = FindSettings();
 }
 
 TEST(FindPanelSettingsTest, SnapshotsRoundTripAndForeignOnesAreIgnored) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KIV/Records/KIVPrefs.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 struct FakeSource : KIVPrefsSource {
@@ -91,4 +92,18 @@ TEST(KIVPrefs, DefaultProfileSetting) {
   EXPECT_EQ(gProfilePath, "/usr/share/color/icc/x.icc");
   EXPECT_EQ(gProfileIndex, 0);
   KIVSetPrefsSource(nullptr);
+}
+
+TEST(KIVPrefs, EachSettingsStoreKeepsItsOwnGlobalSnapshot) {
+  SettingsStore first, second;
+  SettingsStore* before = SettingsStore::MakeCurrent(&first);
+  KIVPrefs::GetGlobalKIVPrefs().jpegResolution = 72;
+  KIVPrefs* firstSnapshot = &KIVPrefs::GetGlobalKIVPrefs();
+  SettingsStore::MakeCurrent(&second);
+  EXPECT_NE(&KIVPrefs::GetGlobalKIVPrefs(), firstSnapshot);
+  EXPECT_EQ(KIVPrefs::GetGlobalKIVPrefs().jpegResolution, 200);
+  SettingsStore::MakeCurrent(&first);
+  EXPECT_EQ(&KIVPrefs::GetGlobalKIVPrefs(), firstSnapshot);
+  EXPECT_EQ(KIVPrefs::GetGlobalKIVPrefs().jpegResolution, 72);
+  SettingsStore::MakeCurrent(before);
 }

@@ -11,6 +11,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTables.h"
 #include "TestSupport.h"
 #include "Variables/Autocomplete.h"
 #include "Variables/ExpandVariables.h"
@@ -209,8 +210,8 @@ TEST_F(AutocompleteTest, ListIsBuiltOnFirstUseAndKeptUntilRebuilt) {
 TEST_F(AutocompleteTest, TransferCopiesTheSettingsButNotTheFile) {
   sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-  PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::AutocompleteSettings);
-  ASSERT_TRUE(transfer);
+  // The group's table carries the transfer; the conversion and the archive walk it.
+  PreferencesTransferFn transfer = &TransferSettingsTables;
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
   transfer(from.get(), to.get());

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "KIV/Formats/KIVFormatModules.h"
+#include "Settings/SettingsStore.h"
 #include "TestSupport.h"
 
 // Defined in the programs that drive the keyboard focus (OwnDisplayWanted.cpp).
@@ -657,6 +658,9 @@ int main(int argc, char** argv) {
   // The image library reaches the format modules through what they register, as in
   // the program.
   KIVRegisterFormatModules();
+  // The run's settings, as the program builds its own; it lives until exit, for the
+  // threads and objects that end after main.
+  SettingsStore::MakeCurrent(new SettingsStore);
   testing::InitGoogleTest(&argc, argv);
   if (sktest::RequireAll()) testing::UnitTest::GetInstance()->listeners().Append(new RequireAllListener);
   // A death test's child runs the program again; its parent reports the test.

@@ -23,6 +23,7 @@
 #include "Foundation/RunTimeZone.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "KIV/Formats/KIVFormatModules.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "Variables/ExpandVariables.h"
 
@@ -243,6 +244,9 @@ int RunLines() {
 int main(int argc, char** argv) {
   // The image library reaches the format modules through what they register.
   KIVRegisterFormatModules();
+  // The run's settings; it lives until exit, for the threads and objects that end
+  // after main.
+  SettingsStore::MakeCurrent(new SettingsStore);
   SettleTimeZoneForRun();
   // The program's services, wired here once for the whole run.
   DocumentRunServices documents;

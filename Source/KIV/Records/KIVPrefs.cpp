@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "Foundation/SKLog.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -41,8 +42,10 @@ KIVPrefs::KIVPrefs(const KIVPrefs& other) {
 }
 
 KIVPrefs& KIVPrefs::GetGlobalKIVPrefs() {
-  static KIVPrefs* global = new KIVPrefs;  // lives until exit
-  return *global;
+  // The current settings store's snapshot: each store keeps its own.
+  void* made = SettingsStore::Current().ImageLibrarySnapshot(
+      [] { return static_cast<void*>(new KIVPrefs); }, [](void* p) { delete static_cast<KIVPrefs*>(p); });
+  return *static_cast<KIVPrefs*>(made);
 }
 
 void KIVPrefs::UpdateGlobalKIVPrefs() {

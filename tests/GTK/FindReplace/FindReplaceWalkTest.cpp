@@ -57,7 +57,7 @@ class FindReplaceWalkTest : public sktest::ShellBrowserFixture {
     // The panels and what they remember start as in a new installation.
     DeleteCustomFindPanels();
     DeleteClassicFindPanels();
-    g_FindSettings = FindSettings();
+    GetFindSettings() = FindSettings();
     CPreferences::GetPreferences()->SetStringArray("IPTCFindFields", {});
     CPreferences::GetPreferences()->SetStringArray("IPTCFindAndReplaceFields", {});
     InstallFindReplacePanels({});
@@ -231,7 +231,7 @@ TEST_F(FindReplaceWalkTest, WithNothingSelectedFindLooksInAllPhotosAndEscapeClos
   if (!sheet && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   ASSERT_NE(sheet, nullptr);
   ASSERT_EQ(sheet->NumItemsSelected(), 0u);
-  ASSERT_EQ(g_FindSettings.findWhat, 0);
+  ASSERT_EQ(GetFindSettings().findWhat, 0);
 
   Choose("Find…");
   CustomFindPanelBase* find = GetCustomFindPanel(false);
@@ -245,7 +245,7 @@ TEST_F(FindReplaceWalkTest, WithNothingSelectedFindLooksInAllPhotosAndEscapeClos
   sktest::ClickWidget(*find->m_findDoFindButton, 1, 0);
   ASSERT_TRUE(sktest::PumpUntil([&] { return SKModal::Depth() == 0 && sheet->NumItemsSelected() == 2; }, 60));
   EXPECT_EQ(SelectedNames(sheet), (std::vector<std::string>{"IMG_0001.jpg", "IMG_0003.jpg"}));
-  EXPECT_EQ(g_FindSettings.findWhat, 1);
+  EXPECT_EQ(GetFindSettings().findWhat, 1);
   PressEscapeIn(window);
 
   // With photos selected, the panel shows the choice the user made.
@@ -369,8 +369,8 @@ TEST_F(FindReplaceWalkTest, TheClassicPanelsReplaceAndFind) {
   ReplaceLeeksByBeans(*window);
   EXPECT_TRUE(SelectedNames(sheet).empty()) << "the selection stays as it was";
   EXPECT_EQ(panel->m_findProgressCtrl->get_fraction(), 0.0);
-  EXPECT_EQ(g_FindSettings.replaceString, "beans");
-  EXPECT_EQ(g_FindSettings.fieldFlags[14], 1);
+  EXPECT_EQ(GetFindSettings().replaceString, "beans");
+  EXPECT_EQ(GetFindSettings().fieldFlags[14], 1);
   Choose("Find and Replace…");
   EXPECT_FALSE(window->get_visible());
   EXPECT_NE(CPreferences::GetPreferences()->GetString("FindAndReplaceDialog_Position", ""), "");
@@ -393,7 +393,7 @@ TEST_F(FindReplaceWalkTest, TheClassicPanelsReplaceAndFind) {
   sktest::PumpEvents(50);
   EXPECT_EQ(SelectedNames(sheet), std::vector<std::string>{"IMG_0002.jpg"});
   EXPECT_EQ(sheet->NumItemsSelected(), 1u);
-  EXPECT_EQ(g_FindSettings.findString, "carrots");
+  EXPECT_EQ(GetFindSettings().findString, "carrots");
 
   findPanel->m_findIPTCDataCheck->set_active(false);
   EXPECT_FALSE(findPanel->m_fieldChecks[0]->get_sensitive());

@@ -1,0 +1,82 @@
+#include "Settings/SettingsStore.h"
+
+#include <iterator>
+
+#include "Foundation/AppUtilsCommon.h"
+#include "Settings/SettingsTables.h"
+
+namespace {
+
+std::atomic<SettingsStore*>& CurrentStore() {
+  static std::atomic<SettingsStore*> current{nullptr};
+  return current;
+}
+
+SettingsStore& FallbackStore() {
+  static SettingsStore* fallback = new SettingsStore;  // lives until exit
+  return *fallback;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore() {
+  for (int n = 0; n < kCustomSortCount; ++n) contactSheet.customSorts[n] = GetDefaultCustomSort(n);
+}
+
+SettingsStore::~SettingsStore() {
+  SettingsStore* self = this;
+  CurrentStore().compare_exchange_strong(self, nullptr);
+  if (void* made = snapshot.load(); made && destroySnapshot) destroySnapshot(made);
+}
+
+SettingsStore& SettingsStore::Current() {
+  if (SettingsStore* store = CurrentStore().load(std::memory_order_acquire)) return *store;
+  return FallbackStore();
+}
+
+SettingsStore* SettingsStore::MakeCurrent(SettingsStore* store) {
+  return CurrentStore().exchange(store, std::memory_order_acq_rel);
+}
+
+void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*)) {
+  if (void* made = snapshot.load(std::memory_order_acquire)) return made;
+  std::lock_guard<std::mutex> guard(snapshotLock);
+  if (void* made = snapshot.load(std::memory_order_relaxed)) return made;
+  void* made = make();
+  destroySnapshot = destroy;
+  snapshot.store(made, std::memory_order_release);
+  return made;
+}
+
+const SettingsTable* const* GetSettingsTables(size_t* count) {
+  static const SettingsTable* const tables[] = {
+      &PreviewSettingsTable(), &CachingSettingsTable(), &ColorManagementSettingsTable(), &AccessibilitySettingsTable(),
+      &ProxySettingsTable(),   &BurnSettingsTable(),    &CopySettingsTable(),            &AutocompleteSettingsTable()};
+  if (count) *count = std::size(tables);
+  return tables;
+}
+
+void LoadSettingsTable(const SettingsTable& table, CPreferences* p, uint8_t flags) {
+  if (AppUtils::IsApplicationTerminated() || !p) return;
+  table.load(SettingsStore::Current(), p, flags);
+}
+
+void SaveSettingsTable(const SettingsTable& table, CPreferences* p, uint8_t flags) {
+  if (AppUtils::IsApplicationTerminated() || !p) return;
+  table.save(SettingsStore::Current(), p, flags);
+}
+
+void ExportSettingsTable(const SettingsTable& table, CPreferences* archive) {
+  SaveSettingsTable(table, archive, kSettingArchived);
+}
+
+void ImportSettingsTable(const SettingsTable& table, CPreferences* archive) {
+  LoadSettingsTable(table, archive, kSettingArchived);
+}
+
+void TransferSettingsTables(CPreferences* from, CPreferences* to) {
+  if (AppUtils::IsApplicationTerminated() || !from || !to) return;
+  size_t count = 0;
+  const SettingsTable* const* tables = GetSettingsTables(&count);
+  for (size_t i = 0; i < count; ++i) tables[i]->transfer(from, to);
+}

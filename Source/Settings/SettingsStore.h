@@ -1,0 +1,86 @@
+// Every settings group of a run, and the image library's preference snapshot, in
+// one object. The program, sktool and the test main each build one and make it
+// current; the group accessors (GetCachingSettings() and the others) answer the
+// current store's group, so two stores can stand side by side in a test.
+//
+// Threads: a store is made current on the main thread before other threads start,
+// or by a test around its own work. Its groups keep the rules their accessors state.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesAutocomplete.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesFind.h"
+#include "Settings/PreferencesGeneral.h"
+#include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/PreferencesNative.h"
+#include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/PreferencesPreview.h"
+#include "Settings/PreferencesSaveAs.h"
+#include "Settings/PreferencesSeams.h"
+#include "Settings/PreferencesStructuredKeywords.h"
+#include "Settings/PreferencesUserClient.h"
+
+class SettingsStore {
+ public:
+  SettingsStore();
+  // Stops being current first, so that the accessors never answer a dead store.
+  ~SettingsStore();
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  // The current store. A program that builds none (a fuzz target, a benchmark) gets
+  // one made on first use that lives until exit.
+  static SettingsStore& Current();
+  // Makes the store current (null: none) and answers the one that was.
+  static SettingsStore* MakeCurrent(SettingsStore* store);
+
+  GeneralSettings general;
+  ContactSheetSettings contactSheet;
+  FileHandlingSettings fileHandling;
+  LaunchingSettings launching;
+  RawPreviewSettings rawPreview;
+  MetadataIOSettings metadataIO;
+  IPTCXMPGroupSettings iptcXmp;
+  PreviewSettings preview;
+  CachingSettings caching;
+  ColorManagementSettings colorManagement;
+  AccessibilitySettings accessibility;
+  ProxySettings proxy;
+  SaveAsSettings saveAs;
+  std::array<std::string, kUserClientStringCount> userClientStrings;
+  BurnSettings burn;
+  std::string renameString;
+  CopySettings copy;
+  FindSettings find;
+  FavoritesNavigatorSettings favoritesNavigator;
+  NativeGeneralSettings nativeGeneral;
+  AutocompleteSettings autocomplete;
+  StructuredKeywordsSettings structuredKeywords;
+  ApplicationSettings application;
+  PreferencesGroupsLoaded groupsLoaded;
+  // Read by variables on worker threads while the main thread may set them.
+  std::atomic<int16_t> latitudeLongitudeFormat{1};
+  std::atomic<int16_t> distanceUnits{1};
+  std::atomic<float> gpsHomeLatitude{51.47787750f};
+  std::atomic<float> gpsHomeLongitude{-0.00147000f};
+
+  // The image library's preference snapshot. That library sits above the settings,
+  // so the store keeps it untyped: `make` builds it on the first call, `destroy`
+  // ends it with the store.
+  void* ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*));
+
+ private:
+  std::mutex snapshotLock;
+  std::atomic<void*> snapshot{nullptr};
+  void (*destroySnapshot)(void*) = nullptr;
+};

@@ -1,0 +1,172 @@
+// A settings group as one table of rows: each row names its key, the kind of value
+// it is stored as, its default, the member of the group that holds it and what is
+// done with it (kept in a settings archive, copied by a transfer, never written).
+// The settings store walks the tables to load, save, export, import and transfer.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Settings/CPreferences.h"
+
+class SettingsStore;
+
+// How a value is stored: the typed getter and setter of CPreferences it goes through.
+enum class SettingKind : uint8_t { Bool, Int, Color, Double, String };
+
+enum SettingFlag : uint8_t {
+  // Written into a settings archive by an export and taken from one by an import.
+  kSettingArchived = 1,
+  // Copied key by key by the group's transfer (the old-preferences conversion).
+  kSettingTransferred = 2,
+  // Set up outside the program: read, never written.
+  kSettingReadOnly = 4,
+};
+
+using SettingDefault = std::variant<bool, int32_t, uint32_t, double, const char*>;
+
+template <class Group>
+struct SettingRow {
+  using Member =
+      std::variant<bool Group::*, int32_t Group::*, uint32_t Group::*, double Group::*, std::string Group::*>;
+  const char* key;
+  SettingKind kind;
+  SettingDefault defaultValue;
+  Member member;
+  uint8_t flags;
+};
+
+// The walks over one group's rows. Each row's kind, default and member agree
+// (MakeSettingsTable checks every row), so the alternatives taken below match.
+namespace SettingsRows {
+
+template <class Group>
+void LoadRow(const SettingRow<Group>& row, Group& group, CPreferences* p) {
+  switch (row.kind) {
+    case SettingKind::Bool:
+      group.*std::get<bool Group::*>(row.member) = p->GetBool(row.key, std::get<bool>(row.defaultValue));
+      break;
+    case SettingKind::Int:
+      group.*std::get<int32_t Group::*>(row.member) = p->GetInt(row.key, std::get<int32_t>(row.defaultValue));
+      break;
+    case SettingKind::Color:
+      group.*std::get<uint32_t Group::*>(row.member) = p->GetColor(row.key, std::get<uint32_t>(row.defaultValue));
+      break;
+    case SettingKind::Double:
+      group.*std::get<double Group::*>(row.member) = p->GetDouble(row.key, std::get<double>(row.defaultValue));
+      break;
+    case SettingKind::String:
+      group.*std::get<std::string Group::*>(row.member) =
+          p->GetString(row.key, std::get<const char*>(row.defaultValue));
+      break;
+  }
+}
+
+template <class Group>
+void SaveRow(const SettingRow<Group>& row, const Group& group, CPreferences* p) {
+  switch (row.kind) {
+    case SettingKind::Bool:
+      p->SetBool(row.key, group.*std::get<bool Group::*>(row.member));
+      break;
+    case SettingKind::Int:
+      p->SetInt(row.key, group.*std::get<int32_t Group::*>(row.member));
+      break;
+    case SettingKind::Color:
+      p->SetColor(row.key, group.*std::get<uint32_t Group::*>(row.member));
+      break;
+    case SettingKind::Double:
+      p->SetDouble(row.key, group.*std::get<double Group::*>(row.member));
+      break;
+    case SettingKind::String:
+      p->SetString(row.key, group.*std::get<std::string Group::*>(row.member));
+      break;
+  }
+}
+
+// The stored value of `from` (its default when missing) written into `to`.
+template <class Group>
+void TransferRow(const SettingRow<Group>& row, CPreferences* from, CPreferences* to) {
+  switch (row.kind) {
+    case SettingKind::Bool:
+      to->SetBool(row.key, from->GetBool(row.key, std::get<bool>(row.defaultValue)));
+      break;
+    case SettingKind::Int:
+      to->SetInt(row.key, from->GetInt(row.key, std::get<int32_t>(row.defaultValue)));
+      break;
+    case SettingKind::Color:
+      to->SetColor(row.key, from->GetColor(row.key, std::get<uint32_t>(row.defaultValue)));
+      break;
+    case SettingKind::Double:
+      to->SetDouble(row.key, from->GetDouble(row.key, std::get<double>(row.defaultValue)));
+      break;
+    case SettingKind::String:
+      to->SetString(row.key, from->GetString(row.key, std::get<const char*>(row.defaultValue)));
+      break;
+  }
+}
+
+}  // namespace SettingsRows
+
+// A row without its member, for the walks that need no group.
+struct SettingRowInfo {
+  const char* key;
+  SettingKind kind;
+  SettingDefault defaultValue;
+  uint8_t flags;
+};
+
+// One converted group: its name, the store's member that holds it and its rows.
+// Load and save take every row (a read-only row is only loaded), or with `flags`
+// only the rows that have one of them (export and import: kSettingArchived); a
+// transfer copies the transferred rows.
+struct SettingsTable {
+  const char* name;
+  size_t rows;
+  void (*load)(SettingsStore& store, CPreferences* p, uint8_t flags);
+  void (*save)(const SettingsStore& store, CPreferences* p, uint8_t flags);
+  void (*transfer)(CPreferences* from, CPreferences* to);
+  SettingRowInfo (*row)(size_t index);
+};
+
+// Each row's member and default are the alternatives its kind names (the kinds
+// are in the variants' order), so the walks' std::get never fails.
+template <class Group, size_t N>
+constexpr bool SettingRowsAgree(const SettingRow<Group> (&rows)[N]) {
+  for (const SettingRow<Group>& row : rows) {
+    const size_t kind = static_cast<size_t>(row.kind);
+    if (row.member.index() != kind || row.defaultValue.index() != kind) return false;
+  }
+  return true;
+}
+
+// The table of the store's group `Member` (a pointer to a member of SettingsStore),
+// over `Rows`. `Mend`, when given, brings loaded values into their range after a
+// load. Needs SettingsStore's definition where it is used.
+template <class Group, auto Member, const auto& Rows, void (*Mend)(Group&) = nullptr>
+constexpr SettingsTable MakeSettingsTable(const char* name) {
+  static_assert(SettingRowsAgree(Rows), "a row's member or default is not of its kind");
+  SettingsTable t{};
+  t.name = name;
+  t.rows = std::size(Rows);
+  // `flags` 0 walks every row; otherwise only the rows that have one of them.
+  t.load = [](SettingsStore& store, CPreferences* p, uint8_t flags) {
+    for (const SettingRow<Group>& row : Rows)
+      if (!flags || (row.flags & flags)) SettingsRows::LoadRow(row, store.*Member, p);
+    if constexpr (Mend != nullptr) Mend(store.*Member);
+  };
+  t.save = [](const SettingsStore& store, CPreferences* p, uint8_t flags) {
+    for (const SettingRow<Group>& row : Rows)
+      if (!(row.flags & kSettingReadOnly) && (!flags || (row.flags & flags)))
+        SettingsRows::SaveRow(row, store.*Member, p);
+  };
+  t.transfer = [](CPreferences* from, CPreferences* to) {
+    for (const SettingRow<Group>& row : Rows)
+      if ((row.flags & kSettingTransferred) && !(row.flags & kSettingReadOnly))
+        SettingsRows::TransferRow(row, from, to);
+  };
+  t.row = [](size_t i) { return SettingRowInfo{Rows[i].key, Rows[i].kind, Rows[i].defaultValue, Rows[i].flags}; };
+  return t;
+}

@@ -1,0 +1,284 @@
+// A preferences database written by the program before its groups became tables
+// (tests/fixtures/settings-before): every key of every group holds a value other
+// than its default. Loading it and saving it again must give the same stored values
+// and the same exported document as the program gave then (loaded.txt,
+// exported.xml), so that no key, default or stored form changed on the way.
+//
+// The fixture was made by this test itself: with SK_WRITE_SETTINGS_FIXTURE=<folder>
+// it writes the three files there first (from the groups' defaults, each changed).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesNative.h"
+#include "Settings/SettingsStore.h"
+#include "Settings/VTKeyValueDB.h"
+#include "Settings/nuro_rpc_proto.h"
+#include "PrefsTestSupport.h"
+#include "SqliteProbe.h"
+#include "TestSupport.h"
+
+namespace {
+
+using NURO::VObject;
+
+struct Group {
+  const char* name;
+  void (*load)(CPreferences*);
+  void (*save)(CPreferences*);
+};
+
+// The groups of the preferences window and the dialogs that the settings storage
+// loads, in the order of a start. The disk-cache path (kept with the global instance)
+// and the IPTC field sets (kept by a module above) are not among them.
+const Group kGroups[] = {
+    {"general", &LoadGeneralPreferences, &SaveGeneralPreferences},
+    {"contact sheet", &LoadContactSheetPreferences, &SaveContactSheetPreferences},
+    {"file handling", &LoadFileHandlingPreferences, &SaveFileHandlingPreferences},
+    {"raw previews", &CPreferences::LoadRawPreviewPrefs, &CPreferences::SaveRawPreviewPrefs},
+    {"launching", &LoadLaunchingPreferences, &SaveLaunchingPreferences},
+    {"IPTC/XMP", &LoadIPTCXMPPreferences, &SaveIPTCXMPPreferences},
+    {"preview", &LoadPreviewPreferences, &SavePreviewPreferences},
+    {"caching", &LoadCachingPreferences, &SaveCachingPreferences},
+    {"colour management", &LoadColorManagementPreferences, &SaveColorManagementPreferences},
+    {"accessibility", &LoadAccessibilityPreferences, &SaveAccessibilityPreferences},
+    {"proxies", &LoadProxyPreferences, &SaveProxyPreferences},
+    {"save as", &LoadSaveAsPreferences, &SaveSaveAsPreferences},
+    {"user/client", &LoadUserClientPreferences, &SaveUserClientPreferences},
+    {"burn", &LoadBurnPreferences, &SaveBurnPreferences},
+    {"rename", &LoadRenamePreferences, &SaveRenamePreferences},
+    {"copy", &LoadCopyPreferences, &SaveCopyPreferences},
+    {"find", &LoadFindPreferences, &SaveFindPreferences},
+    {"favourites and navigator", &LoadFavoritesNavigatorPreferences, &SaveFavoritesNavigatorPreferences},
+    {"autocomplete", &LoadAutocompletePreferences, &SaveAutocompletePreferences},
+    {"structured keywords", &LoadStructuredKeywordsPreferences, &SaveStructuredKeywordsPreferences},
+    {"applications", &LoadApplicationPreferences, &SaveApplicationPreferences},
+};
+
+// Keys the program reads but never writes; the fixture holds them too.
+struct ReadOnlyKey {
+  const char* key;
+  const char* value;  // "true" for a switch
+  bool (*loaded)();
+};
+const ReadOnlyKey kReadOnlyKeys[] = {
+    {"MilitaryMode", "true", [] { return GetGeneralSettings().militaryMode; }},
+    {"CatalogMode", "true", [] { return GetGeneralSettings().catalogMode; }},
+    {"QWCustomUpdateURL", "https://updates.example.org/before",
+     [] { return GetApplicationSettings().qwCustomUpdateURL == "https://updates.example.org/before"; }},
+};
+
+class CurrentFor {
+ public:
+  explicit CurrentFor(SettingsStore& store) : before(SettingsStore::MakeCurrent(&store)) {}
+  ~CurrentFor() { SettingsStore::MakeCurrent(before); }
+  CurrentFor(const CurrentFor&) = delete;
+  CurrentFor& operator=(const CurrentFor&) = delete;
+
+ private:
+  SettingsStore* before;
+};
+
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '|') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// The stored value as one line: its kind and its value.
+std::string Render(const VObject& v) {
+  switch (v.type()) {
+    case NURO::DT_INT: return "int " + std::to_string(v.as_int());
+    case NURO::DT_BOOL: return std::string("bool ") + (v.as_bool() ? "true" : "false");
+    case NURO::DT_DOUBLE: {
+      char text[40];
+      std::snprintf(text, sizeof text, "double %.17g", v.as_double());
+      return text;
+    }
+    case NURO::DT_STR: return "string " + Escaped(v.str());
+    case NURO::DT_VECTOR: {
+      std::string out = "list";
+      for (const VObject& e : v.array()) out += " |" + Escaped(e.str());
+      return out;
+    }
+    default: return "kind " + std::to_string(v.type());
+  }
+}
+
+std::vector<std::string> Keys(const std::string& path) {
+  return sktest::QueryColumn(path, "SELECT key FROM key_value ORDER BY key");
+}
+
+// Every key of the database with its value, one line each, by key.
+std::string Dump(const std::string& path) {
+  const std::vector<std::string> keys = Keys(path);
+  VTKeyValueDB* db = VTKeyValueDB::Open(path);
+  EXPECT_TRUE(db) << path;
+  if (!db) return "";
+  std::string out;
+  for (const std::string& key : keys) {
+    VObject v;
+    EXPECT_TRUE(db->FetchValue(key, v)) << key;
+    out += key + "\t" + Render(v) + "\n";
+  }
+  VTKeyValueDB::Close(db);
+  return out;
+}
+
+void SaveAll(CPreferences* p) {
+  for (const Group& g : kGroups) g.save(p);
+}
+
+void LoadAll(CPreferences* p) {
+  for (const Group& g : kGroups) g.load(p);
+}
+
+// Another value of the same kind, so that a key that fell back to its default shows.
+VObject Changed(const std::string& key, const VObject& v) {
+  switch (v.type()) {
+    case NURO::DT_INT: return VObject(static_cast<int64_t>(static_cast<uint32_t>(v.as_int() + 1)));
+    case NURO::DT_BOOL: return VObject(!v.as_bool());
+    case NURO::DT_DOUBLE: return VObject(v.as_double() + 0.25);
+    case NURO::DT_STR: return VObject(v.str().empty() ? "before " + key : v.str() + " before");
+    case NURO::DT_VECTOR: {
+      VObject list;
+      list.reset_array(v.array().size() + 1);
+      for (const VObject& e : v.array()) list.append(e);
+      list.append(VObject("before " + key));
+      return list;
+    }
+    default: return v;
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// What loading the database and saving it again gives: the stored values and the
+// exported document.
+void LoadAndSaveAgain(const std::string& dbPath, std::string& stored, std::string& exported) {
+  SettingsStore store;
+  CurrentFor use(store);
+  {
+    sktest::PrefsPtr from(new CPreferences(false));
+    from->AttachStore(VTKeyValueDB::Open(dbPath));
+    ASSERT_TRUE(from->GetStore()) << dbPath;
+    LoadAll(from.get());
+    for (const ReadOnlyKey& k : kReadOnlyKeys) EXPECT_TRUE(k.loaded()) << k.key << " did not load";
+  }
+  const std::string again = sktest::MakeTempDir("saved-again") + "/prefs.db";
+  {
+    sktest::PrefsPtr to(new CPreferences(false));
+    to->AttachStore(VTKeyValueDB::Open(again));
+    ASSERT_TRUE(to->GetStore());
+    SaveAll(to.get());
+  }
+  stored = Dump(again);
+  sktest::PrefsPtr document(CPreferences::CreateXMLPreferences());
+  SaveAll(document.get());
+  ASSERT_TRUE(document->SaveToXMLString(exported));
+}
+
+void WriteFixture(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string db = folder + "/" + kPreferencesDBName;
+  std::filesystem::remove(db);
+  {
+    SettingsStore defaults;
+    CurrentFor use(defaults);
+    sktest::PrefsPtr p(new CPreferences(false));
+    p->AttachStore(VTKeyValueDB::Open(db));
+    ASSERT_TRUE(p->GetStore());
+    SaveAll(p.get());
+  }
+  VTKeyValueDB* store = VTKeyValueDB::Open(db);
+  ASSERT_TRUE(store);
+  for (const std::string& key : Keys(db)) {
+    VObject v;
+    ASSERT_TRUE(store->FetchValue(key, v)) << key;
+    store->StoreValue(key, Changed(key, v));
+  }
+  for (const ReadOnlyKey& k : kReadOnlyKeys)
+    store->StoreValue(k.key, std::string(k.value) == "true" ? VObject(true) : VObject(std::string(k.value)));
+  VTKeyValueDB::Close(store);
+  std::string stored, exported;
+  LoadAndSaveAgain(db, stored, exported);
+  WriteFile(folder + "/loaded.txt", stored);
+  WriteFile(folder + "/exported.xml", exported);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Each line of one that the other lacks, so that a failure names the keys.
+void ExpectSameLines(const std::string& expected, const std::string& actual, const char* what) {
+  const std::vector<std::string> want = Lines(expected), got = Lines(actual);
+  const std::multiset<std::string> wantSet(want.begin(), want.end()), gotSet(got.begin(), got.end());
+  for (const std::string& line : want)
+    if (!gotSet.count(line)) ADD_FAILURE() << what << ": lost or changed: " << line;
+  for (const std::string& line : got)
+    if (!wantSet.count(line)) ADD_FAILURE() << what << ": new or changed: " << line;
+  EXPECT_EQ(want, got) << what << ": the lines differ in order";
+}
+
+}  // namespace
+
+TEST(SettingsFileBefore, EveryValueLoadsAndIsStoredAndExportedAsBefore) {
+  if (const char* folder = std::getenv("SK_WRITE_SETTINGS_FIXTURE"); folder && *folder) WriteFixture(folder);
+  const char* written = std::getenv("SK_WRITE_SETTINGS_FIXTURE");
+  const std::string folder = written && *written ? std::string(written) : sktest::FixturePath("settings-before");
+  const std::string original = folder + "/" + kPreferencesDBName;
+  ASSERT_TRUE(std::filesystem::exists(original)) << original;
+  // Opened on a copy: an open may write to the database.
+  const std::string copy = sktest::MakeTempDir("before") + "/" + kPreferencesDBName;
+  std::filesystem::copy_file(original, copy);
+
+  // The fixture holds a changed value for every key the groups write, so a key that
+  // no longer loads shows as its default in the lines below.
+  const std::string fixture = Dump(copy);
+  ASSERT_GT(Lines(fixture).size(), 300u);
+
+  std::string stored, exported;
+  LoadAndSaveAgain(copy, stored, exported);
+  ExpectSameLines(ReadFile(folder + "/loaded.txt"), stored, "stored values");
+  ExpectSameLines(ReadFile(folder + "/exported.xml"), exported, "exported document");
+
+  // Nearly every value comes back as the fixture holds it; the rest are the
+  // loaders' own mending (ranges, orders), the same as before.
+  const std::vector<std::string> fixtureLines = Lines(fixture);
+  const std::vector<std::string> storedLines = Lines(stored);
+  const std::multiset<std::string> storedSet(storedLines.begin(), storedLines.end());
+  size_t same = 0;
+  for (const std::string& line : fixtureLines) same += storedSet.count(line) ? 1 : 0;
+  EXPECT_GT(same * 10, fixtureLines.size() * 9) << same << " of " << fixtureLines.size();
+}

@@ -1,0 +1,110 @@
+// Two settings stores side by side: what one run changes, loads or keeps is its
+// own, and the accessors answer whichever store is current.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsStore.h"
+#include "PrefsTestSupport.h"
+
+namespace {
+
+// Makes a store current for one scope and puts the one before back.
+class CurrentFor {
+ public:
+  explicit CurrentFor(SettingsStore& store) : before(SettingsStore::MakeCurrent(&store)) {}
+  ~CurrentFor() { SettingsStore::MakeCurrent(before); }
+  CurrentFor(const CurrentFor&) = delete;
+  CurrentFor& operator=(const CurrentFor&) = delete;
+
+ private:
+  SettingsStore* before;
+};
+
+// One change through the accessors, and the test that it is there.
+struct Change {
+  const char* what;
+  void (*make)();
+  bool (*made)();
+};
+
+const Change kChanges[] = {
+    {"caching", [] { GetCachingSettings().cacheSizeDisk = 7; }, [] { return GetCachingSettings().cacheSizeDisk == 7; }},
+    {"contact sheet custom sort", [] { GetContactSheetSettings().customSorts[0].name = "mine"; },
+     [] { return GetContactSheetSettings().customSorts[0].name == "mine"; }},
+    {"find", [] { GetFindSettings().fieldFlags[3] = 0; }, [] { return GetFindSettings().fieldFlags[3] == 0; }},
+    {"rename string", [] { GetRenameString() = "{name}-x"; }, [] { return GetRenameString() == "{name}-x"; }},
+    {"user/client strings", [] { GetUserClientStrings()[4] = "Client"; },
+     [] { return GetUserClientStrings()[4] == "Client"; }},
+    {"proxy", [] { GetProxySettings().contactSheetShowTooltips = true; },
+     [] { return GetProxySettings().contactSheetShowTooltips; }},
+    {"groups loaded", [] { GetPreferencesGroupsLoaded().launching = true; },
+     [] { return GetPreferencesGroupsLoaded().launching; }},
+    {"distance units", [] { SetDistanceUnits(3); }, [] { return GetDistanceUnits() == 3; }},
+    {"GPS home", [] { SetGPSHomeLocation(10.5f, 20.25f); },
+     [] {
+       float lat = 0, lon = 0;
+       GetGPSHomeLocation(&lat, &lon);
+       return lat == 10.5f && lon == 20.25f;
+     }},
+};
+
+}  // namespace
+
+TEST(SettingsStore, AChangeInOneStoreLeavesTheOtherAsItWas) {
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.what);
+    SettingsStore changed, untouched;
+    {
+      CurrentFor use(changed);
+      ASSERT_FALSE(change.made()) << "a new store already holds the change";
+      change.make();
+      EXPECT_TRUE(change.made());
+    }
+    {
+      CurrentFor use(untouched);
+      EXPECT_FALSE(change.made());
+    }
+    CurrentFor use(changed);
+    EXPECT_TRUE(change.made()) << "the change did not stay in its store";
+  }
+}
+
+TEST(SettingsStore, ALoadFillsOnlyTheCurrentStore) {
+  sktest::PrefsPtr prefs = sktest::StorePrefs();
+  ASSERT_TRUE(prefs->SetInt("CacheSizeDisk", 2048));
+  ASSERT_TRUE(prefs->SetBool("AskOnQuit", false));
+  SettingsStore loaded, other;
+  {
+    CurrentFor use(loaded);
+    LoadCachingPreferences(prefs.get());
+    LoadAccessibilityPreferences(prefs.get());
+    EXPECT_EQ(GetCachingSettings().cacheSizeDisk, 2048);
+    EXPECT_FALSE(GetAccessibilitySettings().askOnQuit);
+  }
+  EXPECT_EQ(loaded.caching.cacheSizeDisk, 2048);
+  EXPECT_EQ(other.caching.cacheSizeDisk, 512);
+  EXPECT_TRUE(other.accessibility.askOnQuit);
+}
+
+TEST(SettingsStore, ANewStoreHoldsTheDefaults) {
+  SettingsStore store;
+  EXPECT_EQ(store.caching.cacheSizeDisk, 512);
+  EXPECT_EQ(store.contactSheet.customSorts[0].name, GetDefaultCustomSort(0).name);
+  EXPECT_EQ(store.contactSheet.customSorts[9].primary, GetDefaultCustomSort(9).primary);
+  EXPECT_EQ(store.find.fieldFlags[0], 1);
+  EXPECT_EQ(store.find.fieldFlags[kFindFieldFlagCount - 1], 1);
+  EXPECT_EQ(store.latitudeLongitudeFormat.load(), 1);
+}
+
+TEST(SettingsStore, AStoreThatEndsIsNoLongerCurrent) {
+  SettingsStore* before = SettingsStore::MakeCurrent(nullptr);
+  {
+    SettingsStore brief;
+    SettingsStore::MakeCurrent(&brief);
+    EXPECT_EQ(&SettingsStore::Current(), &brief);
+  }
+  // The accessors would otherwise answer the store that ended.
+  EXPECT_EQ(SettingsStore::MakeCurrent(before), nullptr);
+}

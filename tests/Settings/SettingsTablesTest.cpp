@@ -1,0 +1,346 @@
+// Every row of every settings group that is a table: its key, kind and default are
+// those of the key table the groups had before (tests/fixtures/prefs-groups), and a
+// value other than the default survives load, save and load again, and an export
+// and import; a row outside the archive or the transfer stays out of them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "PrefsTestSupport.h"
+#include "Settings/CPreferences.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
+#include "TestSupport.h"
+
+namespace {
+
+using sktest::PrefsPtr;
+
+struct Table {
+  const char* fixtureGroup;  // the group's name in groups.tsv
+  const SettingsTable& (*table)();
+};
+
+const Table kTables[] = {
+    {"Preview", &PreviewSettingsTable},
+    {"Caching", &CachingSettingsTable},
+    {"ColorManagement", &ColorManagementSettingsTable},
+    {"Accessibility", &AccessibilitySettingsTable},
+    {"Proxy", &ProxySettingsTable},
+    {"Burn", &BurnSettingsTable},
+    {"Copy", &CopySettingsTable},
+    {"Autocomplete", &AutocompleteSettingsTable},
+};
+
+// The value as text, in the forms groups.tsv writes them.
+std::string Text(const SettingDefault& v) {
+  struct {
+    std::string operator()(bool b) const { return b ? "true" : "false"; }
+    std::string operator()(int32_t i) const { return std::to_string(i); }
+    std::string operator()(uint32_t c) const {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08x", c);
+      return hex;
+    }
+    std::string operator()(double d) const {
+      std::ostringstream out;
+      out << d;
+      return out.str();
+    }
+    std::string operator()(const char* s) const { return s; }
+  } visit;
+  return std::visit(visit, v);
+}
+
+const char* KindName(SettingKind kind) {
+  switch (kind) {
+    case SettingKind::Bool:
+      return "bool";
+    case SettingKind::Int:
+      return "int";
+    case SettingKind::Color:
+      return "color";
+    case SettingKind::Double:
+      return "double";
+    case SettingKind::String:
+      return "string";
+  }
+  return "?";
+}
+
+// The alternative of a default that a kind takes.
+bool DefaultFitsKind(const SettingRowInfo& row) {
+  switch (row.kind) {
+    case SettingKind::Bool:
+      return std::holds_alternative<bool>(row.defaultValue);
+    case SettingKind::Int:
+      return std::holds_alternative<int32_t>(row.defaultValue);
+    case SettingKind::Color:
+      return std::holds_alternative<uint32_t>(row.defaultValue);
+    case SettingKind::Double:
+      return std::holds_alternative<double>(row.defaultValue);
+    case SettingKind::String:
+      return std::holds_alternative<const char*>(row.defaultValue);
+  }
+  return false;
+}
+
+// A value of the row's kind that is not its default; `variant` picks another one.
+SettingDefault Other(const SettingRowInfo& row, int variant) {
+  switch (row.kind) {
+    case SettingKind::Bool:
+      return !std::get<bool>(row.defaultValue);
+    case SettingKind::Int:
+      return static_cast<int32_t>(std::get<int32_t>(row.defaultValue) + 3 + variant);
+    // Red, green and blue change: a document keeps only those of a colour.
+    case SettingKind::Color:
+      return static_cast<uint32_t>(std::get<uint32_t>(row.defaultValue) ^ (0x10200030u + variant));
+    case SettingKind::Double:
+      return std::get<double>(row.defaultValue) + 0.5 + variant;
+    case SettingKind::String:
+      return variant ? "other value" : "a value";
+  }
+  return false;
+}
+
+void Write(CPreferences* p, const SettingRowInfo& row, const SettingDefault& v) {
+  bool ok = false;
+  switch (row.kind) {
+    case SettingKind::Bool:
+      ok = p->SetBool(row.key, std::get<bool>(v));
+      break;
+    case SettingKind::Int:
+      ok = p->SetInt(row.key, std::get<int32_t>(v));
+      break;
+    case SettingKind::Color:
+      ok = p->SetColor(row.key, std::get<uint32_t>(v));
+      break;
+    case SettingKind::Double:
+      ok = p->SetDouble(row.key, std::get<double>(v));
+      break;
+    case SettingKind::String:
+      ok = p->SetString(row.key, std::get<const char*>(v));
+      break;
+  }
+  ASSERT_TRUE(ok) << row.key;
+}
+
+// The stored value as text, or "(missing)": read with two different fallbacks, a
+// missing key gives both.
+std::string Read(CPreferences* p, const SettingRowInfo& row) {
+  std::string a, b;
+  switch (row.kind) {
+    case SettingKind::Bool:
+      a = Text(p->GetBool(row.key, false));
+      b = Text(p->GetBool(row.key, true));
+      break;
+    case SettingKind::Int:
+      a = Text(p->GetInt(row.key, 0x7ead));
+      b = Text(p->GetInt(row.key, 0x7eae));
+      break;
+    case SettingKind::Color:
+      a = Text(p->GetColor(row.key, 0x7eadu));
+      b = Text(p->GetColor(row.key, 0x7eaeu));
+      break;
+    case SettingKind::Double:
+      a = Text(p->GetDouble(row.key, -1e300));
+      b = Text(p->GetDouble(row.key, 1e300));
+      break;
+    case SettingKind::String:
+      a = p->GetString(row.key, "\x01missing");
+      b = p->GetString(row.key, "\x02missing");
+      break;
+  }
+  return a == b ? a : "(missing)";
+}
+
+std::vector<SettingRowInfo> Rows(const SettingsTable& table) {
+  std::vector<SettingRowInfo> rows;
+  for (size_t i = 0; i < table.rows; ++i) rows.push_back(table.row(i));
+  return rows;
+}
+
+struct FixtureRow {
+  std::string key, type, defaultValue;
+};
+
+// groups.tsv's rows of one group, in its order.
+std::vector<FixtureRow> FixtureRows(const std::string& group) {
+  std::vector<FixtureRow> rows;
+  std::istringstream in(sktest::ReadFile(sktest::FixturePath("prefs-groups/groups.tsv")));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
+    if (f.size() == 5 && f[0] == group) rows.push_back({f[1], f[2], f[3] == "-" ? "" : f[3]});
+  }
+  return rows;
+}
+
+class CurrentFor {
+ public:
+  explicit CurrentFor(SettingsStore& store) : before(SettingsStore::MakeCurrent(&store)) {}
+  ~CurrentFor() { SettingsStore::MakeCurrent(before); }
+  CurrentFor(const CurrentFor&) = delete;
+  CurrentFor& operator=(const CurrentFor&) = delete;
+
+ private:
+  SettingsStore* before;
+};
+
+class SettingsTables : public testing::TestWithParam<Table> {};
+
+}  // namespace
+
+TEST(SettingsTablesList, EveryTableIsWalkedOnceAndNoKeyIsInTwo) {
+  size_t count = 0;
+  const SettingsTable* const* tables = GetSettingsTables(&count);
+  ASSERT_EQ(count, std::size(kTables));
+  std::set<std::string> keys;
+  for (size_t t = 0; t < count; ++t) {
+    EXPECT_EQ(tables[t], &kTables[t].table()) << tables[t]->name;
+    for (const SettingRowInfo& row : Rows(*tables[t])) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+  }
+}
+
+TEST_P(SettingsTables, RowsAreTheGroupsKeysKindsAndDefaultsAsBefore) {
+  const std::vector<SettingRowInfo> rows = Rows(GetParam().table());
+  const std::vector<FixtureRow> before = FixtureRows(GetParam().fixtureGroup);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(rows.size(), before.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].key);
+    EXPECT_TRUE(DefaultFitsKind(rows[i]));
+    EXPECT_EQ(rows[i].key, before[i].key) << "the order of the keys is the order of the stored form";
+    EXPECT_EQ(KindName(rows[i].kind), before[i].type);
+    EXPECT_EQ(Text(rows[i].defaultValue), before[i].defaultValue);
+  }
+}
+
+TEST_P(SettingsTables, ANewStoreSavesEveryRowsDefault) {
+  const SettingsTable& table = GetParam().table();
+  SettingsStore store;
+  PrefsPtr p = sktest::StorePrefs();
+  table.save(store, p.get(), 0);
+  for (const SettingRowInfo& row : Rows(table))
+    EXPECT_EQ(Read(p.get(), row), row.flags & kSettingReadOnly ? "(missing)" : Text(row.defaultValue)) << row.key;
+}
+
+TEST_P(SettingsTables, EveryRowSurvivesLoadSaveAndLoadAgain) {
+  const SettingsTable& table = GetParam().table();
+  const std::vector<SettingRowInfo> rows = Rows(table);
+  for (int variant : {0, 1}) {
+    SCOPED_TRACE(variant);
+    PrefsPtr first = sktest::StorePrefs();
+    for (const SettingRowInfo& row : rows) Write(first.get(), row, Other(row, variant));
+    SettingsStore loaded, loadedAgain;
+    table.load(loaded, first.get(), 0);
+    PrefsPtr saved = sktest::StorePrefs();
+    table.save(loaded, saved.get(), 0);
+    table.load(loadedAgain, saved.get(), 0);
+    PrefsPtr savedAgain = sktest::StorePrefs();
+    table.save(loadedAgain, savedAgain.get(), 0);
+    for (const SettingRowInfo& row : rows) {
+      const std::string want = row.flags & kSettingReadOnly ? "(missing)" : Text(Other(row, variant));
+      EXPECT_EQ(Read(saved.get(), row), want) << row.key;
+      EXPECT_EQ(Read(savedAgain.get(), row), want) << row.key;
+    }
+    // Through the accessors too: the current store is the one the walks fill.
+    SettingsStore current;
+    CurrentFor use(current);
+    LoadSettingsTable(table, first.get());
+    PrefsPtr viaCurrent = sktest::StorePrefs();
+    SaveSettingsTable(table, viaCurrent.get());
+    for (const SettingRowInfo& row : rows) {
+      if (row.flags & kSettingReadOnly) continue;
+      EXPECT_EQ(Read(viaCurrent.get(), row), Text(Other(row, variant))) << row.key;
+    }
+  }
+}
+
+TEST_P(SettingsTables, ExportAndImportCarryTheArchivedRowsOnly) {
+  const SettingsTable& table = GetParam().table();
+  const std::vector<SettingRowInfo> rows = Rows(table);
+  PrefsPtr stored = sktest::StorePrefs();
+  for (const SettingRowInfo& row : rows) Write(stored.get(), row, Other(row, 0));
+  SettingsStore exporting, importing;
+  PrefsPtr archive(CPreferences::CreateXMLPreferences());
+  {
+    CurrentFor use(exporting);
+    LoadSettingsTable(table, stored.get());
+    ExportSettingsTable(table, archive.get());
+  }
+  std::string document;
+  ASSERT_TRUE(archive->SaveToXMLString(document));
+  PrefsPtr reread(CPreferences::CreateFromXMLString(document));
+  ASSERT_TRUE(reread);
+  PrefsPtr after = sktest::StorePrefs();
+  {
+    CurrentFor use(importing);
+    ImportSettingsTable(table, reread.get());
+    SaveSettingsTable(table, after.get());
+  }
+  for (const SettingRowInfo& row : rows) {
+    SCOPED_TRACE(row.key);
+    const bool archived = (row.flags & kSettingArchived) && !(row.flags & kSettingReadOnly);
+    EXPECT_EQ(Read(reread.get(), row), archived ? Text(Other(row, 0)) : "(missing)");
+    if (row.flags & kSettingReadOnly) continue;
+    EXPECT_EQ(Read(after.get(), row), archived ? Text(Other(row, 0)) : Text(row.defaultValue));
+  }
+}
+
+TEST_P(SettingsTables, TheTransferCopiesTheTransferredRowsOnly) {
+  const std::vector<SettingRowInfo> rows = Rows(GetParam().table());
+  PrefsPtr from(CPreferences::CreateXMLPreferences());
+  PrefsPtr to(CPreferences::CreateXMLPreferences());
+  for (const SettingRowInfo& row : rows) Write(from.get(), row, Other(row, 1));
+  TransferSettingsTables(from.get(), to.get());
+  for (const SettingRowInfo& row : rows) {
+    const bool copied = (row.flags & kSettingTransferred) && !(row.flags & kSettingReadOnly);
+    EXPECT_EQ(Read(to.get(), row), copied ? Text(Other(row, 1)) : "(missing)") << row.key;
+  }
+  // From an instance without the keys, the transfer writes the defaults.
+  PrefsPtr empty(CPreferences::CreateXMLPreferences());
+  PrefsPtr fresh(CPreferences::CreateXMLPreferences());
+  TransferSettingsTables(empty.get(), fresh.get());
+  for (const SettingRowInfo& row : rows) {
+    const bool copied = (row.flags & kSettingTransferred) && !(row.flags & kSettingReadOnly);
+    EXPECT_EQ(Read(fresh.get(), row), copied ? Text(row.defaultValue) : "(missing)") << row.key;
+  }
+}
+
+// What a settings archive holds of a group is what its export wrote before it was a
+// table: every key of the group, in the group's order.
+TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
+  const struct {
+    int32_t kind;
+    const char* fixtureGroup;
+  } kArchived[] = {{7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"}};
+  for (const auto& group : kArchived) {
+    SCOPED_TRACE(group.fixtureGroup);
+    const SettingsGroupFunctions functions = GetSettingsGroupFunctions(group.kind);
+    ASSERT_TRUE(functions.save && functions.load);
+    PrefsPtr archive(CPreferences::CreateXMLPreferences());
+    SettingsStore store;
+    CurrentFor use(store);
+    functions.save(archive.get());
+    std::vector<std::string> written;
+    ASSERT_TRUE(archive->FindKeysEndingWith("", written));
+    std::vector<std::string> before;
+    for (const FixtureRow& row : FixtureRows(group.fixtureGroup)) before.push_back(row.key);
+    EXPECT_EQ(written, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTable, SettingsTables, testing::ValuesIn(kTables),
+                         [](const testing::TestParamInfo<Table>& info) {
+                           return std::string(info.param.fixtureGroup);
+                         });
