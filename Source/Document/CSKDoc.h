@@ -133,6 +133,18 @@ class CSKDoc : public DocumentHandle,
   // ---- Folders ----
   // Makes the folder the only one and rescans; false when the folder is in use.
   bool SetDocumentPath(const std::string& path);
+  // The same for a sheet sorted by name whose first screen holds `firstScreen`
+  // cells: those files are made into items and shown first, and the rest of the
+  // folder waits for FinishFolderOpening (any rescan, or the document's close, does
+  // it first). Where the first screen cannot be told from the names, or for a
+  // firstScreen of 0, the folder opens whole at once.
+  bool SetDocumentPath(const std::string& path, size_t firstScreen);
+  // How long after a screen-first open a sheet waits for its first screen to be
+  // drawn before it lists the rest anyway.
+  static constexpr int kFolderRestWaitMs = 500;
+  // Lists the rest of a folder opened screen first; false when nothing waited.
+  bool FinishFolderOpening();
+  bool FolderOpeningPending() const { return m_restOfFolderPending; }
   // Adds a folder and rescans; false when closed or the folder is in use.
   bool SetAdditionalDocumentPath(const std::string& path);
   // Replaces all folders by one without rescanning; false when closed.
@@ -381,6 +393,8 @@ class CSKDoc : public DocumentHandle,
   static bool FirstRowIsByName();
   void PrefetchFirstRow(const std::string& folder);
   bool CheckFolder(const std::string& resolved);
+  // The listing of the folders just set, their leftovers cleared and the first row asked.
+  void ListNewFolder();
 
   std::vector<CCachedImage*> m_pItems;
   std::vector<uint32_t> m_pDocumentItemIDs;
@@ -392,6 +406,8 @@ class CSKDoc : public DocumentHandle,
   bool m_hasDocumentName = false;
   RescanCounters m_counters;
   uint32_t m_lastRescanTime = 0;
+  // The folder was opened screen first: the rest of it is not listed yet.
+  bool m_restOfFolderPending = false;
   // A change rescan that came too soon after the last one, waiting for the interval.
   unsigned m_deferredRescanSource = 0;
   uint8_t m_lastRescanDigest[16] = {};

@@ -14,7 +14,10 @@ struct FolderOpenResult {
   size_t items = 0;
   size_t firstCount = 0;   // min(first, items)
   double madeMs = 0;       // the document made
-  double listedMs = 0;     // the folder listed into it (rescan, sort data)
+  double listedMs = 0;     // the folder listed into it (rescan, sort data); opened
+                           // screen first, its first screen only
+  double restMs = 0;       // opened screen first: the rest listed and sorted in
+  double restAt = 0;       // and when that ended, from the open
   double sortedMs = 0;     // its cells sorted
   double firstMs = 0;      // from the open to the first `firstCount` thumbnails ready
   double allMs = 0;        // to every thumbnail ready
