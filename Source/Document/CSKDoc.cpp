@@ -165,13 +165,15 @@ void CSKDoc::UnwatchFolder(const std::string& folder) {
 
 bool CSKDoc::SetDocumentPath(const std::string& path) { return SetDocumentPath(path, 0); }
 
-bool CSKDoc::SetDocumentPath(const std::string& path, size_t firstScreen) {
+bool CSKDoc::SetDocumentPath(const std::string& path, size_t firstScreen, size_t fromNames) {
   if (m_documentClosed) return false;
   const std::string resolved = ResolvePath(path);
   if (!CheckFolder(resolved)) return false;
   EndSearch();
   DeleteLockFile();
-  m_restOfFolderPending = false;
+  CancelFolderRest();
+  ++m_folderOpenings;
+  m_folderSetAt = std::chrono::steady_clock::now();
   try {
     ItemsBracket bracket(true);
     RemoveCachedImages();
@@ -179,9 +181,10 @@ bool CSKDoc::SetDocumentPath(const std::string& path, size_t firstScreen) {
     CreateLockFile();
     PrefetchFirstRow(resolved);
     size_t made = 0;
-    if (firstScreen > 0 && !PathUtils::IsMacAliasURL(resolved)) {
+    // Only a sheet that starts sorted by name shows the start of the name order first.
+    if (firstScreen > 0 && FirstRowIsByName() && !PathUtils::IsMacAliasURL(resolved)) {
       try {
-        made = rescanFirstScreen(*this, resolved, std::max(firstScreen, kFirstRowRecords), m_counters,
+        made = rescanFirstScreen(*this, resolved, std::max(firstScreen, kFirstRowRecords), fromNames, m_counters,
                                  CombinesRawPlusJPEG());
       } catch (...) {
         SKLog("Unexpected exception in CSKDoc->setDocumentPath: (3)");
@@ -191,6 +194,16 @@ bool CSKDoc::SetDocumentPath(const std::string& path, size_t firstScreen) {
     }
     if (made > 0) {
       m_restOfFolderPending = true;
+      // Without a sheet that draws it, the rest still comes.
+      m_folderRestSource = g_timeout_add(
+          kFolderRestWaitMs,
+          [](gpointer data) -> gboolean {
+            auto* doc = static_cast<CSKDoc*>(data);
+            doc->m_folderRestSource = 0;
+            doc->FinishFolderOpening();
+            return G_SOURCE_REMOVE;
+          },
+          this);
       AskFirstRowRecords();
     } else {
       ListNewFolder();
@@ -217,9 +230,32 @@ void CSKDoc::ListNewFolder() {
   }
 }
 
+double CSKDoc::MillisecondsSinceFolderSet() const {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_folderSetAt).count();
+}
+
+void CSKDoc::CancelFolderRest() {
+  m_restOfFolderPending = false;
+  if (m_folderRestSource) g_source_remove(m_folderRestSource);
+  m_folderRestSource = 0;
+}
+
+void CSKDoc::FinishFolderOpeningSoon() {
+  if (!m_restOfFolderPending) return;
+  if (m_folderRestSource) g_source_remove(m_folderRestSource);
+  m_folderRestSource = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* doc = static_cast<CSKDoc*>(data);
+        doc->m_folderRestSource = 0;
+        doc->FinishFolderOpening();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 bool CSKDoc::FinishFolderOpening() {
   if (!m_restOfFolderPending) return false;
-  m_restOfFolderPending = false;
+  CancelFolderRest();
   if (m_documentClosed || m_documentPaths.empty()) return false;
   try {
     ItemsBracket bracket(true);
@@ -608,7 +644,7 @@ void CSKDoc::Close() {
   // Before the flag: a closed document names no folder, and the lock file would stay behind.
   DeleteLockFile();
   m_documentClosed = 1;
-  m_restOfFolderPending = false;
+  CancelFolderRest();
   if (m_deferredRescanSource) g_source_remove(m_deferredRescanSource);
   m_deferredRescanSource = 0;
   if (m_preferencesObserver) SKNotificationCenter::RemoveObserver(m_preferencesObserver);

@@ -650,12 +650,16 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
   return changed;
 }
 
-size_t rescanFirstScreen(RescanDocument& document, const std::string& folderPath, size_t count,
+size_t rescanFirstScreen(RescanDocument& document, const std::string& folderPath, size_t count, size_t fromNames,
                          RescanCounters& counters, bool joinRawAndJpegFiles) {
   if (count == 0) return 0;
   const std::string folder = PathUtils::AddTrailingSlash(folderPath);
+  std::lock_guard<std::recursive_mutex> hold(GetRescanLock());
   DIR* dir = opendir(folder.c_str());
   if (!dir) return 0;
+  MD5Context unused;
+  MD5Init(&unused);
+  ContactSheetFilter filter(&unused);
   struct Candidate {
     std::string name;
     bool valid;
@@ -676,6 +680,12 @@ size_t rescanFirstScreen(RescanDocument& document, const std::string& folderPath
     c.keyLength = static_cast<uint32_t>(keys.size() - c.keyOffset);
     candidates.push_back(std::move(c));
   }
+  if (candidates.size() < fromNames) {
+    closedir(dir);
+    return 0;
+  }
+  // The types the sort cache keeps for the folder are read while the names are ordered.
+  filter.ReadKeptTypesAhead(folder);
   DiskUtils::FolderEntryStat examine(folder, dirfd(dir));
   // The sheet's name order: collation keys, then their validity, then the bytes.
   const auto compare = [&keys](const Candidate& a, const Candidate& b) {
@@ -691,9 +701,6 @@ size_t rescanFirstScreen(RescanDocument& document, const std::string& folderPath
   // more than the screen are ordered, and more when too many were refused.
   std::vector<CCachedImage*> made;
   std::vector<string_key> fresh;
-  MD5Context unused;
-  MD5Init(&unused);
-  ContactSheetFilter filter(&unused);
   size_t ordered = 0, next = 0;
   bool stop = false;
   while (!stop && made.size() < count && next < candidates.size()) {

@@ -65,7 +65,8 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
 // it made, in name order from the first: it stops short at a file whose cell
 // depends on others (one shown as a stand-in, or one of a RAW+JPEG pair when pairs
 // are joined), so what it made is always the start of the sheet.
-size_t rescanFirstScreen(RescanDocument& document, const std::string& folder, size_t count,
+// A folder of fewer than `fromNames` names gets none.
+size_t rescanFirstScreen(RescanDocument& document, const std::string& folder, size_t count, size_t fromNames,
                          RescanCounters& counters, bool joinRawAndJpegFiles);
 
 // The same for a search-results document, whose files are a list of paths: files of

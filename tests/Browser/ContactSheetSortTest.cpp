@@ -1,5 +1,6 @@
 #include "Browser/ContactSheetSort.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -774,7 +775,7 @@ TEST_F(SortRealDocumentTest, AFolderOpenedScreenFirstShowsTheStartOfTheNameOrder
     ASSERT_GE(all.size(), 72u);
 
     CSKDoc staged;
-    ASSERT_TRUE(staged.SetDocumentPath(dir, c.screen));
+    ASSERT_TRUE(staged.SetDocumentPath(dir, c.screen, 0));
     EXPECT_EQ(staged.FolderOpeningPending(), c.first > 0);
     const std::vector<std::string> shown = byName(staged);
     if (c.first > 0) {
@@ -792,14 +793,25 @@ TEST_F(SortRealDocumentTest, AFolderOpenedScreenFirstShowsTheStartOfTheNameOrder
   }
   proxy = saved;
 
-  // A rescan asked before the rest was listed lists it first.
+  // A rescan asked before the rest was listed lists it first; so does the main
+  // loop, at its next idle turn when asked to.
   const std::string dir = sktest::MakeTempDir("screenfirst-rescan") + "/";
   for (int n = 1; n <= 60; ++n) sktest::WriteFile(dir + "P" + std::to_string(n) + ".jpg", "bytes");
   CSKDoc staged;
+  // Below the folder size where it pays, a folder opens whole.
   ASSERT_TRUE(staged.SetDocumentPath(dir, 40));
+  EXPECT_FALSE(staged.FolderOpeningPending());
+  EXPECT_EQ(staged.NumItems(), 60u);
+  ASSERT_TRUE(staged.SetDocumentPath(dir, 40, 60));
   ASSERT_TRUE(staged.FolderOpeningPending());
   EXPECT_EQ(staged.NumItems(), 48u);
   staged.Rescan(true);
+  EXPECT_FALSE(staged.FolderOpeningPending());
+  EXPECT_EQ(staged.NumItems(), 60u);
+  ASSERT_TRUE(staged.SetDocumentPath(dir, 40, 60));
+  EXPECT_EQ(staged.NumItems(), 48u);
+  staged.FinishFolderOpeningSoon();
+  for (int turn = 0; turn < 100 && staged.FolderOpeningPending(); ++turn) g_main_context_iteration(nullptr, FALSE);
   EXPECT_FALSE(staged.FolderOpeningPending());
   EXPECT_EQ(staged.NumItems(), 60u);
 }
