@@ -8,7 +8,9 @@
 # disk is used), named DSC_00001.JPG and on. Cold: an empty disk cache, and the
 # kernel's page cache dropped when this user may (else said so); warm: after one
 # whole open of the folder, with its caches kept. Each open stops at its first 40
-# (--first-only). Speed is measured here, never in tests.
+# (--first-only); a folder of 2,000 files or more opens screen first, as in the
+# window, and "rest listed" in the last report says what listing the rest cost and
+# when it was done. Speed is measured here, never in tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)

@@ -42,5 +42,8 @@ bool FolderOpenStartLibraries();
 void FolderOpenStopLibraries();
 // Opens the folder, sorted by file name (capture false) or capture time, and waits
 // until every thumbnail is ready (or with `firstOnly` the first `first`; allMs is then
-// the time to those). The image cache is made anew for each run.
+// the time to those). By name a big folder opens screen first, as in the window: the
+// rest is listed once the first `first` are ready (or CSKDoc::kFolderRestWaitMs
+// after they were asked), and with `firstOnly` right after them. The image cache is
+// made anew for each run.
 FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byCapture, bool firstOnly = false);
