@@ -269,6 +269,10 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
         }
       }
       result.allMs = MillisecondsSince(start);
+      // The cells counted are those the open waited for, before any rest is listed.
+      result.notReady = firstOnly ? result.firstCount - std::min(result.firstCount, grid.Ready())
+                                  : grid.Total() - grid.Ready();
+      result.errorTiles = grid.Errors();
       finishOpening();
       result.items = grid.Total();
       // Read while the sheet is open: closing the document may pause and restart the workers.
@@ -278,9 +282,6 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       if (firstMs < 0) firstMs = result.allMs;
       result.firstMs = firstMs;
       doc.RemoveDocumentItemPrecacher(&grid);
-      result.notReady = firstOnly ? result.firstCount - std::min(result.firstCount, grid.Ready())
-                                  : grid.Total() - grid.Ready();
-      result.errorTiles = grid.Errors();
       documents.doc = nullptr;
     }
     doc.RemoveDocumentItemViewer(&grid);
