@@ -668,12 +668,13 @@ size_t rescanFirstScreen(RescanDocument& document, const std::string& folderPath
   std::vector<Candidate> candidates;
   std::string keys;
   NumericSortKeyWriter writer;
-  // With pairs joined, a name whose stem another name shares may be a pair's cell.
+  // A name whose stem another name shares may be a pair's cell, or a stand-in that
+  // belongs to a photo and is not shown.
   std::unordered_map<std::string, int> stems;
   while (dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;
-    if (joinRawAndJpegFiles) ++stems[LowerStem(name)];
+    ++stems[LowerStem(name)];
     if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
     Candidate c{name, false, static_cast<uint32_t>(keys.size()), 0};
     c.valid = writer.Append(name, keys);
@@ -718,13 +719,17 @@ size_t rescanFirstScreen(RescanDocument& document, const std::string& folderPath
     record.name = c.name;
     if (!filter.accept(record, folder, c.name)) continue;
     if (record.typeCode == kTypeCodeIllegal) continue;
-    if (record.typeCode == kTypeCodeProxy || (joinRawAndJpegFiles && stems[LowerStem(c.name)] > 1)) {
+    const bool proxy = record.typeCode == kTypeCodeProxy;
+    const std::string stem = LowerStem(c.name);
+    // A sound's "SND_" name may belong to the photo of its number.
+    if (((joinRawAndJpegFiles || proxy) && stems[stem] > 1) || (proxy && stem.rfind("snd_", 0) == 0)) {
       stop = true;
       continue;
     }
     const bool raw = IsRaw(record.typeCode);
     auto* item = new CCachedImage(c.name, folder, record.typeCode, counters.nextDocumentCell++);
-    item->SetRenderRequestHighQuality(HighQualityRule(raw));
+    // As the listing makes them: a stand-in keeps the default rendering.
+    if (!proxy) item->SetRenderRequestHighQuality(HighQualityRule(raw));
     ++(raw ? counters.rawCount : counters.otherCount);
     fresh.push_back(item->GetPathKey());
     made.push_back(item);

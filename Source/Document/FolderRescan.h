@@ -63,8 +63,8 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
 // folder's names and the examination of those files alone, before the folder is
 // listed whole; rescanDocument then keeps them and makes the rest. Answers how many
 // it made, in name order from the first: it stops short at a file whose cell
-// depends on others (one shown as a stand-in, or one of a RAW+JPEG pair when pairs
-// are joined), so what it made is always the start of the sheet.
+// depends on others (a stand-in another file's name may claim, or one of a RAW+JPEG
+// pair when pairs are joined), so what it made is always the start of the sheet.
 // A folder of fewer than `fromNames` names gets none.
 size_t rescanFirstScreen(RescanDocument& document, const std::string& folder, size_t count, size_t fromNames,
                          RescanCounters& counters, bool joinRawAndJpegFiles);

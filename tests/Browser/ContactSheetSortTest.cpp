@@ -718,7 +718,8 @@ TEST_F(SortRealDocumentTest, SortsPhotosByCaptureTimeNameAndModel) {
 // A folder opened screen first shows the start of the sheet's name order at once,
 // and after the rest is listed the same cells, in the same order, as a folder opened
 // whole: what it stops short at is a file whose cell depends on other files (a RAW
-// of a pair, a stand-in), and a file the listing refuses is never shown.
+// of a pair, a stand-in of a photo's name or of a sound's), a stand-in of its own
+// name is a cell like a photo, and a file the listing refuses is never shown.
 TEST_F(SortRealDocumentTest, AFolderOpenedScreenFirstShowsTheStartOfTheNameOrderThenAllOfIt) {
   KIVPrefs prefs;
   const auto byName = [&](CSKDoc& d) {
@@ -751,8 +752,11 @@ TEST_F(SortRealDocumentTest, AFolderOpenedScreenFirstShowsTheStartOfTheNameOrder
        48},
       {"a bigger screen", {}, false, 60, 60},
       {"a pair stops the screen before it", {"IMG_3.CR2"}, false, 40, 4},
-      {"a stand-in stops it", {"IMG_2.txt"}, true, 40, 3},
-      {"a stand-in first: opened whole", {"0.txt"}, true, 40, 0},
+      {"a screen bigger than the folder", {}, false, 100, 72},
+      {"a stand-in of a photo's name stops it", {"IMG_2.txt"}, true, 40, 3},
+      {"a stand-in of a sound's name stops it", {"SND_0001.WAV"}, true, 100, 72},
+      {"a stand-in of its own name is a cell", {"0.txt"}, true, 40, 48},
+      {"a stand-in of a photo's name first: opened whole", {"0.txt", "0.jpg"}, true, 40, 0},
   };
   ProxySettings& proxy = GetProxySettings();
   const ProxySettings saved = proxy;
