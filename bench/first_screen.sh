@@ -8,7 +8,9 @@
 # disk is used), named DSC_00001.JPG and on. Cold: an empty disk cache, and the
 # kernel's page cache dropped when this user may (else said so); warm: after one
 # whole open of the folder, with its caches kept. Each open stops at its first 40
-# (--first-only). Speed is measured here, never in tests.
+# (--first-only); a folder of 2,000 files or more opens screen first, as in the
+# window, and "rest listed" in the last report says what listing the rest cost and
+# when it was done. Speed is measured here, never in tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -60,7 +62,14 @@ find_ms() {
 }
 
 uptime
-printf '%-8s %10s %10s %10s %10s %8s   %s\n' files "cold 40" "find cold" "warm 40" "find warm" "warm/find" "(runs: cold | warm | find warm)"
+printf '%-8s %10s %10s %10s %10s %8s %8s %8s   %s\n' files "cold 40" "find cold" "warm 40" "find warm" "warm/find" \
+  "pairwise" "cold/f" "(runs: cold | find cold | warm | find warm)"
+# The median of the ratios of two lists taken pair by pair: the load of the moment cancels.
+pairwise() {
+  local -n xs=$1 ys=$2
+  local k
+  for k in "${!xs[@]}"; do awk -v a="${xs[k]}" -v b="${ys[k]}" 'BEGIN { printf "%.3f\n", (b > 0 ? a / b : 0) }'; done | median
+}
 for n in $sizes; do
   make_folder "$n"
   f=$dir/f$n
@@ -86,8 +95,9 @@ for n in $sizes; do
   done
   mc=$(printf '%s\n' "${cold[@]}" | median) mw=$(printf '%s\n' "${warm[@]}" | median)
   mfc=$(printf '%s\n' "${fcold[@]}" | median) mfw=$(printf '%s\n' "${fwarm[@]}" | median)
-  printf '%-8s %7.1f ms %7.1f ms %7.1f ms %7.1f ms %8.2fx   (%s | %s | %s)\n' "$n" "$mc" "$mfc" "$mw" "$mfw" \
-    "$(awk -v a="$mw" -v b="$mfw" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "${cold[*]}" "${warm[*]}" "${fwarm[*]}"
+  printf '%-8s %7.1f ms %7.1f ms %7.1f ms %7.1f ms %8.2fx %7.2fx %7.2fx   (%s | %s | %s | %s)\n' "$n" "$mc" "$mfc" "$mw" "$mfw" \
+    "$(awk -v a="$mw" -v b="$mfw" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" "$(pairwise warm fwarm)" \
+    "$(pairwise cold fcold)" "${cold[*]}" "${fcold[*]}" "${warm[*]}" "${fwarm[*]}"
 done
 echo "last warm open's report ($n files):"
 sed 's/^/  /' "$dir/warm.out"

@@ -163,33 +163,107 @@ void CSKDoc::UnwatchFolder(const std::string& folder) {
   FileNotifications::RemoveFolderForNotifications(folder.c_str());
 }
 
-bool CSKDoc::SetDocumentPath(const std::string& path) {
+bool CSKDoc::SetDocumentPath(const std::string& path) { return SetDocumentPath(path, 0); }
+
+bool CSKDoc::SetDocumentPath(const std::string& path, size_t firstScreen, size_t fromNames) {
   if (m_documentClosed) return false;
   const std::string resolved = ResolvePath(path);
   if (!CheckFolder(resolved)) return false;
   EndSearch();
   DeleteLockFile();
+  CancelFolderRest();
+  ++m_folderOpenings;
+  m_folderSetAt = std::chrono::steady_clock::now();
   try {
     ItemsBracket bracket(true);
     RemoveCachedImages();
     InternalSetDocumentPath(resolved);
     CreateLockFile();
-    try {
-      // Work files of writes that died here are ours to clear, never to show; the
-      // listing names them, so a folder without any is not read a second time.
-      std::vector<std::string> workFileFolders;
-      PrefetchFirstRow(resolved);
-      rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG(),
-                     &workFileFolders);
-      for (const std::string& folder : workFileFolders) FILERemoveLeftoverWorkFiles(folder);
+    PrefetchFirstRow(resolved);
+    size_t made = 0;
+    // Only a sheet that starts sorted by name shows the start of the name order first.
+    if (firstScreen > 0 && FirstRowIsByName() && !PathUtils::IsMacAliasURL(resolved)) {
+      try {
+        made = rescanFirstScreen(*this, resolved, std::max(firstScreen, kFirstRowRecords), fromNames, m_counters,
+                                 CombinesRawPlusJPEG());
+      } catch (...) {
+        SKLog("Unexpected exception in CSKDoc->setDocumentPath: (3)");
+        RemoveCachedImages();
+        made = 0;
+      }
+    }
+    if (made > 0) {
+      m_restOfFolderPending = true;
+      // Without a sheet that draws it, the rest still comes.
+      m_folderRestSource = g_timeout_add(
+          kFolderRestWaitMs,
+          [](gpointer data) -> gboolean {
+            auto* doc = static_cast<CSKDoc*>(data);
+            doc->m_folderRestSource = 0;
+            doc->FinishFolderOpening();
+            return G_SOURCE_REMOVE;
+          },
+          this);
       AskFirstRowRecords();
-    } catch (...) {
-      SKLog("Unexpected exception in CSKDoc->setDocumentPath: (2)");
+    } else {
+      ListNewFolder();
     }
     m_lastRescanTime = GetSystemTickCount();
   } catch (...) {
     SKLog("Unexpected exception in CSKDoc->setDocumentPath: (1)");
   }
+  UpdateAllObserversWithDocumentCell(kAllDocumentCells, 0);
+  return true;
+}
+
+void CSKDoc::ListNewFolder() {
+  try {
+    // Work files of writes that died here are ours to clear, never to show; the
+    // listing names them, so a folder without any is not read a second time.
+    std::vector<std::string> workFileFolders;
+    rescanDocument(*this, GetPaths(), m_pItems, m_pDocumentItemIDs, m_counters, CombinesRawPlusJPEG(),
+                   &workFileFolders);
+    for (const std::string& folder : workFileFolders) FILERemoveLeftoverWorkFiles(folder);
+    AskFirstRowRecords();
+  } catch (...) {
+    SKLog("Unexpected exception in CSKDoc->setDocumentPath: (2)");
+  }
+}
+
+double CSKDoc::MillisecondsSinceFolderSet() const {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_folderSetAt).count();
+}
+
+void CSKDoc::CancelFolderRest() {
+  m_restOfFolderPending = false;
+  if (m_folderRestSource) g_source_remove(m_folderRestSource);
+  m_folderRestSource = 0;
+}
+
+void CSKDoc::FinishFolderOpeningSoon() {
+  if (!m_restOfFolderPending) return;
+  if (m_folderRestSource) g_source_remove(m_folderRestSource);
+  m_folderRestSource = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* doc = static_cast<CSKDoc*>(data);
+        doc->m_folderRestSource = 0;
+        doc->FinishFolderOpening();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+bool CSKDoc::FinishFolderOpening() {
+  if (!m_restOfFolderPending) return false;
+  CancelFolderRest();
+  if (m_documentClosed || m_documentPaths.empty()) return false;
+  try {
+    ItemsBracket bracket(true);
+    ListNewFolder();
+  } catch (...) {
+    SKLog("Unexpected exception in CSKDoc->finishFolderOpening");
+  }
+  m_lastRescanTime = GetSystemTickCount();
   UpdateAllObserversWithDocumentCell(kAllDocumentCells, 0);
   return true;
 }
@@ -516,6 +590,8 @@ void CSKDoc::Rescan(bool force) {
     return;
   }
   if (m_documentPaths.empty()) return;
+  // A folder opened screen first is listed whole before anything is compared.
+  if (FinishFolderOpening()) return;
   const uint32_t elapsed = GetSystemTickCount() - m_lastRescanTime;
   if (!force && elapsed < kRescanIntervalTicks) {
     // A folder change inside the interval is not dropped: it rescans when the interval ends.
@@ -568,6 +644,7 @@ void CSKDoc::Close() {
   // Before the flag: a closed document names no folder, and the lock file would stay behind.
   DeleteLockFile();
   m_documentClosed = 1;
+  CancelFolderRest();
   if (m_deferredRescanSource) g_source_remove(m_deferredRescanSource);
   m_deferredRescanSource = 0;
   if (m_preferencesObserver) SKNotificationCenter::RemoveObserver(m_preferencesObserver);

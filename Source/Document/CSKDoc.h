@@ -5,6 +5,7 @@
 // the busy counter is raised (so the item vector is stable).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -133,6 +134,26 @@ class CSKDoc : public DocumentHandle,
   // ---- Folders ----
   // Makes the folder the only one and rescans; false when the folder is in use.
   bool SetDocumentPath(const std::string& path);
+  // The same for a sheet sorted by name whose first screen holds `firstScreen`
+  // cells, in a folder of at least `fromNames` names: those files are made into
+  // items and shown first, and the rest of the folder waits for FinishFolderOpening
+  // (a rescan does it first; the main loop does it kFolderRestWaitMs later at the
+  // latest). Where the first screen cannot be told from the names, or for a
+  // firstScreen of 0, the folder opens whole at once.
+  bool SetDocumentPath(const std::string& path, size_t firstScreen, size_t fromNames = kScreenFirstFromNames);
+  // Below this many names a folder is listed whole in less time than a screen takes.
+  static constexpr size_t kScreenFirstFromNames = 2000;
+  // How long after a screen-first open a sheet waits for its first screen to be
+  // drawn before it lists the rest anyway.
+  static constexpr int kFolderRestWaitMs = 500;
+  // Lists the rest of a folder opened screen first; false when nothing waited.
+  bool FinishFolderOpening();
+  // The same at the main loop's next idle turn (a sheet whose first screen is drawn).
+  void FinishFolderOpeningSoon();
+  // Counts the folders set: a sheet tells one opening from the next.
+  uint32_t FolderOpenings() const { return m_folderOpenings; }
+  double MillisecondsSinceFolderSet() const;
+  bool FolderOpeningPending() const { return m_restOfFolderPending; }
   // Adds a folder and rescans; false when closed or the folder is in use.
   bool SetAdditionalDocumentPath(const std::string& path);
   // Replaces all folders by one without rescanning; false when closed.
@@ -381,6 +402,8 @@ class CSKDoc : public DocumentHandle,
   static bool FirstRowIsByName();
   void PrefetchFirstRow(const std::string& folder);
   bool CheckFolder(const std::string& resolved);
+  // The listing of the folders just set, their leftovers cleared and the first row asked.
+  void ListNewFolder();
 
   std::vector<CCachedImage*> m_pItems;
   std::vector<uint32_t> m_pDocumentItemIDs;
@@ -392,6 +415,12 @@ class CSKDoc : public DocumentHandle,
   bool m_hasDocumentName = false;
   RescanCounters m_counters;
   uint32_t m_lastRescanTime = 0;
+  // The folder was opened screen first: the rest of it is not listed yet.
+  bool m_restOfFolderPending = false;
+  unsigned m_folderRestSource = 0;
+  uint32_t m_folderOpenings = 0;
+  std::chrono::steady_clock::time_point m_folderSetAt;
+  void CancelFolderRest();
   // A change rescan that came too soon after the last one, waiting for the interval.
   unsigned m_deferredRescanSource = 0;
   uint8_t m_lastRescanDigest[16] = {};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include "Foundation/DirCache.h"
 #include "Foundation/FindFiles.h"
 #include "Foundation/MD5.h"
+#include "Foundation/NumericSortKeyWriter.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
@@ -646,6 +648,100 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
   }
   if (chatty) SKLog("RESCAN COMPLETE");
   return changed;
+}
+
+size_t rescanFirstScreen(RescanDocument& document, const std::string& folderPath, size_t count, size_t fromNames,
+                         RescanCounters& counters, bool joinRawAndJpegFiles) {
+  if (count == 0) return 0;
+  const std::string folder = PathUtils::AddTrailingSlash(folderPath);
+  std::lock_guard<std::recursive_mutex> hold(GetRescanLock());
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  MD5Context unused;
+  MD5Init(&unused);
+  ContactSheetFilter filter(&unused);
+  struct Candidate {
+    std::string name;
+    bool valid;
+    uint32_t keyOffset, keyLength;
+  };
+  std::vector<Candidate> candidates;
+  std::string keys;
+  NumericSortKeyWriter writer;
+  // A name whose stem another name shares may be a pair's cell, or a stand-in that
+  // belongs to a photo and is not shown.
+  std::unordered_map<std::string, int> stems;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    ++stems[LowerStem(name)];
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    Candidate c{name, false, static_cast<uint32_t>(keys.size()), 0};
+    c.valid = writer.Append(name, keys);
+    c.keyLength = static_cast<uint32_t>(keys.size() - c.keyOffset);
+    candidates.push_back(std::move(c));
+  }
+  if (candidates.size() < fromNames) {
+    closedir(dir);
+    return 0;
+  }
+  // The types the sort cache keeps for the folder are read while the names are ordered.
+  filter.ReadKeptTypesAhead(folder);
+  DiskUtils::FolderEntryStat examine(folder, dirfd(dir));
+  // The sheet's name order: collation keys, then their validity, then the bytes.
+  const auto compare = [&keys](const Candidate& a, const Candidate& b) {
+    const int c = std::string_view(keys).substr(a.keyOffset, a.keyLength).compare(
+        std::string_view(keys).substr(b.keyOffset, b.keyLength));
+    if (c != 0) return c;
+    if (a.valid && b.valid) return 0;
+    if (a.valid != b.valid) return a.valid ? -1 : 1;
+    return a.name.compare(b.name);
+  };
+  const auto before = [&compare](const Candidate& a, const Candidate& b) { return compare(a, b) < 0; };
+  // The shown files are the first candidates but those the filter refuses: a few
+  // more than the screen are ordered, and more when too many were refused.
+  std::vector<CCachedImage*> made;
+  std::vector<string_key> fresh;
+  size_t ordered = 0, next = 0;
+  bool stop = false;
+  while (!stop && made.size() < count && next < candidates.size()) {
+    if (next == ordered) {
+      const size_t more = std::min(candidates.size(), ordered + std::max<size_t>(count * 2, 64));
+      std::partial_sort(candidates.begin() + static_cast<std::ptrdiff_t>(ordered),
+                        candidates.begin() + static_cast<std::ptrdiff_t>(more), candidates.end(), before);
+      ordered = more;
+    }
+    const Candidate& c = candidates[next++];
+    // A name the sheet cannot tell from the next one: where it goes depends on more.
+    if (next < candidates.size() && next < ordered && compare(c, candidates[next]) == 0) break;
+    DiskUtils::FileInfo record;
+    if (!examine.Fill(record, c.name.c_str())) continue;  // gone: the listing will not see it either
+    record.name = c.name;
+    if (!filter.accept(record, folder, c.name)) continue;
+    if (record.typeCode == kTypeCodeIllegal) continue;
+    const bool proxy = record.typeCode == kTypeCodeProxy;
+    const std::string stem = LowerStem(c.name);
+    // A sound's "SND_" name may belong to the photo of its number.
+    if (((joinRawAndJpegFiles || proxy) && stems[stem] > 1) || (proxy && stem.rfind("snd_", 0) == 0)) {
+      stop = true;
+      continue;
+    }
+    const bool raw = IsRaw(record.typeCode);
+    auto* item = new CCachedImage(c.name, folder, record.typeCode, counters.nextDocumentCell++);
+    // As the listing makes them: a stand-in keeps the default rendering.
+    if (!proxy) item->SetRenderRequestHighQuality(HighQualityRule(raw));
+    ++(raw ? counters.rawCount : counters.otherCount);
+    fresh.push_back(item->GetPathKey());
+    made.push_back(item);
+  }
+  closedir(dir);
+  // The listing that follows reads their sort data with the rest.
+  ContactSheetFilter::Shown taken;
+  filter.TakeShown(taken);
+  for (CCachedImage* item : made) document.AddCachedImage(item);
+  if (SKCache::CacheExists() && !fresh.empty()) SKCache::GetCache()->ResetRecordsOfNewItems(fresh);
+  document.BuildDocumentItemIDs();
+  return made.size();
 }
 
 void rescanQueryResults(RescanDocument& document, const std::vector<std::string>& filePaths,

@@ -59,6 +59,16 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
                     RescanCounters& counters, bool joinRawAndJpegFiles,
                     std::vector<std::string>* workFileFolders = nullptr);
 
+// The first `count` files a sheet sorted by name shows, made into items from the
+// folder's names and the examination of those files alone, before the folder is
+// listed whole; rescanDocument then keeps them and makes the rest. Answers how many
+// it made, in name order from the first: it stops short at a file whose cell
+// depends on others (a stand-in another file's name may claim, or one of a RAW+JPEG
+// pair when pairs are joined), so what it made is always the start of the sheet.
+// A folder of fewer than `fromNames` names gets none.
+size_t rescanFirstScreen(RescanDocument& document, const std::string& folder, size_t count, size_t fromNames,
+                         RescanCounters& counters, bool joinRawAndJpegFiles);
+
 // The same for a search-results document, whose files are a list of paths: files of
 // unknown format or gone are left out (no proxies), and there is no digest, so the
 // items are rebuilt every time. The unknown counter stays 0.

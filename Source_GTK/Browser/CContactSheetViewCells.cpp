@@ -141,6 +141,7 @@ void CContactSheetView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
     const bool renaming = m_modalOperationInProgress == kContactSheetBusyRenaming;
     CreateCachedRoundRects();
     CThumbnailView::DoDrawRect(context, dirty);
+    if (!renaming) NoteFirstScreenDrawn();
     if (m_modalOperationInProgress & ~static_cast<uint32_t>(kContactSheetBusyRenaming)) return;
     if (m_dragSessionInProgress) {
       if (m_draggingArrangement) {

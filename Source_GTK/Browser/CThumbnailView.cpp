@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
+#include "Document/CSKDoc.h"
 #include "Foundation/AppTimerWork.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
@@ -470,6 +472,7 @@ void CThumbnailView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
   cairo_set_source_rgb(context, background[0], background[1], background[2]);
   cairo_rectangle(context, dirty.x, dirty.y, dirty.width, dirty.height);
   cairo_fill(context);
+  WatchFirstScreenOfOpening();
   if (m_cellHeight == 0 || m_countItems == 0 || m_numThumbsWide == 0) return;
   if (!(dirty.width > 0) || !(dirty.height > 0)) return;
 
@@ -566,7 +569,44 @@ bool CThumbnailView::DrawCell(cairo_t* context, uint32_t visibleCell) {
     }
   }
   if (pending) AppUtils::RequestCacheHousekeeping();
+  if (!m_firstScreenDone) {
+    if (!pending || m_drewErrorTile) m_finishedCells[visibleCell] = documentCell;
+    else m_finishedCells.erase(visibleCell);
+  }
   return pending;
+}
+
+void CThumbnailView::WatchFirstScreenOfOpening() {
+  if (!m_pDocument || (m_firstScreenDocument == m_pDocument && m_firstScreenOpening == m_pDocument->FolderOpenings()))
+    return;
+  // What was drawn before belongs to the folder before.
+  m_firstScreenDocument = m_pDocument;
+  m_firstScreenOpening = m_pDocument->FolderOpenings();
+  m_firstScreenDone = false;
+  m_finishedCells.clear();
+}
+
+void CThumbnailView::NoteFirstScreenDrawn() {
+  if (!m_pDocument || m_firstScreenDocument != m_pDocument) return;
+  if (m_firstScreenDone || m_countItems == 0 || m_cellHeight == 0 || m_numThumbsWide == 0 || m_boundsHeight <= 0)
+    return;
+  const uint64_t firstRow = m_visibleStart / m_cellHeight;
+  const uint64_t lastRow = (static_cast<uint64_t>(m_visibleStart) + static_cast<uint64_t>(m_boundsHeight) - 1) / m_cellHeight;
+  const uint64_t from = firstRow * m_numThumbsWide;
+  const uint64_t to = std::min<uint64_t>((lastRow + 1) * m_numThumbsWide, m_countItems);
+  for (uint64_t cell = from; cell < to; ++cell) {
+    const auto found = m_finishedCells.find(static_cast<uint32_t>(cell));
+    if (found == m_finishedCells.end() || found->second != VisibleCellToDocumentCell(static_cast<uint32_t>(cell)))
+      return;
+  }
+  m_firstScreenDone = true;
+  m_finishedCells.clear();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  SKLog("First screen drawn: %llu cells of %s, %.1f ms after the folder was set (clock %lld.%06ld)",
+        static_cast<unsigned long long>(to - from), m_pDocument->PrimaryDocumentPath().c_str(),
+        m_pDocument->MillisecondsSinceFolderSet(), static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+  m_pDocument->FinishFolderOpeningSoon();
 }
 
 void CThumbnailView::InvalidateCell(uint32_t visibleCell, uint32_t documentCell) {

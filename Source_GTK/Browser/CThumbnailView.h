@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,11 @@ class CThumbnailView : public Gtk::Box, public DocumentItemViewer, public Docume
   // Whether the last cell drawn is of a file that could not be read (its read
   // failed, or it shows the error tile).
   bool LastCellFailed() const { return m_drewErrorTile; }
+  // After a drawing pass of the grid: once every visible cell of the folder last
+  // opened has been drawn with its final picture (or its error tile), logs it, once
+  // per opening, and lets the document list the rest of a folder opened screen first.
+  void NoteFirstScreenDrawn();
+  void WatchFirstScreenOfOpening();
   void InvalidateCell(uint32_t visibleCell, uint32_t documentCell);
   void InvalidateCell(uint32_t visibleCell, uint32_t documentCell, uint8_t hints);
   void RedrawCell(uint32_t visibleCell);
@@ -224,6 +230,12 @@ class CThumbnailView : public Gtk::Box, public DocumentItemViewer, public Docume
   uint32_t m_countItems = 0;
   bool m_initialUpdateCalled = false;
   bool m_drewErrorTile = false;
+  // The opening whose first screen is watched, and the document cell each visible
+  // cell last showed finished.
+  const CSKDoc* m_firstScreenDocument = nullptr;
+  uint32_t m_firstScreenOpening = 0;
+  bool m_firstScreenDone = false;
+  std::unordered_map<uint32_t, uint32_t> m_finishedCells;
   bool m_textHugsImage = false;
   bool m_userScrolled = false;
   uint32_t m_nextPrecacheIdx = 0;

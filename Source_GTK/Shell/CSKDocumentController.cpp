@@ -33,6 +33,9 @@
 namespace {
 
 CSKDocumentController* s_shared = nullptr;
+// More cells than a browser window shows at once: a folder opened screen first
+// has all of its first screen at once.
+constexpr size_t kWindowFirstScreenCells = 256;
 
 std::string FillIn(const char* format, const std::string& path) {
   std::string text = format;
@@ -156,8 +159,9 @@ CSKDoc* CSKDocumentController::DocumentContainingPath(const std::string& path) {
   return nullptr;
 }
 
-bool CSKDocumentController::IsEmptyAndAccepts(CSKDoc* document, const std::string& path) {
-  return document && document->IsEmptyDocument() && document->SetDocumentPath(path);
+bool CSKDocumentController::IsEmptyAndAccepts(CSKDoc* document, const std::string& path, bool screenFirst) {
+  return document && document->IsEmptyDocument() &&
+         document->SetDocumentPath(path, screenFirst ? kWindowFirstScreenCells : 0);
 }
 
 CSKDoc* CSKDocumentController::NewDocumentFromPath(const std::string& path, const std::vector<std::string>* select) {
@@ -182,7 +186,7 @@ CSKDoc* CSKDocumentController::NewDocumentFromPath(const std::string& path, cons
 
   if (ContactSheetWindow* key = browser.KeyContactSheetWindow()) {
     CSKDoc* shown = browser.SelectedDocument(key);
-    if (IsEmptyAndAccepts(shown, resolved)) {
+    if (IsEmptyAndAccepts(shown, resolved, selection.empty())) {
       shown->SelectFilesInArray(selection);
       browser.FocusSelectedContactSheet(key);
       if (GetLaunchingSettings().fileSysNavigatorShowPath != 0) browser.NavigateToPath(key, resolved);
@@ -191,7 +195,8 @@ CSKDoc* CSKDocumentController::NewDocumentFromPath(const std::string& path, cons
   }
 
   auto document = std::make_unique<CSKDoc>();
-  if (!document->SetDocumentPath(resolved)) return nullptr;
+  // A selection to show needs every file listed; else the first screen comes first.
+  if (!document->SetDocumentPath(resolved, selection.empty() ? kWindowFirstScreenCells : 0)) return nullptr;
   document->SelectFilesInArray(selection);
   CSKDoc* doc = document.release();
   AddDocument(doc);

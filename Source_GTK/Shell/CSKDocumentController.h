@@ -156,7 +156,7 @@ class CSKDocumentController {
   static void RunAtNextTurn(std::function<void()> callback);
 
  private:
-  bool IsEmptyAndAccepts(CSKDoc* document, const std::string& path);
+  bool IsEmptyAndAccepts(CSKDoc* document, const std::string& path, bool screenFirst);
   void AddDocument(CSKDoc* document);
   bool QuitWithMessage(const char* message);
   bool CloseWithoutQuestions();

@@ -1,5 +1,6 @@
 #include "Browser/ContactSheetSort.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "Foundation/VTDateTime.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVPrefs.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKSortCache.h"
 #include "Variables/ExpandVariables.h"
@@ -711,6 +713,111 @@ TEST_F(SortRealDocumentTest, SortsPhotosByCaptureTimeNameAndModel) {
   sorter.Options().primaryCustomSort = "{model}";
   sorter.Options().secondaryCustomSort.clear();
   EXPECT_EQ(run(kSortByFirstCustom), (std::vector<std::string>{"d.jpg", "c.jpg", "b.jpg", "a.jpg"}));
+}
+
+// A folder opened screen first shows the start of the sheet's name order at once,
+// and after the rest is listed the same cells, in the same order, as a folder opened
+// whole: what it stops short at is a file whose cell depends on other files (a RAW
+// of a pair, a stand-in of a photo's name or of a sound's), a stand-in of its own
+// name is a cell like a photo, and a file the listing refuses is never shown.
+TEST_F(SortRealDocumentTest, AFolderOpenedScreenFirstShowsTheStartOfTheNameOrderThenAllOfIt) {
+  KIVPrefs prefs;
+  const auto byName = [&](CSKDoc& d) {
+    CSKDocSortSource source(&d, &prefs);
+    std::vector<uint32_t> arranged, sorted, view;
+    uint32_t count = 0;
+    ContactSheetSorter sorter({arranged, sorted, view, count});
+    sorter.SetSource(&source);
+    sorter.Options().sortType = kSortByFilename;
+    if (sorter.FillFromDocument()) sorter.Start();
+    while (sorter.IsSorting() && !sorter.FireSortTimer(ContactSheetSortBudget::Units(1u << 20))) {
+    }
+    std::vector<std::string> names;
+    for (uint32_t cell : view) {
+      std::string text = d.ItemName(cell);
+      if (d.ItemHasCompanion(cell)) text += " + " + d.ItemCompanionName(cell);
+      names.push_back(text);
+    }
+    return names;
+  };
+  struct Case {
+    const char* label;
+    std::vector<std::string> extra;  // beside IMG_1.jpg to IMG_70.jpg, a.JPG and B.jpg
+    bool proxies;
+    size_t screen;
+    size_t first;  // the cells shown before the rest is listed (0: opened whole)
+  };
+  const Case cases[] = {
+      {"numbers by value, hidden files and folders left out", {".hidden.jpg", "IMG_05.jpg/", "notes.txt"}, false, 40,
+       48},
+      {"a bigger screen", {}, false, 60, 60},
+      {"a pair stops the screen before it", {"IMG_3.CR2"}, false, 40, 4},
+      {"a screen bigger than the folder", {}, false, 100, 72},
+      {"a stand-in of a photo's name stops it", {"IMG_2.txt"}, true, 40, 3},
+      {"a stand-in of a sound's name stops it", {"SND_0001.WAV"}, true, 100, 72},
+      {"a stand-in of its own name is a cell", {"0.txt"}, true, 40, 48},
+      {"a stand-in of a photo's name first: opened whole", {"0.txt", "0.jpg"}, true, 40, 0},
+  };
+  ProxySettings& proxy = GetProxySettings();
+  const ProxySettings saved = proxy;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    proxy.includeUnknownFilesAsProxies = c.proxies;
+    const std::string dir = sktest::MakeTempDir("screenfirst") + "/";
+    // Made out of name order, so the listing's order is not the sheet's.
+    for (int n = 70; n >= 1; n -= 2) sktest::WriteFile(dir + "IMG_" + std::to_string(n) + ".jpg", "bytes");
+    for (int n = 1; n <= 70; n += 2) sktest::WriteFile(dir + "IMG_" + std::to_string(n) + ".jpg", "bytes");
+    sktest::WriteFile(dir + "B.jpg", "bytes");
+    sktest::WriteFile(dir + "a.JPG", "bytes");
+    for (const std::string& name : c.extra) {
+      if (name.back() == '/') std::filesystem::create_directory(dir + name);
+      else sktest::WriteFile(dir + name, "bytes");
+    }
+    CSKDoc whole;
+    ASSERT_TRUE(whole.SetDocumentPath(dir));
+    const std::vector<std::string> all = byName(whole);
+    ASSERT_GE(all.size(), 72u);
+
+    CSKDoc staged;
+    ASSERT_TRUE(staged.SetDocumentPath(dir, c.screen, 0));
+    EXPECT_EQ(staged.FolderOpeningPending(), c.first > 0);
+    const std::vector<std::string> shown = byName(staged);
+    if (c.first > 0) {
+      ASSERT_EQ(shown.size(), c.first);
+      EXPECT_EQ(shown, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.first)));
+      EXPECT_TRUE(staged.FinishFolderOpening());
+    }
+    EXPECT_FALSE(staged.FolderOpeningPending());
+    EXPECT_FALSE(staged.FinishFolderOpening());
+    EXPECT_EQ(byName(staged), all);
+    EXPECT_EQ(staged.NumItems(), whole.NumItems());
+    EXPECT_EQ(staged.NumRAWItems(), whole.NumRAWItems());
+    EXPECT_EQ(staged.NumOtherItems(), whole.NumOtherItems());
+    EXPECT_EQ(staged.NumUnknownItems(), whole.NumUnknownItems());
+  }
+  proxy = saved;
+
+  // A rescan asked before the rest was listed lists it first; so does the main
+  // loop, at its next idle turn when asked to.
+  const std::string dir = sktest::MakeTempDir("screenfirst-rescan") + "/";
+  for (int n = 1; n <= 60; ++n) sktest::WriteFile(dir + "P" + std::to_string(n) + ".jpg", "bytes");
+  CSKDoc staged;
+  // Below the folder size where it pays, a folder opens whole.
+  ASSERT_TRUE(staged.SetDocumentPath(dir, 40));
+  EXPECT_FALSE(staged.FolderOpeningPending());
+  EXPECT_EQ(staged.NumItems(), 60u);
+  ASSERT_TRUE(staged.SetDocumentPath(dir, 40, 60));
+  ASSERT_TRUE(staged.FolderOpeningPending());
+  EXPECT_EQ(staged.NumItems(), 48u);
+  staged.Rescan(true);
+  EXPECT_FALSE(staged.FolderOpeningPending());
+  EXPECT_EQ(staged.NumItems(), 60u);
+  ASSERT_TRUE(staged.SetDocumentPath(dir, 40, 60));
+  EXPECT_EQ(staged.NumItems(), 48u);
+  staged.FinishFolderOpeningSoon();
+  for (int turn = 0; turn < 100 && staged.FolderOpeningPending(); ++turn) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_FALSE(staged.FolderOpeningPending());
+  EXPECT_EQ(staged.NumItems(), 60u);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t kCellSize = 256;
 constexpr auto kTick = std::chrono::milliseconds(100);  // the application timer
 constexpr auto kRedraw = std::chrono::milliseconds(5);
+constexpr auto kFirstScreenWait = std::chrono::milliseconds(CSKDoc::kFolderRestWaitMs);
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -54,6 +55,7 @@ class Grid : public DocumentItemViewer, public DocumentItemPrecacher {
   void SetOrder(std::vector<uint32_t> order) {
     m_order = std::move(order);
     m_ready.assign(m_order.size(), 0);
+    m_top = m_nextPrecache = m_count = m_errors = 0;
   }
 
   bool GridThumbnail(int32_t& size, uint32_t& displayProfileID) override {
@@ -204,17 +206,31 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
     Grid grid(doc, first);
     doc.AddDocumentItemViewer(&grid);
     Clock::time_point step = Clock::now();
-    const bool listed = doc.SetDocumentPath(folder);
+    // A sheet sorted by name shows its first screen before the rest is listed.
+    const bool listed = doc.SetDocumentPath(folder, byCapture ? 0 : first);
     result.listedMs = MillisecondsSince(step);
+    const int32_t sortType = byCapture ? kSortByCaptureTime : kSortByFilename;
+    // The rest of a folder opened screen first, listed and sorted in; the cells
+    // already ready stay so.
+    const auto finishOpening = [&] {
+      const Clock::time_point rest = Clock::now();
+      if (!doc.FinishFolderOpening()) return;
+      grid.SetOrder(SortedCells(doc, sortType));
+      grid.Update();
+      result.restMs = MillisecondsSince(rest);
+      result.restAt = MillisecondsSince(start);
+    };
     if (listed) {
       result.opened = true;
       documents.doc = &doc;
+      // Fewer cells than the screen's: the screen is not whole without the rest.
+      if (doc.FolderOpeningPending() && doc.NumItems() < first) finishOpening();
       step = Clock::now();
-      grid.SetOrder(SortedCells(doc, byCapture ? kSortByCaptureTime : kSortByFilename));
+      grid.SetOrder(SortedCells(doc, sortType));
       result.sortedMs = MillisecondsSince(step);
       doc.AddDocumentItemPrecacher(&grid);
-      result.items = grid.Total();
       result.firstCount = std::min(first, grid.Total());
+      const Clock::time_point asked = Clock::now();
       double firstMs = -1;
       Clock::time_point lastProgress = Clock::now();
       size_t lastReady = 0;
@@ -225,7 +241,10 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       // than the program does only keeps the workers from the cache's lock.
       bool housekeeping = true;
       Clock::time_point nextTick = Clock::now();
-      while (grid.Ready() < grid.Total() && !(firstOnly && firstMs >= 0)) {
+      while ((grid.Ready() < grid.Total() || doc.FolderOpeningPending()) && !(firstOnly && firstMs >= 0)) {
+        // As the window does: the rest once the first screen is drawn, or a while
+        // after its cells were asked.
+        if (doc.FolderOpeningPending() && (firstMs >= 0 || Clock::now() - asked > kFirstScreenWait)) finishOpening();
         if (Clock::now() >= nextTick || (housekeeping && cache->QueueRunningLow())) {
           if (housekeeping) cache->QueryNeededItems();
           cache->QueryPrecacheItems();
@@ -250,6 +269,12 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
         }
       }
       result.allMs = MillisecondsSince(start);
+      // The cells counted are those the open waited for, before any rest is listed.
+      result.notReady = firstOnly ? result.firstCount - std::min(result.firstCount, grid.Ready())
+                                  : grid.Total() - grid.Ready();
+      result.errorTiles = grid.Errors();
+      finishOpening();
+      result.items = grid.Total();
       // Read while the sheet is open: closing the document may pause and restart the workers.
       result.workerThreads = cache->GetWorkerThreadCount();
       result.workersAtOnce = cache->GetBaseActiveLimit();
@@ -257,9 +282,6 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
       if (firstMs < 0) firstMs = result.allMs;
       result.firstMs = firstMs;
       doc.RemoveDocumentItemPrecacher(&grid);
-      result.notReady = firstOnly ? result.firstCount - std::min(result.firstCount, grid.Ready())
-                                  : grid.Total() - grid.Ready();
-      result.errorTiles = grid.Errors();
       documents.doc = nullptr;
     }
     doc.RemoveDocumentItemViewer(&grid);

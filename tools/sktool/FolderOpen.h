@@ -14,7 +14,10 @@ struct FolderOpenResult {
   size_t items = 0;
   size_t firstCount = 0;   // min(first, items)
   double madeMs = 0;       // the document made
-  double listedMs = 0;     // the folder listed into it (rescan, sort data)
+  double listedMs = 0;     // the folder listed into it (rescan, sort data); opened
+                           // screen first, its first screen only
+  double restMs = 0;       // opened screen first: the rest listed and sorted in
+  double restAt = 0;       // and when that ended, from the open
   double sortedMs = 0;     // its cells sorted
   double firstMs = 0;      // from the open to the first `firstCount` thumbnails ready
   double allMs = 0;        // to every thumbnail ready
@@ -39,5 +42,8 @@ bool FolderOpenStartLibraries();
 void FolderOpenStopLibraries();
 // Opens the folder, sorted by file name (capture false) or capture time, and waits
 // until every thumbnail is ready (or with `firstOnly` the first `first`; allMs is then
-// the time to those). The image cache is made anew for each run.
+// the time to those). By name a big folder opens screen first, as in the window: the
+// rest is listed once the first `first` are ready (or CSKDoc::kFolderRestWaitMs
+// after they were asked), and with `firstOnly` right after them. The image cache is
+// made anew for each run.
 FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byCapture, bool firstOnly = false);

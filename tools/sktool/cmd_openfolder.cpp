@@ -47,6 +47,7 @@ SKTOOL_COMMAND(CmdOpenFolder, "open-folder",
   FolderOpenStopLibraries();
   if (!r.opened) return sktool::Fail("cannot open " + positional[0] + " as a contact sheet");
   std::printf("document made: %.1f ms, listed: %.1f ms, sorted: %.1f ms\n", r.madeMs, r.listedMs, r.sortedMs);
+  if (r.restAt > 0) std::printf("rest listed: %.1f ms, done at %.1f ms\n", r.restMs, r.restAt);
   std::printf("first %zu: %.1f ms\n", r.firstCount, r.firstMs);
   if (!firstOnly) std::printf("all %zu: %.1f ms\n", r.items, r.allMs);
   if (r.notReady) std::printf("not ready: %zu\n", r.notReady);

@@ -161,6 +161,57 @@ TEST_F(StartupLastFolder, TheFoldersOpenAtQuitComeBackAsTabsWithTheFrontOneInFro
   Quit(running, window);
 }
 
+// The program logs the moment the first screen of an opened folder is drawn, every
+// visible cell with its picture or its error tile, once for the folder however often
+// the grid is drawn again; a big folder, whose first screen comes before the rest
+// of it is listed, too.
+TEST_F(StartupLastFolder, TheFirstScreenDrawnIsLoggedOncePerOpenedFolder) {
+  const std::string photo = sktest::TestDataPath("jpeg/exif/Canon_EOS_1000D.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(photo);
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"));
+  struct Case {
+    const char* label;
+    int links;          // hard links of one photo, beside the files below
+    bool cut;           // a JPEG cut short: an error tile
+    const char* cells;  // what the line says, or "" for any count
+  };
+  const Case cases[] = {{"three photos", 0, false, "3"}, {"two photos and a damaged one", 0, true, "3"},
+                        {"a folder opened screen first", 2100, false, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string folder = std::filesystem::canonical(sktest::MakeTempDir("firstscreen")).string() + "/Shots";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(photo, folder + "/a.jpg");
+    std::filesystem::copy_file(sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg"), folder + "/b.jpg");
+    if (c.cut) sktest::WriteFile(folder + "/c.jpg", sktest::ReadFile(photo).substr(0, 200));
+    else if (c.links == 0) std::filesystem::copy_file(photo, folder + "/c.jpg");
+    for (int i = 0; i < c.links; ++i) std::filesystem::create_hard_link(folder + "/a.jpg", folder + "/IMG_" + std::to_string(i) + ".jpg");
+    const size_t from = sktest::ReadFile(log).size();
+    Program running({program, folder});
+    const std::string line = "First screen drawn: ";
+    const std::string of = " cells of " + folder + "/, ";
+    ASSERT_TRUE(sktest::WaitUntil([&] { return LogSince(from).find(line) != std::string::npos; }, 120)) << LogSince(from);
+    const std::string window = running.Window();
+    ASSERT_FALSE(window.empty());
+    // Drawn again (the window raised), it is not logged again.
+    sktest::Run({"xdotool", "windowactivate", "--sync", window});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::string text = LogSince(from);
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << text;
+    const size_t cellsEnd = text.find(of, at);
+    ASSERT_NE(cellsEnd, std::string::npos) << text.substr(at, 200);
+    const std::string cells = text.substr(at + line.size(), cellsEnd - at - line.size());
+    if (*c.cells) {
+      EXPECT_EQ(cells, c.cells) << text.substr(at, 200);
+    } else {
+      EXPECT_GT(std::atoi(cells.c_str()), 3) << text.substr(at, 200);
+    }
+    Quit(running, window);
+  }
+}
+
 TEST_F(StartupLastFolder, OpenAFolderWithTheChooserCancelledLeavesAWindow) {
   SetPref("set-int", "StartupOperation", "1");
   const size_t from = sktest::ReadFile(log).size();
