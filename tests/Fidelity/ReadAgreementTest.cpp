@@ -142,6 +142,7 @@ std::vector<Reading> ReadAll(int need) {
   const std::vector<Dump> dumps = skfidelity::ExiftoolArgsDumps(paths);
   for (size_t k = 0; k < all.size(); ++k) all[k].exiftool = dumps[k];
   if (need & kInfo) {
+    sktest::RestartWatchdog();
     std::vector<std::string> argv{sktest::SktoolPath(), "info"};
     argv.insert(argv.end(), paths.begin(), paths.end());
     std::istringstream in(sktest::Run(argv).out);
@@ -156,6 +157,8 @@ std::vector<Reading> ReadAll(int need) {
   }
   auto each = [&](int bit, const std::vector<std::string>& command, Fields Reading::*into, bool jpegOnly) {
     if (!(need & bit)) return;
+    // Each reading of every file is a step of its own for the watchdog.
+    sktest::RestartWatchdog();
     std::vector<std::string> some;
     std::vector<size_t> which;
     for (size_t k = 0; k < all.size(); ++k)

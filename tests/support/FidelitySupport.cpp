@@ -159,6 +159,8 @@ sktest::RunResult PeerRunOnce(std::vector<std::string> argv, const std::string& 
 std::vector<Dump> ExiftoolArgsDumps(const std::vector<std::string>& paths) {
   std::vector<Dump> dumps;
   for (const std::string& p : paths) {
+    // A reading of hundreds of files is many steps, each within the watchdog's time.
+    sktest::RestartWatchdog();
     Dump& d = dumps.emplace_back();
     std::istringstream in(sktest::ExiftoolOutput({"-a", "-G1", "-n", "-args", "-validate", "-all", p}));
     std::string line, entry;
