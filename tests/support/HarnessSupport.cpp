@@ -442,6 +442,9 @@ class TallyAtEnd : public ::testing::Environment {
 }  // namespace
 
 void Note(const std::string& command, const std::string& file, Outcome what) {
+  // A command run on one more file is progress: a harness case over hundreds of files
+  // is many steps, each within the watchdog's time, on however slow a machine.
+  if (what == Outcome::kRun) sktest::RestartWatchdog();
   Tally& t = TheTally();
   std::lock_guard<std::mutex> held(t.lock);
   t.commands.insert(command);
