@@ -2,15 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
+#include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVStatusText.h"
+#include "IPTCDialogs/CIPTCBaseDialog.h"
+#include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
@@ -77,6 +81,38 @@ std::string ContentDigest(const std::string& path) {
   }
   std::fclose(f);
   return std::to_string(size) + ":" + std::to_string(hash);
+}
+
+// The title the IPTC dialogs give the dataset `id`, with its IIM number.
+std::string DataSetTitle(IPTCFieldID id) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%d:%d", id >> 8, id & 0xFF);
+  for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable())
+    if (row.item == id) return std::string(row.identifier) + " (IIM " + number + ")";
+  return std::string("IIM ") + number;
+}
+
+// Why `record` (its text read from the file, to be written with `prefs`) cannot be
+// written: a dataset it would make longer than the IIM length of its own and than it
+// is in the file (read as UTF-8 where `wasUTF8`, else in the read encoding); "" where
+// none.
+std::string OutgrownDataSet(const KIVPrefs& prefs, IPTCRec& record, bool wasUTF8) {
+  const bool willBeUTF8 = record.isUTF8;
+  IPTCCodingPrefs now = IPTCCodingFromKIVPrefs(prefs), was = now;
+  was.iptcWriteEncoding = prefs.iptcReadEncoding;
+  record.isUTF8 = wasUTF8;
+  const std::vector<IIMCut> before = IPTCIIMCuts(&was, &record);
+  record.isUTF8 = willBeUTF8;
+  for (const IIMCut& cut : IPTCIIMCuts(&now, &record)) {
+    const auto old = std::find_if(before.begin(), before.end(), [&](const IIMCut& b) { return b.id == cut.id; });
+    if (old != before.end() && old->length >= cut.length) continue;
+    return StringPrintf("its %s would be %u bytes long in %s, more than the %u bytes IIM allows it; nothing was "
+                        "changed",
+                        DataSetTitle(cut.id).c_str(), cut.length,
+                        IPTCGetEncodingDisplayName(IPTCFindEncoding(prefs.iptcWriteEncoding)).c_str(),
+                        IIMMaxDataLength(cut.id));
+  }
+  return std::string();
 }
 
 std::vector<std::string> EncodingTitles() {
@@ -156,6 +192,14 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
   const bool declaredUTF8 = record.isUTF8;
   // The block is written in the target encoding, whatever its mark said.
   record.isUTF8 = prefs.iptcWriteEncoding == "UTF-8";
+  // IIM holds each dataset to a length of its own, and the block is the text's only copy
+  // here: a text the conversion makes longer than its dataset allows (and than it was)
+  // is neither cut nor written too long; the photo is left as it was.
+  if (const std::string longer = OutgrownDataSet(prefs, record, declaredUTF8); !longer.empty()) {
+    IPTCDisposeRecord(&shown);
+    reason = longer;
+    return IPTCConversionOutcome::kUnwritable;
+  }
   info->iptc = shown;
   const std::string path = info->GetFullPath();
   const FileStamp before = StampOf(path);

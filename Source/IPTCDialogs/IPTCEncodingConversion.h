@@ -19,7 +19,7 @@ class KIVImageInfoRec;
 enum class IPTCConversionOutcome {
   kConverted,
   kLeftAlone,   // may not be updated, or holds no IIM data
-  kUnwritable,  // its text cannot be written in the target encoding
+  kUnwritable,  // its text cannot be written in the target encoding, or not within an IIM length
   kUnreadable,  // its IIM text holds bytes that are no characters of the source encoding
   kFailed,      // reading or writing failed
 };

@@ -72,7 +72,7 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
         case IPTCConversionOutcome::kLeftAlone: outcome = "left alone"; break;
         case IPTCConversionOutcome::kUnwritable:
           outcome = "unwritable";
-          reason = "its text cannot be written in " + to;
+          if (reason.empty()) reason = "its text cannot be written in " + to;
           ++failures;
           break;
         case IPTCConversionOutcome::kUnreadable:
