@@ -25,6 +25,8 @@ namespace {
 constexpr char kUnwritableReport[] = "%lu photos were left unchanged because their text cannot be written in %s.";
 constexpr char kUnreadableReport[] =
     "%lu photos were left unchanged because their IPTC text holds bytes that are no characters in %s.";
+constexpr char kTooLongReport[] =
+    "%lu photos were left unchanged because a text of theirs would be longer in %s than its IIM field allows.";
 constexpr char kFailureReport[] = "There were errors during the Convert IPTC Text Encodings operation.";
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
@@ -198,7 +200,7 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
   if (const std::string longer = OutgrownDataSet(prefs, record, declaredUTF8); !longer.empty()) {
     IPTCDisposeRecord(&shown);
     reason = longer;
-    return IPTCConversionOutcome::kUnwritable;
+    return IPTCConversionOutcome::kTooLong;
   }
   info->iptc = shown;
   const std::string path = info->GetFullPath();
@@ -234,6 +236,7 @@ ConvertEncodingsWorker::ConvertEncodingsWorker(CSKDoc* document, std::vector<uin
 void ConvertEncodingsWorker::Count(IPTCConversionOutcome outcome) {
   if (outcome == IPTCConversionOutcome::kUnwritable) ++m_unwritable;
   if (outcome == IPTCConversionOutcome::kUnreadable) ++m_unreadable;
+  if (outcome == IPTCConversionOutcome::kTooLong) ++m_tooLong;
   if (outcome == IPTCConversionOutcome::kFailed) ++m_failures;
 }
 
@@ -263,7 +266,7 @@ bool ConvertEncodingsWorker::DoCell(uint32_t cell) {
 }
 
 std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failures, const std::string& to,
-                                   unsigned long unreadable, const std::string& from) {
+                                   unsigned long unreadable, const std::string& from, unsigned long tooLong) {
   std::string report;
   if (unwritable > 0) {
     char text[256];
@@ -275,6 +278,11 @@ std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failu
     char text[256];
     std::snprintf(text, sizeof text, kUnreadableReport, unreadable,
                   IPTCGetEncodingDisplayName(IPTCFindEncoding(from)).c_str());
+    report += (report.empty() ? "" : "\n\n") + std::string(text);
+  }
+  if (tooLong > 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, kTooLongReport, tooLong, IPTCGetEncodingDisplayName(IPTCFindEncoding(to)).c_str());
     report += (report.empty() ? "" : "\n\n") + std::string(text);
   }
   if (failures > 0) report += (report.empty() ? "" : "\n\n") + std::string(kFailureReport);
@@ -311,6 +319,6 @@ void CConvertIPTCEncodingsDialog::OnOK() {
   if (selection.document) SKDoc_UpdateAllObservers(selection.document);
   const std::string report =
       ConvertEncodingsReport(worker.Unwritable(), worker.Failures(), settings.convertIPTCOutputEncoding,
-                             worker.Unreadable(), settings.convertIPTCInputEncoding);
+                             worker.Unreadable(), settings.convertIPTCInputEncoding, worker.TooLong());
   if (!report.empty()) m_host->MessageBox(report);
 }

@@ -162,7 +162,7 @@ TEST(IPTCConvertSktool, TextThatOutgrowsItsDataSetLeavesThePhotoUnchanged) {
     const char* said;    // "" where it is converted
   } cases[] = {
       {"J\xC3\xBCrgen M\xC3\xBC\xC3\x9Fig-\xC3\x96hlenschl\xC3\xA4ger Jr.",
-       ": unwritable: its Creator/Photographer (IIM 2:80) would be 35 bytes long in Unicode (UTF-8), more than the 32 "
+       ": left unchanged: its Creator/Photographer (IIM 2:80) would be 35 bytes long in Unicode (UTF-8), more than the 32 "
        "bytes IIM allows it; nothing was changed\n"},
       {"J\xC3\xBCrgen M\xC3\xBCller", ""},
   };

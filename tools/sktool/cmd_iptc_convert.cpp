@@ -72,7 +72,11 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
         case IPTCConversionOutcome::kLeftAlone: outcome = "left alone"; break;
         case IPTCConversionOutcome::kUnwritable:
           outcome = "unwritable";
-          if (reason.empty()) reason = "its text cannot be written in " + to;
+          reason = "its text cannot be written in " + to;
+          ++failures;
+          break;
+        case IPTCConversionOutcome::kTooLong:
+          outcome = "left unchanged";
           ++failures;
           break;
         case IPTCConversionOutcome::kUnreadable:
