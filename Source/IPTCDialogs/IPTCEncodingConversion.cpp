@@ -2,15 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
+#include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVMetadataSave.h"
 #include "KIV/KIVStatusText.h"
+#include "IPTCDialogs/CIPTCBaseDialog.h"
+#include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
@@ -21,6 +25,8 @@ namespace {
 constexpr char kUnwritableReport[] = "%lu photos were left unchanged because their text cannot be written in %s.";
 constexpr char kUnreadableReport[] =
     "%lu photos were left unchanged because their IPTC text holds bytes that are no characters in %s.";
+constexpr char kTooLongReport[] =
+    "%lu photos were left unchanged because a text of theirs would be longer in %s than its IIM field allows.";
 constexpr char kFailureReport[] = "There were errors during the Convert IPTC Text Encodings operation.";
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
@@ -77,6 +83,38 @@ std::string ContentDigest(const std::string& path) {
   }
   std::fclose(f);
   return std::to_string(size) + ":" + std::to_string(hash);
+}
+
+// The title the IPTC dialogs give the dataset `id`, with its IIM number.
+std::string DataSetTitle(IPTCFieldID id) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%d:%d", id >> 8, id & 0xFF);
+  for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable())
+    if (row.item == id) return std::string(row.identifier) + " (IIM " + number + ")";
+  return std::string("IIM ") + number;
+}
+
+// Why `record` (its text read from the file, to be written with `prefs`) cannot be
+// written: a dataset it would make longer than the IIM length of its own and than it
+// is in the file (read as UTF-8 where `wasUTF8`, else in the read encoding); "" where
+// none.
+std::string OutgrownDataSet(const KIVPrefs& prefs, IPTCRec& record, bool wasUTF8) {
+  const bool willBeUTF8 = record.isUTF8;
+  IPTCCodingPrefs now = IPTCCodingFromKIVPrefs(prefs), was = now;
+  was.iptcWriteEncoding = prefs.iptcReadEncoding;
+  record.isUTF8 = wasUTF8;
+  const std::vector<IIMCut> before = IPTCIIMCuts(&was, &record);
+  record.isUTF8 = willBeUTF8;
+  for (const IIMCut& cut : IPTCIIMCuts(&now, &record)) {
+    const auto old = std::find_if(before.begin(), before.end(), [&](const IIMCut& b) { return b.id == cut.id; });
+    if (old != before.end() && old->length >= cut.length) continue;
+    return StringPrintf("its %s would be %u bytes long in %s, more than the %u bytes IIM allows it; nothing was "
+                        "changed",
+                        DataSetTitle(cut.id).c_str(), cut.length,
+                        IPTCGetEncodingDisplayName(IPTCFindEncoding(prefs.iptcWriteEncoding)).c_str(),
+                        IIMMaxDataLength(cut.id));
+  }
+  return std::string();
 }
 
 std::vector<std::string> EncodingTitles() {
@@ -156,6 +194,14 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
   const bool declaredUTF8 = record.isUTF8;
   // The block is written in the target encoding, whatever its mark said.
   record.isUTF8 = prefs.iptcWriteEncoding == "UTF-8";
+  // IIM holds each dataset to a length of its own, and the block is the text's only copy
+  // here: a text the conversion makes longer than its dataset allows (and than it was)
+  // is neither cut nor written too long; the photo is left as it was.
+  if (const std::string longer = OutgrownDataSet(prefs, record, declaredUTF8); !longer.empty()) {
+    IPTCDisposeRecord(&shown);
+    reason = longer;
+    return IPTCConversionOutcome::kTooLong;
+  }
   info->iptc = shown;
   const std::string path = info->GetFullPath();
   const FileStamp before = StampOf(path);
@@ -190,6 +236,7 @@ ConvertEncodingsWorker::ConvertEncodingsWorker(CSKDoc* document, std::vector<uin
 void ConvertEncodingsWorker::Count(IPTCConversionOutcome outcome) {
   if (outcome == IPTCConversionOutcome::kUnwritable) ++m_unwritable;
   if (outcome == IPTCConversionOutcome::kUnreadable) ++m_unreadable;
+  if (outcome == IPTCConversionOutcome::kTooLong) ++m_tooLong;
   if (outcome == IPTCConversionOutcome::kFailed) ++m_failures;
 }
 
@@ -219,7 +266,7 @@ bool ConvertEncodingsWorker::DoCell(uint32_t cell) {
 }
 
 std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failures, const std::string& to,
-                                   unsigned long unreadable, const std::string& from) {
+                                   unsigned long unreadable, const std::string& from, unsigned long tooLong) {
   std::string report;
   if (unwritable > 0) {
     char text[256];
@@ -231,6 +278,11 @@ std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failu
     char text[256];
     std::snprintf(text, sizeof text, kUnreadableReport, unreadable,
                   IPTCGetEncodingDisplayName(IPTCFindEncoding(from)).c_str());
+    report += (report.empty() ? "" : "\n\n") + std::string(text);
+  }
+  if (tooLong > 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, kTooLongReport, tooLong, IPTCGetEncodingDisplayName(IPTCFindEncoding(to)).c_str());
     report += (report.empty() ? "" : "\n\n") + std::string(text);
   }
   if (failures > 0) report += (report.empty() ? "" : "\n\n") + std::string(kFailureReport);
@@ -267,6 +319,6 @@ void CConvertIPTCEncodingsDialog::OnOK() {
   if (selection.document) SKDoc_UpdateAllObservers(selection.document);
   const std::string report =
       ConvertEncodingsReport(worker.Unwritable(), worker.Failures(), settings.convertIPTCOutputEncoding,
-                             worker.Unreadable(), settings.convertIPTCInputEncoding);
+                             worker.Unreadable(), settings.convertIPTCInputEncoding, worker.TooLong());
   if (!report.empty()) m_host->MessageBox(report);
 }

@@ -20,6 +20,7 @@ enum class IPTCConversionOutcome {
   kConverted,
   kLeftAlone,   // may not be updated, or holds no IIM data
   kUnwritable,  // its text cannot be written in the target encoding
+  kTooLong,     // a text would be longer in the target encoding than its IIM dataset allows
   kUnreadable,  // its IIM text holds bytes that are no characters of the source encoding
   kFailed,      // reading or writing failed
 };
@@ -46,6 +47,7 @@ class ConvertEncodingsWorker : public BatchCellWorker {
                          const std::string& to);
   unsigned long Unwritable() const { return m_unwritable; }
   unsigned long Unreadable() const { return m_unreadable; }
+  unsigned long TooLong() const { return m_tooLong; }
   unsigned long Failures() const { return m_failures; }
 
  protected:
@@ -57,12 +59,14 @@ class ConvertEncodingsWorker : public BatchCellWorker {
   void Count(IPTCConversionOutcome outcome);
   unsigned long m_unwritable = 0;
   unsigned long m_unreadable = 0;
+  unsigned long m_tooLong = 0;
   unsigned long m_failures = 0;
 };
 
 // The report after a run; empty when every photo was converted or left alone.
 std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failures, const std::string& to,
-                                   unsigned long unreadable = 0, const std::string& from = std::string());
+                                   unsigned long unreadable = 0, const std::string& from = std::string(),
+                                   unsigned long tooLong = 0);
 
 class CConvertIPTCEncodingsDialog : public BatchToolDialog {
  public:

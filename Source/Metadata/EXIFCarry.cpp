@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint32_t kMaxEntries = 1000;
 constexpr uint32_t kNowhere = 0xFFFFFFFF;  // a place past the end of any file a reader reads
+const std::string kNoBytes;
 constexpr uint64_t kMaxValue = 16u << 20;  // no EXIF value is near this; junk counts are
 constexpr uint16_t kJpgFromRaw = 0x002E, kPrintIM = 0xC4A5, kDNGPrivateData = 0xC634;
 constexpr uint16_t kExifPointer = 34665, kGPSPointer = 34853, kInteropPointer = 40965, kMakerNote = 37500;
@@ -273,7 +274,7 @@ bool NoteDirectoryAt(const std::string& note, uint64_t at, bool be, bool mayBeEm
 // the note's own (a preview's, say) moves too, and that directory's values with it.
 uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_t origin, uint64_t span,
                           uint32_t place = 0, std::string* out = nullptr, int depth = 0, uint16_t placeTag = 0,
-                          uint64_t sourceBase = 0, uint64_t placeBase = 0) {
+                          uint64_t sourceBase = 0, uint64_t placeBase = 0, uint32_t below = 0) {
   if (uint64_t(at) + 2 > note.size() || depth > 3) return 0;
   const uint32_t count = EXIFGetUShort(note.data() + at, be);
   if (count == 0 || count > kMaxEntries || uint64_t(at) + 2 + 12ull * count > note.size()) return 0;
@@ -283,6 +284,7 @@ uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_
   const bool olympus = Starts(note, "OLYMP\0", 6);
   // (Minolta's bare directory, which states its preview inside the note the same way,
   // begins with its version, "MLT0" or "MLY0".)
+  const bool casio = Starts(note, "QVC\0", 4) || Starts(note, "DCI\0", 4);
   const bool minolta = depth == 0 && uint64_t(at) + 14 <= note.size() && EXIFGetUShort(note.data() + at + 2, be) == 0 &&
                        (note.compare(at + 10, 3, "MLT") == 0 || note.compare(at + 10, 3, "MLY") == 0);
   auto entryValue = [&](uint16_t tag, uint32_t* v) {
@@ -312,24 +314,34 @@ uint32_t NoteValuesInside(const std::string& note, uint32_t at, bool be, uint32_
       continue;
     }
     uint32_t length = 0;
-    if ((olympus || minolta) && type == 4 && n == 1 && ((depth == 0 && tag == 0x0088) || (depth > 0 && tag == 0x0101)) &&
-        entryValue(uint16_t(tag + 1), &length) && length > 0 && value >= origin &&
-        uint64_t(value) + length <= uint64_t(origin) + span) {
+    // (Casio's, of a header, the same with its length before its place.)
+    const bool casioPreview = casio && depth == 0 && tag == 0x0004 && entryValue(0x0003, &length);
+    if (((olympus || minolta) && ((depth == 0 && tag == 0x0088) || (depth > 0 && tag == 0x0101)) &&
+         entryValue(uint16_t(tag + 1), &length)) ||
+        casioPreview) {
+      if (!(type == 4 && n == 1 && length > 0 && value >= origin && uint64_t(value) + length <= uint64_t(origin) + span))
+        length = 0;
+    }
+    if (length > 0) {
       ++fit;
       if (out) Put32(*out, e + 8, uint32_t(int64_t(value) - int64_t(origin) + int64_t(place)), be);
       continue;
     }
     if (size <= 4) {
       // (Of a LONG only one that points at a directory of entries: a number is no place.)
-      const bool pointer = (type == 13 || type == 4) && n == 1 && value >= origin && value - origin != at &&
-                           NoteDirectoryAt(note, uint64_t(value) - origin, be, type == 13);
+      // (Nor one that points into this directory's own entries: a number that happens to
+      // land there, as Casio's do, is no sub-directory.)
+      const uint64_t inside = uint64_t(value) - origin, own = uint64_t(at) + 2 + 12ull * count + 4;
+      const bool pointer = (type == 13 || type == 4) && n == 1 && value >= origin && (inside < at || inside >= own) &&
+                           NoteDirectoryAt(note, inside, be, type == 13);
       if (!pointer) continue;
       ++fit;
       if (out) Put32(*out, e + 8, uint32_t(int64_t(value) - int64_t(origin) + int64_t(place)), be);
       fit += NoteValuesInside(note, value - origin, be, origin, span, place, out, depth + 1);
       continue;
     }
-    if (value < origin || uint64_t(value) + size > uint64_t(origin) + span) {
+    // (`below`: bytes before the note carried with it, which count as the note's.)
+    if (uint64_t(value) + below < origin || uint64_t(value) + size > uint64_t(origin) + span) {
       // A value outside the note and the bytes carried behind it points at nothing of
       // the photo's in the new file: at no place there, rather than at other bytes.
       if (out) Put32(*out, e + 8, kNowhere, be);
@@ -384,6 +396,9 @@ std::string NoteTail(const Reader& r, const std::string& note, uint32_t at, uint
   const uint32_t count = EXIFGetUShort(note.data() + at, be);
   if (count == 0 || count > kMaxEntries || uint64_t(at) + 2 + 12ull * count > n) return std::string();
   uint64_t reach = end;
+  // (A value that runs past the bytes there are to read, as a cut Exif segment's, is
+  // no part of the tail: the tail is read whole or not at all.)
+  const uint64_t readable = r.End() > r.Base() ? r.End() - r.Base() : 0;
   for (uint32_t i = 0; i < count; ++i) {
     const char* e = note.data() + at + 2 + 12 * i;
     const uint64_t size = TypeSize(EXIFGetUShort(e + 2, be)) * EXIFGetULong(e + 4, be);
@@ -391,7 +406,8 @@ std::string NoteTail(const Reader& r, const std::string& note, uint32_t at, uint
     const uint16_t type = EXIFGetUShort(e + 2, be);
     if (int64_t(value) < origin) continue;
     const uint64_t real = uint64_t(int64_t(value) - origin + source);  // where the value stands in the source
-    if (size > 4 && real < end + kMaxTail && real + size > end && real + size <= end + kMaxTail)
+    if (size > 4 && real < end + kMaxTail && real + size > end && real + size <= end + kMaxTail &&
+        real + size <= readable)
       reach = std::max(reach, real + size);
     // A directory of the note's own behind it (Nikon's preview), with its values.
     std::string head, entries;
@@ -416,7 +432,7 @@ std::string NoteTail(const Reader& r, const std::string& note, uint32_t at, uint
       }
       if (imageAt >= int64_t(end) && imageLength > 0 && uint64_t(imageAt) + imageLength <= end + kMaxTail)
         subReach = std::max(subReach, uint64_t(imageAt) + imageLength);
-      if (known && subReach <= end + kMaxTail) reach = std::max(reach, subReach);
+      if (known && subReach <= end + kMaxTail && subReach <= readable) reach = std::max(reach, subReach);
     }
   }
   std::string tail;
@@ -424,13 +440,38 @@ std::string NoteTail(const Reader& r, const std::string& note, uint32_t at, uint
   return tail;
 }
 
+// The bytes just before a maker note that a value of its directory at `at` runs from
+// into the note (counted from `origin`, the note standing at `source` from the TIFF
+// header): an editor moved the note and left its offsets, and readers read them so.
+std::string NoteHead(const Reader& r, const std::string& note, uint32_t at, uint32_t source, int64_t origin, bool be) {
+  constexpr uint64_t kMaxHead = 65536;
+  if (uint64_t(at) + 2 > note.size()) return std::string();
+  const uint32_t count = EXIFGetUShort(note.data() + at, be);
+  if (count == 0 || count > kMaxEntries || uint64_t(at) + 2 + 12ull * count > note.size()) return std::string();
+  uint64_t from = source;
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* e = note.data() + at + 2 + 12 * i;
+    const uint64_t size = TypeSize(EXIFGetUShort(e + 2, be)) * EXIFGetULong(e + 4, be);
+    const int64_t real = int64_t(EXIFGetULong(e + 8, be)) - origin + int64_t(source);
+    if (size > 4 && real >= 0 && uint64_t(real) < source && uint64_t(real) + size > source &&
+        uint64_t(real) + size <= uint64_t(source) + note.size() && source - uint64_t(real) <= kMaxHead)
+      from = std::min(from, uint64_t(real));
+  }
+  std::string head;
+  if (from == source || !r.Read(from, source - from, head)) return std::string();
+  return head;
+}
+
 // The entries of a preview's place and length (`startTag` and the next, LONGs) taken
 // out of the note's directory at `at` where the preview lies outside [from, to): no
 // new file holds it there. The bytes before the directory's end are rebuilt 24 bytes
 // later, so that the note's values still follow its directory as readers check: the
 // note starts 24 bytes later (its values' offsets stay). False, the note unchanged,
-// where there is no such preview.
-bool DropOuterPreview(std::string& note, size_t at, bool be, uint64_t from, uint64_t to, uint16_t startTag) {
+// where there is no such preview. `lengthTag` (0: the one after `startTag`) states the
+// length; `dropEmpty`: a preview of no bytes, which points at nothing, goes too.
+bool DropOuterPreview(std::string& note, size_t at, bool be, uint64_t from, uint64_t to, uint16_t startTag,
+                      uint16_t lengthTag = 0, bool dropEmpty = false) {
+  if (!lengthTag) lengthTag = uint16_t(startTag + 1);
   if (at + 2 > note.size()) return false;
   const uint32_t n = EXIFGetUShort(note.data() + at, be);
   const size_t end = at + 2 + 12 * size_t(n) + 4;
@@ -441,11 +482,11 @@ bool DropOuterPreview(std::string& note, size_t at, bool be, uint64_t from, uint
     const uint16_t tag = EXIFGetUShort(note.data() + e, be);
     const bool oneLong = EXIFGetUShort(note.data() + e + 2, be) == 4 && EXIFGetULong(note.data() + e + 4, be) == 1;
     if (oneLong && tag == startTag) start = e;
-    if (oneLong && tag == startTag + 1) length = e;
+    if (oneLong && tag == lengthTag) length = e;
   }
   if (!start || !length) return false;
   const uint64_t place = EXIFGetULong(note.data() + start + 8, be), size = EXIFGetULong(note.data() + length + 8, be);
-  if (size == 0 || (place >= from && place + size <= to)) return false;
+  if (size == 0 ? !dropEmpty : place >= from && place + size <= to) return false;
   std::string head = note.substr(0, at) + std::string(2, '\0');
   Put16(head, at, n - 2, be);
   for (uint32_t i = 0; i < n; ++i) {
@@ -507,12 +548,13 @@ bool DropOuterSettingsPreview(std::string& note, size_t at, bool be, int64_t ori
 // to `place`. Values that count from the place Canon's footer names keep counting
 // from it, moved as far, and the footer with them: the note reads as it did.
 std::string MovedNote(const std::string& note, uint64_t span, uint32_t at, uint32_t source, uint32_t place, bool be,
-                      uint16_t placeTag, uint64_t sourceBase, uint64_t placeBase) {
+                      uint16_t placeTag, uint64_t sourceBase, uint64_t placeBase, uint32_t below) {
   if (place == source && (!placeTag || sourceBase == placeBase)) return note;
   const uint32_t origin = NoteOrigin(note, at, source, be);
   const uint32_t shifted = uint32_t(int64_t(origin) + int64_t(place) - int64_t(source));
   std::string out = note;
-  NoteValuesInside(note, at, be, origin, span, shifted, &out, 0, placeTag, sourceBase, placeBase);
+  NoteValuesInside(note, at, be, origin, span, shifted, &out, 0, placeTag, sourceBase, placeBase,
+                   origin == source ? below : 0);
   bool footerBE = false;
   uint32_t stated = 0;
   if (NoteFooter(note, &footerBE, &stated) && stated == origin) Put32(out, note.size() - 4, shifted, footerBE);
@@ -541,16 +583,19 @@ std::string LayOut(std::vector<EXIFCarriedEntry> entries, uint32_t at, bool be, 
     }
     if (out.size() & 1) out += '\0';
     const bool noteBE = tree && tree->makerNoteOwnOrder ? tree->makerNoteBigEndian : be;
+    const bool note = tree && x.tag == kMakerNote;
+    const std::string& head = note && tree->makerNoteRelative ? tree->makerNoteHead : kNoBytes;
     // A maker note keeps its place where the layout has not passed it: its bytes then stay as they were.
-    if (tree && x.tag == kMakerNote && tree->makerNoteKeepsPlace && tree->makerNoteSource > at + out.size() &&
-        tree->makerNoteSource - (at + out.size()) < 65536)
-      out.append(tree->makerNoteSource - (at + out.size()), '\0');
+    if (note && tree->makerNoteKeepsPlace && tree->makerNoteSource > at + out.size() + head.size() &&
+        tree->makerNoteSource - (at + out.size() + head.size()) < 65536)
+      out.append(tree->makerNoteSource - (at + out.size() + head.size()), '\0');
+    out += head;
     const uint32_t place = at + uint32_t(out.size());
     Put32(out, e + 8, place, be);
-    if (tree && x.tag == kMakerNote && tree->makerNoteSource && tree->makerNoteRelative)
+    if (note && tree->makerNoteSource && tree->makerNoteRelative)
       out += MovedNote(x.value, x.value.size() + tree->makerNoteTail.size(), tree->makerNoteDirectory,
                        tree->makerNoteSource, place, noteBE, tree->makerNotePlaceTag, tree->fileBase,
-                       tree->layoutFileBase) +
+                       tree->layoutFileBase, uint32_t(head.size())) +
              tree->makerNoteTail;
     else
       out += x.value + (tree && x.tag == kMakerNote ? tree->makerNoteTail : std::string());
@@ -688,6 +733,16 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
             out.makerNoteBigEndian = order;
           }
         }
+        // Casio's notes of a header are big-endian whatever the file's order, as readers
+        // take them; another note whose directory reads only in the other order (one an
+        // editor left in its first order when it turned the file's) is of that order.
+        const bool casio = out.makerNoteRelative && (Starts(note, "QVC\0", 4) || Starts(note, "DCI\0", 4));
+        if (out.makerNoteRelative && !out.makerNoteOwnOrder &&
+            (casio || (!NoteDirectoryAt(note, out.makerNoteDirectory, be, false) &&
+                       NoteDirectoryAt(note, out.makerNoteDirectory, !be, false)))) {
+          out.makerNoteBigEndian = casio || !be;
+          out.makerNoteOwnOrder = out.makerNoteBigEndian != be;
+        }
         const bool noteBE = out.makerNoteOwnOrder ? out.makerNoteBigEndian : be;
         // (Olympus's preview its camera settings place outside the note, behind the image data.)
         if (Starts(out.exif[i].value, "OLYMPUS\0", 8) && out.exif[i].value.size() > 14)
@@ -709,6 +764,18 @@ bool ReadTree(const Reader& r, EXIFCarriedTree& out) {
             out.exif[i].count = uint32_t(out.exif[i].value.size());
             out.makerNoteSource += 24;
           }
+          // (Casio's preview, its length before its place: one outside the note, or of no
+          // bytes, which readers take for one at the TIFF header, points at nothing in the
+          // new file.)
+          if (casio && DropOuterPreview(out.exif[i].value, out.makerNoteDirectory, noteBE, places[i],
+                                        uint64_t(places[i]) + note.size() + out.makerNoteTail.size(), 0x0004, 0x0003,
+                                        true)) {
+            out.exif[i].count = uint32_t(out.exif[i].value.size());
+            out.makerNoteSource += 24;
+          }
+          if (NoteOrigin(note, out.makerNoteDirectory, out.makerNoteSource, noteBE) == out.makerNoteSource)
+            out.makerNoteHead = NoteHead(r, note, out.makerNoteDirectory, out.makerNoteSource, out.makerNoteSource,
+                                         noteBE);
         } else if (Starts(note, "Nikon\0\2", 7) && note.size() > 18 &&
                    (note.compare(10, 4, "II*\0", 4) == 0 || note.compare(10, 4, "MM\0*", 4) == 0)) {
           // Nikon's note of its own TIFF header: its values count from that header.

@@ -29,6 +29,9 @@ struct EXIFCarriedTree {
   bool makerNoteRelative = false;
   // The bytes behind the note that its values still reach into: laid out behind it.
   std::string makerNoteTail;
+  // The bytes before the note that a value of its runs from into the note (one whose
+  // offsets an editor left as they were when it moved the note): laid out before it.
+  std::string makerNoteHead;
   // A note kept in a byte order other than the tree's (a DNG's copy of the camera's).
   bool makerNoteOwnOrder = false, makerNoteBigEndian = false;
   // Whether the note's source place is one of this file's, which a layout may keep

@@ -616,20 +616,24 @@ bool NoteCutOfItsPreview(const std::string& key, const std::string& value, const
 // holds, is carried without the two entries that placed it: exiv2 shows the note 24
 // bytes shorter, its directory two entries fewer and its bytes behind the directory
 // as they were (exiftool decodes its other values, which are compared on their own).
+// (Casio's the same where its preview is of no bytes, which points at nothing.)
+const char* const kOuterPreviewLengths[] = {"Exif.Minolta.ThumbnailLength", "Exif.Casio2.PreviewImageLength"};
 bool NoteWithoutItsOuterPreview(const std::string& key, const std::string& value, const Facts& f) {
-  const std::string length = "Exif.Minolta.ThumbnailLength";
-  if (!f.exiv2 || key != "Exif.Photo.MakerNote" || !f.source->Has(key) || !f.source->Has(length) ||
-      f.output->Has(length))
-    return false;
+  if (!f.exiv2 || key != "Exif.Photo.MakerNote" || !f.source->Has(key)) return false;
+  const bool dropped = std::any_of(std::begin(kOuterPreviewLengths), std::end(kOuterPreviewLengths),
+                                   [&](const char* length) { return f.source->Has(length) && !f.output->Has(length); });
+  if (!dropped) return false;
   const std::vector<int> was = BlockBytes(f.source->Value(key)), now = BlockBytes(value);
   if (was.size() < 40 || now.size() + 24 != was.size()) return false;
-  for (const bool be : {false, true}) {
-    auto count = [&](const std::vector<int>& b) { return be ? b[0] << 8 | b[1] : b[1] << 8 | b[0]; };
-    const size_t end = 2 + 12 * size_t(count(was)) + 4;
-    if (count(now) + 2 == count(was) && end <= was.size() &&
-        std::equal(was.begin() + end, was.end(), now.begin() + (end - 24)))
-      return true;
-  }
+  // (The directory starts the note, or follows Casio's header of six bytes, kept.)
+  for (const size_t at : {size_t(0), size_t(6)})
+    for (const bool be : {false, true}) {
+      auto count = [&](const std::vector<int>& b) { return be ? b[at] << 8 | b[at + 1] : b[at + 1] << 8 | b[at]; };
+      const size_t end = at + 2 + 12 * size_t(count(was)) + 4;
+      if (std::equal(was.begin(), was.begin() + at, now.begin()) && count(now) + 2 == count(was) &&
+          end <= was.size() && std::equal(was.begin() + end, was.end(), now.begin() + (end - 24)))
+        return true;
+    }
   return false;
 }
 

@@ -724,6 +724,16 @@ std::set<std::string> PeerWriteWarnings(const Command& c, const std::string& byt
   return skfidelity::ExiftoolJSONDump(path).warnings;
 }
 
+// A warning's words with the place a maker note's directory stands in named by its
+// group ("-MakerNotes-"): exiftool names it by its tag ("-MakerNoteNikon-") once its
+// process has tried to write a file of such a note, by its group before, the same
+// place in both. (The harness's one exiftool reads the photo before any such write
+// and the written file after.)
+std::string InTheNotesGroup(const std::string& warning) {
+  static const std::regex kNoteTag("-MakerNote[A-Z][A-Za-z0-9]*-");
+  return std::regex_replace(warning, kNoteTag, "-MakerNotes-");
+}
+
 // The collateral of the command in one peer's dumps, each difference a failure (words
 // "peer: changed or lost: -Key=value" or "peer: new: -Key=value"), and its new warnings.
 // `peerWarnings` gives the warnings of exiftool's own write of the same values (asked
@@ -746,6 +756,7 @@ bool ExpectOnlyAllowed(const Command& c, const Dump& before, const Dump& after, 
       if (before.Value(key) == after.Value(key)) continue;
     }
     if (peerWarnings && peerWarnings().count(w)) continue;
+    if (before.warnings.count(InTheNotesGroup(w))) continue;
     ADD_FAILURE() << peer << ": new warning: " << w;
     any = true;
   }

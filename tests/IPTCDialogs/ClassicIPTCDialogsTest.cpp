@@ -207,6 +207,9 @@ TEST(EncodingConversion, TheConvertButtonNeedsBothListsAndTwoEntriesOrUnicode) {
             "2 photos were left unchanged because their text cannot be written in Western (Mac Roman).");
   EXPECT_EQ(ConvertEncodingsReport(0, 1, "MACROMAN"),
             "There were errors during the Convert IPTC Text Encodings operation.");
+  EXPECT_EQ(ConvertEncodingsReport(0, 0, "UTF-8", 0, "CP1252", 3),
+            "3 photos were left unchanged because a text of theirs would be longer in Unicode (UTF-8) than its IIM "
+            "field allows.");
 
   ConvertEncodingsWorker worker(nullptr, {1, 2, 3}, "MACROMAN", "UTF-8");
   std::string message;

@@ -150,4 +150,42 @@ TEST(IPTCConvertSktool, BytesThatAreNoCharactersLeaveThePhotoUnchanged) {
   }
 }
 
+// IIM holds each dataset to a length of its own (32 bytes a By-line), and the block is
+// the text's only copy the conversion writes: a text that grows past that length in
+// the new encoding is neither written too long nor cut; the photo is named with the
+// dataset and left as it was. One that still fits is converted.
+TEST(IPTCConvertSktool, TextThatOutgrowsItsDataSetLeavesThePhotoUnchanged) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
+  const struct {
+    const char* byline;  // 30 bytes in Windows-1252, 35 in UTF-8; 13 and 15
+    const char* said;    // "" where it is converted
+  } cases[] = {
+      {"J\xC3\xBCrgen M\xC3\xBC\xC3\x9Fig-\xC3\x96hlenschl\xC3\xA4ger Jr.",
+       ": left unchanged: its Creator/Photographer (IIM 2:80) would be 35 bytes long in Unicode (UTF-8), more than the 32 "
+       "bytes IIM allows it; nothing was changed\n"},
+      {"J\xC3\xBCrgen M\xC3\xBCller", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.byline);
+    const std::string photo = sktest::CopyTestData("jpeg/exif/Nikon_D90.jpg", "byline.jpg");
+    SK_SKIP_WITHOUT_TESTDATA(photo);
+    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=cp1252",
+                           std::string("-IPTC:By-line=") + c.byline, photo})
+                  .exitCode,
+              0);
+    const std::string bytes = sktest::ReadFile(photo);
+    const sktest::RunResult r = Tool({"iptc-convert", "--from", "CP1252", "--to", "UTF-8", photo});
+    if (*c.said) {
+      EXPECT_NE(r.exitCode, 0);
+      EXPECT_EQ(r.out, photo + c.said);
+      EXPECT_TRUE(sktest::ReadFile(photo) == bytes) << "the photo changed";
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_EQ(r.out, photo + ": converted\n");
+      EXPECT_EQ(Exiftool({"-s3", "-IPTC:By-line", photo}), std::string(c.byline) + "\n");
+    }
+  }
+}
+
 }  // namespace

@@ -162,7 +162,18 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
                // A value at a place outside the note, which no reader finds: none is found there either.
                {"jpeg/exif/Sanyo_S1.jpg", "Sanyo"},
                // Olympus's camera settings place their preview behind the photo's image data: it goes.
-               {"damaged/corrupted.jpg", "Olympus", {"Olympus:PreviewImageStart", "Olympus:PreviewImageLength"}}};
+               {"damaged/corrupted.jpg", "Olympus", {"Olympus:PreviewImageStart", "Olympus:PreviewImageLength"}},
+               // A big-endian Casio note with numbers that land inside its own directory,
+               // and a preview of no bytes, which goes.
+               {"testdata2/jpeg/Casio_EX-100_mn.jpg", "Casio", {"Casio:PreviewImageStart", "Casio:PreviewImageLength"}},
+               // A big-endian Casio note in a little-endian file, its preview inside it
+               // and a few of the preview's bytes behind its end.
+               {"testdata2/jpeg/Casio_QV-R51_preview.jpg", "Casio"},
+               // An Olympus value that runs past the note's end and one past the Exif segment's.
+               {"testdata2/jpeg/Olympus_C40Z_empty_interop.jpg", "Olympus"},
+               // A little-endian Panasonic note in a big-endian file that an editor moved
+               // without mending its offsets: a value runs into it from before it.
+               {"testdata2/jpeg/Panasonic_DMC-LX2_xptitle_accents.jpg", "Panasonic"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = sktest::TestDataPath(c.file);
@@ -173,7 +184,8 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
     EXIFCarriedTree tree;
     ASSERT_TRUE(EXIFReadCarriedTree(path, base, end, tree));
     ASSERT_NE(tree.makerNoteSource, 0u);
-    std::map<std::string, std::string> want = Tags(path, {c.group});
+    std::string photoWarnings;
+    std::map<std::string, std::string> want = Tags(path, {c.group}, &photoWarnings);
     ASSERT_GT(want.size(), 5u);
     for (const std::string& key : c.gone) EXPECT_EQ(want.erase(key), 1u) << key;
     const std::set<std::string> had = ValidationWarnings(path);
@@ -184,7 +196,11 @@ TEST(EXIFCarry, MakerNotesReadTheSameAtTheirNewPlace) {
       SCOPED_TRACE(out);
       std::string warnings;
       EXPECT_EQ(WithoutPlaces(Tags(out, {c.group}, &warnings)), WithoutPlaces(want));
-      EXPECT_EQ(warnings.find("maker notes"), std::string::npos) << warnings;
+      // (A warning of the note's offsets the photo gave too, word for word, is the note's own.)
+      std::istringstream lines(warnings);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.find("maker notes") == std::string::npos || photoWarnings.find(line) != std::string::npos)
+            << line;
       // (exiftool's checks of the note's own data blocks, such as Canon's original
       // decision data: none the photo had not.)
       // (exiftool words a value at no place so where it reads the note from a TIFF file.)
@@ -210,32 +226,71 @@ std::string Exiv2Group(const std::string& path, const std::string& group) {
   return lines;
 }
 
-// Pentax's notes of their own byte order count from the TIFF header: exiv2, which
-// takes them so, reads the same values of a note laid out far from its old place.
-TEST(EXIFCarry, PentaxNotesReadTheSameToExiv2) {
+// exiv2's lines without those of the keys given (the places of a preview, which follow
+// the note, or a preview no new file holds).
+std::string Exiv2Without(std::string lines, const std::vector<std::string>& keys) {
+  std::istringstream in(lines);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return line.rfind(k + " ", 0) == 0; }))
+      kept += line + "\n";
+  return kept;
+}
+
+// Notes of a byte order of their own count from the TIFF header (Pentax's; Casio's,
+// big-endian in every file), and an Olympus note's values past its end and past the
+// Exif segment's: exiv2, which takes them so, reads the same values of a note laid
+// out far from its old place.
+TEST(EXIFCarry, NotesReadTheSameToExiv2) {
   SK_SKIP_WITHOUT_PROGRAM("exiv2");
-  const std::string dir = sktest::MakeTempDir("carrypentax");
-  for (const char* file : {"jpeg/makernote-stubs/Pentax.jpg", "jpeg/exif/Pentax_istD.jpg"}) {
-    SCOPED_TRACE(file);
-    const std::string path = sktest::TestDataPath(file);
-    if (path.empty()) SK_MISSING(file);
+  const std::string dir = sktest::MakeTempDir("carryexiv2");
+  const struct {
+    const char* file;
+    const char* group;
+    const char* shows;                   // a value exiv2 reads of the note
+    std::vector<std::string> left = {};  // keys compared apart: places that move, a preview that goes
+  } cases[] = {
+      {"jpeg/makernote-stubs/Pentax.jpg", "Exif.Pentax.", "Exif.Pentax.ShotInfo"},
+      {"jpeg/exif/Pentax_istD.jpg", "Exif.Pentax.", "Exif.Pentax.ShotInfo"},
+      {"testdata2/jpeg/Casio_QV-R51_preview.jpg", "Exif.Casio2.", "Exif.Casio2.HometownCity",
+       {"Exif.Casio2.PreviewImageStart"}},
+      {"testdata2/jpeg/Casio_EX-100_mn.jpg", "Exif.Casio2.", "Exif.Casio2.ObjectDistance",
+       {"Exif.Casio2.PreviewImageStart", "Exif.Casio2.PreviewImageLength"}},
+      {"testdata2/jpeg/Olympus_C40Z_empty_interop.jpg", "Exif.Olympus.", "Exif.Olympus.CameraID",
+       {"Exif.Olympus.DataDump"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = sktest::TestDataPath(c.file);
+    if (path.empty()) SK_MISSING(c.file);
     const std::string jpeg = sktest::ReadFile(path);
     uint64_t base = 0, end = 0;
     ASSERT_TRUE(ExifSegment(jpeg, &base, &end));
     EXIFCarriedTree tree;
     ASSERT_TRUE(EXIFReadCarriedTree(path, base, end, tree));
     EXPECT_TRUE(tree.makerNoteRelative);
-    const std::string want = Exiv2Group(path, "Exif.Pentax.");
-    ASSERT_NE(want.find("Exif.Pentax.ShotInfo"), std::string::npos) << want;
+    const std::string want = Exiv2Group(path, c.group);
+    ASSERT_NE(want.find(c.shows), std::string::npos) << want;
     const std::string far = dir + "/far.tif";
     sktest::WriteFile(far, FileAt(tree, 300000));
-    EXPECT_EQ(Exiv2Group(far, "Exif.Pentax."), want);
+    const std::string got = Exiv2Group(far, c.group);
+    EXPECT_EQ(Exiv2Without(got, c.left), Exiv2Without(want, c.left));
+    // A preview's place that moved with the note leads to the same bytes.
+    auto number = [](const std::string& lines, const std::string& key) {
+      const size_t at = lines.find(key + " ");
+      return at == std::string::npos ? 0ul : std::stoul(lines.substr(lines.find_last_of(' ', lines.find('\n', at)) + 1));
+    };
+    const unsigned long was = number(want, "Exif.Casio2.PreviewImageStart"),
+                        length = number(want, "Exif.Casio2.PreviewImageLength");
+    if (was && length) {
+      const unsigned long now = number(got, "Exif.Casio2.PreviewImageStart");
+      const std::string file = sktest::ReadFile(far);
+      ASSERT_LE(now + length, file.size());
+      EXPECT_TRUE(file.compare(now, length, jpeg, base + was, length) == 0) << was << " -> " << now;
+    }
   }
 }
 
-// A Nikon note that embeds its preview (an image of the old pixels) at its end is too
-// large for a JPEG's Exif segment: cut from the note, the preview and its place go,
-// and every other value of the note reads the same. A note of no such preview stays.
 TEST(EXIFCarry, ANikonNotesEmbeddedPreviewIsCutForASegment) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   const std::string path = sktest::TestDataPath("raw/nikon/Nikon_D7100_truncated.nef");

@@ -75,6 +75,10 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
           reason = "its text cannot be written in " + to;
           ++failures;
           break;
+        case IPTCConversionOutcome::kTooLong:
+          outcome = "left unchanged";
+          ++failures;
+          break;
         case IPTCConversionOutcome::kUnreadable:
           outcome = "left unchanged";
           reason = "its IPTC text holds bytes that are no characters in " + from;

@@ -308,12 +308,13 @@ std::string CarriedExifSegment(const KIVPrefs& P, KIVImageInfoRec* source, int32
       std::none_of(tree.gps.begin(), tree.gps.end(), [](const EXIFCarriedEntry& e) { return e.tag == 0; }))
     EXIFCarriedSet(tree.gps, 0, kEXIFTypeByte, 4, std::string("\x02\x02\x00\x00", 4));
   // A segment holds 64 KB: where the tree is larger, a maker note's embedded preview of
-  // the old pixels goes first, then the bytes behind the note, then the note; the rest
+  // the old pixels goes first, then the bytes behind and before the note, then the note; the rest
   // of the EXIF still does.
   std::string block = EXIFBuildCarriedBlock(tree);
   if (block.size() + 8 > 65535 && EXIFDropNotePreview(tree)) block = EXIFBuildCarriedBlock(tree);
-  if (block.size() + 8 > 65535 && !tree.makerNoteTail.empty()) {
+  if (block.size() + 8 > 65535 && !(tree.makerNoteTail.empty() && tree.makerNoteHead.empty())) {
     tree.makerNoteTail.clear();
+    tree.makerNoteHead.clear();
     block = EXIFBuildCarriedBlock(tree);
   }
   if (block.size() + 8 > 65535 && EXIFCarriedRemove(tree.exif, 37500)) block = EXIFBuildCarriedBlock(tree);
