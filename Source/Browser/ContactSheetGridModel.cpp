@@ -9,7 +9,9 @@
 #include "Browser/ContactSheetViewCommon.h"
 #include "Browser/SelectionWorkers.h"
 #include "Cache/CCachedImageServices.h"
+#include "Document/FolderArrangement.h"
 #include "Document/SKDocAccess.h"
+#include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVGPS.h"
@@ -32,9 +34,7 @@ KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
 
 }  // namespace
 
-ContactSheetGridModel::ContactSheetGridModel() : ContactSheetGridModel(m_ownCount) {}
-
-ContactSheetGridModel::ContactSheetGridModel(uint32_t& countItems) : m_countItems(countItems) {
+ContactSheetGridModel::ContactSheetGridModel() {
   m_willClose = std::make_unique<sigslot::signal0>();
   m_didSort = std::make_unique<sigslot::signal0>();
   m_selectionDidChange = std::make_unique<sigslot::signal0>();
@@ -93,6 +93,8 @@ void ContactSheetGridModel::ClearItems() {
   m_countItems = 0;
 }
 
+void ContactSheetGridModel::ShowDocumentOrder() { m_sorter.FillFromDocument(); }
+
 void ContactSheetGridModel::ShowItems(const std::vector<uint32_t>& cells) {
   m_sortedItems = cells;
   m_viewItems = cells;
@@ -109,6 +111,123 @@ uint32_t ContactSheetGridModel::DocumentCellToVisibleCell(uint32_t documentCell)
   for (uint32_t v = 0; v < n; ++v)
     if (m_viewItems[v] == documentCell) return v;
   return kNoCell;
+}
+
+// ---- The user's arrangement ----
+
+void ContactSheetGridModel::ArrangeInDocumentOrder() {
+  m_arrangedItems.clear();
+  if (m_document) m_arrangedItems = m_document->GetDocumentIDs();
+}
+
+void ContactSheetGridModel::ArrangeAsShown() {
+  m_arrangedItems.assign(m_viewItems.begin(), m_viewItems.begin() + VisibleCellCount());
+}
+
+void ContactSheetGridModel::ArrangeSelectedAt(uint32_t index) {
+  if (!m_document) return;
+  std::vector<uint32_t> selected, others;
+  const uint32_t count = static_cast<uint32_t>(m_viewItems.size());
+  uint32_t othersBefore = 0;
+  for (uint32_t v = 0; v < count; ++v) {
+    const uint32_t d = m_viewItems[v];
+    if (m_document->ItemSelection(d) & kSelected) {
+      selected.push_back(d);
+    } else {
+      if (v < index) ++othersBefore;
+      others.push_back(d);
+    }
+  }
+  m_arrangedItems.clear();
+  m_arrangedItems.insert(m_arrangedItems.end(), others.begin(), others.begin() + othersBefore);
+  m_arrangedItems.insert(m_arrangedItems.end(), selected.begin(), selected.end());
+  m_arrangedItems.insert(m_arrangedItems.end(), others.begin() + othersBefore, others.end());
+}
+
+// ---- Anchors ----
+
+void ContactSheetGridModel::ForgetAnchors() {
+  m_initialSelectionAnchor = kNoCell;
+  m_initialSelectionAnchorDC = kNoCell;
+  m_endingSelectionAnchor = kNoCell;
+}
+
+uint32_t ContactSheetGridModel::KeepAnchorAcrossRebuild() {
+  m_initialSelectionAnchorDC =
+      m_initialSelectionAnchor == kNoCell ? kNoCell : VisibleCellToDocumentCell(m_initialSelectionAnchor);
+  return m_initialSelectionAnchorDC;
+}
+
+void ContactSheetGridModel::RestoreAnchorAfterRebuild() {
+  if (m_initialSelectionAnchorDC == kNoCell) return;
+  m_initialSelectionAnchor = DocumentCellToVisibleCell(m_initialSelectionAnchorDC);
+  m_initialSelectionAnchorDC = kNoCell;
+}
+
+void ContactSheetGridModel::SelectPendingCell() {
+  const uint32_t visible = DocumentCellToVisibleCell(m_documentCellForSelection);
+  m_initialSelectionAnchor = visible;
+  m_endingSelectionAnchor = visible;
+  if (m_document) m_document->SetItemSelection(m_documentCellForSelection, kSelectedChanged);
+  m_documentCellForSelection = kNoCell;
+}
+
+// ---- The arrangement's file ----
+
+bool ContactSheetGridModel::LoadArrangement() {
+  if (!m_document || m_document->IsSearchResultsDocument()) return false;
+  loadArrangement(*m_document, m_arrangedItems);
+  return true;
+}
+
+// Only the caller knows whether the sheet is in the hand arrangement; opening a
+// folder in another order must never write into it.
+void ContactSheetGridModel::SaveArrangement() {
+  if (!m_document || m_document->IsSearchResultsDocument() || m_arrangedItems.empty()) return;
+  if (!saveArrangement(*m_document, m_arrangedItems)) SKLog("CContactSheetView: the arrangement was not saved");
+}
+
+// ---- Deleting ----
+
+void ContactSheetGridModel::MarkSelectedForDelete() {
+  if (!m_document) return;
+  for (uint32_t visible = 0; visible < m_countItems; ++visible) {
+    const uint32_t cell = VisibleCellToDocumentCell(visible);
+    if (cell != kNoCell && (m_document->ItemSelection(cell) & kSelected)) m_document->SetItemForDelete(cell, 0, true);
+  }
+}
+
+uint32_t ContactSheetGridModel::CellToSelectAfterDelete(uint32_t topLeftVisible) const {
+  if (!m_document) return kNoCell;
+  const uint32_t count = m_countItems;
+  auto selected = [&](uint32_t visible) {
+    const uint32_t cell = VisibleCellToDocumentCell(visible);
+    return cell != kNoCell && (m_document->ItemSelection(cell) & kSelected);
+  };
+  uint32_t choice = kNoCell;
+  if (m_endingSelectionAnchor != kNoCell && m_endingSelectionAnchor + 1 < count && !selected(m_endingSelectionAnchor + 1))
+    choice = VisibleCellToDocumentCell(m_endingSelectionAnchor + 1);
+  std::vector<unsigned long> cells;
+  if (choice == kNoCell) {
+    SelectedCellsInSortedOrder(&cells);
+    if (!cells.empty()) {
+      const uint32_t last = DocumentCellToVisibleCell(static_cast<uint32_t>(cells.back()));
+      if (last != kNoCell && last + 1 < count) choice = VisibleCellToDocumentCell(last + 1);
+    }
+  }
+  if (choice == kNoCell && !cells.empty()) {
+    const uint32_t first = DocumentCellToVisibleCell(static_cast<uint32_t>(cells.front()));
+    if (first != kNoCell && first != 0) choice = VisibleCellToDocumentCell(first - 1);
+  }
+  if (choice == kNoCell && count > 0) {
+    uint32_t found = kNoCell;
+    for (uint32_t v = topLeftVisible; v < count && found == kNoCell; ++v)
+      if (!selected(v)) found = v;
+    for (uint32_t v = topLeftVisible < count ? topLeftVisible : count - 1; v >= 1 && found == kNoCell; --v)
+      if (!selected(v)) found = v;
+    choice = VisibleCellToDocumentCell(found == kNoCell ? 0 : found);
+  }
+  return choice;
 }
 
 void ContactSheetGridModel::SortNow() {

@@ -71,10 +71,7 @@ class ContactSheetGridOwner {
 
 class ContactSheetGridModel {
  public:
-  // The shown count is the model's own.
   ContactSheetGridModel();
-  // The shown count lives with the widget, which lays its cells out by it.
-  explicit ContactSheetGridModel(uint32_t& countItems);
   ContactSheetGridModel(const ContactSheetGridModel&) = delete;
   ContactSheetGridModel& operator=(const ContactSheetGridModel&) = delete;
   ~ContactSheetGridModel();
@@ -112,12 +109,14 @@ class ContactSheetGridModel {
   uint32_t VisibleCellCount() const;
   uint32_t VisibleCellToDocumentCell(uint32_t visibleCell) const;
   uint32_t DocumentCellToVisibleCell(uint32_t documentCell) const;
-  std::vector<uint32_t>& ArrangedItems() { return m_arrangedItems; }
-  std::vector<uint32_t>& SortedItems() { return m_sortedItems; }
-  std::vector<uint32_t>& ViewItems() { return m_viewItems; }
+  const std::vector<uint32_t>& ArrangedItems() const { return m_arrangedItems; }
+  const std::vector<uint32_t>& SortedItems() const { return m_sortedItems; }
   const std::vector<uint32_t>& ViewItems() const { return m_viewItems; }
   // Empties the lists and the count.
   void ClearItems();
+  // The document's items in its own order, unsorted and unfiltered (all empty
+  // without a document); the count is theirs.
+  void ShowDocumentOrder();
   // Shows exactly these document cells in this order, without a sort (the display
   // order of a sheet without a window).
   void ShowItems(const std::vector<uint32_t>& cells);
@@ -130,11 +129,47 @@ class ContactSheetGridModel {
   // arrangement, fills from the document and sorts and filters to the end.
   void SortNow();
 
+  // ---- The user's arrangement ----
+  // Forgets it (the next rebuild starts it afresh from the document).
+  void ClearArrangement() { m_arrangedItems.clear(); }
+  // The document's own order.
+  void ArrangeInDocumentOrder();
+  // The shown cells in their shown order.
+  void ArrangeAsShown();
+  // The shown order with the selected cells taken out and put back, in their
+  // order, at the insertion point `index` of the shown list: the unselected cells
+  // shown before it stay before them. Nothing without a document.
+  void ArrangeSelectedAt(uint32_t index);
+
   // ---- Selection anchors (visible cells; kGridNoCell: none) ----
-  uint32_t m_initialSelectionAnchor = kGridNoCell;
-  uint32_t m_initialSelectionAnchorDC = kGridNoCell;  // across a rebuild
-  uint32_t m_endingSelectionAnchor = kGridNoCell;
-  uint32_t m_documentCellForSelection = kGridNoCell;  // selected once the rebuild ends
+  // Where the selection began and where it now ends.
+  uint32_t InitialAnchor() const { return m_initialSelectionAnchor; }
+  uint32_t EndingAnchor() const { return m_endingSelectionAnchor; }
+  void SetInitialAnchor(uint32_t visibleCell) { m_initialSelectionAnchor = visibleCell; }
+  void SetEndingAnchor(uint32_t visibleCell) { m_endingSelectionAnchor = visibleCell; }
+  void SetAnchors(uint32_t initial, uint32_t ending) {
+    m_initialSelectionAnchor = initial;
+    m_endingSelectionAnchor = ending;
+  }
+  // Both ends and the one kept across a rebuild.
+  void ForgetAnchors();
+  // The initial anchor's document cell, kept while a rebuild moves the visible
+  // cells; kGridNoCell when there is none.
+  uint32_t KeepAnchorAcrossRebuild();
+  // After the rebuild: the initial anchor is the kept item's new visible cell.
+  void RestoreAnchorAfterRebuild();
+  // The document cell to select once the rebuild ends (kGridNoCell: none).
+  uint32_t PendingSelection() const { return m_documentCellForSelection; }
+  void SetPendingSelection(uint32_t documentCell) { m_documentCellForSelection = documentCell; }
+  // Selects the pending cell alone as a fresh one-cell range (both anchors on its
+  // visible cell, kGridNoCell when it is not shown) and forgets it.
+  void SelectPendingCell();
+
+  // ---- The arrangement's file beside the folder (nothing for a search's results) ----
+  // True when the document had one to read (merged into the arrangement).
+  bool LoadArrangement();
+  // Writes a non-empty arrangement; logs when it could not.
+  void SaveArrangement();
 
   // ---- Selection primitives ----
   uint8_t VisibleCellSelection(uint32_t visibleCell) const;
@@ -182,6 +217,13 @@ class ContactSheetGridModel {
   void SelectTransferred();
   void SelectRawPhotos();
   void SelectOthers();
+  // Marks every selected shown item for deleting.
+  void MarkSelectedForDelete();
+  // The document cell to select once the selected cells are deleted: the cell after
+  // the ending anchor, else after the last selected, else before the first
+  // selected, else the first unselected from `topLeftVisible` on, or back from it,
+  // else the first shown. kGridNoCell when none is shown.
+  uint32_t CellToSelectAfterDelete(uint32_t topLeftVisible) const;
   // Clears the upload status of the selected items; the selection stays.
   void ClearTransferredStatus();
 
@@ -225,8 +267,11 @@ class ContactSheetGridModel {
     if (m_listener) m_listener->GridNeedsDisplay();
   }
 
-  uint32_t m_ownCount = 0;
-  uint32_t& m_countItems;
+  uint32_t m_countItems = 0;
+  uint32_t m_initialSelectionAnchor = kGridNoCell;
+  uint32_t m_initialSelectionAnchorDC = kGridNoCell;  // across a rebuild
+  uint32_t m_endingSelectionAnchor = kGridNoCell;
+  uint32_t m_documentCellForSelection = kGridNoCell;  // selected once the rebuild ends
   CSKDoc* m_document = nullptr;
   ContactSheetGridListener* m_listener = nullptr;
   ContactSheetGridOwner* m_owner = nullptr;

@@ -212,8 +212,11 @@ void CContactSheetView::SetDocument(CSKDoc* document) {
     m_pDocument->SetSpotlightSearchResultsDelegate(nullptr);
   }
   m_searchInProgress = false;
-  CThumbnailView::SetDocument(document);
+  // The base lays the cells out by the model's count: the model shows the new
+  // document's items, unsorted, until the rebuild below sorts them.
   BindSortSource(document);
+  m_grid.ShowDocumentOrder();
+  CThumbnailView::SetDocument(document);
   if (m_pDocumentAccessor) m_pDocumentAccessor->SetDocument(document);
   if (!document) return;
   document->AddDocumentItemViewer(this);
@@ -233,8 +236,7 @@ void CContactSheetView::SetDocument(CSKDoc* document) {
       if (!m_resourcesDeallocated) VolumeUnmounted();
     });
 
-  m_arrangedItems.clear();
-  for (uint32_t cell : document->GetDocumentIDs()) m_arrangedItems.push_back(cell);
+  m_grid.ArrangeInDocumentOrder();
   HandleDocumentTypeChanged();
   UpdateAll();
 }
@@ -246,7 +248,7 @@ uint32_t CContactSheetView::BottomThumbMargin() {
 // ---- Mapping ----
 
 void CContactSheetView::MakeCellVisible(uint32_t visibleCell) {
-  if (visibleCell == kNoCell || visibleCell >= m_countItems) return;
+  if (visibleCell == kNoCell || visibleCell >= NumItems()) return;
   _UnsRect r;
   DrawingRectForCell(&r, visibleCell);
   const uint64_t bottom = static_cast<uint64_t>(m_visibleStart) + static_cast<uint32_t>(m_boundsHeight);
@@ -306,7 +308,7 @@ void CContactSheetView::HandleCellUpdate(const DocumentNotification& note) {
 
 void CContactSheetView::HandleDocumentPathsChanged() {
   if (m_resourcesDeallocated) return;
-  m_arrangedItems.clear();
+  m_grid.ClearArrangement();
   m_haveLoadedArrangement = false;
 }
 
@@ -364,8 +366,7 @@ void CContactSheetView::PreviewIsViewingDocumentCell(uint32_t documentCell) {
   }
   if (m_grid.CalcNumItemsSelected() == 1 && PrefBool("SynchSelectionBetweenPreviewAndCSheet", true) && visible != kNoCell) {
     m_grid.ClearSelectedItemsMarkingChanges(true);
-    m_initialSelectionAnchor = visible;
-    m_endingSelectionAnchor = visible;
+    m_grid.SetAnchors(visible, visible);
     m_grid.SelectVisibleCell(visible);
     SetStatusSelected(1);
     m_curMegabytesSelected = -1.0f;

@@ -5,7 +5,7 @@
 // signals; the widget listens to it to repaint. It also keeps the tab's copies of
 // the two filters and the pieces through which the rest of the program reaches it
 // (the model as its handle, the item viewer and the document accessor).
-// Visible cell v shows document cell m_viewItems[v]. Main thread only.
+// Visible cell v shows document cell Grid().ViewItems()[v]. Main thread only.
 #pragma once
 
 #include <gdkmm/pixbuf.h>
@@ -194,7 +194,10 @@ class CContactSheetView : public CThumbnailView,
   // ---- Document binding ----
   void SetDocument(CSKDoc* document) override;
   ContactSheetGridModel& Grid() { return m_grid; }
-  uint32_t GetNumItems() const { return m_countItems; }
+  const ContactSheetGridModel& Grid() const { return m_grid; }
+  uint32_t GetNumItems() const { return m_grid.Count(); }
+  // The shown count is the model's.
+  uint32_t NumItems() const override { return m_grid.Count(); }
   uint32_t BottomThumbMargin() override;
   void EnableHoverButtons(bool enabled) { m_hoverButtonsEnabled = enabled; }
   ContactSheetViewRef Handle() { return &m_grid; }
@@ -205,7 +208,7 @@ class CContactSheetView : public CThumbnailView,
   uint32_t DocumentCellToVisibleCell(uint32_t documentCell) override { return m_grid.DocumentCellToVisibleCell(documentCell); }
 
   // ---- Sorting and filtering (the rebuild; see the sort engine) ----
-  // Rebuilds m_sortedItems and m_viewItems; nothing while m_ignoreUpdates is set.
+  // Rebuilds the model's sorted and shown lists; nothing while m_ignoreUpdates is set.
   void UpdateAll();
   // The sort then ends with that item at the top-left.
   void SetTopLeftCellAndUpdate(uint32_t documentCell);
@@ -422,7 +425,7 @@ class CContactSheetView : public CThumbnailView,
   void SetContextDocumentCell(uint32_t documentCell) { m_contextDocumentCell = documentCell; }
   void RunDeletePhotos();
   void DoDeleteMarkedItems();
-  uint32_t DocumentCellForSelection() const { return m_documentCellForSelection; }
+  uint32_t DocumentCellForSelection() const { return m_grid.PendingSelection(); }
   void RotateOneCell(uint32_t visibleCell, bool clockwise);
   // Connects the rename field's key, text and focus signals once.
   void WireRenameField();
@@ -668,16 +671,8 @@ class CContactSheetView : public CThumbnailView,
   ContactSheetGridPaste Paste();
   ContactSheetGridCommands Commands();
 
-  // The model lays its cells out by the widget's count.
-  ContactSheetGridModel m_grid{m_countItems};
-  // The model's lists and anchors under the names the widget's files use.
-  std::vector<uint32_t>& m_sortedItems = m_grid.SortedItems();
-  std::vector<uint32_t>& m_arrangedItems = m_grid.ArrangedItems();
-  std::vector<uint32_t>& m_viewItems = m_grid.ViewItems();
-  uint32_t& m_initialSelectionAnchor = m_grid.m_initialSelectionAnchor;
-  uint32_t& m_initialSelectionAnchorDC = m_grid.m_initialSelectionAnchorDC;
-  uint32_t& m_endingSelectionAnchor = m_grid.m_endingSelectionAnchor;
-  uint32_t& m_documentCellForSelection = m_grid.m_documentCellForSelection;
+  // The order, the shown cells, their count and the selection anchors.
+  ContactSheetGridModel m_grid;
   uint32_t m_topLeftDocumentCell = kNoCell;
   ContactSheetWindow* m_contactSheetWindow = nullptr;
   ContactSheetViewWindowHooks* m_windowHooks = nullptr;

@@ -53,9 +53,7 @@ void CContactSheetView::ViewCombinedRawPlusJPEG() {
 }
 
 void CContactSheetView::ViewMakeArrangement() {
-  m_arrangedItems.clear();
-  const uint32_t count = m_grid.VisibleCellCount();
-  for (uint32_t v = 0; v < count; ++v) m_arrangedItems.push_back(m_viewItems[v]);
+  m_grid.ArrangeAsShown();
   m_haveLoadedArrangement = true;
   SetSortType(kSortByArrangement);
   if (!m_grid.Sorter().CheckForNewOrRemovedDocumentItems()) SaveArrangements();

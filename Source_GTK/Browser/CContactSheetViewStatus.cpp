@@ -55,9 +55,9 @@ float CContactSheetView::MegaBytesSelected() {
   if (!m_pDocument) return m_curMegabytesSelected = 0;
   float bytes = 0;
   bool unknown = false;
-  const uint32_t count = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
+  const uint32_t count = std::min<uint32_t>(NumItems(), static_cast<uint32_t>(m_grid.ViewItems().size()));
   for (uint32_t v = 0; v < count && !unknown; ++v) {
-    const uint32_t d = m_viewItems[v];
+    const uint32_t d = m_grid.ViewItems()[v];
     if (!(m_pDocument->ItemSelection(d) & 1)) continue;
     SKImageInfoPtr info;
     m_pDocument->ItemShallowImageInfoPtr(d, info, false);
@@ -87,19 +87,19 @@ uint32_t CContactSheetView::TopLeftVisibleCell() {
 
 uint32_t CContactSheetView::FirstSelectedCell() {
   if (!m_pDocument) return kNoCell;
-  const uint32_t count = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
+  const uint32_t count = std::min<uint32_t>(NumItems(), static_cast<uint32_t>(m_grid.ViewItems().size()));
   for (uint32_t v = 0; v < count; ++v)
-    if (m_pDocument->ItemSelection(m_viewItems[v]) & 1) return m_viewItems[v];
+    if (m_pDocument->ItemSelection(m_grid.ViewItems()[v]) & 1) return m_grid.ViewItems()[v];
   return kNoCell;
 }
 
 uint32_t CContactSheetView::NextSelectedCell(uint32_t documentCell) {
-  if (!m_pDocument || m_countItems == 0) return kNoCell;
+  if (!m_pDocument || NumItems() == 0) return kNoCell;
   const uint32_t visible = DocumentCellToVisibleCell(documentCell);
   if (visible == kNoCell) return kNoCell;
-  const uint32_t count = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
+  const uint32_t count = std::min<uint32_t>(NumItems(), static_cast<uint32_t>(m_grid.ViewItems().size()));
   for (uint32_t v = visible + 1; v < count; ++v)
-    if (m_pDocument->ItemSelection(m_viewItems[v]) & 1) return m_viewItems[v];
+    if (m_pDocument->ItemSelection(m_grid.ViewItems()[v]) & 1) return m_grid.ViewItems()[v];
   return kNoCell;
 }
 
@@ -133,16 +133,16 @@ void CContactSheetView::SetStatusSelected(uint32_t selected) {
   const unsigned long total = static_cast<unsigned long>(m_pDocument->NumItems());
   if (paired) {
     text = StringPrintf(StatusFormat(std::string("RSelected ") + mode), static_cast<unsigned long>(selected),
-                        static_cast<unsigned long>(m_countItems), size.c_str(), raw, other, raw + other, unknown);
+                        static_cast<unsigned long>(NumItems()), size.c_str(), raw, other, raw + other, unknown);
   } else {
     text = StringPrintf(StatusFormat(std::string("Selected ") + mode), static_cast<unsigned long>(selected),
-                        static_cast<unsigned long>(m_countItems), size.c_str(), total, unknown);
+                        static_cast<unsigned long>(NumItems()), size.c_str(), total, unknown);
   }
   // A filter or view mode that hides items says how many of the sheet's it shows.
-  if (m_countItems < total) {
+  if (NumItems() < total) {
     const size_t open = text.rfind(" (");
     if (open != std::string::npos)
-      text.insert(open + 2, StringPrintf("%lu of %lu shown; ", static_cast<unsigned long>(m_countItems), total));
+      text.insert(open + 2, StringPrintf("%lu of %lu shown; ", static_cast<unsigned long>(NumItems()), total));
   }
   if (selected == 1) {
     const uint32_t first = FirstSelectedCell();

@@ -116,10 +116,7 @@ class ContactSheetGridModelTest : public ::testing::Test {
     IPTCDisposeRecord(&rec);
     return ok;
   }
-  void SetAnchors(uint32_t initial, uint32_t ending) {
-    grid.m_initialSelectionAnchor = initial;
-    grid.m_endingSelectionAnchor = ending;
-  }
+  void SetAnchors(uint32_t initial, uint32_t ending) { grid.SetAnchors(initial, ending); }
 
   ContactSheetDispatchingHost host;
   std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
@@ -149,8 +146,8 @@ TEST_F(ContactSheetGridModelTest, PrimitivesMarkChangesAndDrawingClearsTheMarks)
   SetAnchors(0, 4);
   grid.ClearSelectedItemsMarkingChanges(true);
   EXPECT_EQ(Bytes(), (Flags{6, 0, 6, 0, 6}));
-  EXPECT_EQ(grid.m_endingSelectionAnchor, kGridNoCell);
-  EXPECT_EQ(grid.m_initialSelectionAnchor, 0u);  // left to the caller
+  EXPECT_EQ(grid.EndingAnchor(), kGridNoCell);
+  EXPECT_EQ(grid.InitialAnchor(), 0u);  // left to the caller
   EXPECT_EQ(listener.edited, 1);
   SetBytes({1, 3, 1, 0, 1});
   grid.ClearSelectedItemsMarkingChanges(false);
@@ -183,7 +180,7 @@ TEST_F(ContactSheetGridModelTest, RangesRunBetweenTheAnchorsInEitherDirection) {
     listener.counted.clear();
     grid.SelectRangeFromThrough(c.from, c.through);
     EXPECT_EQ(Bytes(), c.after) << c.what;
-    EXPECT_EQ(grid.m_endingSelectionAnchor, c.ending) << c.what;
+    EXPECT_EQ(grid.EndingAnchor(), c.ending) << c.what;
     if (c.from != kGridNoCell && c.through != kGridNoCell) {
       uint32_t selected = 0;
       for (int b : c.after) selected += b & 1;
@@ -259,11 +256,11 @@ TEST_F(ContactSheetGridModelTest, SelectCommandsRewriteEveryVisibleCellAndAnnoun
     EXPECT_EQ(listener.finished, (std::vector<uint32_t>{selected})) << c.what;
     EXPECT_EQ(selectionSignals, 1) << c.what;
     if (std::string(c.what) == "all") {
-      EXPECT_EQ(grid.m_initialSelectionAnchor, 0u);
-      EXPECT_EQ(grid.m_endingSelectionAnchor, 4u);
+      EXPECT_EQ(grid.InitialAnchor(), 0u);
+      EXPECT_EQ(grid.EndingAnchor(), 4u);
     } else {
-      EXPECT_EQ(grid.m_initialSelectionAnchor, kGridNoCell) << c.what;
-      EXPECT_EQ(grid.m_endingSelectionAnchor, kGridNoCell) << c.what;
+      EXPECT_EQ(grid.InitialAnchor(), kGridNoCell) << c.what;
+      EXPECT_EQ(grid.EndingAnchor(), kGridNoCell) << c.what;
     }
   }
   ContactSheetSetTransferStateFn(nullptr);
@@ -319,7 +316,7 @@ TEST_F(ContactSheetGridModelTest, OrderFollowsTheSortAndHiddenCellsKeepTheirSele
   EXPECT_EQ(grid.CalcNumItemsSelected(), 0u);
   grid.SelectAll();
   EXPECT_EQ(grid.CalcNumItemsSelected(), 4u);
-  EXPECT_EQ(grid.m_endingSelectionAnchor, 3u);
+  EXPECT_EQ(grid.EndingAnchor(), 3u);
 }
 
 TEST_F(ContactSheetGridModelTest, BatchEditsReachExactlyTheSelectedItemsInsideTheWidgetsBracket) {
@@ -456,8 +453,8 @@ TEST_F(ContactSheetGridModelTest, SelectsFileNamesSelectTheirPhotosAndTheCountIs
 TEST_F(ContactSheetGridModelTest, WithoutADocumentOrCellsEveryCommandIsHarmless) {
   // No document: nothing to select, nothing to map, every report a count of 0.
   grid.SelectAll();
-  EXPECT_EQ(grid.m_initialSelectionAnchor, kGridNoCell);
-  EXPECT_EQ(grid.m_endingSelectionAnchor, kGridNoCell);  // Select All of no cells has no ends
+  EXPECT_EQ(grid.InitialAnchor(), kGridNoCell);
+  EXPECT_EQ(grid.EndingAnchor(), kGridNoCell);  // Select All of no cells has no ends
   grid.SelectOthers();
   grid.SelectRangeFromThrough(0, 3);
   grid.ClearRangeFromThrough(0, 3);
@@ -466,7 +463,7 @@ TEST_F(ContactSheetGridModelTest, WithoutADocumentOrCellsEveryCommandIsHarmless)
   EXPECT_EQ(grid.Count(), 0u);
   EXPECT_EQ(grid.CalcNumItemsSelected(), 0u);
   EXPECT_EQ(grid.VisibleCellToDocumentCell(0), kGridNoCell);
-  EXPECT_EQ(grid.m_endingSelectionAnchor, 3u);  // the range's end, though it holds no cell
+  EXPECT_EQ(grid.EndingAnchor(), 3u);  // the range's end, though it holds no cell
   EXPECT_EQ(listener.finished, (std::vector<uint32_t>{0, 0}));
   EXPECT_TRUE(listener.cells.empty());
   std::vector<unsigned long> cells{7};
@@ -485,23 +482,174 @@ TEST_F(ContactSheetGridModelTest, WithoutADocumentOrCellsEveryCommandIsHarmless)
   EXPECT_EQ(listener.finished.size(), 3u);
 }
 
-TEST_F(ContactSheetGridModelTest, TheShownCountCanLiveWithTheWidget) {
+TEST_F(ContactSheetGridModelTest, ADropOfTheSelectionArrangesItWhereItFell) {
   if (!Open()) SK_MISSING_TESTDATA();
-  // A widget lays its cells out by its own count; a model over it writes that count.
-  uint32_t widgetCount = 0;
-  ContactSheetGridModel shared(widgetCount);
-  shared.SetDocument(doc.get());
-  shared.SortNow();
-  EXPECT_EQ(widgetCount, 5u);
-  EXPECT_EQ(shared.Count(), 5u);
-  // A cell past a shorter shown list is no cell.
-  widgetCount = 3;
-  EXPECT_EQ(shared.VisibleCellCount(), 3u);
-  EXPECT_EQ(shared.VisibleCellToDocumentCell(3), kGridNoCell);
-  shared.ClearItems();
-  EXPECT_EQ(widgetCount, 0u);
-  EXPECT_TRUE(shared.ViewItems().empty());
-  shared.SetDocument(nullptr);
+  // Shown in name order: 0 IMG_0001, 1 img_0002, 2 IMG_0004, 3 Other, 4 zeta.
+  const Names shown = Shown();
+  struct Case {
+    const char* what;
+    Flags selection;
+    uint32_t index;
+    std::vector<uint32_t> arranged;  // visible cells of the name order
+  };
+  const std::vector<Case> cases = {
+      {"to the front", {0, 1, 0, 1, 0}, 0, {1, 3, 0, 2, 4}},
+      {"past the last", {0, 1, 0, 1, 0}, 5, {0, 2, 4, 1, 3}},
+      {"far past the last", {1, 0, 0, 0, 1}, 99, {1, 2, 3, 0, 4}},
+      {"onto a selected cell: the unselected before it stay before", {0, 1, 0, 1, 0}, 3, {0, 2, 1, 3, 4}},
+      {"between two unselected", {0, 1, 0, 1, 0}, 4, {0, 2, 1, 3, 4}},
+      {"inside its own run", {0, 1, 1, 0, 0}, 2, {0, 1, 2, 3, 4}},
+      {"the last cell forward over two", {0, 0, 0, 0, 1}, 2, {0, 1, 4, 2, 3}},
+      {"nothing selected", {0, 0, 0, 0, 0}, 2, {0, 1, 2, 3, 4}},
+      {"everything selected", {1, 1, 1, 1, 1}, 3, {0, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SetBytes(c.selection);
+    grid.ArrangeSelectedAt(c.index);
+    Names expected;
+    for (uint32_t v : c.arranged) expected.push_back(shown[v]);
+    Names arranged;
+    for (uint32_t d : grid.ArrangedItems()) arranged.push_back(doc->ItemName(d));
+    EXPECT_EQ(arranged, expected) << c.what;
+    EXPECT_EQ(Shown(), shown) << c.what << ": the shown order waits for the sort";
+  }
+
+  // Sorted by the arrangement the grid shows it; the selection stays with its items.
+  SetBytes({0, 1, 0, 1, 0});
+  grid.ArrangeSelectedAt(0);
+  grid.Sorter().Options().sortType = kSortByArrangement;
+  grid.SortNow();
+  EXPECT_EQ(Shown(), (Names{shown[1], shown[3], shown[0], shown[2], shown[4]}));
+  EXPECT_EQ(Bytes(), (Flags{1, 1, 0, 0, 0}));
+
+  // The shown order becomes the arrangement; the document's order replaces it; a
+  // forgotten one starts afresh from the document at the next rebuild.
+  grid.Sorter().Options().sortType = kSortByFilename;
+  grid.Sorter().Options().sortReverse = true;
+  grid.SortNow();
+  grid.ArrangeAsShown();
+  EXPECT_EQ(grid.ArrangedItems(), grid.ViewItems());
+  grid.ArrangeInDocumentOrder();
+  EXPECT_EQ(grid.ArrangedItems(), doc->GetDocumentIDs());
+  grid.ClearArrangement();
+  EXPECT_TRUE(grid.ArrangedItems().empty());
+  grid.SortNow();
+  EXPECT_EQ(grid.ArrangedItems(), doc->GetDocumentIDs());
+}
+
+TEST_F(ContactSheetGridModelTest, TheInitialAnchorFollowsItsItemThroughASort) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  struct Case {
+    const char* what;
+    uint32_t anchor;  // visible cell in name order
+    bool reverse, hideZeta;
+    uint32_t after;
+  };
+  // zeta.jpg, shown last in name order, is the only five-star photo.
+  doc->SetItemRating(Cell(4), 5, true, &KIVPrefs::GetGlobalKIVPrefs());
+  const std::vector<Case> cases = {
+      {"the first becomes the last", 0, true, false, 4},
+      {"the middle stays", 2, true, false, 2},
+      {"the second becomes the fourth", 1, true, false, 3},
+      {"an unchanged order keeps it", 3, false, false, 3},
+      {"no anchor stays none", kGridNoCell, true, false, kGridNoCell},
+      {"a filtered item leaves no anchor", 4, false, true, kGridNoCell},
+      {"the filter moves nothing before it", 1, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    ContactSheetSortOptions& options = grid.Sorter().Options();
+    options.sortReverse = false;
+    options.ratingFilter.filterActive = false;
+    grid.SortNow();
+    ASSERT_EQ(grid.Count(), 5u) << c.what;
+    grid.SetAnchors(c.anchor, 0);
+    EXPECT_EQ(grid.KeepAnchorAcrossRebuild(), c.anchor == kGridNoCell ? kGridNoCell : Cell(c.anchor)) << c.what;
+    options.sortReverse = c.reverse;
+    options.ratingFilter.filterActive = c.hideZeta;
+    for (int i = 0; i < 6; ++i) options.ratingFilter.starValues[i] = !c.hideZeta || i != 5;
+    grid.SortNow();
+    grid.RestoreAnchorAfterRebuild();
+    EXPECT_EQ(grid.InitialAnchor(), c.after) << c.what;
+    // Kept once: a second restore leaves the anchor as it is.
+    grid.SetInitialAnchor(1);
+    grid.RestoreAnchorAfterRebuild();
+    EXPECT_EQ(grid.InitialAnchor(), 1u) << c.what;
+  }
+  grid.SetAnchors(2, 3);
+  grid.KeepAnchorAcrossRebuild();
+  grid.ForgetAnchors();
+  grid.RestoreAnchorAfterRebuild();
+  EXPECT_EQ(grid.InitialAnchor(), kGridNoCell);
+  EXPECT_EQ(grid.EndingAnchor(), kGridNoCell);
+}
+
+TEST_F(ContactSheetGridModelTest, AfterADeleteTheNeighbourOfTheSelectionIsSelected) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  struct Case {
+    const char* what;
+    Flags selection;
+    uint32_t ending, topLeft;
+    uint32_t chosen;  // visible cell, or kGridNoCell
+  };
+  const std::vector<Case> cases = {
+      {"the cell after the ending anchor", {0, 1, 0, 0, 0}, 1, 0, 2},
+      {"after the ending anchor though the run went back", {0, 1, 1, 1, 0}, 1, 0, 4},
+      {"after the last selected without an anchor", {0, 1, 1, 0, 0}, kGridNoCell, 0, 3},
+      {"after the last selected when the anchor's next is selected", {0, 0, 1, 1, 0}, 2, 0, 4},
+      {"before the first selected when the last is at the end", {0, 0, 0, 1, 1}, kGridNoCell, 0, 2},
+      {"the first unselected from the top-left cell", {1, 0, 0, 0, 1}, kGridNoCell, 2, 2},
+      {"back from the end when the top-left cell is none", {1, 0, 0, 0, 1}, kGridNoCell, kGridNoCell, 3},
+      {"the first shown when everything goes", {1, 1, 1, 1, 1}, 4, 0, 0},
+      {"an anchor past the grid counts for nothing", {0, 0, 1, 0, 0}, 99, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SetBytes(c.selection);
+    grid.SetAnchors(0, c.ending);
+    EXPECT_EQ(grid.CellToSelectAfterDelete(c.topLeft), c.chosen == kGridNoCell ? kGridNoCell : Cell(c.chosen))
+        << c.what;
+    EXPECT_EQ(Bytes(), c.selection) << c.what << ": choosing changes nothing";
+  }
+
+  // The chosen cell is selected alone once the rebuild ends, both anchors on it.
+  SetBytes({0, 1, 0, 0, 0});
+  grid.SetPendingSelection(Cell(3));
+  grid.SelectPendingCell();
+  EXPECT_EQ(Bytes(), (Flags{0, 1, 0, 3, 0}));
+  EXPECT_EQ(grid.InitialAnchor(), 3u);
+  EXPECT_EQ(grid.EndingAnchor(), 3u);
+  EXPECT_EQ(grid.PendingSelection(), kGridNoCell);
+
+  // Nothing shown: no choice.
+  grid.ClearItems();
+  EXPECT_EQ(grid.CellToSelectAfterDelete(0), kGridNoCell);
+}
+
+TEST_F(ContactSheetGridModelTest, TheShownCountIsTheModelsOwn) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  // A second model over the same document keeps its own lists and count.
+  ContactSheetGridModel other;
+  EXPECT_EQ(other.Count(), 0u);
+  other.SetDocument(doc.get());
+  other.ShowDocumentOrder();  // before a sort: the document's own order
+  EXPECT_EQ(other.Count(), 5u);
+  EXPECT_EQ(other.ViewItems(), doc->GetDocumentIDs());
+  other.ShowItems({Cell(4), Cell(0)});
+  EXPECT_EQ(other.Count(), 2u);
+  EXPECT_EQ(grid.Count(), 5u);  // the first model is untouched
+  EXPECT_EQ(other.VisibleCellToDocumentCell(1), Cell(0));
+  // A cell past the count is no cell.
+  EXPECT_EQ(other.VisibleCellToDocumentCell(2), kGridNoCell);
+  other.SortNow();
+  EXPECT_EQ(other.Count(), 5u);
+  other.ClearItems();
+  EXPECT_EQ(other.Count(), 0u);
+  EXPECT_TRUE(other.ViewItems().empty());
+  EXPECT_EQ(other.VisibleCellToDocumentCell(0), kGridNoCell);
+  // Without a document nothing is shown.
+  other.SetDocument(nullptr);
+  other.ShowDocumentOrder();
+  EXPECT_EQ(other.Count(), 0u);
+  EXPECT_TRUE(other.ViewItems().empty());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class SortSheet : public CContactSheetView {
  public:
   std::vector<std::string> ViewNames() {
     std::vector<std::string> names;
-    for (uint32_t cell : m_viewItems) names.push_back(m_pDocument->ItemName(cell));
+    for (uint32_t cell : Grid().ViewItems()) names.push_back(m_pDocument->ItemName(cell));
     return names;
   }
   void SetReverse(bool reverse) { m_sortReverse = reverse; }
