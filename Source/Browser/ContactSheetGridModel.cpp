@@ -15,6 +15,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVGPS.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 
 namespace {
@@ -164,6 +165,21 @@ void ContactSheetGridModel::RestoreAnchorAfterRebuild() {
   m_initialSelectionAnchorDC = kNoCell;
 }
 
+uint32_t ContactSheetGridModel::BeginRebuild(uint32_t topLeftDocumentCell, uint32_t topLeftVisible,
+                                             bool userScrolled) {
+  if (!m_document || m_document->NumItems() == 0 || m_document->IsSearchResultsDocument()) {
+    ForgetAnchors();
+    return kNoCell;
+  }
+  uint32_t topLeft = topLeftDocumentCell;
+  if (topLeft == kNoCell)
+    topLeft = topLeftVisible != kNoCell && topLeftVisible < m_viewItems.size() ? m_viewItems[topLeftVisible] : kNoCell;
+  const uint32_t anchor = KeepAnchorAcrossRebuild();
+  // A single selected item is brought back into view after the sort.
+  if (anchor != kNoCell && !userScrolled && CalcNumItemsSelected() == 1) topLeft = anchor;
+  return topLeft;
+}
+
 void ContactSheetGridModel::SelectPendingCell() {
   const uint32_t visible = DocumentCellToVisibleCell(m_documentCellForSelection);
   m_initialSelectionAnchor = visible;
@@ -205,8 +221,8 @@ uint32_t ContactSheetGridModel::CellToSelectAfterDelete(uint32_t topLeftVisible)
     return cell != kNoCell && (m_document->ItemSelection(cell) & kSelected);
   };
   uint32_t choice = kNoCell;
-  if (m_endingSelectionAnchor != kNoCell && m_endingSelectionAnchor + 1 < count && !selected(m_endingSelectionAnchor + 1))
-    choice = VisibleCellToDocumentCell(m_endingSelectionAnchor + 1);
+  const uint32_t ending = m_endingSelectionAnchor;
+  if (ending != kNoCell && ending + 1 < count && !selected(ending + 1)) choice = VisibleCellToDocumentCell(ending + 1);
   std::vector<unsigned long> cells;
   if (choice == kNoCell) {
     SelectedCellsInSortedOrder(&cells);
@@ -379,6 +395,59 @@ void ContactSheetGridModel::SelectRangeFromThrough(uint32_t from, uint32_t throu
     SelectVisibleCell(a);
   }
   if (m_listener) m_listener->GridSelectionCounted(CalcNumItemsSelected());
+}
+
+void ContactSheetGridModel::ExtendSelectionTo(uint32_t visibleCell) {
+  if (m_initialSelectionAnchor == kNoCell) return;
+  ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
+  SelectRangeFromThrough(m_initialSelectionAnchor, visibleCell);
+}
+
+uint32_t ContactSheetGridModel::FirstSelectedCell() const {
+  if (!m_document) return kNoCell;
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v)
+    if (m_document->ItemSelection(m_viewItems[v]) & kSelected) return m_viewItems[v];
+  return kNoCell;
+}
+
+uint32_t ContactSheetGridModel::NextSelectedCell(uint32_t documentCell) const {
+  if (!m_document || m_countItems == 0) return kNoCell;
+  const uint32_t visible = DocumentCellToVisibleCell(documentCell);
+  if (visible == kNoCell) return kNoCell;
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = visible + 1; v < count; ++v)
+    if (m_document->ItemSelection(m_viewItems[v]) & kSelected) return m_viewItems[v];
+  return kNoCell;
+}
+
+uint32_t ContactSheetGridModel::PreviewStartCell(uint32_t lastPreviewed) const {
+  if (lastPreviewed != kNoCell && m_document && m_document->ContainsDocumentCell(lastPreviewed)) {
+    const uint32_t visible = DocumentCellToVisibleCell(lastPreviewed);
+    if (visible != kNoCell && (VisibleCellSelection(visible) & kSelected)) return lastPreviewed;
+  }
+  return FirstSelectedCell();
+}
+
+float ContactSheetGridModel::SelectedMegabytes() const {
+  if (!m_document) return 0;
+  float bytes = 0;
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v) {
+    const uint32_t d = m_viewItems[v];
+    if (!(m_document->ItemSelection(d) & kSelected)) continue;
+    SKImageInfoPtr info;
+    m_document->ItemShallowImageInfoPtr(d, info, false);
+    if (!info) return 0;
+    bytes += static_cast<float>(info->dataForkSize) + static_cast<float>(info->resourceForkSize);
+    if (m_document->ItemHasCompanion(d)) {
+      SKImageInfoPtr companion;
+      m_document->ItemCompanionShallowImageInfoPtr(d, companion, false);
+      if (!companion) return 0;
+      bytes += static_cast<float>(companion->dataForkSize) + static_cast<float>(companion->resourceForkSize);
+    }
+  }
+  return bytes * (1.0f / 1048576.0f);
 }
 
 void ContactSheetGridModel::DrawChangedSelections() {

@@ -158,6 +158,12 @@ class ContactSheetGridModel {
   uint32_t KeepAnchorAcrossRebuild();
   // After the rebuild: the initial anchor is the kept item's new visible cell.
   void RestoreAnchorAfterRebuild();
+  // Before a rebuild: keeps the initial anchor by its item, or forgets the anchors
+  // when the document is empty, missing or a search's results. Returns the item to
+  // bring back to the top left: `topLeftDocumentCell`, else the item shown at
+  // `topLeftVisible`; a single selected item instead while the user has not
+  // scrolled. kGridNoCell when the anchors were forgotten.
+  uint32_t BeginRebuild(uint32_t topLeftDocumentCell, uint32_t topLeftVisible, bool userScrolled);
   // The document cell to select once the rebuild ends (kGridNoCell: none).
   uint32_t PendingSelection() const { return m_documentCellForSelection; }
   void SetPendingSelection(uint32_t documentCell) { m_documentCellForSelection = documentCell; }
@@ -199,6 +205,21 @@ class ContactSheetGridModel {
   void SelectRangeFromThrough(uint32_t from, uint32_t through);
   // Clears the changed bits, telling the listener each cell to draw again.
   void DrawChangedSelections();
+  // A Shift-click, Shift-drag or Shift-arrow: the run from the initial anchor to the
+  // ending anchor is cleared, then the run from the initial anchor through the cell
+  // selected, which ends it now. Nothing without an initial anchor.
+  void ExtendSelectionTo(uint32_t visibleCell);
+
+  // ---- The selected items in display order (kGridNoCell: none) ----
+  uint32_t FirstSelectedCell() const;
+  // The next selected item shown after that one; none for an item not shown.
+  uint32_t NextSelectedCell(uint32_t documentCell) const;
+  // Where the preview starts: the item it showed last while that is still shown and
+  // selected, else the first selected.
+  uint32_t PreviewStartCell(uint32_t lastPreviewed) const;
+  // The selected shown items' size with their companions, in MB; 0 while the size
+  // of one of them is not known yet.
+  float SelectedMegabytes() const;
 
   // ---- Select commands: each announces the new selection ----
   void SelectNone();

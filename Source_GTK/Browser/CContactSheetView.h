@@ -349,8 +349,8 @@ class CContactSheetView : public CThumbnailView,
   float MegaBytesSelected();
   uint32_t TopLeftVisibleCell();
   // Document cells in display order; -1 when there is none.
-  uint32_t FirstSelectedCell();
-  uint32_t NextSelectedCell(uint32_t documentCell);
+  uint32_t FirstSelectedCell() const { return m_grid.FirstSelectedCell(); }
+  uint32_t NextSelectedCell(uint32_t documentCell) const { return m_grid.NextSelectedCell(documentCell); }
   void SetStatus(const std::string& text);
   const std::string& StatusText() const { return m_statusText; }
   void UpdateStatusSelected();

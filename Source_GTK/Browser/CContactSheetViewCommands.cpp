@@ -67,15 +67,7 @@ void CContactSheetView::RunPreviewWithInitialDocumentCell(uint32_t documentCell)
 }
 
 void CContactSheetView::RunPreview() {
-  const uint32_t last = m_lastPreviewedDocumentCell;
-  if (last != kNoCell && m_pDocument && m_pDocument->ContainsDocumentCell(last)) {
-    const uint32_t visible = DocumentCellToVisibleCell(last);
-    if (visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1)) {
-      RunPreviewWithInitialDocumentCell(last);
-      return;
-    }
-  }
-  RunPreviewWithInitialDocumentCell(FirstSelectedCell());
+  RunPreviewWithInitialDocumentCell(m_grid.PreviewStartCell(m_lastPreviewedDocumentCell));
 }
 
 void CContactSheetView::RunSlideshow() {

@@ -80,9 +80,8 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
       default:
         return true;
     }
-    m_grid.ClearRangeFromThrough(m_grid.InitialAnchor(), m_grid.EndingAnchor());
     m_curMegabytesSelected = -1.0f;
-    m_grid.SelectRangeFromThrough(m_grid.InitialAnchor(), ending);
+    m_grid.ExtendSelectionTo(ending);
     MakeCellVisible(ending);
     m_grid.DrawChangedSelections();
     SetStatusSelected(NumItemsSelected());

@@ -263,8 +263,7 @@ void CContactSheetView::MouseDown(double x, double y, guint state, int clickCoun
       m_curMegabytesSelected = -1.0f;
       if (NumItemsSelected() == 0) m_grid.SetAnchors(kNoCell, kNoCell);
     } else if (m_extendSelectionInProgress && m_grid.InitialAnchor() != kNoCell) {
-      m_grid.ClearRangeFromThrough(m_grid.InitialAnchor(), m_grid.EndingAnchor());
-      m_grid.SelectRangeFromThrough(m_grid.InitialAnchor(), m_cellOver);
+      m_grid.ExtendSelectionTo(m_cellOver);
     } else if (selection & kSelected) {
       m_startingDragOperation = true;
       if (m_dragMouseDownEvent) gdk_event_free(m_dragMouseDownEvent);
@@ -343,8 +342,7 @@ void CContactSheetView::MouseDragged(double x, double y, guint /*state*/) {
     return;
   } else {
     if (m_grid.InitialAnchor() == kNoCell) return;
-    m_grid.ClearRangeFromThrough(m_grid.InitialAnchor(), m_grid.EndingAnchor());
-    m_grid.SelectRangeFromThrough(m_grid.InitialAnchor(), m_cellOver);
+    m_grid.ExtendSelectionTo(m_cellOver);
   }
   m_grid.DrawChangedSelections();
   SetStatusSelected(NumItemsSelected());

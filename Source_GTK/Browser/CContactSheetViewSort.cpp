@@ -78,18 +78,7 @@ void CContactSheetView::UpdateAll() {
       if (label->get_text() != name) label->set_text(name);
     }
 
-  if (!m_pDocument || m_pDocument->NumItems() == 0 || m_pDocument->IsSearchResultsDocument()) {
-    m_grid.ForgetAnchors();
-    m_topLeftDocumentCell = kNoCell;
-  } else {
-    if (m_topLeftDocumentCell == kNoCell) {
-      const uint32_t topLeft = TopLeftVisibleCell();
-      m_topLeftDocumentCell = topLeft != kNoCell && topLeft < m_grid.ViewItems().size() ? m_grid.ViewItems()[topLeft] : kNoCell;
-    }
-    const uint32_t anchor = m_grid.KeepAnchorAcrossRebuild();
-    // A single selected item is brought back into view after the sort.
-    if (anchor != kNoCell && !m_userScrolled && m_grid.CalcNumItemsSelected() == 1) m_topLeftDocumentCell = anchor;
-  }
+  m_topLeftDocumentCell = m_grid.BeginRebuild(m_topLeftDocumentCell, TopLeftVisibleCell(), m_userScrolled);
 
   const uint32_t count = m_grid.Sorter().FillFromDocument();
   if (m_cellOver != kNoCell && m_cellOver >= count) m_cellOver = kNoCell;

@@ -52,55 +52,13 @@ void CContactSheetView::SetNumItemsSelected(uint32_t count) {
 
 float CContactSheetView::MegaBytesSelected() {
   if (m_curMegabytesSelected >= 0) return m_curMegabytesSelected;
-  if (!m_pDocument) return m_curMegabytesSelected = 0;
-  float bytes = 0;
-  bool unknown = false;
-  const uint32_t count = std::min<uint32_t>(NumItems(), static_cast<uint32_t>(m_grid.ViewItems().size()));
-  for (uint32_t v = 0; v < count && !unknown; ++v) {
-    const uint32_t d = m_grid.ViewItems()[v];
-    if (!(m_pDocument->ItemSelection(d) & 1)) continue;
-    SKImageInfoPtr info;
-    m_pDocument->ItemShallowImageInfoPtr(d, info, false);
-    if (!info) {
-      unknown = true;
-      break;
-    }
-    bytes += static_cast<float>(info->dataForkSize) + static_cast<float>(info->resourceForkSize);
-    if (m_pDocument->ItemHasCompanion(d)) {
-      SKImageInfoPtr companion;
-      m_pDocument->ItemCompanionShallowImageInfoPtr(d, companion, false);
-      if (!companion) {
-        unknown = true;
-        break;
-      }
-      bytes += static_cast<float>(companion->dataForkSize) + static_cast<float>(companion->resourceForkSize);
-    }
-  }
-  m_curMegabytesSelected = unknown ? 0.0f : bytes * (1.0f / 1048576.0f);
+  m_curMegabytesSelected = m_grid.SelectedMegabytes();
   return m_curMegabytesSelected;
 }
 
 uint32_t CContactSheetView::TopLeftVisibleCell() {
   const _UnsPoint point{m_cellWidth / 2, m_visibleStart + m_cellHeight / 2 + 1};
   return LogicalPointToCellIndex(&point);
-}
-
-uint32_t CContactSheetView::FirstSelectedCell() {
-  if (!m_pDocument) return kNoCell;
-  const uint32_t count = std::min<uint32_t>(NumItems(), static_cast<uint32_t>(m_grid.ViewItems().size()));
-  for (uint32_t v = 0; v < count; ++v)
-    if (m_pDocument->ItemSelection(m_grid.ViewItems()[v]) & 1) return m_grid.ViewItems()[v];
-  return kNoCell;
-}
-
-uint32_t CContactSheetView::NextSelectedCell(uint32_t documentCell) {
-  if (!m_pDocument || NumItems() == 0) return kNoCell;
-  const uint32_t visible = DocumentCellToVisibleCell(documentCell);
-  if (visible == kNoCell) return kNoCell;
-  const uint32_t count = std::min<uint32_t>(NumItems(), static_cast<uint32_t>(m_grid.ViewItems().size()));
-  for (uint32_t v = visible + 1; v < count; ++v)
-    if (m_pDocument->ItemSelection(m_grid.ViewItems()[v]) & 1) return m_grid.ViewItems()[v];
-  return kNoCell;
 }
 
 // ---- Status line ----

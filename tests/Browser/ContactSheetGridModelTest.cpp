@@ -624,6 +624,148 @@ TEST_F(ContactSheetGridModelTest, AfterADeleteTheNeighbourOfTheSelectionIsSelect
   EXPECT_EQ(grid.CellToSelectAfterDelete(0), kGridNoCell);
 }
 
+TEST_F(ContactSheetGridModelTest, ExtendingASelectionRedrawsTheRunFromTheInitialAnchor) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  struct Case {
+    const char* what;
+    Flags before;
+    uint32_t initial, ending, to;
+    Flags after;
+    uint32_t endingAfter;
+  };
+  const std::vector<Case> cases = {
+      {"shrinks towards the anchor", {0, 1, 1, 1, 0}, 1, 3, 2, {0, 3, 3, 6, 0}, 2},
+      {"turns back past the anchor", {0, 1, 1, 1, 0}, 1, 3, 0, {3, 3, 6, 6, 0}, 0},
+      {"grows backwards", {0, 0, 1, 0, 0}, 2, 2, 0, {3, 3, 3, 0, 0}, 0},
+      {"beyond the grid stops at its last cell", {0, 0, 0, 1, 0}, 3, 3, 99, {0, 0, 0, 3, 3}, 99},
+      {"a cell selected before, outside the runs, stays", {1, 1, 1, 0, 0}, 1, 2, 1, {1, 3, 6, 0, 0}, 1},
+      {"no initial anchor: nothing", {0, 1, 0, 0, 0}, kGridNoCell, 3, 4, {0, 1, 0, 0, 0}, 3},
+  };
+  for (const Case& c : cases) {
+    SetBytes(c.before);
+    grid.SetAnchors(c.initial, c.ending);
+    grid.ExtendSelectionTo(c.to);
+    EXPECT_EQ(Bytes(), c.after) << c.what;
+    EXPECT_EQ(grid.InitialAnchor(), c.initial) << c.what;
+    EXPECT_EQ(grid.EndingAnchor(), c.endingAfter) << c.what;
+  }
+}
+
+TEST_F(ContactSheetGridModelTest, SelectedItemsAreWalkedInDisplayOrder) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  // zeta.jpg, shown last in name order, is the only five-star photo.
+  const uint32_t zeta = Cell(4);
+  doc->SetItemRating(zeta, 5, true, &KIVPrefs::GetGlobalKIVPrefs());
+  struct Case {
+    const char* what;
+    Flags selection;  // in name order
+    bool reverse, hideZeta;
+  };
+  const std::vector<Case> cases = {
+      {"name order", {0, 1, 0, 1, 1}, false, false},
+      {"reversed", {0, 1, 0, 1, 1}, true, false},
+      {"one", {0, 0, 1, 0, 0}, true, false},
+      {"none", {0, 0, 0, 0, 0}, false, false},
+      {"a hidden selected item is left out", {1, 0, 0, 0, 1}, false, true},
+  };
+  for (const Case& c : cases) {
+    ContactSheetSortOptions& options = grid.Sorter().Options();
+    options.sortReverse = false;
+    options.ratingFilter.filterActive = false;
+    grid.SortNow();
+    SetBytes(c.selection);
+    options.sortReverse = c.reverse;
+    options.ratingFilter.filterActive = c.hideZeta;
+    for (int i = 0; i < 6; ++i) options.ratingFilter.starValues[i] = !c.hideZeta || i != 5;
+    grid.SortNow();
+    std::vector<unsigned long> expected;
+    grid.SelectedCellsInSortedOrder(&expected);
+    std::vector<unsigned long> walked;
+    for (uint32_t d = grid.FirstSelectedCell(); d != kGridNoCell && walked.size() < 10; d = grid.NextSelectedCell(d))
+      walked.push_back(d);
+    EXPECT_EQ(walked, expected) << c.what;
+    // The order a paste into the selection takes.
+    std::vector<uint32_t> local;
+    grid.GetSelectedLocalCells(&local);
+    EXPECT_EQ(local, std::vector<uint32_t>(expected.begin(), expected.end())) << c.what;
+    // The preview starts at the item it showed last while that is shown and selected.
+    const uint32_t first = expected.empty() ? kGridNoCell : static_cast<uint32_t>(expected.front());
+    const uint32_t last = expected.empty() ? kGridNoCell : static_cast<uint32_t>(expected.back());
+    EXPECT_EQ(grid.PreviewStartCell(last), last) << c.what;
+    EXPECT_EQ(grid.PreviewStartCell(kGridNoCell), first) << c.what;
+    for (uint32_t v = 0; v < grid.Count(); ++v)
+      if (!(grid.VisibleCellSelection(v) & 1)) EXPECT_EQ(grid.PreviewStartCell(Cell(v)), first) << c.what << " " << v;
+    if (c.hideZeta) {
+      EXPECT_EQ(grid.PreviewStartCell(zeta), first) << c.what << ": hidden";
+      EXPECT_EQ(grid.NextSelectedCell(zeta), kGridNoCell) << c.what << ": hidden";
+    }
+  }
+  EXPECT_EQ(grid.PreviewStartCell(9999), grid.FirstSelectedCell());
+}
+
+TEST_F(ContactSheetGridModelTest, TheSelectionsSizeCountsEachSelectedShownFile) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  // Every record read, as the grid has them once its cells are drawn.
+  for (uint32_t v = 0; v < 5; ++v) {
+    SKImageInfoPtr info;
+    doc->ItemImageInfoPtr(Cell(v), info, &KIVPrefs::GetGlobalKIVPrefs());
+    ASSERT_TRUE(info) << v;
+  }
+  auto megabytes = [&](const Flags& selection) {
+    double bytes = 0;
+    for (uint32_t v = 0; v < 5; ++v)
+      if (selection[v] & 1) bytes += static_cast<double>(std::filesystem::file_size(doc->ItemPathToFile(Cell(v))));
+    return bytes / 1048576.0;
+  };
+  const std::vector<Flags> cases = {{1, 0, 1, 0, 0}, {0, 0, 0, 0, 1}, {1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {2, 0, 0, 4, 0}};
+  for (const Flags& selection : cases) {
+    SetBytes(selection);
+    EXPECT_NEAR(grid.SelectedMegabytes(), megabytes(selection), 1e-4) << ::testing::PrintToString(selection);
+  }
+}
+
+TEST_F(ContactSheetGridModelTest, ARebuildKeepsTheTopLeftItemOrTheSingleSelectedOne) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  struct Case {
+    const char* what;
+    uint32_t topLeft;  // visible cell of the kept item, or kGridNoCell
+    uint32_t topLeftVisible;
+    bool userScrolled;
+    Flags selection;
+    uint32_t anchor;
+    uint32_t result;  // visible cell, or kGridNoCell
+  };
+  const std::vector<Case> cases = {
+      {"the kept item stays", 2, 0, true, {0, 0, 0, 0, 0}, kGridNoCell, 2},
+      {"else the item shown top left", kGridNoCell, 3, true, {0, 0, 0, 0, 0}, kGridNoCell, 3},
+      {"no top-left cell, no item", kGridNoCell, kGridNoCell, true, {0, 0, 0, 0, 0}, kGridNoCell, kGridNoCell},
+      {"a top-left cell past the list, no item", kGridNoCell, 99, true, {0, 0, 0, 0, 0}, kGridNoCell, kGridNoCell},
+      {"the single selected item while not scrolled", 0, 0, false, {0, 0, 0, 1, 0}, 3, 3},
+      {"the kept item once the user scrolled", 0, 0, true, {0, 0, 0, 1, 0}, 3, 0},
+      {"the kept item when two are selected", 0, 0, false, {0, 1, 0, 1, 0}, 3, 0},
+      {"the kept item without an anchor", 1, 0, false, {0, 0, 0, 1, 0}, kGridNoCell, 1},
+  };
+  auto cell = [&](uint32_t v) { return v == kGridNoCell ? kGridNoCell : Cell(v); };
+  for (const Case& c : cases) {
+    SetBytes(c.selection);
+    grid.SetAnchors(c.anchor, c.anchor);
+    EXPECT_EQ(grid.BeginRebuild(cell(c.topLeft), c.topLeftVisible, c.userScrolled), cell(c.result)) << c.what;
+    // The anchor is kept by its item across the sort.
+    grid.Sorter().Options().sortReverse = true;
+    grid.SortNow();
+    grid.RestoreAnchorAfterRebuild();
+    EXPECT_EQ(grid.InitialAnchor(), c.anchor == kGridNoCell ? kGridNoCell : 4 - c.anchor) << c.what;
+    grid.Sorter().Options().sortReverse = false;
+    grid.SortNow();
+  }
+  // No document: the anchors are forgotten and no item is kept.
+  grid.SetAnchors(1, 2);
+  grid.SetDocument(nullptr);
+  EXPECT_EQ(grid.BeginRebuild(3, 0, false), kGridNoCell);
+  EXPECT_EQ(grid.InitialAnchor(), kGridNoCell);
+  EXPECT_EQ(grid.EndingAnchor(), kGridNoCell);
+}
+
 TEST_F(ContactSheetGridModelTest, TheShownCountIsTheModelsOwn) {
   if (!Open()) SK_MISSING_TESTDATA();
   // A second model over the same document keeps its own lists and count.
