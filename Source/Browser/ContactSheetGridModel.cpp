@@ -246,6 +246,40 @@ uint32_t ContactSheetGridModel::CellToSelectAfterDelete(uint32_t topLeftVisible)
   return choice;
 }
 
+// ---- How the grid sorts ----
+
+void ContactSheetGridModel::SetCustomSort(const std::string& primary, const std::string& secondary,
+                                          bool secondaryReversed) {
+  m_sortChoice.primaryCustomSort = primary;
+  m_sortChoice.secondaryCustomSort = secondary;
+  m_sortChoice.secondaryCustomSortReversed = secondaryReversed;
+}
+
+void ContactSheetGridModel::UseCustomSortOfType(int32_t sortType) {
+  ContactSheetSortOptions options;
+  SetCustomSortForType(options, sortType);
+  SetCustomSort(options.primaryCustomSort, options.secondaryCustomSort, options.secondaryCustomSortReversed);
+}
+
+void ContactSheetGridModel::ClearCustomSort() {
+  m_sortChoice.primaryCustomSort.clear();
+  m_sortChoice.secondaryCustomSort.clear();
+}
+
+void ContactSheetGridModel::ApplySortOptions(const ColorClassFilterSettings& colorClassFilter,
+                                             const ContactSheetRatingFilter& ratingFilter, bool logging) {
+  ContactSheetSortOptions& options = m_sorter.Options();
+  options.sortType = m_sortChoice.sortType;
+  options.sortReverse = m_sortChoice.sortReverse;
+  options.viewType = m_sortChoice.viewType;
+  options.primaryCustomSort = m_sortChoice.primaryCustomSort;
+  options.secondaryCustomSort = m_sortChoice.secondaryCustomSort;
+  options.secondaryCustomSortReversed = m_sortChoice.secondaryCustomSortReversed;
+  options.colorClassFilter = colorClassFilter;
+  options.ratingFilter = ratingFilter;
+  options.logging = logging;
+}
+
 void ContactSheetGridModel::SortNow() {
   m_sorter.CheckForNewOrRemovedDocumentItems();
   if (m_sorter.FillFromDocument() == 0) return;

@@ -121,6 +121,25 @@ class ContactSheetGridModel {
   // order of a sheet without a window).
   void ShowItems(const std::vector<uint32_t>& cells);
 
+  // ---- How the grid sorts and what it shows (handed to the engine by ApplySortOptions) ----
+  int32_t SortType() const { return m_sortChoice.sortType; }
+  void SetSortType(int32_t sortType) { m_sortChoice.sortType = sortType; }
+  bool SortReversed() const { return m_sortChoice.sortReverse; }
+  void SetSortReversed(bool reversed) { m_sortChoice.sortReverse = reversed; }
+  int32_t ViewType() const { return m_sortChoice.viewType; }
+  void SetViewType(int32_t viewType) { m_sortChoice.viewType = viewType; }
+  const std::string& PrimaryCustomSort() const { return m_sortChoice.primaryCustomSort; }
+  const std::string& SecondaryCustomSort() const { return m_sortChoice.secondaryCustomSort; }
+  bool SecondaryCustomSortReversed() const { return m_sortChoice.secondaryCustomSortReversed; }
+  void SetCustomSort(const std::string& primary, const std::string& secondary, bool secondaryReversed);
+  // The keys the preferences give that sort type (SetCustomSortForType).
+  void UseCustomSortOfType(int32_t sortType);
+  // Empties both keys; the secondary's direction stays.
+  void ClearCustomSort();
+  // The engine sorts by the choices above and these filters from its next firing on.
+  void ApplySortOptions(const ColorClassFilterSettings& colorClassFilter, const ContactSheetRatingFilter& ratingFilter,
+                        bool logging);
+
   // ---- Sorting ----
   ContactSheetSorter& Sorter() { return m_sorter; }
   // The host that hears the engine's status and progress (not owned; null: none).
@@ -289,6 +308,8 @@ class ContactSheetGridModel {
   }
 
   uint32_t m_countItems = 0;
+  // The sort type, order, view mode and custom keys; its filters are not used.
+  ContactSheetSortOptions m_sortChoice;
   uint32_t m_initialSelectionAnchor = kGridNoCell;
   uint32_t m_initialSelectionAnchorDC = kGridNoCell;  // across a rebuild
   uint32_t m_endingSelectionAnchor = kGridNoCell;

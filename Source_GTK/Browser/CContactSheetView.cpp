@@ -91,8 +91,8 @@ CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, Contac
   m_grid.SetSortHost(this);
   m_pDocumentAccessor = std::make_unique<CDocumentAccessor>(this);
 
-  m_curSortType = PrefInt("ContactSheetSortExtended", PrefInt("ContactSheetSort", kSortByFilename));
-  m_sortReverse = PrefBool("ContactSheetSortReverse", false);
+  m_grid.SetSortType(PrefInt("ContactSheetSortExtended", PrefInt("ContactSheetSort", kSortByFilename)));
+  m_grid.SetSortReversed(PrefBool("ContactSheetSortReverse", false));
 
   m_renameTextField = std::make_unique<InlineRenameTextField>();
   m_renameTextField->set_size_request(150, 24);
@@ -119,13 +119,7 @@ CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, Contac
   if (clamped != stored)
     if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetInt("ContactSheetThumbSize", clamped);
   m_thumbSize = static_cast<uint32_t>(clamped);
-  {
-    ContactSheetSortOptions options;
-    SetCustomSortForType(options, m_curSortType);
-    m_primaryCustomSort = options.primaryCustomSort;
-    m_secondaryCustomSort = options.secondaryCustomSort;
-    m_secondaryCustomSortReversed = options.secondaryCustomSortReversed;
-  }
+  m_grid.UseCustomSortOfType(m_grid.SortType());
 
   m_tooltipWindow = std::make_unique<Gtk::Window>(Gtk::WINDOW_POPUP);
   m_tooltipWindow->set_name("SKInfoTooltip");
@@ -179,8 +173,7 @@ void CContactSheetView::DeallocResources() {
   m_draggedLockedFilenames.clear();
   if (m_dragMouseDownEvent) gdk_event_free(m_dragMouseDownEvent);
   m_dragMouseDownEvent = nullptr;
-  m_primaryCustomSort.clear();
-  m_secondaryCustomSort.clear();
+  m_grid.ClearCustomSort();
   if (m_renameTextField) {
     static_cast<Gtk::Container&>(m_overlay).remove(*m_renameTextField);
     m_renameTextField.reset();

@@ -213,10 +213,10 @@ class CContactSheetView : public CThumbnailView,
   // The sort then ends with that item at the top-left.
   void SetTopLeftCellAndUpdate(uint32_t documentCell);
   bool IsBusy() const { return m_modalOperationInProgress != 0; }
-  int32_t SortType() const { return m_curSortType; }
+  int32_t SortType() const { return m_grid.SortType(); }
   // Stores the type and lets the window adjust its sort popup.
   void SetSortType(int32_t sortType);
-  bool IsSortReversed() const { return m_sortReverse; }
+  bool IsSortReversed() const { return m_grid.SortReversed(); }
   // The stages of a rebuild (CContactSheetViewSort.cpp).
   void StartSortTimer();
   // One firing; false once the rebuild has ended (the timer then goes).
@@ -456,7 +456,7 @@ class CContactSheetView : public CThumbnailView,
   void OnViewByPopup(int viewType);
 
   // ---- View modes and commands (CContactSheetViewCommands.cpp) ----
-  int32_t CurViewType() const { return m_curViewType; }
+  int32_t CurViewType() const { return m_grid.ViewType(); }
   void SetCurViewType(int32_t viewType);
   void ViewAll();
   void ViewSelected() { SetCurViewType(kViewSelected); }
@@ -645,7 +645,7 @@ class CContactSheetView : public CThumbnailView,
   void BuildColorClassSubmenu(uint32_t documentCell, Gtk::Menu& menu);
   // The sort engine reads this document from now on (null: none).
   void BindSortSource(CSKDoc* document);
-  // The view's sort type, order, view mode and both filters into the engine.
+  // The model's sort choices and the view's two filters into the engine.
   void ApplySortOptions();
   // ContactSheetGridListener: repaint and show the count.
   void GridNeedsDisplay() override;
@@ -710,18 +710,12 @@ class CContactSheetView : public CThumbnailView,
   std::unique_ptr<Gtk::Menu> m_shownContextMenu;
   uint32_t m_lastPreviewedDocumentCell = kNoCell;
   uint32_t m_lastSoundPlayedDocumentCell = kNoCell;
-  int32_t m_curSortType = kSortByFilename;
   int32_t m_curSortStage = kSortStageIdle;
-  int32_t m_curViewType = kViewAll;
   bool m_ignoreUpdates = false;
   bool m_toggleSelectionInProgress = false;
   bool m_extendSelectionInProgress = false;
   bool m_dragScrollTimerActive = false;
   bool m_shiftSelectValue = false;
-  bool m_sortReverse = false;
-  std::string m_primaryCustomSort;
-  std::string m_secondaryCustomSort;
-  bool m_secondaryCustomSortReversed = false;
   bool m_dragSessionInProgress = false;
   bool m_dragOperationMoveInvalid = false;
   bool m_startingDragOperation = false;

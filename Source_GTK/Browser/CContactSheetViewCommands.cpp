@@ -25,7 +25,7 @@ ContactSheetGridCommands CContactSheetView::Commands() { return ContactSheetGrid
 // ---- View modes ----
 
 void CContactSheetView::SetCurViewType(int32_t viewType) {
-  m_curViewType = viewType;
+  m_grid.SetViewType(viewType);
   if (m_contactSheetWindow) m_contactSheetWindow->adjustViewByPopup();
   UpdateAll();
 }

@@ -543,7 +543,7 @@ bool CContactSheetView::ValidateMenuItem(const std::string& action, bool* checke
   static const char* const kViews[] = {"viewAll", "viewSelected", "viewTagged", "viewUntagged"};
   for (int i = 0; i < 4; ++i)
     if (action == kViews[i]) {
-      check(m_curViewType == i);
+      check(m_grid.ViewType() == i);
       return true;
     }
   if (action == "viewMakeArrangement") return shows && !(m_pDocument && m_pDocument->IsSearchResultsDocument());

@@ -557,7 +557,7 @@ void CContactSheetView::FireArrangeTimer(double y) {
 }
 
 bool CContactSheetView::AllowArrangements() {
-  return !PrefBool("ContactSheetArrangeOnlyInArrangementMode", false) || m_curSortType == kSortByArrangement;
+  return !PrefBool("ContactSheetArrangeOnlyInArrangementMode", false) || m_grid.SortType() == kSortByArrangement;
 }
 
 // ---- Toolkit wiring ----

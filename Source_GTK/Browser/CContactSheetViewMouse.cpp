@@ -597,11 +597,9 @@ void CContactSheetView::OnSortPopup(int index) {
   if (index > kSortByFirstCustom + kCustomSortCount) return;
   if (index >= kSortByFirstCustom) {
     const CustomSort& custom = GetContactSheetSettings().customSorts[index - kSortByFirstCustom];
-    m_primaryCustomSort = custom.primary;
-    m_secondaryCustomSort = custom.secondary;
-    m_secondaryCustomSortReversed = custom.secondaryReversed;
+    m_grid.SetCustomSort(custom.primary, custom.secondary, custom.secondaryReversed);
   }
-  m_curSortType = index;
+  m_grid.SetSortType(index);
   WindowHooks().AdjustSortPopup(window);
   if (index == kSortByArrangement && AppUtils::IsOptionKeyDown()) {
     m_grid.ArrangeAsShown();
@@ -611,11 +609,11 @@ void CContactSheetView::OnSortPopup(int index) {
 }
 
 void CContactSheetView::OnReverseCheckbox(bool reversed) {
-  m_sortReverse = reversed;
+  m_grid.SetSortReversed(reversed);
   UpdateAll();
 }
 
 void CContactSheetView::OnViewByPopup(int viewType) {
-  m_curViewType = viewType;
+  m_grid.SetViewType(viewType);
   UpdateAll();
 }

@@ -30,23 +30,17 @@ void CContactSheetView::BindSortSource(CSKDoc* document) {
 }
 
 void CContactSheetView::ApplySortOptions() {
-  ContactSheetSortOptions& options = m_grid.Sorter().Options();
-  options.sortType = m_curSortType;
-  options.sortReverse = m_sortReverse;
-  options.viewType = m_curViewType;
-  options.primaryCustomSort = m_primaryCustomSort;
-  options.secondaryCustomSort = m_secondaryCustomSort;
-  options.secondaryCustomSortReversed = m_secondaryCustomSortReversed;
-  options.colorClassFilter = m_colorClassFilterSettings ? *m_colorClassFilterSettings : ColorClassFilterSettings{};
   const FiveStarRatingFilterSettings* rating = m_fiveStarRatingsFilterSettings;
-  options.ratingFilter.filterActive = FiveStarRatingFilterSettings::backingStoreSettingsIsActive(rating);
+  ContactSheetRatingFilter ratingFilter;
+  ratingFilter.filterActive = FiveStarRatingFilterSettings::backingStoreSettingsIsActive(rating);
   for (int i = 0; i < 6; ++i)
-    options.ratingFilter.starValues[i] = FiveStarRatingFilterSettings::backingStoreSettingsIsRatingActive(rating, i);
-  options.logging = SortLogging();
+    ratingFilter.starValues[i] = FiveStarRatingFilterSettings::backingStoreSettingsIsRatingActive(rating, i);
+  m_grid.ApplySortOptions(m_colorClassFilterSettings ? *m_colorClassFilterSettings : ColorClassFilterSettings{},
+                          ratingFilter, SortLogging());
 }
 
 void CContactSheetView::SetSortType(int32_t sortType) {
-  m_curSortType = sortType;
+  m_grid.SetSortType(sortType);
   WindowHooks().AdjustSortPopup(m_contactSheetWindow);
 }
 
@@ -191,5 +185,5 @@ void CContactSheetView::LoadArrangements() {
 // Only the hand arrangement is written back, so that merely opening a folder in
 // another sort order never writes into it.
 void CContactSheetView::SaveArrangements() {
-  if (m_curSortType == kSortByArrangement) m_grid.SaveArrangement();
+  if (m_grid.SortType() == kSortByArrangement) m_grid.SaveArrangement();
 }

@@ -84,7 +84,8 @@ void CContactSheetView::SetStatusSelected(uint32_t selected) {
   else if (selected != 0) size = "Size Info Unavailable";
   else size = "0.0MB";
 
-  const char* mode = m_curViewType == kViewTagged ? "Tagged" : m_curViewType == kViewUntagged ? "Untagged" : "All";
+  const int32_t viewType = m_grid.ViewType();
+  const char* mode = viewType == kViewTagged ? "Tagged" : viewType == kViewUntagged ? "Untagged" : "All";
   std::string text;
   const bool paired = m_pDocument->CombinesRawPlusJPEG();
   const unsigned long raw = paired ? m_pDocument->NumRAWItems() : 0, other = paired ? m_pDocument->NumOtherItems() : 0;

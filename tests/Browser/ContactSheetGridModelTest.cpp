@@ -766,6 +766,67 @@ TEST_F(ContactSheetGridModelTest, ARebuildKeepsTheTopLeftItemOrTheSingleSelected
   EXPECT_EQ(grid.EndingAnchor(), kGridNoCell);
 }
 
+TEST_F(ContactSheetGridModelTest, SortChoicesReachTheEngineOnlyWhenApplied) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  // Name order: 0 IMG_0001, 1 img_0002, 2 IMG_0004, 3 Other, 4 zeta; zeta is tagged.
+  const Names byName = Shown();
+  const uint32_t first = Cell(0);
+  doc->SetItemTag(Cell(4), true, &KIVPrefs::GetGlobalKIVPrefs());
+  struct Case {
+    const char* what;
+    int32_t sortType;
+    bool reverse;
+    int32_t viewType;
+    std::vector<uint32_t> shown;  // cells of the name order
+  };
+  const std::vector<Case> cases = {
+      {"by name", kSortByFilename, false, kViewAll, {0, 1, 2, 3, 4}},
+      {"reversed", kSortByFilename, true, kViewAll, {4, 3, 2, 1, 0}},
+      {"only the tagged", kSortByFilename, false, kViewTagged, {4}},
+      {"only the untagged, reversed", kSortByFilename, true, kViewUntagged, {3, 2, 1, 0}},
+  };
+  ContactSheetRatingFilter allRatings;
+  for (const Case& c : cases) {
+    grid.SetSortType(c.sortType);
+    grid.SetSortReversed(c.reverse);
+    grid.SetViewType(c.viewType);
+    EXPECT_EQ(grid.SortType(), c.sortType) << c.what;
+    EXPECT_EQ(grid.SortReversed(), c.reverse) << c.what;
+    EXPECT_EQ(grid.ViewType(), c.viewType) << c.what;
+    // A rebuild already running keeps to what it was handed.
+    grid.Sorter().Options() = ContactSheetSortOptions{};
+    grid.SortNow();
+    EXPECT_EQ(Shown(), byName) << c.what << ": not applied yet";
+    grid.ApplySortOptions(ColorClassFilterSettings{}, allRatings, false);
+    grid.SortNow();
+    Names expected;
+    for (uint32_t v : c.shown) expected.push_back(byName[v]);
+    EXPECT_EQ(Shown(), expected) << c.what;
+  }
+
+  // The filters come from the caller; the custom keys go along as chosen.
+  grid.SetSortType(kSortByFilename);
+  grid.SetSortReversed(false);
+  grid.SetViewType(kViewAll);
+  grid.SetCustomSort("Headline", "Caption", true);
+  ContactSheetRatingFilter noFiveStars;
+  noFiveStars.filterActive = true;
+  for (int i = 0; i < 6; ++i) noFiveStars.starValues[i] = i != 5;
+  doc->SetItemRating(first, 5, true, &KIVPrefs::GetGlobalKIVPrefs());
+  grid.ApplySortOptions(ColorClassFilterSettings{}, noFiveStars, true);
+  const ContactSheetSortOptions& options = grid.Sorter().Options();
+  EXPECT_EQ(options.primaryCustomSort, "Headline");
+  EXPECT_EQ(options.secondaryCustomSort, "Caption");
+  EXPECT_TRUE(options.secondaryCustomSortReversed);
+  EXPECT_TRUE(options.logging);
+  grid.SortNow();
+  EXPECT_EQ(Shown(), (Names{byName[1], byName[2], byName[3], byName[4]}));
+  grid.ClearCustomSort();
+  EXPECT_EQ(grid.PrimaryCustomSort(), "");
+  EXPECT_EQ(grid.SecondaryCustomSort(), "");
+  EXPECT_TRUE(grid.SecondaryCustomSortReversed());  // its direction stays
+}
+
 TEST_F(ContactSheetGridModelTest, TheShownCountIsTheModelsOwn) {
   if (!Open()) SK_MISSING_TESTDATA();
   // A second model over the same document keeps its own lists and count.
