@@ -94,7 +94,9 @@ void ContactSheetGridModel::ClearItems() {
   m_countItems = 0;
 }
 
-void ContactSheetGridModel::ShowDocumentOrder() { m_sorter.FillFromDocument(); }
+void ContactSheetGridModel::CountDocumentItems() {
+  m_countItems = m_document ? static_cast<uint32_t>(m_document->NumItems()) : 0;
+}
 
 void ContactSheetGridModel::ShowItems(const std::vector<uint32_t>& cells) {
   m_sortedItems = cells;
@@ -196,8 +198,8 @@ bool ContactSheetGridModel::LoadArrangement() {
   return true;
 }
 
-// Only the caller knows whether the sheet is in the hand arrangement; opening a
-// folder in another order must never write into it.
+// The caller saves only in the hand arrangement, so that merely opening a folder in
+// another order never writes into it.
 void ContactSheetGridModel::SaveArrangement() {
   if (!m_document || m_document->IsSearchResultsDocument() || m_arrangedItems.empty()) return;
   if (!saveArrangement(*m_document, m_arrangedItems)) SKLog("CContactSheetView: the arrangement was not saved");

@@ -1,11 +1,12 @@
 // The model of one browser tab's thumbnail grid, without a window: the document it
-// shows, the user's arrangement, the sorted and the shown items (visible cell v
-// shows document cell ViewItems()[v]), the sort engine that rebuilds them, the
-// selection anchors, the select commands and the five signals the rest of the
-// program follows. The selection itself is the items' selection bytes, shared by
-// every grid of the document (bit 0 selected, bit 1 changed since drawn, bit 2
-// deselected and not yet drawn). The widget that draws the grid listens only to
-// repaint and show the count. Main thread only.
+// shows, the user's arrangement, the sorted and the shown items and their count
+// (visible cell v shows document cell ViewItems()[v]), what they are sorted and
+// shown by, the sort engine that rebuilds them, the selection anchors, the select
+// commands and the five signals the rest of the program follows. The selection
+// itself is the items' selection bytes, shared by every grid of the document (bit
+// 0 selected, bit 1 changed since drawn, bit 2 deselected and not yet drawn). The
+// widget that draws the grid asks it and listens to repaint and show the count.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -114,9 +115,9 @@ class ContactSheetGridModel {
   const std::vector<uint32_t>& ViewItems() const { return m_viewItems; }
   // Empties the lists and the count.
   void ClearItems();
-  // The document's items in its own order, unsorted and unfiltered (all empty
-  // without a document); the count is theirs.
-  void ShowDocumentOrder();
+  // The count a newly bound document starts with until its first rebuild fills the
+  // lists: its size (0 without a document). The lists stay as they are till then.
+  void CountDocumentItems();
   // Shows exactly these document cells in this order, without a sort (the display
   // order of a sheet without a window).
   void ShowItems(const std::vector<uint32_t>& cells);
@@ -191,7 +192,8 @@ class ContactSheetGridModel {
   void SelectPendingCell();
 
   // ---- The arrangement's file beside the folder (nothing for a search's results) ----
-  // True when the document had one to read (merged into the arrangement).
+  // Reads the kept arrangement into the model's; false (nothing read) without a
+  // document or for a search's results.
   bool LoadArrangement();
   // Writes a non-empty arrangement; logs when it could not.
   void SaveArrangement();

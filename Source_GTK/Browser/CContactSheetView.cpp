@@ -205,10 +205,10 @@ void CContactSheetView::SetDocument(CSKDoc* document) {
     m_pDocument->SetSpotlightSearchResultsDelegate(nullptr);
   }
   m_searchInProgress = false;
-  // The base lays the cells out by the model's count: the model shows the new
-  // document's items, unsorted, until the rebuild below sorts them.
+  // The base lays the cells out by the model's count, the new document's size
+  // until the rebuild below fills the lists.
   BindSortSource(document);
-  m_grid.ShowDocumentOrder();
+  m_grid.CountDocumentItems();
   CThumbnailView::SetDocument(document);
   if (m_pDocumentAccessor) m_pDocumentAccessor->SetDocument(document);
   if (!document) return;

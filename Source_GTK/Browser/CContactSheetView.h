@@ -1,8 +1,9 @@
 // The thumbnail grid of one browser tab, bound to one contact-sheet document: draws
 // the cells and takes the mouse, keys, drags, context menu, zoom and in-cell edits.
-// Its model (ContactSheetGridModel) keeps the order and the shown subset of the
-// document's items, the selection anchors, the select commands and the five
-// signals; the widget listens to it to repaint. It also keeps the tab's copies of
+// Its model (ContactSheetGridModel) keeps the order, the shown subset of the
+// document's items and its count, what they are sorted and shown by, the selection
+// anchors, the select commands and the five signals; the widget asks it and
+// listens to it to repaint. It also keeps the tab's copies of
 // the two filters and the pieces through which the rest of the program reaches it
 // (the model as its handle, the item viewer and the document accessor).
 // Visible cell v shows document cell Grid().ViewItems()[v]. Main thread only.

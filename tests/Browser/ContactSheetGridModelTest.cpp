@@ -833,9 +833,13 @@ TEST_F(ContactSheetGridModelTest, TheShownCountIsTheModelsOwn) {
   ContactSheetGridModel other;
   EXPECT_EQ(other.Count(), 0u);
   other.SetDocument(doc.get());
-  other.ShowDocumentOrder();  // before a sort: the document's own order
+  other.CountDocumentItems();  // before the first rebuild: the document's size
   EXPECT_EQ(other.Count(), 5u);
-  EXPECT_EQ(other.ViewItems(), doc->GetDocumentIDs());
+  EXPECT_TRUE(other.ViewItems().empty());
+  EXPECT_EQ(other.VisibleCellCount(), 0u);
+  // Nothing is shown yet, so a first rebuild has no top-left item to bring back
+  // (the window would otherwise scroll to wherever it fell in the sort).
+  EXPECT_EQ(other.BeginRebuild(kGridNoCell, 0, false), kGridNoCell);
   other.ShowItems({Cell(4), Cell(0)});
   EXPECT_EQ(other.Count(), 2u);
   EXPECT_EQ(grid.Count(), 5u);  // the first model is untouched
@@ -848,11 +852,11 @@ TEST_F(ContactSheetGridModelTest, TheShownCountIsTheModelsOwn) {
   EXPECT_EQ(other.Count(), 0u);
   EXPECT_TRUE(other.ViewItems().empty());
   EXPECT_EQ(other.VisibleCellToDocumentCell(0), kGridNoCell);
-  // Without a document nothing is shown.
+  // Without a document the count is 0.
+  other.ShowItems({Cell(1)});
   other.SetDocument(nullptr);
-  other.ShowDocumentOrder();
+  other.CountDocumentItems();
   EXPECT_EQ(other.Count(), 0u);
-  EXPECT_TRUE(other.ViewItems().empty());
 }
 
 }  // namespace
