@@ -9,10 +9,13 @@
 #include "Browser/ContactSheetViewCommon.h"
 #include "Browser/SelectionWorkers.h"
 #include "Cache/CCachedImageServices.h"
+#include "Document/FolderArrangement.h"
 #include "Document/SKDocAccess.h"
+#include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVGPS.h"
+#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 
 namespace {
@@ -32,9 +35,7 @@ KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
 
 }  // namespace
 
-ContactSheetGridModel::ContactSheetGridModel() : ContactSheetGridModel(m_ownCount) {}
-
-ContactSheetGridModel::ContactSheetGridModel(uint32_t& countItems) : m_countItems(countItems) {
+ContactSheetGridModel::ContactSheetGridModel() {
   m_willClose = std::make_unique<sigslot::signal0>();
   m_didSort = std::make_unique<sigslot::signal0>();
   m_selectionDidChange = std::make_unique<sigslot::signal0>();
@@ -93,6 +94,10 @@ void ContactSheetGridModel::ClearItems() {
   m_countItems = 0;
 }
 
+void ContactSheetGridModel::CountDocumentItems() {
+  m_countItems = m_document ? static_cast<uint32_t>(m_document->NumItems()) : 0;
+}
+
 void ContactSheetGridModel::ShowItems(const std::vector<uint32_t>& cells) {
   m_sortedItems = cells;
   m_viewItems = cells;
@@ -109,6 +114,172 @@ uint32_t ContactSheetGridModel::DocumentCellToVisibleCell(uint32_t documentCell)
   for (uint32_t v = 0; v < n; ++v)
     if (m_viewItems[v] == documentCell) return v;
   return kNoCell;
+}
+
+// ---- The user's arrangement ----
+
+void ContactSheetGridModel::ArrangeInDocumentOrder() {
+  m_arrangedItems.clear();
+  if (m_document) m_arrangedItems = m_document->GetDocumentIDs();
+}
+
+void ContactSheetGridModel::ArrangeAsShown() {
+  m_arrangedItems.assign(m_viewItems.begin(), m_viewItems.begin() + VisibleCellCount());
+}
+
+void ContactSheetGridModel::ArrangeSelectedAt(uint32_t index) {
+  if (!m_document) return;
+  std::vector<uint32_t> selected, others;
+  const uint32_t count = static_cast<uint32_t>(m_viewItems.size());
+  uint32_t othersBefore = 0;
+  for (uint32_t v = 0; v < count; ++v) {
+    const uint32_t d = m_viewItems[v];
+    if (m_document->ItemSelection(d) & kSelected) {
+      selected.push_back(d);
+    } else {
+      if (v < index) ++othersBefore;
+      others.push_back(d);
+    }
+  }
+  m_arrangedItems.clear();
+  m_arrangedItems.insert(m_arrangedItems.end(), others.begin(), others.begin() + othersBefore);
+  m_arrangedItems.insert(m_arrangedItems.end(), selected.begin(), selected.end());
+  m_arrangedItems.insert(m_arrangedItems.end(), others.begin() + othersBefore, others.end());
+}
+
+// ---- Anchors ----
+
+void ContactSheetGridModel::ForgetAnchors() {
+  m_initialSelectionAnchor = kNoCell;
+  m_initialSelectionAnchorDC = kNoCell;
+  m_endingSelectionAnchor = kNoCell;
+}
+
+uint32_t ContactSheetGridModel::KeepAnchorAcrossRebuild() {
+  m_initialSelectionAnchorDC =
+      m_initialSelectionAnchor == kNoCell ? kNoCell : VisibleCellToDocumentCell(m_initialSelectionAnchor);
+  return m_initialSelectionAnchorDC;
+}
+
+void ContactSheetGridModel::RestoreAnchorAfterRebuild() {
+  if (m_initialSelectionAnchorDC == kNoCell) return;
+  m_initialSelectionAnchor = DocumentCellToVisibleCell(m_initialSelectionAnchorDC);
+  m_initialSelectionAnchorDC = kNoCell;
+}
+
+uint32_t ContactSheetGridModel::BeginRebuild(uint32_t topLeftDocumentCell, uint32_t topLeftVisible,
+                                             bool userScrolled) {
+  if (!m_document || m_document->NumItems() == 0 || m_document->IsSearchResultsDocument()) {
+    ForgetAnchors();
+    return kNoCell;
+  }
+  uint32_t topLeft = topLeftDocumentCell;
+  if (topLeft == kNoCell)
+    topLeft = topLeftVisible != kNoCell && topLeftVisible < m_viewItems.size() ? m_viewItems[topLeftVisible] : kNoCell;
+  const uint32_t anchor = KeepAnchorAcrossRebuild();
+  // A single selected item is brought back into view after the sort.
+  if (anchor != kNoCell && !userScrolled && CalcNumItemsSelected() == 1) topLeft = anchor;
+  return topLeft;
+}
+
+void ContactSheetGridModel::SelectPendingCell() {
+  const uint32_t visible = DocumentCellToVisibleCell(m_documentCellForSelection);
+  m_initialSelectionAnchor = visible;
+  m_endingSelectionAnchor = visible;
+  if (m_document) m_document->SetItemSelection(m_documentCellForSelection, kSelectedChanged);
+  m_documentCellForSelection = kNoCell;
+}
+
+// ---- The arrangement's file ----
+
+bool ContactSheetGridModel::LoadArrangement() {
+  if (!m_document || m_document->IsSearchResultsDocument()) return false;
+  loadArrangement(*m_document, m_arrangedItems);
+  return true;
+}
+
+// The caller saves only in the hand arrangement, so that merely opening a folder in
+// another order never writes into it.
+void ContactSheetGridModel::SaveArrangement() {
+  if (!m_document || m_document->IsSearchResultsDocument() || m_arrangedItems.empty()) return;
+  if (!saveArrangement(*m_document, m_arrangedItems)) SKLog("CContactSheetView: the arrangement was not saved");
+}
+
+// ---- Deleting ----
+
+void ContactSheetGridModel::MarkSelectedForDelete() {
+  if (!m_document) return;
+  for (uint32_t visible = 0; visible < m_countItems; ++visible) {
+    const uint32_t cell = VisibleCellToDocumentCell(visible);
+    if (cell != kNoCell && (m_document->ItemSelection(cell) & kSelected)) m_document->SetItemForDelete(cell, 0, true);
+  }
+}
+
+uint32_t ContactSheetGridModel::CellToSelectAfterDelete(uint32_t topLeftVisible) const {
+  if (!m_document) return kNoCell;
+  const uint32_t count = m_countItems;
+  auto selected = [&](uint32_t visible) {
+    const uint32_t cell = VisibleCellToDocumentCell(visible);
+    return cell != kNoCell && (m_document->ItemSelection(cell) & kSelected);
+  };
+  uint32_t choice = kNoCell;
+  const uint32_t ending = m_endingSelectionAnchor;
+  if (ending != kNoCell && ending + 1 < count && !selected(ending + 1)) choice = VisibleCellToDocumentCell(ending + 1);
+  std::vector<unsigned long> cells;
+  if (choice == kNoCell) {
+    SelectedCellsInSortedOrder(&cells);
+    if (!cells.empty()) {
+      const uint32_t last = DocumentCellToVisibleCell(static_cast<uint32_t>(cells.back()));
+      if (last != kNoCell && last + 1 < count) choice = VisibleCellToDocumentCell(last + 1);
+    }
+  }
+  if (choice == kNoCell && !cells.empty()) {
+    const uint32_t first = DocumentCellToVisibleCell(static_cast<uint32_t>(cells.front()));
+    if (first != kNoCell && first != 0) choice = VisibleCellToDocumentCell(first - 1);
+  }
+  if (choice == kNoCell && count > 0) {
+    uint32_t found = kNoCell;
+    for (uint32_t v = topLeftVisible; v < count && found == kNoCell; ++v)
+      if (!selected(v)) found = v;
+    for (uint32_t v = topLeftVisible < count ? topLeftVisible : count - 1; v >= 1 && found == kNoCell; --v)
+      if (!selected(v)) found = v;
+    choice = VisibleCellToDocumentCell(found == kNoCell ? 0 : found);
+  }
+  return choice;
+}
+
+// ---- How the grid sorts ----
+
+void ContactSheetGridModel::SetCustomSort(const std::string& primary, const std::string& secondary,
+                                          bool secondaryReversed) {
+  m_sortChoice.primaryCustomSort = primary;
+  m_sortChoice.secondaryCustomSort = secondary;
+  m_sortChoice.secondaryCustomSortReversed = secondaryReversed;
+}
+
+void ContactSheetGridModel::UseCustomSortOfType(int32_t sortType) {
+  ContactSheetSortOptions options;
+  SetCustomSortForType(options, sortType);
+  SetCustomSort(options.primaryCustomSort, options.secondaryCustomSort, options.secondaryCustomSortReversed);
+}
+
+void ContactSheetGridModel::ClearCustomSort() {
+  m_sortChoice.primaryCustomSort.clear();
+  m_sortChoice.secondaryCustomSort.clear();
+}
+
+void ContactSheetGridModel::ApplySortOptions(const ColorClassFilterSettings& colorClassFilter,
+                                             const ContactSheetRatingFilter& ratingFilter, bool logging) {
+  ContactSheetSortOptions& options = m_sorter.Options();
+  options.sortType = m_sortChoice.sortType;
+  options.sortReverse = m_sortChoice.sortReverse;
+  options.viewType = m_sortChoice.viewType;
+  options.primaryCustomSort = m_sortChoice.primaryCustomSort;
+  options.secondaryCustomSort = m_sortChoice.secondaryCustomSort;
+  options.secondaryCustomSortReversed = m_sortChoice.secondaryCustomSortReversed;
+  options.colorClassFilter = colorClassFilter;
+  options.ratingFilter = ratingFilter;
+  options.logging = logging;
 }
 
 void ContactSheetGridModel::SortNow() {
@@ -260,6 +431,59 @@ void ContactSheetGridModel::SelectRangeFromThrough(uint32_t from, uint32_t throu
     SelectVisibleCell(a);
   }
   if (m_listener) m_listener->GridSelectionCounted(CalcNumItemsSelected());
+}
+
+void ContactSheetGridModel::ExtendSelectionTo(uint32_t visibleCell) {
+  if (m_initialSelectionAnchor == kNoCell) return;
+  ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
+  SelectRangeFromThrough(m_initialSelectionAnchor, visibleCell);
+}
+
+uint32_t ContactSheetGridModel::FirstSelectedCell() const {
+  if (!m_document) return kNoCell;
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v)
+    if (m_document->ItemSelection(m_viewItems[v]) & kSelected) return m_viewItems[v];
+  return kNoCell;
+}
+
+uint32_t ContactSheetGridModel::NextSelectedCell(uint32_t documentCell) const {
+  if (!m_document || m_countItems == 0) return kNoCell;
+  const uint32_t visible = DocumentCellToVisibleCell(documentCell);
+  if (visible == kNoCell) return kNoCell;
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = visible + 1; v < count; ++v)
+    if (m_document->ItemSelection(m_viewItems[v]) & kSelected) return m_viewItems[v];
+  return kNoCell;
+}
+
+uint32_t ContactSheetGridModel::PreviewStartCell(uint32_t lastPreviewed) const {
+  if (lastPreviewed != kNoCell && m_document && m_document->ContainsDocumentCell(lastPreviewed)) {
+    const uint32_t visible = DocumentCellToVisibleCell(lastPreviewed);
+    if (visible != kNoCell && (VisibleCellSelection(visible) & kSelected)) return lastPreviewed;
+  }
+  return FirstSelectedCell();
+}
+
+float ContactSheetGridModel::SelectedMegabytes() const {
+  if (!m_document) return 0;
+  float bytes = 0;
+  const uint32_t count = VisibleCellCount();
+  for (uint32_t v = 0; v < count; ++v) {
+    const uint32_t d = m_viewItems[v];
+    if (!(m_document->ItemSelection(d) & kSelected)) continue;
+    SKImageInfoPtr info;
+    m_document->ItemShallowImageInfoPtr(d, info, false);
+    if (!info) return 0;
+    bytes += static_cast<float>(info->dataForkSize) + static_cast<float>(info->resourceForkSize);
+    if (m_document->ItemHasCompanion(d)) {
+      SKImageInfoPtr companion;
+      m_document->ItemCompanionShallowImageInfoPtr(d, companion, false);
+      if (!companion) return 0;
+      bytes += static_cast<float>(companion->dataForkSize) + static_cast<float>(companion->resourceForkSize);
+    }
+  }
+  return bytes * (1.0f / 1048576.0f);
 }
 
 void ContactSheetGridModel::DrawChangedSelections() {

@@ -1,11 +1,12 @@
 // The model of one browser tab's thumbnail grid, without a window: the document it
-// shows, the user's arrangement, the sorted and the shown items (visible cell v
-// shows document cell ViewItems()[v]), the sort engine that rebuilds them, the
-// selection anchors, the select commands and the five signals the rest of the
-// program follows. The selection itself is the items' selection bytes, shared by
-// every grid of the document (bit 0 selected, bit 1 changed since drawn, bit 2
-// deselected and not yet drawn). The widget that draws the grid listens only to
-// repaint and show the count. Main thread only.
+// shows, the user's arrangement, the sorted and the shown items and their count
+// (visible cell v shows document cell ViewItems()[v]), what they are sorted and
+// shown by, the sort engine that rebuilds them, the selection anchors, the select
+// commands and the five signals the rest of the program follows. The selection
+// itself is the items' selection bytes, shared by every grid of the document (bit
+// 0 selected, bit 1 changed since drawn, bit 2 deselected and not yet drawn). The
+// widget that draws the grid asks it and listens to repaint and show the count.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -71,10 +72,7 @@ class ContactSheetGridOwner {
 
 class ContactSheetGridModel {
  public:
-  // The shown count is the model's own.
   ContactSheetGridModel();
-  // The shown count lives with the widget, which lays its cells out by it.
-  explicit ContactSheetGridModel(uint32_t& countItems);
   ContactSheetGridModel(const ContactSheetGridModel&) = delete;
   ContactSheetGridModel& operator=(const ContactSheetGridModel&) = delete;
   ~ContactSheetGridModel();
@@ -112,15 +110,36 @@ class ContactSheetGridModel {
   uint32_t VisibleCellCount() const;
   uint32_t VisibleCellToDocumentCell(uint32_t visibleCell) const;
   uint32_t DocumentCellToVisibleCell(uint32_t documentCell) const;
-  std::vector<uint32_t>& ArrangedItems() { return m_arrangedItems; }
-  std::vector<uint32_t>& SortedItems() { return m_sortedItems; }
-  std::vector<uint32_t>& ViewItems() { return m_viewItems; }
+  const std::vector<uint32_t>& ArrangedItems() const { return m_arrangedItems; }
+  const std::vector<uint32_t>& SortedItems() const { return m_sortedItems; }
   const std::vector<uint32_t>& ViewItems() const { return m_viewItems; }
   // Empties the lists and the count.
   void ClearItems();
+  // The count a newly bound document starts with until its first rebuild fills the
+  // lists: its size (0 without a document). The lists stay as they are till then.
+  void CountDocumentItems();
   // Shows exactly these document cells in this order, without a sort (the display
   // order of a sheet without a window).
   void ShowItems(const std::vector<uint32_t>& cells);
+
+  // ---- How the grid sorts and what it shows (handed to the engine by ApplySortOptions) ----
+  int32_t SortType() const { return m_sortChoice.sortType; }
+  void SetSortType(int32_t sortType) { m_sortChoice.sortType = sortType; }
+  bool SortReversed() const { return m_sortChoice.sortReverse; }
+  void SetSortReversed(bool reversed) { m_sortChoice.sortReverse = reversed; }
+  int32_t ViewType() const { return m_sortChoice.viewType; }
+  void SetViewType(int32_t viewType) { m_sortChoice.viewType = viewType; }
+  const std::string& PrimaryCustomSort() const { return m_sortChoice.primaryCustomSort; }
+  const std::string& SecondaryCustomSort() const { return m_sortChoice.secondaryCustomSort; }
+  bool SecondaryCustomSortReversed() const { return m_sortChoice.secondaryCustomSortReversed; }
+  void SetCustomSort(const std::string& primary, const std::string& secondary, bool secondaryReversed);
+  // The keys the preferences give that sort type (SetCustomSortForType).
+  void UseCustomSortOfType(int32_t sortType);
+  // Empties both keys; the secondary's direction stays.
+  void ClearCustomSort();
+  // The engine sorts by the choices above and these filters from its next firing on.
+  void ApplySortOptions(const ColorClassFilterSettings& colorClassFilter, const ContactSheetRatingFilter& ratingFilter,
+                        bool logging);
 
   // ---- Sorting ----
   ContactSheetSorter& Sorter() { return m_sorter; }
@@ -130,11 +149,54 @@ class ContactSheetGridModel {
   // arrangement, fills from the document and sorts and filters to the end.
   void SortNow();
 
+  // ---- The user's arrangement ----
+  // Forgets it (the next rebuild starts it afresh from the document).
+  void ClearArrangement() { m_arrangedItems.clear(); }
+  // The document's own order.
+  void ArrangeInDocumentOrder();
+  // The shown cells in their shown order.
+  void ArrangeAsShown();
+  // The shown order with the selected cells taken out and put back, in their
+  // order, at the insertion point `index` of the shown list: the unselected cells
+  // shown before it stay before them. Nothing without a document.
+  void ArrangeSelectedAt(uint32_t index);
+
   // ---- Selection anchors (visible cells; kGridNoCell: none) ----
-  uint32_t m_initialSelectionAnchor = kGridNoCell;
-  uint32_t m_initialSelectionAnchorDC = kGridNoCell;  // across a rebuild
-  uint32_t m_endingSelectionAnchor = kGridNoCell;
-  uint32_t m_documentCellForSelection = kGridNoCell;  // selected once the rebuild ends
+  // Where the selection began and where it now ends.
+  uint32_t InitialAnchor() const { return m_initialSelectionAnchor; }
+  uint32_t EndingAnchor() const { return m_endingSelectionAnchor; }
+  void SetInitialAnchor(uint32_t visibleCell) { m_initialSelectionAnchor = visibleCell; }
+  void SetEndingAnchor(uint32_t visibleCell) { m_endingSelectionAnchor = visibleCell; }
+  void SetAnchors(uint32_t initial, uint32_t ending) {
+    m_initialSelectionAnchor = initial;
+    m_endingSelectionAnchor = ending;
+  }
+  // Both ends and the one kept across a rebuild.
+  void ForgetAnchors();
+  // The initial anchor's document cell, kept while a rebuild moves the visible
+  // cells; kGridNoCell when there is none.
+  uint32_t KeepAnchorAcrossRebuild();
+  // After the rebuild: the initial anchor is the kept item's new visible cell.
+  void RestoreAnchorAfterRebuild();
+  // Before a rebuild: keeps the initial anchor by its item, or forgets the anchors
+  // when the document is empty, missing or a search's results. Returns the item to
+  // bring back to the top left: `topLeftDocumentCell`, else the item shown at
+  // `topLeftVisible`; a single selected item instead while the user has not
+  // scrolled. kGridNoCell when the anchors were forgotten.
+  uint32_t BeginRebuild(uint32_t topLeftDocumentCell, uint32_t topLeftVisible, bool userScrolled);
+  // The document cell to select once the rebuild ends (kGridNoCell: none).
+  uint32_t PendingSelection() const { return m_documentCellForSelection; }
+  void SetPendingSelection(uint32_t documentCell) { m_documentCellForSelection = documentCell; }
+  // Selects the pending cell alone as a fresh one-cell range (both anchors on its
+  // visible cell, kGridNoCell when it is not shown) and forgets it.
+  void SelectPendingCell();
+
+  // ---- The arrangement's file beside the folder (nothing for a search's results) ----
+  // Reads the kept arrangement into the model's; false (nothing read) without a
+  // document or for a search's results.
+  bool LoadArrangement();
+  // Writes a non-empty arrangement; logs when it could not.
+  void SaveArrangement();
 
   // ---- Selection primitives ----
   uint8_t VisibleCellSelection(uint32_t visibleCell) const;
@@ -164,6 +226,21 @@ class ContactSheetGridModel {
   void SelectRangeFromThrough(uint32_t from, uint32_t through);
   // Clears the changed bits, telling the listener each cell to draw again.
   void DrawChangedSelections();
+  // A Shift-click, Shift-drag or Shift-arrow: the run from the initial anchor to the
+  // ending anchor is cleared, then the run from the initial anchor through the cell
+  // selected, which ends it now. Nothing without an initial anchor.
+  void ExtendSelectionTo(uint32_t visibleCell);
+
+  // ---- The selected items in display order (kGridNoCell: none) ----
+  uint32_t FirstSelectedCell() const;
+  // The next selected item shown after that one; none for an item not shown.
+  uint32_t NextSelectedCell(uint32_t documentCell) const;
+  // Where the preview starts: the item it showed last while that is still shown and
+  // selected, else the first selected.
+  uint32_t PreviewStartCell(uint32_t lastPreviewed) const;
+  // The selected shown items' size with their companions, in MB; 0 while the size
+  // of one of them is not known yet.
+  float SelectedMegabytes() const;
 
   // ---- Select commands: each announces the new selection ----
   void SelectNone();
@@ -182,6 +259,13 @@ class ContactSheetGridModel {
   void SelectTransferred();
   void SelectRawPhotos();
   void SelectOthers();
+  // Marks every selected shown item for deleting.
+  void MarkSelectedForDelete();
+  // The document cell to select once the selected cells are deleted: the cell after
+  // the ending anchor, else after the last selected, else before the first
+  // selected, else the first unselected from `topLeftVisible` on, or back from it,
+  // else the first shown. kGridNoCell when none is shown.
+  uint32_t CellToSelectAfterDelete(uint32_t topLeftVisible) const;
   // Clears the upload status of the selected items; the selection stays.
   void ClearTransferredStatus();
 
@@ -225,8 +309,13 @@ class ContactSheetGridModel {
     if (m_listener) m_listener->GridNeedsDisplay();
   }
 
-  uint32_t m_ownCount = 0;
-  uint32_t& m_countItems;
+  uint32_t m_countItems = 0;
+  // The sort type, order, view mode and custom keys; its filters are not used.
+  ContactSheetSortOptions m_sortChoice;
+  uint32_t m_initialSelectionAnchor = kGridNoCell;
+  uint32_t m_initialSelectionAnchorDC = kGridNoCell;  // across a rebuild
+  uint32_t m_endingSelectionAnchor = kGridNoCell;
+  uint32_t m_documentCellForSelection = kGridNoCell;  // selected once the rebuild ends
   CSKDoc* m_document = nullptr;
   ContactSheetGridListener* m_listener = nullptr;
   ContactSheetGridOwner* m_owner = nullptr;

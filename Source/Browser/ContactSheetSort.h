@@ -75,13 +75,13 @@ bool RatingFilterAreAllActive(const ContactSheetRatingFilter& filter);
 // The stored choice for the rating (clamped to 0..5); the on/off flag is not read.
 bool RatingFilterIsActive(const ContactSheetRatingFilter& filter, int32_t rating);
 
-// What the view sorts and filters by; the view sets it before each rebuild.
+// What the engine sorts and filters by; the grid's model sets it before each rebuild.
 struct ContactSheetSortOptions {
-  int32_t sortType = kSortByFilename;  // `m_curSortType`
-  bool sortReverse = false;            // `m_sortReverse`
-  int32_t viewType = kViewAll;         // `m_curViewType`
-  std::string primaryCustomSort;       // `m_primaryCustomSort`
-  std::string secondaryCustomSort;     // `m_secondaryCustomSort`
+  int32_t sortType = kSortByFilename;
+  bool sortReverse = false;
+  int32_t viewType = kViewAll;
+  std::string primaryCustomSort;
+  std::string secondaryCustomSort;
   bool secondaryCustomSortReversed = false;
   ColorClassFilterSettings colorClassFilter;
   ContactSheetRatingFilter ratingFilter;

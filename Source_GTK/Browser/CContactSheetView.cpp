@@ -91,8 +91,8 @@ CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, Contac
   m_grid.SetSortHost(this);
   m_pDocumentAccessor = std::make_unique<CDocumentAccessor>(this);
 
-  m_curSortType = PrefInt("ContactSheetSortExtended", PrefInt("ContactSheetSort", kSortByFilename));
-  m_sortReverse = PrefBool("ContactSheetSortReverse", false);
+  m_grid.SetSortType(PrefInt("ContactSheetSortExtended", PrefInt("ContactSheetSort", kSortByFilename)));
+  m_grid.SetSortReversed(PrefBool("ContactSheetSortReverse", false));
 
   m_renameTextField = std::make_unique<InlineRenameTextField>();
   m_renameTextField->set_size_request(150, 24);
@@ -119,13 +119,7 @@ CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, Contac
   if (clamped != stored)
     if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetInt("ContactSheetThumbSize", clamped);
   m_thumbSize = static_cast<uint32_t>(clamped);
-  {
-    ContactSheetSortOptions options;
-    SetCustomSortForType(options, m_curSortType);
-    m_primaryCustomSort = options.primaryCustomSort;
-    m_secondaryCustomSort = options.secondaryCustomSort;
-    m_secondaryCustomSortReversed = options.secondaryCustomSortReversed;
-  }
+  m_grid.UseCustomSortOfType(m_grid.SortType());
 
   m_tooltipWindow = std::make_unique<Gtk::Window>(Gtk::WINDOW_POPUP);
   m_tooltipWindow->set_name("SKInfoTooltip");
@@ -179,8 +173,7 @@ void CContactSheetView::DeallocResources() {
   m_draggedLockedFilenames.clear();
   if (m_dragMouseDownEvent) gdk_event_free(m_dragMouseDownEvent);
   m_dragMouseDownEvent = nullptr;
-  m_primaryCustomSort.clear();
-  m_secondaryCustomSort.clear();
+  m_grid.ClearCustomSort();
   if (m_renameTextField) {
     static_cast<Gtk::Container&>(m_overlay).remove(*m_renameTextField);
     m_renameTextField.reset();
@@ -212,8 +205,11 @@ void CContactSheetView::SetDocument(CSKDoc* document) {
     m_pDocument->SetSpotlightSearchResultsDelegate(nullptr);
   }
   m_searchInProgress = false;
-  CThumbnailView::SetDocument(document);
+  // The base lays the cells out by the model's count, the new document's size
+  // until the rebuild below fills the lists.
   BindSortSource(document);
+  m_grid.CountDocumentItems();
+  CThumbnailView::SetDocument(document);
   if (m_pDocumentAccessor) m_pDocumentAccessor->SetDocument(document);
   if (!document) return;
   document->AddDocumentItemViewer(this);
@@ -233,8 +229,7 @@ void CContactSheetView::SetDocument(CSKDoc* document) {
       if (!m_resourcesDeallocated) VolumeUnmounted();
     });
 
-  m_arrangedItems.clear();
-  for (uint32_t cell : document->GetDocumentIDs()) m_arrangedItems.push_back(cell);
+  m_grid.ArrangeInDocumentOrder();
   HandleDocumentTypeChanged();
   UpdateAll();
 }
@@ -246,7 +241,7 @@ uint32_t CContactSheetView::BottomThumbMargin() {
 // ---- Mapping ----
 
 void CContactSheetView::MakeCellVisible(uint32_t visibleCell) {
-  if (visibleCell == kNoCell || visibleCell >= m_countItems) return;
+  if (visibleCell == kNoCell || visibleCell >= NumItems()) return;
   _UnsRect r;
   DrawingRectForCell(&r, visibleCell);
   const uint64_t bottom = static_cast<uint64_t>(m_visibleStart) + static_cast<uint32_t>(m_boundsHeight);
@@ -306,7 +301,7 @@ void CContactSheetView::HandleCellUpdate(const DocumentNotification& note) {
 
 void CContactSheetView::HandleDocumentPathsChanged() {
   if (m_resourcesDeallocated) return;
-  m_arrangedItems.clear();
+  m_grid.ClearArrangement();
   m_haveLoadedArrangement = false;
 }
 
@@ -364,8 +359,7 @@ void CContactSheetView::PreviewIsViewingDocumentCell(uint32_t documentCell) {
   }
   if (m_grid.CalcNumItemsSelected() == 1 && PrefBool("SynchSelectionBetweenPreviewAndCSheet", true) && visible != kNoCell) {
     m_grid.ClearSelectedItemsMarkingChanges(true);
-    m_initialSelectionAnchor = visible;
-    m_endingSelectionAnchor = visible;
+    m_grid.SetAnchors(visible, visible);
     m_grid.SelectVisibleCell(visible);
     SetStatusSelected(1);
     m_curMegabytesSelected = -1.0f;

@@ -1,11 +1,12 @@
 // The thumbnail grid of one browser tab, bound to one contact-sheet document: draws
 // the cells and takes the mouse, keys, drags, context menu, zoom and in-cell edits.
-// Its model (ContactSheetGridModel) keeps the order and the shown subset of the
-// document's items, the selection anchors, the select commands and the five
-// signals; the widget listens to it to repaint. It also keeps the tab's copies of
+// Its model (ContactSheetGridModel) keeps the order, the shown subset of the
+// document's items and its count, what they are sorted and shown by, the selection
+// anchors, the select commands and the five signals; the widget asks it and
+// listens to it to repaint. It also keeps the tab's copies of
 // the two filters and the pieces through which the rest of the program reaches it
 // (the model as its handle, the item viewer and the document accessor).
-// Visible cell v shows document cell m_viewItems[v]. Main thread only.
+// Visible cell v shows document cell Grid().ViewItems()[v]. Main thread only.
 #pragma once
 
 #include <gdkmm/pixbuf.h>
@@ -194,7 +195,10 @@ class CContactSheetView : public CThumbnailView,
   // ---- Document binding ----
   void SetDocument(CSKDoc* document) override;
   ContactSheetGridModel& Grid() { return m_grid; }
-  uint32_t GetNumItems() const { return m_countItems; }
+  const ContactSheetGridModel& Grid() const { return m_grid; }
+  uint32_t GetNumItems() const { return m_grid.Count(); }
+  // The shown count is the model's.
+  uint32_t NumItems() const override { return m_grid.Count(); }
   uint32_t BottomThumbMargin() override;
   void EnableHoverButtons(bool enabled) { m_hoverButtonsEnabled = enabled; }
   ContactSheetViewRef Handle() { return &m_grid; }
@@ -205,15 +209,15 @@ class CContactSheetView : public CThumbnailView,
   uint32_t DocumentCellToVisibleCell(uint32_t documentCell) override { return m_grid.DocumentCellToVisibleCell(documentCell); }
 
   // ---- Sorting and filtering (the rebuild; see the sort engine) ----
-  // Rebuilds m_sortedItems and m_viewItems; nothing while m_ignoreUpdates is set.
+  // Rebuilds the model's sorted and shown lists; nothing while m_ignoreUpdates is set.
   void UpdateAll();
   // The sort then ends with that item at the top-left.
   void SetTopLeftCellAndUpdate(uint32_t documentCell);
   bool IsBusy() const { return m_modalOperationInProgress != 0; }
-  int32_t SortType() const { return m_curSortType; }
+  int32_t SortType() const { return m_grid.SortType(); }
   // Stores the type and lets the window adjust its sort popup.
   void SetSortType(int32_t sortType);
-  bool IsSortReversed() const { return m_sortReverse; }
+  bool IsSortReversed() const { return m_grid.SortReversed(); }
   // The stages of a rebuild (CContactSheetViewSort.cpp).
   void StartSortTimer();
   // One firing; false once the rebuild has ended (the timer then goes).
@@ -346,8 +350,8 @@ class CContactSheetView : public CThumbnailView,
   float MegaBytesSelected();
   uint32_t TopLeftVisibleCell();
   // Document cells in display order; -1 when there is none.
-  uint32_t FirstSelectedCell();
-  uint32_t NextSelectedCell(uint32_t documentCell);
+  uint32_t FirstSelectedCell() const { return m_grid.FirstSelectedCell(); }
+  uint32_t NextSelectedCell(uint32_t documentCell) const { return m_grid.NextSelectedCell(documentCell); }
   void SetStatus(const std::string& text);
   const std::string& StatusText() const { return m_statusText; }
   void UpdateStatusSelected();
@@ -422,7 +426,7 @@ class CContactSheetView : public CThumbnailView,
   void SetContextDocumentCell(uint32_t documentCell) { m_contextDocumentCell = documentCell; }
   void RunDeletePhotos();
   void DoDeleteMarkedItems();
-  uint32_t DocumentCellForSelection() const { return m_documentCellForSelection; }
+  uint32_t DocumentCellForSelection() const { return m_grid.PendingSelection(); }
   void RotateOneCell(uint32_t visibleCell, bool clockwise);
   // Connects the rename field's key, text and focus signals once.
   void WireRenameField();
@@ -453,7 +457,7 @@ class CContactSheetView : public CThumbnailView,
   void OnViewByPopup(int viewType);
 
   // ---- View modes and commands (CContactSheetViewCommands.cpp) ----
-  int32_t CurViewType() const { return m_curViewType; }
+  int32_t CurViewType() const { return m_grid.ViewType(); }
   void SetCurViewType(int32_t viewType);
   void ViewAll();
   void ViewSelected() { SetCurViewType(kViewSelected); }
@@ -642,7 +646,7 @@ class CContactSheetView : public CThumbnailView,
   void BuildColorClassSubmenu(uint32_t documentCell, Gtk::Menu& menu);
   // The sort engine reads this document from now on (null: none).
   void BindSortSource(CSKDoc* document);
-  // The view's sort type, order, view mode and both filters into the engine.
+  // The model's sort choices and the view's two filters into the engine.
   void ApplySortOptions();
   // ContactSheetGridListener: repaint and show the count.
   void GridNeedsDisplay() override;
@@ -668,16 +672,8 @@ class CContactSheetView : public CThumbnailView,
   ContactSheetGridPaste Paste();
   ContactSheetGridCommands Commands();
 
-  // The model lays its cells out by the widget's count.
-  ContactSheetGridModel m_grid{m_countItems};
-  // The model's lists and anchors under the names the widget's files use.
-  std::vector<uint32_t>& m_sortedItems = m_grid.SortedItems();
-  std::vector<uint32_t>& m_arrangedItems = m_grid.ArrangedItems();
-  std::vector<uint32_t>& m_viewItems = m_grid.ViewItems();
-  uint32_t& m_initialSelectionAnchor = m_grid.m_initialSelectionAnchor;
-  uint32_t& m_initialSelectionAnchorDC = m_grid.m_initialSelectionAnchorDC;
-  uint32_t& m_endingSelectionAnchor = m_grid.m_endingSelectionAnchor;
-  uint32_t& m_documentCellForSelection = m_grid.m_documentCellForSelection;
+  // The order, the shown cells, their count and the selection anchors.
+  ContactSheetGridModel m_grid;
   uint32_t m_topLeftDocumentCell = kNoCell;
   ContactSheetWindow* m_contactSheetWindow = nullptr;
   ContactSheetViewWindowHooks* m_windowHooks = nullptr;
@@ -715,18 +711,12 @@ class CContactSheetView : public CThumbnailView,
   std::unique_ptr<Gtk::Menu> m_shownContextMenu;
   uint32_t m_lastPreviewedDocumentCell = kNoCell;
   uint32_t m_lastSoundPlayedDocumentCell = kNoCell;
-  int32_t m_curSortType = kSortByFilename;
   int32_t m_curSortStage = kSortStageIdle;
-  int32_t m_curViewType = kViewAll;
   bool m_ignoreUpdates = false;
   bool m_toggleSelectionInProgress = false;
   bool m_extendSelectionInProgress = false;
   bool m_dragScrollTimerActive = false;
   bool m_shiftSelectValue = false;
-  bool m_sortReverse = false;
-  std::string m_primaryCustomSort;
-  std::string m_secondaryCustomSort;
-  bool m_secondaryCustomSortReversed = false;
   bool m_dragSessionInProgress = false;
   bool m_dragOperationMoveInvalid = false;
   bool m_startingDragOperation = false;

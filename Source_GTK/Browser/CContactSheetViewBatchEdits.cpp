@@ -145,10 +145,7 @@ void CContactSheetView::RunDeletePhotos() {
   const uint32_t count = m_grid.CalcNumItemsSelected();
   if (count == 0) return;
   if (ConfirmDelete(count, "Delete photos")) {
-    for (uint32_t visible = 0; visible < m_countItems; ++visible) {
-      const uint32_t cell = VisibleCellToDocumentCell(visible);
-      if (cell != kNoCell && (m_pDocument->ItemSelection(cell) & 1)) m_pDocument->SetItemForDelete(cell, 0, true);
-    }
+    m_grid.MarkSelectedForDelete();
     DoDeleteMarkedItems();
   }
   UpdateStatusSelected();
@@ -170,37 +167,7 @@ void CContactSheetView::OnContextDelete() {
 void CContactSheetView::DoDeleteMarkedItems() {
   if (!m_pDocument) return;
   m_topLeftDocumentCell = kNoCell;
-  m_documentCellForSelection = kNoCell;
-  auto selected = [&](uint32_t visible) {
-    const uint32_t cell = VisibleCellToDocumentCell(visible);
-    return cell != kNoCell && (m_pDocument->ItemSelection(cell) & 1);
-  };
-  uint32_t choice = kNoCell;
-  if (m_endingSelectionAnchor != kNoCell && m_endingSelectionAnchor + 1 < m_countItems &&
-      !selected(m_endingSelectionAnchor + 1))
-    choice = VisibleCellToDocumentCell(m_endingSelectionAnchor + 1);
-  std::vector<unsigned long> cells;
-  if (choice == kNoCell) {
-    m_grid.SelectedCellsInSortedOrder(&cells);
-    if (!cells.empty()) {
-      const uint32_t last = DocumentCellToVisibleCell(static_cast<uint32_t>(cells.back()));
-      if (last != kNoCell && last + 1 < m_countItems) choice = VisibleCellToDocumentCell(last + 1);
-    }
-  }
-  if (choice == kNoCell && !cells.empty()) {
-    const uint32_t first = DocumentCellToVisibleCell(static_cast<uint32_t>(cells.front()));
-    if (first != kNoCell && first != 0) choice = VisibleCellToDocumentCell(first - 1);
-  }
-  if (choice == kNoCell && m_countItems > 0) {
-    const uint32_t topLeft = TopLeftVisibleCell();
-    uint32_t found = kNoCell;
-    for (uint32_t v = topLeft; v < m_countItems && found == kNoCell; ++v)
-      if (!selected(v)) found = v;
-    for (uint32_t v = topLeft < m_countItems ? topLeft : m_countItems - 1; v >= 1 && found == kNoCell; --v)
-      if (!selected(v)) found = v;
-    choice = VisibleCellToDocumentCell(found == kNoCell ? 0 : found);
-  }
-  m_documentCellForSelection = choice;
+  m_grid.SetPendingSelection(m_grid.CellToSelectAfterDelete(TopLeftVisibleCell()));
   m_modalOperationInProgress |= kContactSheetBusyDeletingMarked;
   try {
     m_pDocument->DeleteMarkedItems(false, GlobalPrefs());

@@ -131,7 +131,7 @@ void CContactSheetView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
   if (!m_initialUpdateCalled) return;
   if (!m_pDocument || m_pDocument->IsEmptyDocument()) {
     DrawInstructions(context);
-  } else if (m_searchInProgress && m_countItems == 0) {
+  } else if (m_searchInProgress && NumItems() == 0) {
     DrawSearchInProgress(context);
   } else if (!NoMatchesMessage().empty()) {
     DrawCenteredText(context, NoMatchesMessage());
@@ -157,7 +157,7 @@ void CContactSheetView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
       }
     }
     if (!renaming && !m_dragScrollTimerActive && m_cellButtonPressed == -1 && m_lastCellOver != kNoCell &&
-        m_lastCellOver < m_countItems && m_hoverButtonsEnabled) {
+        m_lastCellOver < NumItems() && m_hoverButtonsEnabled) {
       PaintHoverButtons(context, m_lastCellOver, m_hoverButtonPressed);
     }
   } else if (m_modalOperationInProgress & kContactSheetBusyDeletingMarked) {
@@ -173,7 +173,7 @@ void CContactSheetView::DrawZoomedCell(cairo_t* context, const SKViewRect& dirty
 // ---- Cell ----
 
 bool CContactSheetView::DrawCell(cairo_t* context, uint32_t visibleCell) {
-  if (visibleCell >= m_countItems || !m_pDocument) return false;
+  if (visibleCell >= NumItems() || !m_pDocument) return false;
   CreateCachedRoundRects();
   const uint32_t d = VisibleCellToDocumentCell(visibleCell);
   _UnsRect rect;
@@ -356,7 +356,7 @@ void CContactSheetView::DrawIndicatorInContext(cairo_t* context, const SKViewRec
 // ---- Pressed looks and hover buttons ----
 
 bool CContactSheetView::PaintTagBox(cairo_t* context, uint32_t visibleCell, bool pressed) {
-  if (!m_initialUpdateCalled || !m_pDocument || visibleCell == kNoCell || visibleCell >= m_countItems) return false;
+  if (!m_initialUpdateCalled || !m_pDocument || visibleCell == kNoCell || visibleCell >= NumItems()) return false;
   const uint32_t d = VisibleCellToDocumentCell(visibleCell);
   if (!(m_pDocument->ItemCapabilities(d, false) & kCapabilityTagRateClass)) return false;
   const bool tagged = m_pDocument->ItemTag(d, &KIVPrefs::GetGlobalKIVPrefs());
@@ -377,7 +377,7 @@ bool CContactSheetView::PaintTagBox(cairo_t* context, uint32_t visibleCell, bool
 }
 
 bool CContactSheetView::PaintSoundButton(cairo_t* context, uint32_t visibleCell, bool pressed) {
-  if (!m_initialUpdateCalled || !m_pDocument || visibleCell == kNoCell || visibleCell >= m_countItems) return false;
+  if (!m_initialUpdateCalled || !m_pDocument || visibleCell == kNoCell || visibleCell >= NumItems()) return false;
   GdkPixbuf* image = ClassImage(pressed ? "Sound_Pressed.tif" : "Sound.tif");
   _UnsRect rect;
   DrawingRectForCell(&rect, visibleCell);
@@ -451,13 +451,13 @@ bool CContactSheetView::DrawHoverButtonsAtCell(uint32_t visibleCell, int32_t pre
     return SKViewRect{g.L, g.Tv, g.W + 1, g.H + 1};
   };
   auto paint = [&](cairo_t* cr) {
-    if (previous != kNoCell && previous != visibleCell && previous < m_countItems) DrawCell(cr, previous);
+    if (previous != kNoCell && previous != visibleCell && previous < NumItems()) DrawCell(cr, previous);
     DrawCell(cr, visibleCell);
     deep = m_pDocument && m_pDocument->ItemHasDeepImageInfo(VisibleCellToDocumentCell(visibleCell));
     if (deep) PaintHoverButtons(cr, visibleCell, pressedButton);
   };
   bool drawn;
-  if (previous != kNoCell && previous != visibleCell && previous < m_countItems) {
+  if (previous != kNoCell && previous != visibleCell && previous < NumItems()) {
     const SKViewRect a = cellRect(previous), b = cellRect(visibleCell);
     const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
     const double x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
@@ -474,7 +474,7 @@ void CContactSheetView::HideHoverButtons() {
   if (!m_initialUpdateCalled || m_lastCellOver == kNoCell) return;
   const uint32_t cell = m_lastCellOver;
   m_lastCellOver = kNoCell;
-  if (cell < m_countItems) RedrawCell(cell);
+  if (cell < NumItems()) RedrawCell(cell);
   else SetNeedsDisplay();
 }
 
@@ -517,7 +517,7 @@ void CContactSheetView::DrawSearchInProgress(cairo_t* context) {
 }
 
 std::string CContactSheetView::NoMatchesMessage() const {
-  if (!m_pDocument || !m_pDocument->IsSearchResultsDocument() || m_searchInProgress || m_countItems != 0) return "";
+  if (!m_pDocument || !m_pDocument->IsSearchResultsDocument() || m_searchInProgress || NumItems() != 0) return "";
   VTSpotlightQuery* query = m_pDocument->SpotlightSearchQuery();
   // A search that never ran (its text was refused) has searched nowhere.
   const std::vector<std::string> searched = query ? query->SearchedFolders() : std::vector<std::string>();

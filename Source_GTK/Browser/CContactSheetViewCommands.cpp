@@ -25,7 +25,7 @@ ContactSheetGridCommands CContactSheetView::Commands() { return ContactSheetGrid
 // ---- View modes ----
 
 void CContactSheetView::SetCurViewType(int32_t viewType) {
-  m_curViewType = viewType;
+  m_grid.SetViewType(viewType);
   if (m_contactSheetWindow) m_contactSheetWindow->adjustViewByPopup();
   UpdateAll();
 }
@@ -53,9 +53,7 @@ void CContactSheetView::ViewCombinedRawPlusJPEG() {
 }
 
 void CContactSheetView::ViewMakeArrangement() {
-  m_arrangedItems.clear();
-  const uint32_t count = m_grid.VisibleCellCount();
-  for (uint32_t v = 0; v < count; ++v) m_arrangedItems.push_back(m_viewItems[v]);
+  m_grid.ArrangeAsShown();
   m_haveLoadedArrangement = true;
   SetSortType(kSortByArrangement);
   if (!m_grid.Sorter().CheckForNewOrRemovedDocumentItems()) SaveArrangements();
@@ -69,15 +67,7 @@ void CContactSheetView::RunPreviewWithInitialDocumentCell(uint32_t documentCell)
 }
 
 void CContactSheetView::RunPreview() {
-  const uint32_t last = m_lastPreviewedDocumentCell;
-  if (last != kNoCell && m_pDocument && m_pDocument->ContainsDocumentCell(last)) {
-    const uint32_t visible = DocumentCellToVisibleCell(last);
-    if (visible != kNoCell && (m_grid.VisibleCellSelection(visible) & 1)) {
-      RunPreviewWithInitialDocumentCell(last);
-      return;
-    }
-  }
-  RunPreviewWithInitialDocumentCell(FirstSelectedCell());
+  RunPreviewWithInitialDocumentCell(m_grid.PreviewStartCell(m_lastPreviewedDocumentCell));
 }
 
 void CContactSheetView::RunSlideshow() {

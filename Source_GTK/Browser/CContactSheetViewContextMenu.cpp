@@ -502,7 +502,7 @@ bool CContactSheetView::ShowContextMenu(const GdkEventButton* event) {
 bool CContactSheetView::ValidateMenuItem(const std::string& action, bool* checked) {
   if (m_resourcesDeallocated || IsBusy()) return false;
   const bool s = AtLeastOneItemSelected();
-  const bool shows = m_countItems > 0;
+  const bool shows = NumItems() > 0;
   auto check = [checked](bool on) {
     if (checked) *checked = on;
   };
@@ -534,7 +534,7 @@ bool CContactSheetView::ValidateMenuItem(const std::string& action, bool* checke
 
   if (action == "takeIPTCSnapshot") return NumItemsSelected() == 1;
   if (action == "pasteIPTCSnapshot") return s && HaveIPTCSnapshots();
-  if (action == "selectAll") return NumItemsSelected() < m_countItems;
+  if (action == "selectAll") return NumItemsSelected() < NumItems();
   if (action == "selectRawPhotos") return shows && !(m_pDocument && m_pDocument->CombinesRawPlusJPEG());
   if (action == "viewCombinedRawPlusJPEG") {
     check(m_pDocument && m_pDocument->CombinesRawPlusJPEG());
@@ -543,7 +543,7 @@ bool CContactSheetView::ValidateMenuItem(const std::string& action, bool* checke
   static const char* const kViews[] = {"viewAll", "viewSelected", "viewTagged", "viewUntagged"};
   for (int i = 0; i < 4; ++i)
     if (action == kViews[i]) {
-      check(m_curViewType == i);
+      check(m_grid.ViewType() == i);
       return true;
     }
   if (action == "viewMakeArrangement") return shows && !(m_pDocument && m_pDocument->IsSearchResultsDocument());

@@ -388,22 +388,7 @@ bool CContactSheetView::PerformDragOperation(bool fromSelf, unsigned mask, const
     const uint32_t index =
         m_arrangePoint.x < 0 || m_arrangePoint.y + m_visibleStart < 0 ? kNoCell : LogicalPointToArrangeIndex(logical);
     if (index != kNoCell && m_pDocument) {
-      std::vector<uint32_t> selected, others;
-      const uint32_t count = static_cast<uint32_t>(m_viewItems.size());
-      uint32_t othersBefore = 0;
-      for (uint32_t v = 0; v < count; ++v) {
-        const uint32_t d = m_viewItems[v];
-        if (m_pDocument->ItemSelection(d) & 1) {
-          selected.push_back(d);
-        } else {
-          if (v < index) ++othersBefore;
-          others.push_back(d);
-        }
-      }
-      m_arrangedItems.clear();
-      m_arrangedItems.insert(m_arrangedItems.end(), others.begin(), others.begin() + othersBefore);
-      m_arrangedItems.insert(m_arrangedItems.end(), selected.begin(), selected.end());
-      m_arrangedItems.insert(m_arrangedItems.end(), others.begin() + othersBefore, others.end());
+      m_grid.ArrangeSelectedAt(index);
       SetSortType(kSortByArrangement);
       m_completedArrangement = true;
       SaveArrangements();
@@ -474,7 +459,7 @@ bool CContactSheetView::PerformTabDrop(unsigned operation, const std::vector<std
 // ---- Arrangement ----
 
 uint32_t CContactSheetView::LogicalPointToArrangeIndex(const _UnsPoint& point) {
-  const uint32_t count = m_countItems;
+  const uint32_t count = NumItems();
   if (point.y >= m_totalHeight) return count;
   if (m_cellHeight == 0 || m_cellWidth == 0 || m_numThumbsWide == 0) return kNoCell;
   const uint32_t row = point.y / m_cellHeight;
@@ -572,7 +557,7 @@ void CContactSheetView::FireArrangeTimer(double y) {
 }
 
 bool CContactSheetView::AllowArrangements() {
-  return !PrefBool("ContactSheetArrangeOnlyInArrangementMode", false) || m_curSortType == kSortByArrangement;
+  return !PrefBool("ContactSheetArrangeOnlyInArrangementMode", false) || m_grid.SortType() == kSortByArrangement;
 }
 
 // ---- Toolkit wiring ----

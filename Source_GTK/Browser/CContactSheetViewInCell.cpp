@@ -65,7 +65,7 @@ class SheetRenameDelegate : public InlineRenameDelegate {
 // ---- Hit tests ----
 
 bool CContactSheetView::TestTagBox(const _UnsPoint& p) {
-  if (!m_pDocument || m_cellOver == kNoCell || m_cellOver >= m_countItems) return false;
+  if (!m_pDocument || m_cellOver == kNoCell || m_cellOver >= NumItems()) return false;
   const uint32_t cell = VisibleCellToDocumentCell(m_cellOver);
   if (!(m_pDocument->ItemCapabilities(cell, false) & kCapabilityTagRateClass)) return false;
   _UnsRect r;
@@ -75,7 +75,7 @@ bool CContactSheetView::TestTagBox(const _UnsPoint& p) {
 }
 
 bool CContactSheetView::TestSoundButton(const _UnsPoint& p) {
-  if (!m_pDocument || m_cellOver == kNoCell || m_cellOver >= m_countItems) return false;
+  if (!m_pDocument || m_cellOver == kNoCell || m_cellOver >= NumItems()) return false;
   if (!m_pDocument->ItemHasSound(VisibleCellToDocumentCell(m_cellOver), GlobalPrefs())) return false;
   _UnsRect r;
   DrawingRectForCell(&r, m_cellOver);
@@ -84,7 +84,7 @@ bool CContactSheetView::TestSoundButton(const _UnsPoint& p) {
 }
 
 bool CContactSheetView::TestColorClassButton(const _UnsPoint& p) {
-  if (!m_pDocument || m_cellOver == kNoCell || m_cellOver >= m_countItems) return false;
+  if (!m_pDocument || m_cellOver == kNoCell || m_cellOver >= NumItems()) return false;
   if (!(m_pDocument->ItemCapabilities(VisibleCellToDocumentCell(m_cellOver), false) & kCapabilityTagRateClass))
     return false;
   _UnsRect r;
@@ -95,7 +95,7 @@ bool CContactSheetView::TestColorClassButton(const _UnsPoint& p) {
 }
 
 bool CContactSheetView::TestNameButton(const _UnsPoint& p) {
-  if (m_cellOver == kNoCell || m_cellOver >= m_countItems) return false;
+  if (m_cellOver == kNoCell || m_cellOver >= NumItems()) return false;
   _UnsRect r;
   DrawingRectForCell(&r, m_cellOver);
   const int64_t m = BottomThumbMargin();
@@ -103,15 +103,15 @@ bool CContactSheetView::TestNameButton(const _UnsPoint& p) {
 }
 
 bool CContactSheetView::TestZoomArea(const _UnsPoint& p) {
-  if (m_cellOver == kNoCell || m_cellOver >= m_countItems) return false;
+  if (m_cellOver == kNoCell || m_cellOver >= NumItems()) return false;
   const SKIntRect t = ThumbRectForCell(m_cellOver, static_cast<int32_t>(m_thumbSize), static_cast<int32_t>(m_thumbSize));
   return Inside(p, t.left, t.top, t.right, t.bottom);
 }
 
 bool CContactSheetView::TestRatingArea(const _UnsPoint& p, uint32_t visibleCell, int16_t* starValue, bool relaxTest) {
   if (starValue) *starValue = -1;
-  if (!m_pDocument || visibleCell == kNoCell || visibleCell >= m_countItems || m_cellOver == kNoCell ||
-      m_cellOver >= m_countItems)
+  if (!m_pDocument || visibleCell == kNoCell || visibleCell >= NumItems() || m_cellOver == kNoCell ||
+      m_cellOver >= NumItems())
     return false;
   if (!(m_pDocument->ItemCapabilities(VisibleCellToDocumentCell(m_cellOver), false) & kCapabilityTagRateClass))
     return false;
@@ -135,7 +135,7 @@ bool CContactSheetView::TestRatingArea(const _UnsPoint& p, uint32_t visibleCell,
 }
 
 int32_t CContactSheetView::TestHoverButton(const _UnsPoint& p) {
-  if (!m_pDocument || m_lastCellOver == kNoCell || m_lastCellOver >= m_countItems) return -1;
+  if (!m_pDocument || m_lastCellOver == kNoCell || m_lastCellOver >= NumItems()) return -1;
   const uint32_t cell = VisibleCellToDocumentCell(m_lastCellOver);
   if (cell == kNoCell || !m_pDocument->ItemHasDeepImageInfo(cell)) return -1;
   SKImageInfoPtr info;
@@ -192,7 +192,7 @@ void CContactSheetView::RatingReleasedAtCell(uint32_t visibleCell, const _UnsPoi
 }
 
 void CContactSheetView::TagBoxClickedAtCell(uint32_t visibleCell) {
-  if (!m_pDocument || IsBusy() || visibleCell == kNoCell || visibleCell >= m_countItems) return;
+  if (!m_pDocument || IsBusy() || visibleCell == kNoCell || visibleCell >= NumItems()) return;
   const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
   if (cell == kNoCell || !(m_pDocument->ItemCapabilities(cell, false) & kCapabilityTagRateClass)) return;
   if (AppUtils::IsOptionKeyDown() && (m_pDocument->ItemSelection(cell) & 1)) {
@@ -207,7 +207,7 @@ void CContactSheetView::TagBoxClickedAtCell(uint32_t visibleCell) {
 }
 
 void CContactSheetView::SoundButtonClickedAtCell(uint32_t visibleCell) {
-  if (!m_pDocument || visibleCell == kNoCell || visibleCell >= m_countItems) return;
+  if (!m_pDocument || visibleCell == kNoCell || visibleCell >= NumItems()) return;
   const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
   if (cell != kNoCell) PlaySoundsForCell(cell);
 }
@@ -265,7 +265,7 @@ void CContactSheetView::WireRenameField() {
 }
 
 void CContactSheetView::RenameVisibleCell(uint32_t visibleCell) {
-  if (!m_renameTextField || !m_pDocument || visibleCell == kNoCell || visibleCell >= m_countItems) return;
+  if (!m_renameTextField || !m_pDocument || visibleCell == kNoCell || visibleCell >= NumItems()) return;
   const uint32_t cell = VisibleCellToDocumentCell(visibleCell);
   if (cell == kNoCell) return;
   SKImageInfoPtr info;
@@ -351,12 +351,12 @@ void CContactSheetView::ControlTextDidEndEditing(int movement) {
   StopInlineRename();
   uint32_t next = kNoCell;
   const bool wrap = PrefBool("ContactSheetPerformWrap", false);
-  if (target != kNoCell && m_countItems > 0) {
+  if (target != kNoCell && NumItems() > 0) {
     if (movement == kMovementBacktab) {
       if (target > 0) next = target - 1;
-      else if (wrap) next = m_countItems - 1;
+      else if (wrap) next = NumItems() - 1;
     } else if (movement == kMovementTab) {
-      if (target + 1 < m_countItems) next = target + 1;
+      if (target + 1 < NumItems()) next = target + 1;
       else if (wrap) next = 0;
     }
   }

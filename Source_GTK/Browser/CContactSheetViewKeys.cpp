@@ -59,9 +59,9 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
 
   if (modifiers == GDK_SHIFT_MASK) {
     if (n == 0 || count == 0) return true;
-    if (m_endingSelectionAnchor == kNoCell) m_endingSelectionAnchor = m_initialSelectionAnchor;
-    if (m_endingSelectionAnchor == kNoCell) return true;
-    uint32_t ending = m_endingSelectionAnchor;
+    if (m_grid.EndingAnchor() == kNoCell) m_grid.SetEndingAnchor(m_grid.InitialAnchor());
+    if (m_grid.EndingAnchor() == kNoCell) return true;
+    uint32_t ending = m_grid.EndingAnchor();
     switch (arrow) {
       case Arrow::Left:
         if (ending == 0) return true;
@@ -80,9 +80,8 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
       default:
         return true;
     }
-    m_grid.ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
     m_curMegabytesSelected = -1.0f;
-    m_grid.SelectRangeFromThrough(m_initialSelectionAnchor, ending);
+    m_grid.ExtendSelectionTo(ending);
     MakeCellVisible(ending);
     m_grid.DrawChangedSelections();
     SetStatusSelected(NumItemsSelected());
@@ -103,7 +102,7 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
       MakeCellVisible(visible);
       m_topLeftDocumentCell = documentCell;
       m_grid.ClearSelectedItemsMarkingChanges(true);
-      m_initialSelectionAnchor = m_endingSelectionAnchor = visible;
+      m_grid.SetAnchors(visible, visible);
       m_userScrolled = false;
       m_curMegabytesSelected = -1.0f;
       m_grid.SelectVisibleCell(visible);
@@ -123,9 +122,8 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
   // Selects one visible cell as the arrows do and tells the followers of a single selection.
   auto moveTo = [this](uint32_t visible) {
     m_grid.ClearSelectedItemsMarkingChanges(true);
-    m_initialSelectionAnchor = visible;
+    m_grid.SetAnchors(visible, visible);
     m_curMegabytesSelected = -1.0f;
-    m_endingSelectionAnchor = m_initialSelectionAnchor;
     m_grid.SelectVisibleCell(visible);
     m_grid.DrawChangedSelections();
     MakeCellVisible(visible);
@@ -148,9 +146,9 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
     if (arrow == Arrow::Left || arrow == Arrow::Right) {
       m_grid.ClearSelectedItemsMarkingChanges(true);
       uint32_t visible = kNoCell;
-      if (m_documentCellForSelection != kNoCell) {
-        visible = DocumentCellToVisibleCell(m_documentCellForSelection);
-        m_documentCellForSelection = kNoCell;
+      if (m_grid.PendingSelection() != kNoCell) {
+        visible = DocumentCellToVisibleCell(m_grid.PendingSelection());
+        m_grid.SetPendingSelection(kNoCell);
       }
       if (visible == kNoCell || visible >= count) visible = TopLeftVisibleCell();
       if (visible == kNoCell || visible >= count) visible = 0;
@@ -170,13 +168,13 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
   const uint32_t documentCell = FirstSelectedCell();
   const uint32_t visible = documentCell == kNoCell ? kNoCell : DocumentCellToVisibleCell(documentCell);
   if (visible == kNoCell) {
-    m_initialSelectionAnchor = m_endingSelectionAnchor = kNoCell;
+    m_grid.SetAnchors(kNoCell, kNoCell);
     m_curMegabytesSelected = -1.0f;
     SetNumItemsSelected(0);
     SetStatusSelected(0);
     return CThumbnailView::KeyDown(keyval);
   }
-  m_initialSelectionAnchor = m_endingSelectionAnchor = visible;
+  m_grid.SetAnchors(visible, visible);
   const bool softEdits = m_pDocument && (m_pDocument->ItemCapabilities(documentCell, false) & 4);
   const uint32_t wide = std::max<uint32_t>(1, m_numThumbsWide);
 

@@ -249,7 +249,7 @@ void CContactSheetView::MouseDown(double x, double y, guint state, int clickCoun
   if (m_cellOver == kNoCell && !m_toggleSelectionInProgress && !m_extendSelectionInProgress) {
     m_grid.ClearSelectedItemsMarkingChanges(true);
     SetNumItemsSelected(0);
-    m_initialSelectionAnchor = kNoCell;
+    m_grid.SetInitialAnchor(kNoCell);
   } else {
     if (VisibleCellToDocumentCell(m_cellOver) == kNoCell) return;
     const uint8_t selection = m_grid.VisibleCellSelection(m_cellOver);
@@ -257,14 +257,13 @@ void CContactSheetView::MouseDown(double x, double y, guint state, int clickCoun
       const uint8_t flipped = static_cast<uint8_t>(((selection ^ kSelected) | kChanged));
       m_grid.SetVisibleCellSelection(m_cellOver, flipped);
       m_shiftSelectValue = (flipped & kSelected) != 0;
-      if (m_shiftSelectValue) m_initialSelectionAnchor = m_endingSelectionAnchor = m_cellOver;
+      if (m_shiftSelectValue) m_grid.SetAnchors(m_cellOver, m_cellOver);
       m_userScrolled = false;
       SetNumItemsSelected(m_grid.CalcNumItemsSelected());
       m_curMegabytesSelected = -1.0f;
-      if (NumItemsSelected() == 0) m_initialSelectionAnchor = m_endingSelectionAnchor = kNoCell;
-    } else if (m_extendSelectionInProgress && m_initialSelectionAnchor != kNoCell) {
-      m_grid.ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
-      m_grid.SelectRangeFromThrough(m_initialSelectionAnchor, m_cellOver);
+      if (NumItemsSelected() == 0) m_grid.SetAnchors(kNoCell, kNoCell);
+    } else if (m_extendSelectionInProgress && m_grid.InitialAnchor() != kNoCell) {
+      m_grid.ExtendSelectionTo(m_cellOver);
     } else if (selection & kSelected) {
       m_startingDragOperation = true;
       if (m_dragMouseDownEvent) gdk_event_free(m_dragMouseDownEvent);
@@ -272,7 +271,7 @@ void CContactSheetView::MouseDown(double x, double y, guint state, int clickCoun
       return;
     } else {
       m_grid.ClearSelectedItemsMarkingChanges(true);
-      m_initialSelectionAnchor = m_endingSelectionAnchor = m_cellOver;
+      m_grid.SetAnchors(m_cellOver, m_cellOver);
       m_userScrolled = false;
       m_grid.SetVisibleCellSelection(m_cellOver, kSelected | kChanged);
       SetNumItemsSelected(1);
@@ -331,10 +330,10 @@ void CContactSheetView::MouseDragged(double x, double y, guint /*state*/) {
     SetNumItemsSelected(m_grid.CalcNumItemsSelected());
     m_curMegabytesSelected = -1.0f;
     if (NumItemsSelected() == 1) {
-      m_initialSelectionAnchor = m_endingSelectionAnchor = m_cellOver;
+      m_grid.SetAnchors(m_cellOver, m_cellOver);
       m_userScrolled = false;
     } else if (NumItemsSelected() == 0) {
-      m_initialSelectionAnchor = m_endingSelectionAnchor = kNoCell;
+      m_grid.SetAnchors(kNoCell, kNoCell);
       m_userScrolled = false;
     }
   } else if (m_startingDragOperation) {
@@ -342,9 +341,8 @@ void CContactSheetView::MouseDragged(double x, double y, guint /*state*/) {
     SetNumItemsSelected(m_grid.CalcNumItemsSelected());
     return;
   } else {
-    if (m_initialSelectionAnchor == kNoCell) return;
-    m_grid.ClearRangeFromThrough(m_initialSelectionAnchor, m_endingSelectionAnchor);
-    m_grid.SelectRangeFromThrough(m_initialSelectionAnchor, m_cellOver);
+    if (m_grid.InitialAnchor() == kNoCell) return;
+    m_grid.ExtendSelectionTo(m_cellOver);
   }
   m_grid.DrawChangedSelections();
   SetStatusSelected(NumItemsSelected());
@@ -442,7 +440,7 @@ void CContactSheetView::MouseUp(double x, double y, guint state, int clickCount)
     } else if (m_startingDragOperation) {
       m_startingDragOperation = false;
       m_grid.ClearSelectedItemsMarkingChanges(true);
-      m_initialSelectionAnchor = cell;
+      m_grid.SetInitialAnchor(cell);
       m_userScrolled = false;
       m_grid.SetVisibleCellSelection(cell, kSelected | kChanged);
       SetNumItemsSelected(1);
@@ -451,7 +449,7 @@ void CContactSheetView::MouseUp(double x, double y, guint state, int clickCount)
       SelectionChangedInternally();
     }
     if (m_hoverButtonPressed == -1) {
-      if (cell == m_initialSelectionAnchor && NumItemsSelected() == 1) SingleSelectionDidChange(documentCell);
+      if (cell == m_grid.InitialAnchor() && NumItemsSelected() == 1) SingleSelectionDidChange(documentCell);
     } else {
       m_startingDragOperation = false;
       DrawHoverButtonsAtCell(m_cellOver, -1);
@@ -599,25 +597,23 @@ void CContactSheetView::OnSortPopup(int index) {
   if (index > kSortByFirstCustom + kCustomSortCount) return;
   if (index >= kSortByFirstCustom) {
     const CustomSort& custom = GetContactSheetSettings().customSorts[index - kSortByFirstCustom];
-    m_primaryCustomSort = custom.primary;
-    m_secondaryCustomSort = custom.secondary;
-    m_secondaryCustomSortReversed = custom.secondaryReversed;
+    m_grid.SetCustomSort(custom.primary, custom.secondary, custom.secondaryReversed);
   }
-  m_curSortType = index;
+  m_grid.SetSortType(index);
   WindowHooks().AdjustSortPopup(window);
   if (index == kSortByArrangement && AppUtils::IsOptionKeyDown()) {
-    m_arrangedItems.assign(m_viewItems.begin(), m_viewItems.begin() + m_grid.VisibleCellCount());
+    m_grid.ArrangeAsShown();
     m_haveLoadedArrangement = true;
   }
   UpdateAll();
 }
 
 void CContactSheetView::OnReverseCheckbox(bool reversed) {
-  m_sortReverse = reversed;
+  m_grid.SetSortReversed(reversed);
   UpdateAll();
 }
 
 void CContactSheetView::OnViewByPopup(int viewType) {
-  m_curViewType = viewType;
+  m_grid.SetViewType(viewType);
   UpdateAll();
 }

@@ -30,23 +30,17 @@ void CContactSheetView::BindSortSource(CSKDoc* document) {
 }
 
 void CContactSheetView::ApplySortOptions() {
-  ContactSheetSortOptions& options = m_grid.Sorter().Options();
-  options.sortType = m_curSortType;
-  options.sortReverse = m_sortReverse;
-  options.viewType = m_curViewType;
-  options.primaryCustomSort = m_primaryCustomSort;
-  options.secondaryCustomSort = m_secondaryCustomSort;
-  options.secondaryCustomSortReversed = m_secondaryCustomSortReversed;
-  options.colorClassFilter = m_colorClassFilterSettings ? *m_colorClassFilterSettings : ColorClassFilterSettings{};
   const FiveStarRatingFilterSettings* rating = m_fiveStarRatingsFilterSettings;
-  options.ratingFilter.filterActive = FiveStarRatingFilterSettings::backingStoreSettingsIsActive(rating);
+  ContactSheetRatingFilter ratingFilter;
+  ratingFilter.filterActive = FiveStarRatingFilterSettings::backingStoreSettingsIsActive(rating);
   for (int i = 0; i < 6; ++i)
-    options.ratingFilter.starValues[i] = FiveStarRatingFilterSettings::backingStoreSettingsIsRatingActive(rating, i);
-  options.logging = SortLogging();
+    ratingFilter.starValues[i] = FiveStarRatingFilterSettings::backingStoreSettingsIsRatingActive(rating, i);
+  m_grid.ApplySortOptions(m_colorClassFilterSettings ? *m_colorClassFilterSettings : ColorClassFilterSettings{},
+                          ratingFilter, SortLogging());
 }
 
 void CContactSheetView::SetSortType(int32_t sortType) {
-  m_curSortType = sortType;
+  m_grid.SetSortType(sortType);
   WindowHooks().AdjustSortPopup(m_contactSheetWindow);
 }
 
@@ -69,8 +63,7 @@ void CContactSheetView::UpdateAll() {
   } catch (const std::logic_error& error) {
     // An inconsistent arrangement is an internal fault; start it afresh from the document.
     SKLog("CContactSheetView::UpdateAll: %s", error.what());
-    m_arrangedItems.clear();
-    if (m_pDocument) m_arrangedItems = m_pDocument->GetDocumentIDs();
+    m_grid.ArrangeInDocumentOrder();
   }
 
   if (m_pDocument)
@@ -79,22 +72,7 @@ void CContactSheetView::UpdateAll() {
       if (label->get_text() != name) label->set_text(name);
     }
 
-  if (!m_pDocument || m_pDocument->NumItems() == 0 || m_pDocument->IsSearchResultsDocument()) {
-    m_endingSelectionAnchor = kNoCell;
-    m_initialSelectionAnchorDC = kNoCell;
-    m_topLeftDocumentCell = kNoCell;
-    m_initialSelectionAnchor = kNoCell;
-  } else {
-    if (m_topLeftDocumentCell == kNoCell) {
-      const uint32_t topLeft = TopLeftVisibleCell();
-      m_topLeftDocumentCell = topLeft != kNoCell && topLeft < m_viewItems.size() ? m_viewItems[topLeft] : kNoCell;
-    }
-    m_initialSelectionAnchorDC =
-        m_initialSelectionAnchor == kNoCell ? kNoCell : VisibleCellToDocumentCell(m_initialSelectionAnchor);
-    // A single selected item is brought back into view after the sort.
-    if (m_initialSelectionAnchorDC != kNoCell && !m_userScrolled && m_grid.CalcNumItemsSelected() == 1)
-      m_topLeftDocumentCell = m_initialSelectionAnchorDC;
-  }
+  m_topLeftDocumentCell = m_grid.BeginRebuild(m_topLeftDocumentCell, TopLeftVisibleCell(), m_userScrolled);
 
   const uint32_t count = m_grid.Sorter().FillFromDocument();
   if (m_cellOver != kNoCell && m_cellOver >= count) m_cellOver = kNoCell;
@@ -151,24 +129,18 @@ void CContactSheetView::FinishSort() {
   if (logging) SKLog("finishSort started");
   ResetPrecacheIndex();
   m_curMegabytesSelected = -1.0f;
-  if (m_initialSelectionAnchorDC != kNoCell) {
-    m_initialSelectionAnchor = DocumentCellToVisibleCell(m_initialSelectionAnchorDC);
-    m_initialSelectionAnchorDC = kNoCell;
-  }
+  m_grid.RestoreAnchorAfterRebuild();
   OnViewResize();
-  if (m_documentCellForSelection == kNoCell) {
+  if (m_grid.PendingSelection() == kNoCell) {
     if (m_topLeftDocumentCell != kNoCell) {
       const uint32_t visible = DocumentCellToVisibleCell(m_topLeftDocumentCell);
       if (visible != kNoCell) MakeCellVisible(visible);
       m_topLeftDocumentCell = kNoCell;
     }
   } else {
-    const uint32_t visible = DocumentCellToVisibleCell(m_documentCellForSelection);
+    const uint32_t visible = DocumentCellToVisibleCell(m_grid.PendingSelection());
     if (visible != kNoCell) MakeCellVisible(visible);
-    m_initialSelectionAnchor = visible;
-    m_endingSelectionAnchor = visible;
-    if (m_pDocument) m_pDocument->SetItemSelection(m_documentCellForSelection, 3);
-    m_documentCellForSelection = kNoCell;
+    m_grid.SelectPendingCell();
     m_topLeftDocumentCell = kNoCell;
   }
   SetNeedsDisplay();
@@ -207,16 +179,11 @@ void CContactSheetView::SortProgressChanged(double percent) {
 }
 
 void CContactSheetView::LoadArrangements() {
-  if (!m_pDocument || m_pDocument->IsSearchResultsDocument()) return;
-  loadArrangement(*m_pDocument, m_arrangedItems);
-  m_haveLoadedArrangement = true;
+  if (m_grid.LoadArrangement()) m_haveLoadedArrangement = true;
 }
 
 // Only the hand arrangement is written back, so that merely opening a folder in
 // another sort order never writes into it.
 void CContactSheetView::SaveArrangements() {
-  if (!m_pDocument || m_pDocument->IsSearchResultsDocument() || m_curSortType != kSortByArrangement ||
-      m_arrangedItems.empty())
-    return;
-  if (!saveArrangement(*m_pDocument, m_arrangedItems)) SKLog("CContactSheetView: the arrangement was not saved");
+  if (m_grid.SortType() == kSortByArrangement) m_grid.SaveArrangement();
 }

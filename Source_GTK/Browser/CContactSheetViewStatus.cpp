@@ -52,55 +52,13 @@ void CContactSheetView::SetNumItemsSelected(uint32_t count) {
 
 float CContactSheetView::MegaBytesSelected() {
   if (m_curMegabytesSelected >= 0) return m_curMegabytesSelected;
-  if (!m_pDocument) return m_curMegabytesSelected = 0;
-  float bytes = 0;
-  bool unknown = false;
-  const uint32_t count = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
-  for (uint32_t v = 0; v < count && !unknown; ++v) {
-    const uint32_t d = m_viewItems[v];
-    if (!(m_pDocument->ItemSelection(d) & 1)) continue;
-    SKImageInfoPtr info;
-    m_pDocument->ItemShallowImageInfoPtr(d, info, false);
-    if (!info) {
-      unknown = true;
-      break;
-    }
-    bytes += static_cast<float>(info->dataForkSize) + static_cast<float>(info->resourceForkSize);
-    if (m_pDocument->ItemHasCompanion(d)) {
-      SKImageInfoPtr companion;
-      m_pDocument->ItemCompanionShallowImageInfoPtr(d, companion, false);
-      if (!companion) {
-        unknown = true;
-        break;
-      }
-      bytes += static_cast<float>(companion->dataForkSize) + static_cast<float>(companion->resourceForkSize);
-    }
-  }
-  m_curMegabytesSelected = unknown ? 0.0f : bytes * (1.0f / 1048576.0f);
+  m_curMegabytesSelected = m_grid.SelectedMegabytes();
   return m_curMegabytesSelected;
 }
 
 uint32_t CContactSheetView::TopLeftVisibleCell() {
   const _UnsPoint point{m_cellWidth / 2, m_visibleStart + m_cellHeight / 2 + 1};
   return LogicalPointToCellIndex(&point);
-}
-
-uint32_t CContactSheetView::FirstSelectedCell() {
-  if (!m_pDocument) return kNoCell;
-  const uint32_t count = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
-  for (uint32_t v = 0; v < count; ++v)
-    if (m_pDocument->ItemSelection(m_viewItems[v]) & 1) return m_viewItems[v];
-  return kNoCell;
-}
-
-uint32_t CContactSheetView::NextSelectedCell(uint32_t documentCell) {
-  if (!m_pDocument || m_countItems == 0) return kNoCell;
-  const uint32_t visible = DocumentCellToVisibleCell(documentCell);
-  if (visible == kNoCell) return kNoCell;
-  const uint32_t count = std::min<uint32_t>(m_countItems, static_cast<uint32_t>(m_viewItems.size()));
-  for (uint32_t v = visible + 1; v < count; ++v)
-    if (m_pDocument->ItemSelection(m_viewItems[v]) & 1) return m_viewItems[v];
-  return kNoCell;
 }
 
 // ---- Status line ----
@@ -126,23 +84,24 @@ void CContactSheetView::SetStatusSelected(uint32_t selected) {
   else if (selected != 0) size = "Size Info Unavailable";
   else size = "0.0MB";
 
-  const char* mode = m_curViewType == kViewTagged ? "Tagged" : m_curViewType == kViewUntagged ? "Untagged" : "All";
+  const int32_t viewType = m_grid.ViewType();
+  const char* mode = viewType == kViewTagged ? "Tagged" : viewType == kViewUntagged ? "Untagged" : "All";
   std::string text;
   const bool paired = m_pDocument->CombinesRawPlusJPEG();
   const unsigned long raw = paired ? m_pDocument->NumRAWItems() : 0, other = paired ? m_pDocument->NumOtherItems() : 0;
   const unsigned long total = static_cast<unsigned long>(m_pDocument->NumItems());
   if (paired) {
     text = StringPrintf(StatusFormat(std::string("RSelected ") + mode), static_cast<unsigned long>(selected),
-                        static_cast<unsigned long>(m_countItems), size.c_str(), raw, other, raw + other, unknown);
+                        static_cast<unsigned long>(NumItems()), size.c_str(), raw, other, raw + other, unknown);
   } else {
     text = StringPrintf(StatusFormat(std::string("Selected ") + mode), static_cast<unsigned long>(selected),
-                        static_cast<unsigned long>(m_countItems), size.c_str(), total, unknown);
+                        static_cast<unsigned long>(NumItems()), size.c_str(), total, unknown);
   }
   // A filter or view mode that hides items says how many of the sheet's it shows.
-  if (m_countItems < total) {
+  if (NumItems() < total) {
     const size_t open = text.rfind(" (");
     if (open != std::string::npos)
-      text.insert(open + 2, StringPrintf("%lu of %lu shown; ", static_cast<unsigned long>(m_countItems), total));
+      text.insert(open + 2, StringPrintf("%lu of %lu shown; ", static_cast<unsigned long>(NumItems()), total));
   }
   if (selected == 1) {
     const uint32_t first = FirstSelectedCell();

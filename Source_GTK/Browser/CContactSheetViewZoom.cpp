@@ -305,7 +305,7 @@ void CContactSheetView::OnQuickSearch(const std::string& text, bool onlySheetIte
     limited = !scope.empty();
   }
   // Search results have no hand order.
-  if (m_curSortType == kSortByArrangement) SetSortType(kSortByFilename);
+  if (m_grid.SortType() == kSortByArrangement) SetSortType(kSortByFilename);
   CContactSheetViewGetDropServices().OpenSearchQuery(*this, query, limited ? &scope : nullptr);
 }
 

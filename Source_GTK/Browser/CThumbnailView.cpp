@@ -226,7 +226,7 @@ void CThumbnailView::AdjustDocumentSizes() {
   m_cellHeight = m_thumbSize + 12 + m_labelHeight + BottomThumbMargin();
   const int32_t n = width > 0 ? width / static_cast<int32_t>(m_cellWidth) : 0;
   m_numThumbsWide = n > 0 ? static_cast<uint32_t>(n) : 1;
-  m_numRows = (m_countItems + m_numThumbsWide - 1) / m_numThumbsWide;
+  m_numRows = (NumItems() + m_numThumbsWide - 1) / m_numThumbsWide;
   const int64_t rest = static_cast<int64_t>(width) - static_cast<int64_t>(m_cellWidth) * m_numThumbsWide;
   const int64_t d = m_numThumbsWide >= 2 ? m_numThumbsWide - 1 : 1;
   // A view narrower than one cell has nothing to share out.
@@ -254,7 +254,7 @@ uint32_t CThumbnailView::LogicalPointToCellIndex(const _UnsPoint* point) const {
     const uint64_t left = static_cast<uint64_t>(i) * (m_cellWidth + m_remainderDistribution);
     if (left < point->x && point->x < left + m_cellWidth) {
       const uint64_t cell = static_cast<uint64_t>(row) * m_numThumbsWide + i;
-      return cell < m_countItems ? static_cast<uint32_t>(cell) : kNoCell;
+      return cell < NumItems() ? static_cast<uint32_t>(cell) : kNoCell;
     }
   }
   return kNoCell;
@@ -473,7 +473,7 @@ void CThumbnailView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
   cairo_rectangle(context, dirty.x, dirty.y, dirty.width, dirty.height);
   cairo_fill(context);
   WatchFirstScreenOfOpening();
-  if (m_cellHeight == 0 || m_countItems == 0 || m_numThumbsWide == 0) return;
+  if (m_cellHeight == 0 || NumItems() == 0 || m_numThumbsWide == 0) return;
   if (!(dirty.width > 0) || !(dirty.height > 0)) return;
 
   // The dirty area in the logical plane, whole pixels, right and bottom just past it:
@@ -491,7 +491,7 @@ void CThumbnailView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
     const uint32_t top = row * m_cellHeight;
     for (uint32_t column = 0; column < m_numThumbsWide; ++column) {
       const uint64_t cell = static_cast<uint64_t>(row) * m_numThumbsWide + column;
-      if (cell >= m_countItems) return;
+      if (cell >= NumItems()) return;
       const uint32_t left = column * (m_cellWidth + m_remainderDistribution);
       if (RectsIntersect(SKUnsRect{left, top, left + m_cellWidth, top + m_cellHeight}, area))
         DrawCell(context, static_cast<uint32_t>(cell));
@@ -501,7 +501,7 @@ void CThumbnailView::DoDrawRect(cairo_t* context, const SKViewRect& dirty) {
 
 bool CThumbnailView::DrawCell(cairo_t* context, uint32_t visibleCell) {
   m_drewErrorTile = false;
-  if (visibleCell >= m_countItems || !m_pDocument) return false;
+  if (visibleCell >= NumItems() || !m_pDocument) return false;
   bool pending = true;
   const uint32_t documentCell = VisibleCellToDocumentCell(visibleCell);
   CCachedImage* item = m_pDocument->CachedImageAt(documentCell);
@@ -588,12 +588,12 @@ void CThumbnailView::WatchFirstScreenOfOpening() {
 
 void CThumbnailView::NoteFirstScreenDrawn() {
   if (!m_pDocument || m_firstScreenDocument != m_pDocument) return;
-  if (m_firstScreenDone || m_countItems == 0 || m_cellHeight == 0 || m_numThumbsWide == 0 || m_boundsHeight <= 0)
+  if (m_firstScreenDone || NumItems() == 0 || m_cellHeight == 0 || m_numThumbsWide == 0 || m_boundsHeight <= 0)
     return;
   const uint64_t firstRow = m_visibleStart / m_cellHeight;
   const uint64_t lastRow = (static_cast<uint64_t>(m_visibleStart) + static_cast<uint64_t>(m_boundsHeight) - 1) / m_cellHeight;
   const uint64_t from = firstRow * m_numThumbsWide;
-  const uint64_t to = std::min<uint64_t>((lastRow + 1) * m_numThumbsWide, m_countItems);
+  const uint64_t to = std::min<uint64_t>((lastRow + 1) * m_numThumbsWide, NumItems());
   for (uint64_t cell = from; cell < to; ++cell) {
     const auto found = m_finishedCells.find(static_cast<uint32_t>(cell));
     if (found == m_finishedCells.end() || found->second != VisibleCellToDocumentCell(static_cast<uint32_t>(cell)))
@@ -823,13 +823,13 @@ bool CThumbnailView::OnAreaKeyPress(GdkEventKey* event) { return KeyDown(event->
 // ---- Image-cache requests ----
 
 void CThumbnailView::PriorityItems(std::vector<DocumentItem>& items) {
-  if (m_countItems == 0 || m_cellHeight == 0) return;
+  if (NumItems() == 0 || m_cellHeight == 0) return;
   const uint32_t base = IsInKeyWindow() ? kKeyWindowClass : kOtherWindowClass;
   const uint32_t first = (m_visibleStart / m_cellHeight) * m_numThumbsWide;
   uint64_t last = static_cast<uint64_t>(m_numThumbsWide) *
                       ((static_cast<uint64_t>(m_visibleStart) + static_cast<uint32_t>(m_boundsHeight)) / m_cellHeight + 1) -
                   1;
-  if (last > m_countItems - 1) last = m_countItems - 1;
+  if (last > NumItems() - 1) last = NumItems() - 1;
   if (first > last) return;
   const int32_t size = static_cast<int32_t>(ThumbSizeInPixels());
   uint32_t profileID = 0;
@@ -859,7 +859,7 @@ bool CThumbnailView::GridThumbnail(int32_t& size, uint32_t& displayProfileID) {
 void CThumbnailView::PrecacheItems(std::vector<DocumentItem>& items) {
   const int32_t size = static_cast<int32_t>(ThumbSizeInPixels());
   uint32_t profileID = 0;
-  for (uint32_t k = 0; k < kPrecachePerRequest && m_nextPrecacheIdx < m_countItems; ++k, ++m_nextPrecacheIdx) {
+  for (uint32_t k = 0; k < kPrecachePerRequest && m_nextPrecacheIdx < NumItems(); ++k, ++m_nextPrecacheIdx) {
     if (profileID == 0) profileID = GetProfileID();
     DocumentItem item;
     item.document = m_pDocument;

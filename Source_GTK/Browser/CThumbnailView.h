@@ -104,7 +104,8 @@ class CThumbnailView : public Gtk::Box, public DocumentItemViewer, public Docume
   // ---- Life cycle and document ----
   virtual void SetDocument(CSKDoc* document);
   CSKDoc* Document() const { return m_pDocument; }
-  uint32_t NumItems() const { return m_countItems; }
+  // The cells laid out; a view whose model keeps the count answers from it.
+  virtual uint32_t NumItems() const { return m_countItems; }
   uint32_t ThumbSize() const { return m_thumbSize; }
   // Repaints the whole view when it is in a window.
   void PreferencesChanged();
@@ -227,7 +228,7 @@ class CThumbnailView : public Gtk::Box, public DocumentItemViewer, public Docume
   uint32_t m_labelHeight = 12;
   uint32_t m_cellOver = kNoCell;
   uint32_t m_lastCellOver = kNoCell;
-  uint32_t m_countItems = 0;
+  uint32_t m_countItems = 0;  // read through NumItems()
   bool m_initialUpdateCalled = false;
   bool m_drewErrorTile = false;
   // The opening whose first screen is watched, and the document cell each visible

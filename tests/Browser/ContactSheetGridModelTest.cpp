@@ -116,10 +116,7 @@ class ContactSheetGridModelTest : public ::testing::Test {
     IPTCDisposeRecord(&rec);
     return ok;
   }
-  void SetAnchors(uint32_t initial, uint32_t ending) {
-    grid.m_initialSelectionAnchor = initial;
-    grid.m_endingSelectionAnchor = ending;
-  }
+  void SetAnchors(uint32_t initial, uint32_t ending) { grid.SetAnchors(initial, ending); }
 
   ContactSheetDispatchingHost host;
   std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
@@ -149,8 +146,8 @@ TEST_F(ContactSheetGridModelTest, PrimitivesMarkChangesAndDrawingClearsTheMarks)
   SetAnchors(0, 4);
   grid.ClearSelectedItemsMarkingChanges(true);
   EXPECT_EQ(Bytes(), (Flags{6, 0, 6, 0, 6}));
-  EXPECT_EQ(grid.m_endingSelectionAnchor, kGridNoCell);
-  EXPECT_EQ(grid.m_initialSelectionAnchor, 0u);  // left to the caller
+  EXPECT_EQ(grid.EndingAnchor(), kGridNoCell);
+  EXPECT_EQ(grid.InitialAnchor(), 0u);  // left to the caller
   EXPECT_EQ(listener.edited, 1);
   SetBytes({1, 3, 1, 0, 1});
   grid.ClearSelectedItemsMarkingChanges(false);
@@ -183,7 +180,7 @@ TEST_F(ContactSheetGridModelTest, RangesRunBetweenTheAnchorsInEitherDirection) {
     listener.counted.clear();
     grid.SelectRangeFromThrough(c.from, c.through);
     EXPECT_EQ(Bytes(), c.after) << c.what;
-    EXPECT_EQ(grid.m_endingSelectionAnchor, c.ending) << c.what;
+    EXPECT_EQ(grid.EndingAnchor(), c.ending) << c.what;
     if (c.from != kGridNoCell && c.through != kGridNoCell) {
       uint32_t selected = 0;
       for (int b : c.after) selected += b & 1;
@@ -259,11 +256,11 @@ TEST_F(ContactSheetGridModelTest, SelectCommandsRewriteEveryVisibleCellAndAnnoun
     EXPECT_EQ(listener.finished, (std::vector<uint32_t>{selected})) << c.what;
     EXPECT_EQ(selectionSignals, 1) << c.what;
     if (std::string(c.what) == "all") {
-      EXPECT_EQ(grid.m_initialSelectionAnchor, 0u);
-      EXPECT_EQ(grid.m_endingSelectionAnchor, 4u);
+      EXPECT_EQ(grid.InitialAnchor(), 0u);
+      EXPECT_EQ(grid.EndingAnchor(), 4u);
     } else {
-      EXPECT_EQ(grid.m_initialSelectionAnchor, kGridNoCell) << c.what;
-      EXPECT_EQ(grid.m_endingSelectionAnchor, kGridNoCell) << c.what;
+      EXPECT_EQ(grid.InitialAnchor(), kGridNoCell) << c.what;
+      EXPECT_EQ(grid.EndingAnchor(), kGridNoCell) << c.what;
     }
   }
   ContactSheetSetTransferStateFn(nullptr);
@@ -319,7 +316,7 @@ TEST_F(ContactSheetGridModelTest, OrderFollowsTheSortAndHiddenCellsKeepTheirSele
   EXPECT_EQ(grid.CalcNumItemsSelected(), 0u);
   grid.SelectAll();
   EXPECT_EQ(grid.CalcNumItemsSelected(), 4u);
-  EXPECT_EQ(grid.m_endingSelectionAnchor, 3u);
+  EXPECT_EQ(grid.EndingAnchor(), 3u);
 }
 
 TEST_F(ContactSheetGridModelTest, BatchEditsReachExactlyTheSelectedItemsInsideTheWidgetsBracket) {
@@ -456,8 +453,8 @@ TEST_F(ContactSheetGridModelTest, SelectsFileNamesSelectTheirPhotosAndTheCountIs
 TEST_F(ContactSheetGridModelTest, WithoutADocumentOrCellsEveryCommandIsHarmless) {
   // No document: nothing to select, nothing to map, every report a count of 0.
   grid.SelectAll();
-  EXPECT_EQ(grid.m_initialSelectionAnchor, kGridNoCell);
-  EXPECT_EQ(grid.m_endingSelectionAnchor, kGridNoCell);  // Select All of no cells has no ends
+  EXPECT_EQ(grid.InitialAnchor(), kGridNoCell);
+  EXPECT_EQ(grid.EndingAnchor(), kGridNoCell);  // Select All of no cells has no ends
   grid.SelectOthers();
   grid.SelectRangeFromThrough(0, 3);
   grid.ClearRangeFromThrough(0, 3);
@@ -466,7 +463,7 @@ TEST_F(ContactSheetGridModelTest, WithoutADocumentOrCellsEveryCommandIsHarmless)
   EXPECT_EQ(grid.Count(), 0u);
   EXPECT_EQ(grid.CalcNumItemsSelected(), 0u);
   EXPECT_EQ(grid.VisibleCellToDocumentCell(0), kGridNoCell);
-  EXPECT_EQ(grid.m_endingSelectionAnchor, 3u);  // the range's end, though it holds no cell
+  EXPECT_EQ(grid.EndingAnchor(), 3u);  // the range's end, though it holds no cell
   EXPECT_EQ(listener.finished, (std::vector<uint32_t>{0, 0}));
   EXPECT_TRUE(listener.cells.empty());
   std::vector<unsigned long> cells{7};
@@ -485,23 +482,381 @@ TEST_F(ContactSheetGridModelTest, WithoutADocumentOrCellsEveryCommandIsHarmless)
   EXPECT_EQ(listener.finished.size(), 3u);
 }
 
-TEST_F(ContactSheetGridModelTest, TheShownCountCanLiveWithTheWidget) {
+TEST_F(ContactSheetGridModelTest, ADropOfTheSelectionArrangesItWhereItFell) {
   if (!Open()) SK_MISSING_TESTDATA();
-  // A widget lays its cells out by its own count; a model over it writes that count.
-  uint32_t widgetCount = 0;
-  ContactSheetGridModel shared(widgetCount);
-  shared.SetDocument(doc.get());
-  shared.SortNow();
-  EXPECT_EQ(widgetCount, 5u);
-  EXPECT_EQ(shared.Count(), 5u);
-  // A cell past a shorter shown list is no cell.
-  widgetCount = 3;
-  EXPECT_EQ(shared.VisibleCellCount(), 3u);
-  EXPECT_EQ(shared.VisibleCellToDocumentCell(3), kGridNoCell);
-  shared.ClearItems();
-  EXPECT_EQ(widgetCount, 0u);
-  EXPECT_TRUE(shared.ViewItems().empty());
-  shared.SetDocument(nullptr);
+  // Shown in name order: 0 IMG_0001, 1 img_0002, 2 IMG_0004, 3 Other, 4 zeta.
+  const Names shown = Shown();
+  struct Case {
+    const char* what;
+    Flags selection;
+    uint32_t index;
+    std::vector<uint32_t> arranged;  // visible cells of the name order
+  };
+  const std::vector<Case> cases = {
+      {"to the front", {0, 1, 0, 1, 0}, 0, {1, 3, 0, 2, 4}},
+      {"past the last", {0, 1, 0, 1, 0}, 5, {0, 2, 4, 1, 3}},
+      {"far past the last", {1, 0, 0, 0, 1}, 99, {1, 2, 3, 0, 4}},
+      {"onto a selected cell: the unselected before it stay before", {0, 1, 0, 1, 0}, 3, {0, 2, 1, 3, 4}},
+      {"between two unselected", {0, 1, 0, 1, 0}, 4, {0, 2, 1, 3, 4}},
+      {"inside its own run", {0, 1, 1, 0, 0}, 2, {0, 1, 2, 3, 4}},
+      {"the last cell forward over two", {0, 0, 0, 0, 1}, 2, {0, 1, 4, 2, 3}},
+      {"nothing selected", {0, 0, 0, 0, 0}, 2, {0, 1, 2, 3, 4}},
+      {"everything selected", {1, 1, 1, 1, 1}, 3, {0, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SetBytes(c.selection);
+    grid.ArrangeSelectedAt(c.index);
+    Names expected;
+    for (uint32_t v : c.arranged) expected.push_back(shown[v]);
+    Names arranged;
+    for (uint32_t d : grid.ArrangedItems()) arranged.push_back(doc->ItemName(d));
+    EXPECT_EQ(arranged, expected) << c.what;
+    EXPECT_EQ(Shown(), shown) << c.what << ": the shown order waits for the sort";
+  }
+
+  // Sorted by the arrangement the grid shows it; the selection stays with its items.
+  SetBytes({0, 1, 0, 1, 0});
+  grid.ArrangeSelectedAt(0);
+  grid.Sorter().Options().sortType = kSortByArrangement;
+  grid.SortNow();
+  EXPECT_EQ(Shown(), (Names{shown[1], shown[3], shown[0], shown[2], shown[4]}));
+  EXPECT_EQ(Bytes(), (Flags{1, 1, 0, 0, 0}));
+
+  // The shown order becomes the arrangement; the document's order replaces it; a
+  // forgotten one starts afresh from the document at the next rebuild.
+  grid.Sorter().Options().sortType = kSortByFilename;
+  grid.Sorter().Options().sortReverse = true;
+  grid.SortNow();
+  grid.ArrangeAsShown();
+  EXPECT_EQ(grid.ArrangedItems(), grid.ViewItems());
+  grid.ArrangeInDocumentOrder();
+  EXPECT_EQ(grid.ArrangedItems(), doc->GetDocumentIDs());
+  grid.ClearArrangement();
+  EXPECT_TRUE(grid.ArrangedItems().empty());
+  grid.SortNow();
+  EXPECT_EQ(grid.ArrangedItems(), doc->GetDocumentIDs());
+}
+
+TEST_F(ContactSheetGridModelTest, TheInitialAnchorFollowsItsItemThroughASort) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  struct Case {
+    const char* what;
+    uint32_t anchor;  // visible cell in name order
+    bool reverse, hideZeta;
+    uint32_t after;
+  };
+  // zeta.jpg, shown last in name order, is the only five-star photo.
+  doc->SetItemRating(Cell(4), 5, true, &KIVPrefs::GetGlobalKIVPrefs());
+  const std::vector<Case> cases = {
+      {"the first becomes the last", 0, true, false, 4},
+      {"the middle stays", 2, true, false, 2},
+      {"the second becomes the fourth", 1, true, false, 3},
+      {"an unchanged order keeps it", 3, false, false, 3},
+      {"no anchor stays none", kGridNoCell, true, false, kGridNoCell},
+      {"a filtered item leaves no anchor", 4, false, true, kGridNoCell},
+      {"the filter moves nothing before it", 1, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    ContactSheetSortOptions& options = grid.Sorter().Options();
+    options.sortReverse = false;
+    options.ratingFilter.filterActive = false;
+    grid.SortNow();
+    ASSERT_EQ(grid.Count(), 5u) << c.what;
+    grid.SetAnchors(c.anchor, 0);
+    EXPECT_EQ(grid.KeepAnchorAcrossRebuild(), c.anchor == kGridNoCell ? kGridNoCell : Cell(c.anchor)) << c.what;
+    options.sortReverse = c.reverse;
+    options.ratingFilter.filterActive = c.hideZeta;
+    for (int i = 0; i < 6; ++i) options.ratingFilter.starValues[i] = !c.hideZeta || i != 5;
+    grid.SortNow();
+    grid.RestoreAnchorAfterRebuild();
+    EXPECT_EQ(grid.InitialAnchor(), c.after) << c.what;
+    // Kept once: a second restore leaves the anchor as it is.
+    grid.SetInitialAnchor(1);
+    grid.RestoreAnchorAfterRebuild();
+    EXPECT_EQ(grid.InitialAnchor(), 1u) << c.what;
+  }
+  grid.SetAnchors(2, 3);
+  grid.KeepAnchorAcrossRebuild();
+  grid.ForgetAnchors();
+  grid.RestoreAnchorAfterRebuild();
+  EXPECT_EQ(grid.InitialAnchor(), kGridNoCell);
+  EXPECT_EQ(grid.EndingAnchor(), kGridNoCell);
+}
+
+TEST_F(ContactSheetGridModelTest, AfterADeleteTheNeighbourOfTheSelectionIsSelected) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  struct Case {
+    const char* what;
+    Flags selection;
+    uint32_t ending, topLeft;
+    uint32_t chosen;  // visible cell, or kGridNoCell
+  };
+  const std::vector<Case> cases = {
+      {"the cell after the ending anchor", {0, 1, 0, 0, 0}, 1, 0, 2},
+      {"after the ending anchor though the run went back", {0, 1, 1, 1, 0}, 1, 0, 4},
+      {"after the last selected without an anchor", {0, 1, 1, 0, 0}, kGridNoCell, 0, 3},
+      {"after the last selected when the anchor's next is selected", {0, 0, 1, 1, 0}, 2, 0, 4},
+      {"before the first selected when the last is at the end", {0, 0, 0, 1, 1}, kGridNoCell, 0, 2},
+      {"the first unselected from the top-left cell", {1, 0, 0, 0, 1}, kGridNoCell, 2, 2},
+      {"back from the end when the top-left cell is none", {1, 0, 0, 0, 1}, kGridNoCell, kGridNoCell, 3},
+      {"the first shown when everything goes", {1, 1, 1, 1, 1}, 4, 0, 0},
+      {"an anchor past the grid counts for nothing", {0, 0, 1, 0, 0}, 99, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SetBytes(c.selection);
+    grid.SetAnchors(0, c.ending);
+    EXPECT_EQ(grid.CellToSelectAfterDelete(c.topLeft), c.chosen == kGridNoCell ? kGridNoCell : Cell(c.chosen))
+        << c.what;
+    EXPECT_EQ(Bytes(), c.selection) << c.what << ": choosing changes nothing";
+  }
+
+  // The chosen cell is selected alone once the rebuild ends, both anchors on it.
+  SetBytes({0, 1, 0, 0, 0});
+  grid.SetPendingSelection(Cell(3));
+  grid.SelectPendingCell();
+  EXPECT_EQ(Bytes(), (Flags{0, 1, 0, 3, 0}));
+  EXPECT_EQ(grid.InitialAnchor(), 3u);
+  EXPECT_EQ(grid.EndingAnchor(), 3u);
+  EXPECT_EQ(grid.PendingSelection(), kGridNoCell);
+
+  // Nothing shown: no choice.
+  grid.ClearItems();
+  EXPECT_EQ(grid.CellToSelectAfterDelete(0), kGridNoCell);
+}
+
+TEST_F(ContactSheetGridModelTest, ExtendingASelectionRedrawsTheRunFromTheInitialAnchor) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  struct Case {
+    const char* what;
+    Flags before;
+    uint32_t initial, ending, to;
+    Flags after;
+    uint32_t endingAfter;
+  };
+  const std::vector<Case> cases = {
+      {"shrinks towards the anchor", {0, 1, 1, 1, 0}, 1, 3, 2, {0, 3, 3, 6, 0}, 2},
+      {"turns back past the anchor", {0, 1, 1, 1, 0}, 1, 3, 0, {3, 3, 6, 6, 0}, 0},
+      {"grows backwards", {0, 0, 1, 0, 0}, 2, 2, 0, {3, 3, 3, 0, 0}, 0},
+      {"beyond the grid stops at its last cell", {0, 0, 0, 1, 0}, 3, 3, 99, {0, 0, 0, 3, 3}, 99},
+      {"a cell selected before, outside the runs, stays", {1, 1, 1, 0, 0}, 1, 2, 1, {1, 3, 6, 0, 0}, 1},
+      {"no initial anchor: nothing", {0, 1, 0, 0, 0}, kGridNoCell, 3, 4, {0, 1, 0, 0, 0}, 3},
+  };
+  for (const Case& c : cases) {
+    SetBytes(c.before);
+    grid.SetAnchors(c.initial, c.ending);
+    grid.ExtendSelectionTo(c.to);
+    EXPECT_EQ(Bytes(), c.after) << c.what;
+    EXPECT_EQ(grid.InitialAnchor(), c.initial) << c.what;
+    EXPECT_EQ(grid.EndingAnchor(), c.endingAfter) << c.what;
+  }
+}
+
+TEST_F(ContactSheetGridModelTest, SelectedItemsAreWalkedInDisplayOrder) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  // zeta.jpg, shown last in name order, is the only five-star photo.
+  const uint32_t zeta = Cell(4);
+  doc->SetItemRating(zeta, 5, true, &KIVPrefs::GetGlobalKIVPrefs());
+  struct Case {
+    const char* what;
+    Flags selection;  // in name order
+    bool reverse, hideZeta;
+  };
+  const std::vector<Case> cases = {
+      {"name order", {0, 1, 0, 1, 1}, false, false},
+      {"reversed", {0, 1, 0, 1, 1}, true, false},
+      {"one", {0, 0, 1, 0, 0}, true, false},
+      {"none", {0, 0, 0, 0, 0}, false, false},
+      {"a hidden selected item is left out", {1, 0, 0, 0, 1}, false, true},
+  };
+  for (const Case& c : cases) {
+    ContactSheetSortOptions& options = grid.Sorter().Options();
+    options.sortReverse = false;
+    options.ratingFilter.filterActive = false;
+    grid.SortNow();
+    SetBytes(c.selection);
+    options.sortReverse = c.reverse;
+    options.ratingFilter.filterActive = c.hideZeta;
+    for (int i = 0; i < 6; ++i) options.ratingFilter.starValues[i] = !c.hideZeta || i != 5;
+    grid.SortNow();
+    std::vector<unsigned long> expected;
+    grid.SelectedCellsInSortedOrder(&expected);
+    std::vector<unsigned long> walked;
+    for (uint32_t d = grid.FirstSelectedCell(); d != kGridNoCell && walked.size() < 10; d = grid.NextSelectedCell(d))
+      walked.push_back(d);
+    EXPECT_EQ(walked, expected) << c.what;
+    // The order a paste into the selection takes.
+    std::vector<uint32_t> local;
+    grid.GetSelectedLocalCells(&local);
+    EXPECT_EQ(local, std::vector<uint32_t>(expected.begin(), expected.end())) << c.what;
+    // The preview starts at the item it showed last while that is shown and selected.
+    const uint32_t first = expected.empty() ? kGridNoCell : static_cast<uint32_t>(expected.front());
+    const uint32_t last = expected.empty() ? kGridNoCell : static_cast<uint32_t>(expected.back());
+    EXPECT_EQ(grid.PreviewStartCell(last), last) << c.what;
+    EXPECT_EQ(grid.PreviewStartCell(kGridNoCell), first) << c.what;
+    for (uint32_t v = 0; v < grid.Count(); ++v)
+      if (!(grid.VisibleCellSelection(v) & 1)) EXPECT_EQ(grid.PreviewStartCell(Cell(v)), first) << c.what << " " << v;
+    if (c.hideZeta) {
+      EXPECT_EQ(grid.PreviewStartCell(zeta), first) << c.what << ": hidden";
+      EXPECT_EQ(grid.NextSelectedCell(zeta), kGridNoCell) << c.what << ": hidden";
+    }
+  }
+  EXPECT_EQ(grid.PreviewStartCell(9999), grid.FirstSelectedCell());
+}
+
+TEST_F(ContactSheetGridModelTest, TheSelectionsSizeCountsEachSelectedShownFile) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  // Every record read, as the grid has them once its cells are drawn.
+  for (uint32_t v = 0; v < 5; ++v) {
+    SKImageInfoPtr info;
+    doc->ItemImageInfoPtr(Cell(v), info, &KIVPrefs::GetGlobalKIVPrefs());
+    ASSERT_TRUE(info) << v;
+  }
+  auto megabytes = [&](const Flags& selection) {
+    double bytes = 0;
+    for (uint32_t v = 0; v < 5; ++v)
+      if (selection[v] & 1) bytes += static_cast<double>(std::filesystem::file_size(doc->ItemPathToFile(Cell(v))));
+    return bytes / 1048576.0;
+  };
+  const std::vector<Flags> cases = {{1, 0, 1, 0, 0}, {0, 0, 0, 0, 1}, {1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {2, 0, 0, 4, 0}};
+  for (const Flags& selection : cases) {
+    SetBytes(selection);
+    EXPECT_NEAR(grid.SelectedMegabytes(), megabytes(selection), 1e-4) << ::testing::PrintToString(selection);
+  }
+}
+
+TEST_F(ContactSheetGridModelTest, ARebuildKeepsTheTopLeftItemOrTheSingleSelectedOne) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  struct Case {
+    const char* what;
+    uint32_t topLeft;  // visible cell of the kept item, or kGridNoCell
+    uint32_t topLeftVisible;
+    bool userScrolled;
+    Flags selection;
+    uint32_t anchor;
+    uint32_t result;  // visible cell, or kGridNoCell
+  };
+  const std::vector<Case> cases = {
+      {"the kept item stays", 2, 0, true, {0, 0, 0, 0, 0}, kGridNoCell, 2},
+      {"else the item shown top left", kGridNoCell, 3, true, {0, 0, 0, 0, 0}, kGridNoCell, 3},
+      {"no top-left cell, no item", kGridNoCell, kGridNoCell, true, {0, 0, 0, 0, 0}, kGridNoCell, kGridNoCell},
+      {"a top-left cell past the list, no item", kGridNoCell, 99, true, {0, 0, 0, 0, 0}, kGridNoCell, kGridNoCell},
+      {"the single selected item while not scrolled", 0, 0, false, {0, 0, 0, 1, 0}, 3, 3},
+      {"the kept item once the user scrolled", 0, 0, true, {0, 0, 0, 1, 0}, 3, 0},
+      {"the kept item when two are selected", 0, 0, false, {0, 1, 0, 1, 0}, 3, 0},
+      {"the kept item without an anchor", 1, 0, false, {0, 0, 0, 1, 0}, kGridNoCell, 1},
+  };
+  auto cell = [&](uint32_t v) { return v == kGridNoCell ? kGridNoCell : Cell(v); };
+  for (const Case& c : cases) {
+    SetBytes(c.selection);
+    grid.SetAnchors(c.anchor, c.anchor);
+    EXPECT_EQ(grid.BeginRebuild(cell(c.topLeft), c.topLeftVisible, c.userScrolled), cell(c.result)) << c.what;
+    // The anchor is kept by its item across the sort.
+    grid.Sorter().Options().sortReverse = true;
+    grid.SortNow();
+    grid.RestoreAnchorAfterRebuild();
+    EXPECT_EQ(grid.InitialAnchor(), c.anchor == kGridNoCell ? kGridNoCell : 4 - c.anchor) << c.what;
+    grid.Sorter().Options().sortReverse = false;
+    grid.SortNow();
+  }
+  // No document: the anchors are forgotten and no item is kept.
+  grid.SetAnchors(1, 2);
+  grid.SetDocument(nullptr);
+  EXPECT_EQ(grid.BeginRebuild(3, 0, false), kGridNoCell);
+  EXPECT_EQ(grid.InitialAnchor(), kGridNoCell);
+  EXPECT_EQ(grid.EndingAnchor(), kGridNoCell);
+}
+
+TEST_F(ContactSheetGridModelTest, SortChoicesReachTheEngineOnlyWhenApplied) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  // Name order: 0 IMG_0001, 1 img_0002, 2 IMG_0004, 3 Other, 4 zeta; zeta is tagged.
+  const Names byName = Shown();
+  const uint32_t first = Cell(0);
+  doc->SetItemTag(Cell(4), true, &KIVPrefs::GetGlobalKIVPrefs());
+  struct Case {
+    const char* what;
+    int32_t sortType;
+    bool reverse;
+    int32_t viewType;
+    std::vector<uint32_t> shown;  // cells of the name order
+  };
+  const std::vector<Case> cases = {
+      {"by name", kSortByFilename, false, kViewAll, {0, 1, 2, 3, 4}},
+      {"reversed", kSortByFilename, true, kViewAll, {4, 3, 2, 1, 0}},
+      {"only the tagged", kSortByFilename, false, kViewTagged, {4}},
+      {"only the untagged, reversed", kSortByFilename, true, kViewUntagged, {3, 2, 1, 0}},
+  };
+  ContactSheetRatingFilter allRatings;
+  for (const Case& c : cases) {
+    grid.SetSortType(c.sortType);
+    grid.SetSortReversed(c.reverse);
+    grid.SetViewType(c.viewType);
+    EXPECT_EQ(grid.SortType(), c.sortType) << c.what;
+    EXPECT_EQ(grid.SortReversed(), c.reverse) << c.what;
+    EXPECT_EQ(grid.ViewType(), c.viewType) << c.what;
+    // A rebuild already running keeps to what it was handed.
+    grid.Sorter().Options() = ContactSheetSortOptions{};
+    grid.SortNow();
+    EXPECT_EQ(Shown(), byName) << c.what << ": not applied yet";
+    grid.ApplySortOptions(ColorClassFilterSettings{}, allRatings, false);
+    grid.SortNow();
+    Names expected;
+    for (uint32_t v : c.shown) expected.push_back(byName[v]);
+    EXPECT_EQ(Shown(), expected) << c.what;
+  }
+
+  // The filters come from the caller; the custom keys go along as chosen.
+  grid.SetSortType(kSortByFilename);
+  grid.SetSortReversed(false);
+  grid.SetViewType(kViewAll);
+  grid.SetCustomSort("Headline", "Caption", true);
+  ContactSheetRatingFilter noFiveStars;
+  noFiveStars.filterActive = true;
+  for (int i = 0; i < 6; ++i) noFiveStars.starValues[i] = i != 5;
+  doc->SetItemRating(first, 5, true, &KIVPrefs::GetGlobalKIVPrefs());
+  grid.ApplySortOptions(ColorClassFilterSettings{}, noFiveStars, true);
+  const ContactSheetSortOptions& options = grid.Sorter().Options();
+  EXPECT_EQ(options.primaryCustomSort, "Headline");
+  EXPECT_EQ(options.secondaryCustomSort, "Caption");
+  EXPECT_TRUE(options.secondaryCustomSortReversed);
+  EXPECT_TRUE(options.logging);
+  grid.SortNow();
+  EXPECT_EQ(Shown(), (Names{byName[1], byName[2], byName[3], byName[4]}));
+  grid.ClearCustomSort();
+  EXPECT_EQ(grid.PrimaryCustomSort(), "");
+  EXPECT_EQ(grid.SecondaryCustomSort(), "");
+  EXPECT_TRUE(grid.SecondaryCustomSortReversed());  // its direction stays
+}
+
+TEST_F(ContactSheetGridModelTest, TheShownCountIsTheModelsOwn) {
+  if (!Open()) SK_MISSING_TESTDATA();
+  // A second model over the same document keeps its own lists and count.
+  ContactSheetGridModel other;
+  EXPECT_EQ(other.Count(), 0u);
+  other.SetDocument(doc.get());
+  other.CountDocumentItems();  // before the first rebuild: the document's size
+  EXPECT_EQ(other.Count(), 5u);
+  EXPECT_TRUE(other.ViewItems().empty());
+  EXPECT_EQ(other.VisibleCellCount(), 0u);
+  // Nothing is shown yet, so a first rebuild has no top-left item to bring back
+  // (the window would otherwise scroll to wherever it fell in the sort).
+  EXPECT_EQ(other.BeginRebuild(kGridNoCell, 0, false), kGridNoCell);
+  other.ShowItems({Cell(4), Cell(0)});
+  EXPECT_EQ(other.Count(), 2u);
+  EXPECT_EQ(grid.Count(), 5u);  // the first model is untouched
+  EXPECT_EQ(other.VisibleCellToDocumentCell(1), Cell(0));
+  // A cell past the count is no cell.
+  EXPECT_EQ(other.VisibleCellToDocumentCell(2), kGridNoCell);
+  other.SortNow();
+  EXPECT_EQ(other.Count(), 5u);
+  other.ClearItems();
+  EXPECT_EQ(other.Count(), 0u);
+  EXPECT_TRUE(other.ViewItems().empty());
+  EXPECT_EQ(other.VisibleCellToDocumentCell(0), kGridNoCell);
+  // Without a document the count is 0.
+  other.ShowItems({Cell(1)});
+  other.SetDocument(nullptr);
+  other.CountDocumentItems();
+  EXPECT_EQ(other.Count(), 0u);
 }
 
 }  // namespace

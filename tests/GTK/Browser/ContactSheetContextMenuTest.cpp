@@ -17,7 +17,7 @@ namespace {
 
 class MenuSheet : public CContactSheetView {
  public:
-  void SetViewType(int32_t type) { m_curViewType = type; }
+  void SetViewType(int32_t type) { Grid().SetViewType(type); }
 };
 
 std::vector<std::string> Titles(Gtk::Menu& menu) {

@@ -19,7 +19,7 @@ namespace {
 
 class DragSheet : public CContactSheetView {
  public:
-  using CContactSheetView::m_arrangedItems;
+  const std::vector<uint32_t>& ArrangedItems() { return Grid().ArrangedItems(); }
 };
 
 class ContactSheetDragDropTest : public sktest::ContactSheetFixture<DragSheet> {
@@ -174,7 +174,7 @@ TEST_F(ContactSheetDragDropTest, ArrangingDragMovesTheItemsAndTheFileReadsBack) 
   // A fresh view over the folder loads the stored order.
   sheet->LoadArrangements();
   std::vector<std::string> loaded;
-  for (uint32_t d : sheet->m_arrangedItems) loaded.push_back(doc->ItemName(d));
+  for (uint32_t d : sheet->ArrangedItems()) loaded.push_back(doc->ItemName(d));
   EXPECT_EQ(loaded, (NameList{s[1], s[3], s[4], s[5], s[0], s[2]}));
 }
 

@@ -36,7 +36,7 @@ class InputSheet : private RecordingServicesHolder, public CContactSheetView {
   InputSheet() : CContactSheetView(nullptr, &this->RecordingServicesHolder::services) {}
   RecordingServices& Recorded() { return RecordingServicesHolder::services; }
   bool IsInKeyWindow() override { return true; }
-  uint32_t InitialAnchor() const { return m_initialSelectionAnchor; }
+  uint32_t InitialAnchor() const { return Grid().InitialAnchor(); }
   uint32_t VisibleStart() const { return m_visibleStart; }
   uint32_t Wide() const { return m_numThumbsWide; }
 };

@@ -17,12 +17,9 @@ namespace {
 
 class SelectSheet : public CContactSheetView {
  public:
-  uint32_t InitialAnchor() const { return m_initialSelectionAnchor; }
-  uint32_t EndingAnchor() const { return m_endingSelectionAnchor; }
-  void SetAnchors(uint32_t initial, uint32_t ending) {
-    m_initialSelectionAnchor = initial;
-    m_endingSelectionAnchor = ending;
-  }
+  uint32_t InitialAnchor() const { return Grid().InitialAnchor(); }
+  uint32_t EndingAnchor() const { return Grid().EndingAnchor(); }
+  void SetAnchors(uint32_t initial, uint32_t ending) { Grid().SetAnchors(initial, ending); }
   FiveStarRatingFilterSettings& Ratings() { return *m_fiveStarRatingsFilterSettings; }
 };
 

@@ -17,11 +17,11 @@ class SortSheet : public CContactSheetView {
  public:
   std::vector<std::string> ViewNames() {
     std::vector<std::string> names;
-    for (uint32_t cell : m_viewItems) names.push_back(m_pDocument->ItemName(cell));
+    for (uint32_t cell : Grid().ViewItems()) names.push_back(m_pDocument->ItemName(cell));
     return names;
   }
-  void SetReverse(bool reverse) { m_sortReverse = reverse; }
-  void SetViewType(int32_t type) { m_curViewType = type; }
+  void SetReverse(bool reverse) { Grid().SetSortReversed(reverse); }
+  void SetViewType(int32_t type) { Grid().SetViewType(type); }
   FiveStarRatingFilterSettings& Ratings() { return *m_fiveStarRatingsFilterSettings; }
   ColorClassFilterSettings& Colors() { return *m_colorClassFilterSettings; }
   uint32_t& TopLeftDocumentCell() { return m_topLeftDocumentCell; }

@@ -34,7 +34,7 @@ class TestSheet : private StatusHooksHolder, public CContactSheetView {
  public:
   TestSheet() : CContactSheetView(&this->StatusHooksHolder::hooks) {}
   StatusHooks& Status() { return StatusHooksHolder::hooks; }
-  void SetViewType(int32_t type) { m_curViewType = type; }
+  void SetViewType(int32_t type) { Grid().SetViewType(type); }
 };
 
 class ContactSheetStatusTest : public sktest::ContactSheetFixture<TestSheet> {

@@ -19,7 +19,7 @@ namespace {
 class TestSheet : public CContactSheetView {
  public:
   uint32_t& VisibleStart() { return m_visibleStart; }
-  const std::vector<uint32_t>& ViewItems() const { return m_viewItems; }
+  const std::vector<uint32_t>& ViewItems() const { return Grid().ViewItems(); }
   uint32_t ThumbSizeNow() const { return m_thumbSize; }
 };
 
