@@ -90,22 +90,7 @@ class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture {
   // Answers the question that `ask` brings up, as the row says; the words it asked.
   std::string AnswerQuestion(const Answer& answer, int depth, const std::function<void()>& ask) {
     std::string asked;
-    sktest::WhenModal(
-        [&](Gtk::Window& box) {
-          auto* alert = dynamic_cast<Gtk::MessageDialog*>(&box);
-          ASSERT_NE(alert, nullptr) << box.get_title();
-          asked = alert->property_secondary_text().get_value();
-          sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(box)});
-          ASSERT_TRUE(WaitFor([&] { return box.is_active(); }, 10));
-          if (*answer.button) {
-            Gtk::Button* wanted = sktest::FindButton(&box, answer.button);
-            ASSERT_NE(wanted, nullptr) << answer.button;
-            for (int tabs = 0; tabs < 6 && box.get_focus() != wanted; ++tabs) sktest::Xdotool({"key", "Tab"}, 150);
-            ASSERT_EQ(box.get_focus(), wanted) << "Tab never reached " << answer.button;
-          }
-          sktest::Xdotool({"key", answer.key}, 100);
-          EXPECT_TRUE(WaitFor([&] { return !SKModal::IsRunningFor(&box); }, 10)) << "the question stays after " << answer.key;
-        },
+    sktest::WhenModal([&](Gtk::Window& box) { asked = sktest::day::AnswerWithKeys(box, answer.button, answer.key); },
         60000, depth);
     ask();
     return asked;
