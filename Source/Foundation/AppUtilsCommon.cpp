@@ -9,6 +9,7 @@ namespace {
 std::atomic<bool> s_startingUp{true};
 std::atomic<bool> s_terminated{false};
 std::atomic<bool> s_quitRequested{false};
+std::atomic<bool> s_quitConfirmed{false};
 // Static initialisation runs on the main thread, so the id is right even for a box
 // asked for before `main` records it.
 std::atomic<uint64_t> s_mainThread{GetCurrentThreadID()};
@@ -30,6 +31,9 @@ bool IsApplicationTerminated() { return s_terminated; }
 
 void SetQuitRequested() { s_quitRequested = true; }
 bool IsQuitRequested() { return s_quitRequested; }
+
+void SetQuitConfirmed() { s_quitConfirmed = true; }
+bool TakeQuitConfirmed() { return s_quitConfirmed.exchange(false); }
 
 WindowHandle* GetMainFrameWindow() { return nullptr; }
 

@@ -29,6 +29,12 @@ bool IsApplicationTerminated();
 void SetQuitRequested();
 bool IsQuitRequested();
 
+// Set when the user has already said yes to quitting (a job's "quit as soon as it
+// has finished"): the quit that follows does not ask whether to quit again. The
+// next termination check takes it, whatever it decides.
+void SetQuitConfirmed();
+bool TakeQuitConfirmed();
+
 // The owner of progress and worker windows: always none here.
 WindowHandle* GetMainFrameWindow();
 

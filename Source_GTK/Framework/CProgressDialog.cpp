@@ -15,11 +15,13 @@ namespace {
 constexpr unsigned kPollMilliseconds = 50;
 
 // The program quits once every modal window has closed (the job's own report
-// comes first); the shell's termination check still asks its questions.
+// comes first); the shell's termination check still asks about what else is
+// running, but not again whether to quit: the user said so.
 void QuitWhenNothingIsModal() {
   Glib::signal_timeout().connect(
       [] {
         if (SKModal::Depth() > 0) return true;
+        AppUtils::SetQuitConfirmed();
         AppUtils::GetShellSeam().Terminate();
         return false;
       },

@@ -147,8 +147,14 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
     m_okBox.pack_start(m_help, Gtk::PACK_SHRINK);
     m_okBox.pack_end(m_ok, Gtk::PACK_SHRINK);
     m_okBox.pack_end(m_cancel, Gtk::PACK_SHRINK);
-    m_grid.attach(m_okBox, 0, ++row, 4, 1);
-    m_box.pack_start(m_grid, Gtk::PACK_SHRINK);
+    // On a short screen the controls scroll and the buttons stay below them, on it.
+    m_okBox.set_border_width(10);
+    m_scroll.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    m_scroll.set_propagate_natural_width(true);
+    m_scroll.add(m_grid);
+    m_left.pack_start(m_scroll, Gtk::PACK_EXPAND_WIDGET);
+    m_left.pack_start(m_okBox, Gtk::PACK_SHRINK);
+    m_box.pack_start(m_left, Gtk::PACK_SHRINK);
     if (Gtk::Widget* map = m_map.Widget()) m_box.pack_start(*map, Gtk::PACK_EXPAND_WIDGET);
     add(m_box);
 
@@ -349,7 +355,8 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
   bool m_accepted = false;
   bool m_closeRequested = false;
   sigc::connection m_timer;
-  Gtk::Box m_box{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box m_box{Gtk::ORIENTATION_HORIZONTAL}, m_left{Gtk::ORIENTATION_VERTICAL};
+  Gtk::ScrolledWindow m_scroll;
   Gtk::Grid m_grid;
   Gtk::ListBox m_logs;
   Gtk::Box m_logButtons{Gtk::ORIENTATION_HORIZONTAL}, m_stepBox{Gtk::ORIENTATION_HORIZONTAL},

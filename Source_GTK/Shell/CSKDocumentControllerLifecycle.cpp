@@ -70,6 +70,8 @@ void CSKDocumentController::AppResumed() {
 void CSKDocumentController::AppBecameInactive() { Services().PaletteAppBecameInactive(); }
 
 bool CSKDocumentController::ApplicationShouldTerminate() {
+  // Taken whatever this check decides: a quit refused here asks again next time.
+  const bool confirmed = AppUtils::TakeQuitConfirmed();
   try {
     if (AppUtils::IsQuitRequested()) return true;
     ShellServices& services = Services();
@@ -87,7 +89,7 @@ bool CSKDocumentController::ApplicationShouldTerminate() {
     }
     bool anyItems = false;
     for (CSKDoc* doc : OpenDocuments()) anyItems = anyItems || doc->NumItems() > 0;
-    if (GetAccessibilitySettings().askOnQuit && anyItems &&
+    if (!confirmed && GetAccessibilitySettings().askOnQuit && anyItems &&
         AfxMessageBox("Are you sure you want to quit Skarda?", MB_YESNO) == IDNO)
       return false;
   } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
@@ -238,6 +239,31 @@ inline bool ChoosePreferences(const std::vector<PreferenceChoice>& choices, std:
   sktest::Xdotool({"key", "ctrl+comma"}, 200, where);
   return sktest::WaitForStep("ChoosePreferences (the window came and went)",
                              [&] { return shown && SKModal::Depth() == 0; }, 60, where);
+}
+
+// Answers the question box in front with the keyboard: Tab until the focus ring is
+// on `button` ("" leaves the focus where the question put it), then `key`; the box
+// must go. The words the box asked.
+inline std::string AnswerWithKeys(Gtk::Window& box, const std::string& button, const std::string& key,
+                                  std::source_location where = std::source_location::current()) {
+  auto* alert = dynamic_cast<Gtk::MessageDialog*>(&box);
+  EXPECT_NE(alert, nullptr) << box.get_title();
+  if (!alert) return "";
+  const std::string asked = alert->property_secondary_text().get_value();
+  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(box)}, 200, where);
+  EXPECT_TRUE(sktest::WaitForStep("AnswerWithKeys (the question in front)", [&] { return box.is_active(); }, 10, where));
+  if (!button.empty()) {
+    Gtk::Button* wanted = sktest::FindButton(&box, button);
+    EXPECT_NE(wanted, nullptr) << button;
+    if (!wanted) return asked;
+    for (int tabs = 0; tabs < 6 && box.get_focus() != wanted; ++tabs) sktest::Xdotool({"key", "Tab"}, 150, where);
+    EXPECT_EQ(box.get_focus(), wanted) << "Tab never reached " << button;
+  }
+  sktest::Xdotool({"key", key}, 100, where);
+  EXPECT_TRUE(sktest::WaitForStep("AnswerWithKeys (the question gone)", [&] { return !SKModal::IsRunningFor(&box); },
+                                  10, where))
+      << "the question stays after " << key;
+  return asked;
 }
 
 // Ctrl+Q: the program asks whether to quit, and Yes quits. True when it asked.

@@ -1,8 +1,10 @@
-// Every dialog of the program on a laptop's screen of 1280 by 800: each is opened as
-// a user opens it (its menu item with the real pointer, or its key), and then the
-// window and its buttons must lie on what a desktop's top bar leaves of the screen, its closing button must take a real
-// click, and the dialogs that lay out their controls by hand (the template upload
-// dialogs) must show no two controls overlapping and no label cut. One table of
+// Every dialog of the program on a laptop's screen of 1280 by 800, its panels and its
+// questions among them: each is opened as a user opens it (its menu item with the
+// real pointer, or its key), and then the window and its buttons must lie on what a
+// desktop's top bar leaves of the screen, its closing button must take a real click
+// (a window without one closes by its key, a panel by its menu item), and the
+// dialogs that lay out their controls by hand (the template upload dialogs) must
+// show no two controls overlapping and no label cut. One table of
 // dialogs, one check over all of them: a case names every fault it finds.
 // The leak checker takes stacks by the frame pointers (many large windows), as the
 // day's walks do; their stacks end inside the libraries that keep none, so what the
@@ -28,7 +30,9 @@
 #include <vector>
 
 #include "AppDialogs/UpdateCheck.h"
+#include "Output/DiscBurnerStatus.h"
 #include "Foundation/AppFolders.h"
+#include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
@@ -36,6 +40,8 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/CPopupMenuButton.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/FindReplace/ClassicFindPanels.h"
+#include "Source_GTK/FindReplace/CustomFindPanels.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
@@ -83,11 +89,13 @@ Opener Menu(const char* menu, const char* item) { return {menu, item, {}}; }
 Opener Key(const char* key) { return {nullptr, key, {}}; }
 
 // One window on the way to the dialog: how it opens, the start of its title, and
-// the button that closes it.
+// the button that closes it (or, for a window without one, the key that does).
 struct Step {
   Opener open;
   const char* title;
   const char* close;
+  const char* closeKey = nullptr;
+  const char* closeMenu = nullptr;  // with closeKey the item of this menu that closes a panel
 };
 
 // A dialog of the table: the windows on the way to it, the last one checked.
@@ -123,6 +131,19 @@ void EditKeywordsFromIPTCInfo(Gtk::Window&) {
       },
       10));
   sktest::ClickWidget(*item, 1, 0);
+}
+
+// In IPTC Info, a caption typed and Escape: the program asks whether to save it.
+void ChangeTheCaptionAndEscape(Gtk::Window& infoWindow) {
+  IPTCDialogWindow* info = IPTCDialogWindow::Current();
+  ASSERT_NE(info, nullptr);
+  SKTextView* caption = info->TextViewOf(dynamic_cast<CIPTCInfo&>(info->Dialog()).m_captionEdit);
+  ASSERT_NE(caption, nullptr);
+  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(infoWindow)});
+  sktest::ClickWidget(*caption, 1, 100);
+  ASSERT_TRUE(WaitFor([&] { return caption->has_focus(); }, 10));
+  ASSERT_TRUE(TypeIntoView(*caption, "Gulls"));
+  sktest::Xdotool({"key", "Escape"}, 0);
 }
 
 const std::vector<DialogCase>& Dialogs() {
@@ -164,6 +185,21 @@ const std::vector<DialogCase>& Dialogs() {
       {"User/Client Variables", {{Menu("Tools", "User/Client Variables…"), "User/Client Variables", "Cancel"}}},
       {"Autocomplete Settings", {{Menu("Tools", "Autocomplete Settings…"), "Autocomplete Settings", "Cancel"}}},
       {"Code Replacements", {{Menu("Tools", "Code Replacements…"), "Code Replacement", "Cancel"}}},
+      {"Copy Photos", {{Key("ctrl+y"), "Copy", "Cancel"}}},
+      {"Burn to Disc", {{Menu("Photos", "Burn to Disc…"), "Burn Photos to Disc", "Cancel"}}},
+      {"Convert RAW to DNG", {{Menu("Photos", "Convert RAW to DNG…"), "Convert", "Cancel"}}},
+      {"Import GPS Coordinates", {{Menu("Photos", "Import GPS Coordinates…"), "Import GPS", "Cancel"}}},
+      {"Find", {{Menu("Edit", "Find…"), "Find", nullptr, "Escape"}}},
+      {"Find and Replace", {{Menu("Edit", "Find and Replace…"), "Find and Replace", nullptr, "Escape"}}},
+      {"Check for Updates", {{Menu("Skarda", "Check for Updates…"), "Software Update", "Cancel"}}},
+      {"Controlled Vocabulary", {{Menu("Image", "Controlled Vocabulary"), "Controlled Vocabulary", nullptr, "Controlled Vocabulary", "Image"}}},
+      {"Photo Displayer", {{Menu("Image", "Photo Displayer…"), "Photo Displayer", "Cancel"}}},
+      {"Ingest Tasks", {{Menu("File", "Ingest Tasks"), "Ingest Tasks", nullptr, "Escape"}}},
+      {"About Skarda", {{Menu("Skarda", "About Skarda"), "About Skarda", "OK"}}},
+      {"Skarda Help", {{Key("ctrl+shift+question"), "Skarda Help", nullptr, "Escape"}}},
+      {"Quit question", {{Key("ctrl+q"), "Skarda", "No"}}},
+      {"Save changes question",
+       {{Key("i"), "IPTC Info", "Cancel"}, {{nullptr, nullptr, &ChangeTheCaptionAndEscape}, "Skarda", "No"}}},
   };
   return table;
 }
@@ -191,7 +227,13 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
     sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
     sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, &IPTCListEditorDialogs());
     InstallPreviewWindow();
+    InstallFindReplacePanels({});
+    // A disc drive of the test's own, which writes disc images into a folder.
+    setenv("SKARDA_BURN_IMAGE_DIR", sktest::MakeTempDir("laptop-burn").c_str(), 1);
+    DiscBurnerStatus::initializeDiscBurnerStatus();
     InstallPhotoOutput();
+    AddDiscBurnerMenus(sheetMenus);
+    sktest::SetProgramService(&ProgramServices::contactSheetMenus, &sheetMenus);
     CPreferences::GetPreferences();
     // The GPS windows' map tiles come from a port of this machine where nothing
     // listens: their layout needs no tiles, and the walk never reaches the network.
@@ -216,6 +258,11 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
     GetShellServices().DestroyIngestTasks();
     GetShellServices().TerminateIngest();
     CIPTCStationeryLists::SaveAndRelease();
+    DeleteCustomFindPanels();
+    DeleteClassicFindPanels();
+    sktest::SetProgramService(&ProgramServices::contactSheetMenus, nullptr);
+    DiscBurnerStatus::terminateDiscBurnerStatus();
+    unsetenv("SKARDA_BURN_IMAGE_DIR");
     ShellBrowserFixture::TearDown();
     keyring.reset();
   }
@@ -261,7 +308,10 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
           Gtk::Window* w = ShownWindow(step.title, &parent);
           if (!w) {
             if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
-              faults.push_back(std::string("no window \"") + step.title + "\" showed up");
+              std::string shown;
+              for (Gtk::Window* v : sktest::VisibleWindows())
+                if (v->get_mapped()) shown += " \"" + v->get_title() + "\"";
+              faults.push_back(std::string("no window \"") + step.title + "\" showed up; shown:" + shown);
               done = false;
               return false;
             }
@@ -282,8 +332,21 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
             if (c.handLaidOut)
               for (const std::string& f : sktest::DialogLayoutFaults(*w)) faults.push_back(f);
           }
-          Gtk::Button* close = sktest::FindButton(w, step.close);
-          if (!close || !sktest::Shown(*close)) {
+          Gtk::Button* close = step.close ? sktest::FindButton(w, step.close) : nullptr;
+          if (at + 1 < c.steps.size() && !w->get_visible()) {
+            // The answer in the window above closed this one too (No in "save
+            // your changes?").
+          } else if (step.closeMenu) {
+            // Off the browser's menu bar, which the panel may cover, and still on the
+            // work area: the panel opens again where it was closed.
+            sktest::MoveWindowTo(*w, kScreenWidth - w->get_width(), kWorkAreaHeight - w->get_height());
+            FocusBrowser();
+            if (!ChooseFromMenuBar(*window, step.closeMenu, step.closeKey))
+              faults.push_back(std::string("no enabled item ") + step.closeMenu + " > " + step.closeKey);
+          } else if (!step.close) {
+            sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*w)});
+            sktest::Xdotool({"key", step.closeKey});
+          } else if (!close || !sktest::Shown(*close)) {
             faults.push_back(std::string("no shown button ") + step.close + " in \"" + w->get_title() + "\"");
           } else {
             sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*w)});
@@ -294,8 +357,8 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
           late = Glib::signal_timeout().connect(
               [&, w] {
                 if (ShownWindow(step.title, &parent) == w) {
-                  faults.push_back(std::string("a click on ") + step.close + " did not close \"" + w->get_title() +
-                                   "\"");
+                  faults.push_back(std::string("a click on ") + (step.close ? step.close : step.closeKey) +
+                                   " did not close \"" + w->get_title() + "\"");
                   if (SKModal::Depth() > static_cast<int>(at)) SKModal::AbortInnermost();
                   w->hide();
                 }
@@ -319,7 +382,8 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
     watch.disconnect();
     late.disconnect();
     if (!closed) {
-      faults.push_back(std::string("the window \"") + step.title + "\" did not close on a click on " + step.close);
+      faults.push_back(std::string("the window \"") + step.title + "\" did not close on " +
+                       (step.close ? step.close : step.closeKey));
       while (SKModal::Depth() > static_cast<int>(at)) SKModal::AbortInnermost();
       if (opened) opened->hide();
     }
@@ -332,6 +396,7 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
   }
 
   std::optional<sktest::SecretService> keyring;
+  ContactSheetContextMenuServices sheetMenus;
   std::string folder;
   CSKDoc* doc = nullptr;
   ContactSheetWindow* window = nullptr;

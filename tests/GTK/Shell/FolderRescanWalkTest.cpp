@@ -23,37 +23,12 @@
 #include "tests/support/TestSupport.h"
 
 // Last: its macros would rename words of the headers above.
-#include <X11/Xlib.h>
+#include "tests/support/OtherProgramWindow.h"
 
 namespace {
 
 using sktest::WaitFor;
 using sktest::Xdotool;
-
-// A window of another program: its own connection to the X server.
-struct OtherProgramWindow {
-  OtherProgramWindow() {
-    display = XOpenDisplay(nullptr);
-    if (!display) return;
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 900, 40, 300, 200, 0, 0, 0xffffff);
-    XStoreName(display, window, "Another program");
-    XSelectInput(display, window, StructureNotifyMask);
-    XMapWindow(display, window);
-    for (XEvent event; XNextEvent(display, &event) == 0 && event.type != MapNotify;) {
-    }
-    XSync(display, False);
-  }
-  ~OtherProgramWindow() {
-    if (!display) return;
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
-  }
-  OtherProgramWindow(const OtherProgramWindow&) = delete;
-  OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
-  std::string Id() const { return std::to_string(window); }
-  Display* display = nullptr;
-  Window window = 0;
-};
 
 void WriteSwitches(const std::string& text) {
   ASSERT_TRUE(MakeFolderPath(AppUtils::GetPreferencesFolderPath()));
@@ -150,7 +125,7 @@ TEST_F(FolderRescanWalk, ComingBackToTheFrontShowsNewPhotosUnlessSwitchedOffOrBu
     ASSERT_EQ(Cells(), 1u) << "the sheet read the folder again by itself";
 
     {
-      OtherProgramWindow other;
+      sktest::OtherProgramWindow other;
       ASSERT_NE(other.display, nullptr);
       ASSERT_EQ(Xdotool({"windowfocus", "--sync", other.Id()}).exitCode, 0);
       ASSERT_TRUE(WaitFor([&] { return !app.IsProgramActive(); }, 20)) << "the program did not lose the front";

@@ -2,8 +2,10 @@
 // card through the Ingest dialog (the card pulled before the last files), a search
 // of the open folders for a caption and for a word no photo has, a photo renamed in
 // place with F2 and the rename taken back with Undo, a crop dragged in the preview
-// and saved, two photos saved as 1024-pixel JPEGs into a chosen folder, and after a
-// restart the digit keys still rate while the status line speaks of the front tab.
+// and saved, two photos saved as 1024-pixel JPEGs into a chosen folder, a rename
+// and then a colour class of which Ctrl+Z takes back the class, and after a
+// restart Ctrl+Page Down and Up step through the tabs and the digit keys still rate
+// while the status line speaks of the front tab.
 // Pointer and keys come through the X server (xdotool); exiftool and ImageMagick's
 // identify read the files back.
 #include <gtest/gtest.h>
@@ -175,6 +177,7 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
   void IngestFromACard();
   void SearchTheOpenFolders();
   void RenameInPlaceAndUndo();
+  void RenameThenClassAndUndoTheClass();
   void CropInThePreview();
   void SaveTwoPhotosAs1024PixelJPEGs();
   void DigitsRateAfterARestart();
@@ -530,6 +533,55 @@ void PhotographersDaySendWalk::RenameInPlaceAndUndo() {
   FocusBrowser();
 }
 
+// 5b. F2 renames a photo, 7 gives another colour class 7; Edit's Undo now names
+// the class and Ctrl+Z takes back the class, not the rename: the file has its old
+// class again and the renamed photo keeps its name.
+void PhotographersDaySendWalk::RenameThenClassAndUndoTheClass() {
+  sktest::NoteStep("rename, then a colour class, and undo the class", std::source_location::current());
+  SelectOnly({"Olympus_E-P3.jpg"});
+  if (HasFatalFailure()) return;
+  sktest::Xdotool({"key", "F2"}, 0);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        InlineRenameTextField* field = sheet->RenameTextField();
+        return field && field->get_mapped() && field->has_focus();
+      },
+      10));
+  sktest::Xdotool({"key", "ctrl+a"}, 0);
+  ASSERT_TRUE(TypeText("Harbour wall"));
+  ASSERT_TRUE(WaitFor([&] { return sheet->RenameTextField()->get_text() == "Harbour wall"; }, 10));
+  sktest::Xdotool({"key", "Return"}, 0);
+  const std::string renamed = shoot + "/Harbour wall.JPG";
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && fs::exists(renamed); }, 20));
+  FocusBrowser();
+  SelectOnly({"Canon_EOS_1000D.jpg"});
+  if (HasFatalFailure()) return;
+  const std::string photo = Photo("Canon_EOS_1000D.jpg");
+  // No class and class 0 are the same mark.
+  auto colorClass = [&] {
+    const std::string v = sktest::ExiftoolValue(photo, "XMP-skarda:ColorClass");
+    return v.empty() ? std::string("0") : v;
+  };
+  const std::string before = colorClass();
+  sktest::Xdotool({"key", "7"}, 0);
+  ASSERT_TRUE(WaitFor([&] { return colorClass() == "7"; }, 30)) << colorClass();
+  // The Edit menu names what Undo takes back.
+  Gtk::MenuBar* bar = sktest::FindMenuBar(window);
+  ASSERT_NE(bar, nullptr);
+  Gtk::Menu* edit = sktest::OpenMenu(*bar, "Edit");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_NE(sktest::FindMenuItem(*edit, "Undo Color Class"), nullptr) << "Edit has no item Undo Color Class";
+  EXPECT_EQ(sktest::FindMenuItem(*edit, "Undo Rename"), nullptr);
+  bar->cancel();
+  FocusBrowser();
+  sktest::Xdotool({"key", "ctrl+z"}, 0);
+  EXPECT_TRUE(WaitFor([&] { return colorClass() == before; }, 30)) << colorClass() << " (was " << before << ")";
+  sktest::PumpEvents(300);
+  EXPECT_TRUE(fs::exists(renamed)) << "Ctrl+Z took back the rename";
+  EXPECT_FALSE(fs::exists(Photo("Olympus_E-P3.jpg")));
+  FocusBrowser();
+}
+
 // 4. Space opens the preview, c the crop tool; a drag stores the crop and Escape
 // closes. Save As with Apply crop at the original size writes the cropped pixels.
 void PhotographersDaySendWalk::CropInThePreview() {
@@ -661,6 +713,27 @@ void PhotographersDaySendWalk::DigitsRateAfterARestart() {
   const std::string all = "of " + std::to_string(ingested) + " items";
   EXPECT_TRUE(WaitFor([&] { return window->statusText().get_text().find("0 " + all) == 0; }, 20))
       << window->statusText().get_text();
+  // Ctrl+Page Down and Ctrl+Page Up step through the tabs, as in a GTK notebook;
+  // the status line follows the front tab.
+  CContactSheetView* ingestedTab = sheet;
+  sktest::Xdotool({"key", "ctrl+Page_Down"}, 0);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        CContactSheetView* front = window->selectedContactSheetView();
+        return front && front != ingestedTab && front->GetNumItems() == 3 &&
+               window->statusText().get_text().find("0 of 3 items") == 0;
+      },
+      20))
+      << window->statusText().get_text();
+  sktest::Xdotool({"key", "ctrl+Page_Up"}, 0);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return window->selectedContactSheetView() == ingestedTab &&
+               window->statusText().get_text().find("0 " + all) == 0;
+      },
+      20))
+      << window->statusText().get_text();
+  FocusBrowser();
   SelectOnly({"IMG_0004.JPG"});
   if (HasFatalFailure()) return;
   EXPECT_TRUE(WaitFor([&] { return window->statusText().get_text().find("1 " + all + " selected") == 0; }, 20))
@@ -687,6 +760,7 @@ TEST_F(PhotographersDaySendWalk, FromTheCardToPhotosSentAndRatedAfterARestart) {
                     &PhotographersDaySendWalk::SearchTheOpenFolders, &PhotographersDaySendWalk::RenameInPlaceAndUndo,
                     &PhotographersDaySendWalk::CropInThePreview,
                     &PhotographersDaySendWalk::SaveTwoPhotosAs1024PixelJPEGs,
+                    &PhotographersDaySendWalk::RenameThenClassAndUndoTheClass,
                     &PhotographersDaySendWalk::DigitsRateAfterARestart}) {
     WatchTheStep();
     (this->*step)();

@@ -1,8 +1,10 @@
 // A photographer's first day in the real window, from the card's folder to
 // captioned and sent photos: open the folder, sort by capture time, rate, tag and
-// colour-class with keys, preview and zoom, caption in IPTC Info, a Stationery Pad
-// with variables over ten photos, a contact sheet printed to a PDF file, a web
-// gallery, and two preferences that hold after a restart. Pointer and keys come
+// colour-class with keys, preview and zoom, caption in IPTC Info (and No, reached
+// with Tab, at its question keeps the photo), a Stationery Pad with variables over
+// ten photos, a contact sheet printed to a PDF file, a web gallery, photos another
+// program adds that show on coming back to the front and at Refresh, and two
+// preferences that hold after a restart. Pointer and keys come
 // through the X server (xdotool); exiftool reads the files back. Each step is one
 // function over the fixture, so that more steps of the day can be put in between.
 // The leak checker takes stacks by the frame pointers (the walk builds many large
@@ -68,6 +70,9 @@
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TemplateUploadTestSupport.h"
 #include "tests/support/TestSupport.h"
+
+// Last: its macros would rename words of the headers above.
+#include "tests/support/OtherProgramWindow.h"
 
 extern char** environ;
 
@@ -215,9 +220,11 @@ class PhotographersDayWalk : public sktest::ShellBrowserFixture {
   void RateTagAndClassWithKeys();
   void PreviewAndZoom();
   void CaptionInIPTCInfo();
+  void NoAtTheSaveQuestionKeepsThePhoto();
   void StationeryPadOverTenPhotos();
   void PrintAContactSheetToPDF();
   void ExportAWebGallery();
+  void NewPhotosShowOnComingBackAndOnRefresh();
   void PreferencesHoldAfterARestart();
   // A modal window still open two minutes into a step fails it and closes.
   void WatchTheStep() {
@@ -380,6 +387,44 @@ void PhotographersDayWalk::CaptionInIPTCInfo() {
   EXPECT_EQ(Exif(photo, "XMP-dc:Description"), caption);
   EXPECT_EQ(sktest::ExiftoolValues(photo, {"IPTC:Keywords"}, {"-charset", "iptc=UTF8", "-sep", "|"}), "Limmat|Brücke\n");
   EXPECT_EQ(sktest::ExiftoolValues(photo, {"XMP-dc:Subject"}, {"-sep", "|"}), "Limmat|Brücke\n");
+  FocusBrowser();
+}
+
+// 5b. I again on the captioned photo, the caption typed over and Escape: at "save
+// your changes?" Tab puts the focus ring on No and Return leaves the photo as it
+// was, to the byte and in exiftool's reading.
+void PhotographersDayWalk::NoAtTheSaveQuestionKeepsThePhoto() {
+  const std::string photo = photos[1];
+  const std::string bytes = sktest::ReadFile(photo);
+  const std::vector<std::string> dump{"exiftool", "-j", "-a", "-G1", "-n", "-struct", "-x", "System:all", photo};
+  const std::string before = sktest::Run(dump).out;
+  ClickCell(VisibleCellOf(Base(photo)));
+  ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1; }, 10));
+  bool shown = false;
+  std::string asked;
+  sktest::WhenModal([&](Gtk::Window& info) {
+    shown = true;
+    IPTCDialogWindow* w = IPTCDialogWindow::Current();
+    ASSERT_NE(w, nullptr);
+    SKTextView* captionView = w->TextViewOf(dynamic_cast<CIPTCInfo&>(w->Dialog()).m_captionEdit);
+    ASSERT_NE(captionView, nullptr);
+    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(info)});
+    sktest::ClickWidget(*captionView);
+    ASSERT_TRUE(WaitFor([&] { return captionView->has_focus(); }, 10));
+    sktest::Xdotool({"key", "ctrl+a", "BackSpace"}, 50);
+    ASSERT_TRUE(WaitFor([&] { return captionView->get_buffer()->get_text().empty(); }, 10));
+    ASSERT_TRUE(TypeIntoView(*captionView, "Gulls over the weir")) << captionView->get_buffer()->get_text();
+    sktest::WhenModal([&](Gtk::Window& box) { asked = AnswerWithKeys(box, "No", "Return"); }, 60000, 2);
+    sktest::Xdotool({"key", "Escape"}, 100);
+    EXPECT_TRUE(WaitFor([&] { return !info.get_visible(); }, 20)) << "No left IPTC Info open";
+  });
+  sktest::Xdotool({"key", "i"});
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(WaitFor([&] { return SKModal::Depth() == 0 && IPTCDialogWindow::Current() == nullptr; }, 30));
+  EXPECT_EQ(asked, "Changes have been made.  Do you want to save your changes?");
+  sktest::PumpEvents(500);
+  EXPECT_EQ(sktest::Run(dump).out, before);
+  EXPECT_TRUE(sktest::ReadFile(photo) == bytes) << "No wrote into " << photo;
   FocusBrowser();
 }
 
@@ -566,6 +611,40 @@ void PhotographersDayWalk::ExportAWebGallery() {
   FocusBrowser();
 }
 
+// 8b. Another program puts a photo into the folder: it shows once the program
+// comes back to the front after the other program had the keyboard; one more
+// shows at View > Refresh.
+void PhotographersDayWalk::NewPhotosShowOnComingBackAndOnRefresh() {
+  const std::string source = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
+  if (source.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const size_t before = sheet->GetNumItems();
+  auto shows = [&](const std::string& name, size_t items) {
+    return WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == items && VisibleCellOf(name) != UINT32_MAX; },
+                   30);
+  };
+  app.WatchProgramActivity();
+  FocusBrowser();
+  fs::copy_file(source, folder + "/From the phone.jpg");
+  sktest::PumpEvents(300);
+  EXPECT_EQ(sheet->GetNumItems(), before) << "the sheet read the folder again by itself";
+  {
+    sktest::OtherProgramWindow other;
+    ASSERT_NE(other.display, nullptr);
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", other.Id()}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return !app.IsProgramActive(); }, 20)) << "the program did not lose the front";
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return app.IsProgramActive(); }, 20)) << "the program did not come back to the front";
+  }
+  EXPECT_TRUE(shows("From the phone.jpg", before + 1)) << sheet->GetNumItems() << " items";
+  app.StopWatchingProgramActivity();
+  fs::copy_file(source, folder + "/From the tablet.jpg");
+  sktest::PumpEvents(300);
+  FocusBrowser();
+  ASSERT_TRUE(ChooseFromMenuBar(*window, "View", "Refresh"));
+  EXPECT_TRUE(shows("From the tablet.jpg", before + 2)) << sheet->GetNumItems() << " items";
+  FocusBrowser();
+}
+
 // 9. Ctrl+, opens Preferences: at start-up open the last contact sheet's folder,
 // and the digit keys set ratings. OK, Ctrl+Q (Yes to its question): both are on
 // disk, and the program started again without a folder opens the day's folder.
@@ -629,8 +708,10 @@ TEST_F(PhotographersDayWalk, FromTheCardToCaptionedAndSentPhotos) {
   if (IsSkipped() || HasFatalFailure()) return;
   for (auto step : {&PhotographersDayWalk::OpenTheFolder, &PhotographersDayWalk::SortByCaptureTime,
                     &PhotographersDayWalk::RateTagAndClassWithKeys, &PhotographersDayWalk::PreviewAndZoom,
-                    &PhotographersDayWalk::CaptionInIPTCInfo, &PhotographersDayWalk::StationeryPadOverTenPhotos,
+                    &PhotographersDayWalk::CaptionInIPTCInfo, &PhotographersDayWalk::NoAtTheSaveQuestionKeepsThePhoto,
+                    &PhotographersDayWalk::StationeryPadOverTenPhotos,
                     &PhotographersDayWalk::PrintAContactSheetToPDF, &PhotographersDayWalk::ExportAWebGallery,
+                    &PhotographersDayWalk::NewPhotosShowOnComingBackAndOnRefresh,
                     &PhotographersDayWalk::PreferencesHoldAfterARestart}) {
     WatchTheStep();
     (this->*step)();

@@ -3,19 +3,26 @@
 // Return with the focus left where the question put it is the default button, and
 // Return in a one-line field confirms its dialog. Each row reaches its question by
 // the user's path (keys through the X server), and the photo is read back with
-// exiftool where the answer decides what is written.
+// exiftool where the answer decides what is written. A quit the user agreed to in
+// a job's window asks nothing more once the job is done.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/messagedialog.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "Foundation/ScopedProgramService.h"
 #include "IPTCDialogs/CIPTCInfo.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/Browser/IPTCFieldsBox.h"
+#include "Source_GTK/Framework/CProgressDialog.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "Variables/CSequence.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/VORIzu.h"
@@ -45,8 +52,11 @@ class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture {
     for (const char* tool : {"xdotool", "exiftool"})
       if (!sktest::HaveProgram(tool)) SK_MISSING(std::string("the program ") + tool);
     IPTCWindowsFixture::SetUp();
+    InstallPhotoOutput();
+    savedSaveAs = GetSaveAsSettings();
   }
   void TearDown() override {
+    GetSaveAsSettings() = savedSaveAs;
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }
@@ -58,10 +68,14 @@ class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture {
     photo = folder + "/Nikon_D90.jpg";
     std::filesystem::copy_file(nikon, photo);
     sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=Harbour at dawn", photo});
+    return ShowFolder(1);
+  }
+  // The folder in a browser window, once its `items` photos are in.
+  bool ShowFolder(uint32_t items) {
     if (!controller.NewDocumentFromPath(folder, nullptr)) return false;
     window = GetShellBrowserSeam().KeyContactSheetWindow();
     sheet = window ? window->selectedContactSheetView() : nullptr;
-    return sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 1; });
+    return sheet && WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == items; }, 60);
   }
 
   void FocusBrowser() {
@@ -76,28 +90,14 @@ class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture {
   // Answers the question that `ask` brings up, as the row says; the words it asked.
   std::string AnswerQuestion(const Answer& answer, int depth, const std::function<void()>& ask) {
     std::string asked;
-    sktest::WhenModal(
-        [&](Gtk::Window& box) {
-          auto* alert = dynamic_cast<Gtk::MessageDialog*>(&box);
-          ASSERT_NE(alert, nullptr) << box.get_title();
-          asked = alert->property_secondary_text().get_value();
-          sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(box)});
-          ASSERT_TRUE(WaitFor([&] { return box.is_active(); }, 10));
-          if (*answer.button) {
-            Gtk::Button* wanted = sktest::FindButton(&box, answer.button);
-            ASSERT_NE(wanted, nullptr) << answer.button;
-            for (int tabs = 0; tabs < 6 && box.get_focus() != wanted; ++tabs) sktest::Xdotool({"key", "Tab"}, 150);
-            ASSERT_EQ(box.get_focus(), wanted) << "Tab never reached " << answer.button;
-          }
-          sktest::Xdotool({"key", answer.key}, 100);
-          EXPECT_TRUE(WaitFor([&] { return !SKModal::IsRunningFor(&box); }, 10)) << "the question stays after " << answer.key;
-        },
+    sktest::WhenModal([&](Gtk::Window& box) { asked = sktest::day::AnswerWithKeys(box, answer.button, answer.key); },
         60000, depth);
     ask();
     return asked;
   }
 
   std::string folder, photo;
+  SaveAsSettings savedSaveAs;
   ContactSheetWindow* window = nullptr;
   CContactSheetView* sheet = nullptr;
 };
@@ -166,6 +166,125 @@ TEST_F(QuestionAnswersWalkTest, QuitQuestionNoKeepsTheProgram) {
     EXPECT_FALSE(VORIzu::IsQuitting());
     EXPECT_TRUE(window->get_visible());
     EXPECT_EQ(GetShellBrowserSeam().KeyContactSheetWindow(), window);
+  }
+}
+
+// Ctrl+Q in the window of a running Save As, Yes to "quit as soon as it has
+// finished": once the job is done the program quits with no second question,
+// though the preference asks before a quit, and every photo it wrote is whole.
+TEST_F(QuestionAnswersWalkTest, YesToQuitWhenTheSaveAsIsDoneAsksNothingMore) {
+  // Large camera photos saved at their full size: the job runs for seconds.
+  const std::string large = sktest::TestDataPath("jpeg/exif/Google_Pixel_IMG_20180725_163423.jpg");
+  if (large.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  SK_SKIP_WITHOUT_PROGRAM("identify");
+  folder = sktest::MakeTempDir("quitjob");
+  constexpr int kPhotos = 8;
+  for (int i = 1; i <= kPhotos; ++i) std::filesystem::copy_file(large, folder + "/Pier " + std::to_string(i) + ".jpg");
+  ASSERT_TRUE(ShowFolder(kPhotos));
+  ASSERT_TRUE(GetAccessibilitySettings().askOnQuit) << "the preference to ask before quitting is on";
+  // The job's window, as the program's start-up installs it.
+  ScopedProgramService<ProgressDialogRunner> progress{&ProgramServices::progressDialog, CProgressDialog::Runner()};
+  GetSaveAsSettings() = SaveAsSettings();
+  GetSaveAsSettings().destinationType = 1;
+  GetSaveAsSettings().createSubfolderPath = "saved";
+  GetSaveAsSettings().openDestination = false;
+  // A quit that an earlier round left standing (the program here outlives it) is
+  // taken back as a user does: Ctrl+Q, No.
+  if (VORIzu::IsQuitting()) {
+    FocusBrowser();
+    AnswerQuestion({"No", "Return"}, 1, [] { sktest::Xdotool({"key", "ctrl+q"}, 100); });
+    ASSERT_FALSE(VORIzu::IsQuitting());
+  }
+  FocusBrowser();
+  sktest::Xdotool({"key", "ctrl+a"}, 100);
+  ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == kPhotos; }, 10));
+
+  // What shows, in turn: Save As (Save), the job's window (Ctrl+Q), its question
+  // (Yes); any question after that is recorded and answered No.
+  enum { kSaveAs, kJob, kJobQuestion, kAfter } stage = kSaveAs;
+  std::string jobQuestion;
+  std::vector<std::string> later;
+  bool typed = false;
+  // A window answered, or with its click still to come, is not seen again (by its
+  // X window: the next question may take the same address).
+  std::vector<std::string> answered;
+  sigc::connection watch = Glib::signal_timeout().connect(
+      [&] {
+        Gtk::Window* top = SKModal::InnermostWindow();
+        if (!top || !top->get_visible() || std::ranges::count(answered, sktest::XidOf(*top)) > 0)
+          return true;
+        auto* box = dynamic_cast<Gtk::MessageDialog*>(top);
+        const std::string text = box ? std::string(box->property_secondary_text().get_value()) : "";
+        // Each click from a source of its own: the window it opens runs its loop
+        // inside that click, and this watch must go on seeing what shows.
+        auto click = [&, top, text](const char* label) {
+          answered.push_back(sktest::XidOf(*top));
+          Glib::signal_timeout().connect_once(
+              [top, text, label] {
+                sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*top)});
+                Gtk::Button* button = sktest::FindButton(top, label);
+                if (!button) {
+                  ADD_FAILURE() << "no button " << label << " in \"" << text << "\"";
+                  SKModal::AbortInnermost();
+                  return;
+                }
+                sktest::ClickWidget(*button, 1, 100);
+              },
+              0);
+        };
+        if (stage == kSaveAs && top->get_title() == "Save As") {
+          stage = kJob;
+          click("Save");
+        } else if (stage == kJob && top->get_title() == "Saving selected Photos..." && top->get_mapped() &&
+                   top->get_window() && top->get_window()->is_viewable()) {
+          stage = kJobQuestion;
+          answered.push_back(sktest::XidOf(*top));
+          // The key goes to the window once the X server has given it the focus.
+          for (int attempt = 0; attempt < 20 && !top->is_active(); ++attempt) {
+            sktest::Xdotool({"windowfocus", sktest::XidOf(*top)}, 0);
+            WaitFor([&] { return top->is_active(); }, 1);
+          }
+          if (top->is_active())
+            Glib::signal_timeout().connect_once(
+                [&typed] { typed = sktest::Xdotool({"key", "ctrl+q"}, 0).exitCode == 0; }, 0);
+        } else if (stage == kJobQuestion && box) {
+          stage = kAfter;
+          jobQuestion = text;
+          click("Yes");
+        } else if (stage == kAfter && box) {
+          later.push_back(text);
+          click("No");
+        }
+        return true;
+      },
+      20);
+  sktest::Xdotool({"key", "ctrl+s"}, 0);
+  const bool quit = sktest::WaitForStep("the program quits once the job is done", [&] {
+    return (stage == kAfter && SKModal::Depth() == 0 && VORIzu::IsQuitting()) || !later.empty();
+  }, 150);
+  // A second question is answered within the watch; the program stays.
+  sktest::WaitForStep("no window left open", [&] { return SKModal::Depth() == 0; }, 30);
+  sktest::PumpEvents(300);
+  watch.disconnect();
+  EXPECT_TRUE(typed) << "Ctrl+Q did not reach the job's window while it ran (stage " << stage << ")";
+  EXPECT_NE(jobQuestion.find("Quit Skarda as soon as it has finished?"), std::string::npos) << jobQuestion;
+  EXPECT_TRUE(quit && later.empty() && VORIzu::IsQuitting())
+      << "after Yes the program asked again: " << (later.empty() ? std::string("(nothing)") : later[0]);
+  // What the job wrote before the program quit: every photo, whole.
+  for (int i = 1; i <= kPhotos; ++i) {
+    const std::string saved = folder + "/saved/Pier " + std::to_string(i) + ".JPG";
+    SCOPED_TRACE(saved);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(sktest::ExiftoolValue(saved, "FileType"), "JPEG");
+    EXPECT_EQ(sktest::ExiftoolValue(saved, "Warning"), sktest::ExiftoolValue(large, "Warning"));
+    const sktest::RunResult read = sktest::Run({"identify", "-regard-warnings", "-format", "%w %h", saved});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(read.out, sktest::Run({"identify", "-format", "%w %h", large}).out);
+  }
+  // The program here outlives its quit: it is left as it was found (Ctrl+Q, No).
+  if (VORIzu::IsQuitting()) {
+    FocusBrowser();
+    AnswerQuestion({"No", "Return"}, 1, [] { sktest::Xdotool({"key", "ctrl+q"}, 100); });
   }
 }
 
