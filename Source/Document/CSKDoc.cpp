@@ -195,15 +195,7 @@ bool CSKDoc::SetDocumentPath(const std::string& path, size_t firstScreen, size_t
     if (made > 0) {
       m_restOfFolderPending = true;
       // Without a sheet that draws it, the rest still comes.
-      m_folderRestSource = g_timeout_add(
-          kFolderRestWaitMs,
-          [](gpointer data) -> gboolean {
-            auto* doc = static_cast<CSKDoc*>(data);
-            doc->m_folderRestSource = 0;
-            doc->FinishFolderOpening();
-            return G_SOURCE_REMOVE;
-          },
-          this);
+      m_folderRestSource = g_timeout_add(kFolderRestWaitMs, &CSKDoc::FinishFolderOpeningFromLoop, this);
       AskFirstRowRecords();
     } else {
       ListNewFolder();
@@ -243,14 +235,14 @@ void CSKDoc::CancelFolderRest() {
 void CSKDoc::FinishFolderOpeningSoon() {
   if (!m_restOfFolderPending) return;
   if (m_folderRestSource) g_source_remove(m_folderRestSource);
-  m_folderRestSource = g_idle_add(
-      [](gpointer data) -> gboolean {
-        auto* doc = static_cast<CSKDoc*>(data);
-        doc->m_folderRestSource = 0;
-        doc->FinishFolderOpening();
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  m_folderRestSource = g_idle_add(&CSKDoc::FinishFolderOpeningFromLoop, this);
+}
+
+int CSKDoc::FinishFolderOpeningFromLoop(void* data) {
+  auto* doc = static_cast<CSKDoc*>(data);
+  doc->m_folderRestSource = 0;
+  doc->FinishFolderOpening();
+  return G_SOURCE_REMOVE;
 }
 
 bool CSKDoc::FinishFolderOpening() {

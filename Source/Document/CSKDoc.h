@@ -150,6 +150,9 @@ class CSKDoc : public DocumentHandle,
   bool FinishFolderOpening();
   // The same at the main loop's next idle turn (a sheet whose first screen is drawn).
   void FinishFolderOpeningSoon();
+  // The main loop's call of FinishFolderOpening (a timeout's or an idle turn's): a
+  // GSourceFunc, spelt without the toolkit's names.
+  static int FinishFolderOpeningFromLoop(void* data);
   // Counts the folders set: a sheet tells one opening from the next.
   uint32_t FolderOpenings() const { return m_folderOpenings; }
   double MillisecondsSinceFolderSet() const;
