@@ -185,6 +185,64 @@ endfunction()
 # allow-list entry no file needed).
 set(SK_TEST_GROUP_CASES 40 CACHE STRING "Cases of a headless test program run in one process")
 set(SK_TEST_GROUP_CASES_GUI 8 CACHE STRING "Cases of a GUI test program run in one process")
+# With SK_TEST_BATCH above 1, that many test files of a folder compile as one program
+# (one translation unit): most of a test file's compile time is the templates and
+# inline functions it shares with its neighbours (eight files: 6 s against 15 s), and
+# most of the link is the support library each program links again. Each file keeps
+# its name: bin/test_<folder>_<File> is a link to its batch's program, which, started
+# under that name, runs only that file's cases (tests/support/TestMain.cpp), and the
+# file's CTest entries run it so. A file compiles alone when it drives the keyboard
+# focus (SERIAL), is a harness (TALLY), sets up an environment or sanitizer options for
+# the whole process, is named by the CMake file that lists its folder (its own links or dependencies), is
+# listed in cmake/unity-alone.txt, or when its folder sets CASES.
+set(SK_TEST_BATCH 0 CACHE STRING "Test files of a folder built as one program (0: one program per file)")
+
+# _sk_test_program(<exe> <gui> <own display> DEPS ... SOURCES ...): one test program.
+function(_sk_test_program exe gui display)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(${exe} ${ARG_SOURCES})
+  target_link_libraries(${exe} PRIVATE sk_testsupport ${ARG_DEPS})
+  if(SK_SHARED_CORE)
+    if(gui)
+      target_precompile_headers(${exe} REUSE_FROM sk_test_pch_gui)
+    else()
+      target_precompile_headers(${exe} REUSE_FROM sk_test_pch)
+    endif()
+  endif()
+  # Programs that drive keyboard focus each start an X server of their own
+  # (tests/support/TestMain.cpp) rather than run alone on the shared one.
+  if(display)
+    target_link_libraries(${exe} PRIVATE sk_own_display)
+  endif()
+endfunction()
+
+# _sk_test_entries(<exe target> <name> <program path> ...): the CTest entries of one
+# test file, run as <program path>.
+function(_sk_test_entries exe name program per label display weight tally_wanted)
+  # Listed when linked, in parallel with the build: listing some 400 sanitizer
+  # programs one after another when ctest starts took minutes.
+  set(_groups ${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake)
+  set(_tally "")
+  if(tally_wanted)
+    set(_tally ${CMAKE_BINARY_DIR}/Testing/HarnessTally/${name})
+    add_test(NAME ${name}_tally_start COMMAND ${CMAKE_COMMAND} -E rm -rf ${_tally})
+    set_tests_properties(${name}_tally_start PROPERTIES LABELS ${label} FIXTURES_SETUP ${name}_tally)
+    add_test(NAME ${name}_summary COMMAND ${program} --gtest_filter=HarnessRun.SummedOverTheShards)
+    set_tests_properties(${name}_summary PROPERTIES LABELS ${label} FIXTURES_CLEANUP ${name}_tally TIMEOUT 300
+      ENVIRONMENT "SK_HARNESS_TALLY=${_tally};SK_HARNESS_SUMMARY=1")
+  endif()
+  add_custom_command(TARGET ${exe} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=${program} -D NAME=${name} -D OUT=${_groups}
+            -D PER=${per} -D LABEL=${label} -D DISPLAY=${display} -D WEIGHT=${weight} -D TALLY=${_tally}
+            -P ${CMAKE_SOURCE_DIR}/cmake/SkTestGroups.cmake
+    VERBATIM)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${_include}
+       "if(EXISTS [==[${_groups}]==])\n  include([==[${_groups}]==])\n"
+       "else()\n  add_test([=[${name}_NOT_BUILT]=] [=[${name}_NOT_BUILT]=])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+endfunction()
+
 function(sk_test_folder folder)
   cmake_parse_arguments(ARG "GUI" "CASES" "DEPS;SERIAL;TALLY" ${ARGN})
   string(TOLOWER "${folder}" _prefix)
@@ -204,48 +262,71 @@ function(sk_test_folder folder)
     set(_per ${ARG_CASES})
     set(_weight 20)
   endif()
+  set(_batchable "")
+  if(SK_TEST_BATCH GREATER 1 AND NOT ARG_CASES)
+    file(READ ${CMAKE_CURRENT_LIST_FILE} _listing)
+  endif()
   foreach(_src ${_sources})
     get_filename_component(_name ${_src} NAME_WE)
     set(_exe "test_${_prefix}_${_name}")
-    add_executable(${_exe} ${_src})
-    target_link_libraries(${_exe} PRIVATE sk_testsupport ${ARG_DEPS})
-    if(SK_SHARED_CORE)
-      if(ARG_GUI)
-        target_precompile_headers(${_exe} REUSE_FROM sk_test_pch_gui)
-      else()
-        target_precompile_headers(${_exe} REUSE_FROM sk_test_pch)
-      endif()
-    endif()
-    # Programs that drive keyboard focus each start an X server of their own
-    # (tests/support/TestMain.cpp) rather than run alone on the shared one.
     set(_display 0)
     if(_name IN_LIST ARG_SERIAL)
       set(_display 1)
-      target_link_libraries(${_exe} PRIVATE sk_own_display)
     endif()
-    # Listed when linked, in parallel with the build: listing some 400 sanitizer
-    # programs one after another when ctest starts took minutes.
-    set(_groups ${CMAKE_CURRENT_BINARY_DIR}/${_exe}_groups.cmake)
-    set(_tally "")
+    set(_alone 1)
+    if(SK_TEST_BATCH GREATER 1 AND NOT ARG_CASES AND NOT _display AND NOT _name IN_LIST ARG_TALLY)
+      file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_src})
+      file(STRINGS ${_src} _environment REGEX "testing::Environment|AddGlobalTestEnvironment|__(l|a|ub)san_default_")
+      if(NOT _rel IN_LIST SK_UNITY_ALONE_FILES AND NOT _environment AND NOT _listing MATCHES "${_exe}([^A-Za-z0-9_]|$)")
+        set(_alone 0)
+      endif()
+    endif()
+    if(NOT _alone)
+      list(APPEND _batchable ${_src})
+      continue()
+    endif()
+    _sk_test_program(${_exe} "${ARG_GUI}" ${_display} DEPS ${ARG_DEPS} SOURCES ${_src})
+    set(_tally 0)
     if(_name IN_LIST ARG_TALLY)
-      set(_tally ${CMAKE_BINARY_DIR}/Testing/HarnessTally/${_exe})
-      add_test(NAME ${_exe}_tally_start COMMAND ${CMAKE_COMMAND} -E rm -rf ${_tally})
-      set_tests_properties(${_exe}_tally_start PROPERTIES LABELS ${_label} FIXTURES_SETUP ${_exe}_tally)
-      add_test(NAME ${_exe}_summary COMMAND ${_exe} --gtest_filter=HarnessRun.SummedOverTheShards)
-      set_tests_properties(${_exe}_summary PROPERTIES LABELS ${_label} FIXTURES_CLEANUP ${_exe}_tally TIMEOUT 300
-        ENVIRONMENT "SK_HARNESS_TALLY=${_tally};SK_HARNESS_SUMMARY=1")
+      set(_tally 1)
     endif()
-    add_custom_command(TARGET ${_exe} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${_exe}> -D NAME=${_exe} -D OUT=${_groups}
-              -D PER=${_per} -D LABEL=${_label} -D DISPLAY=${_display} -D WEIGHT=${_weight} -D TALLY=${_tally}
-              -P ${CMAKE_SOURCE_DIR}/cmake/SkTestGroups.cmake
-      VERBATIM)
-    set(_include ${CMAKE_CURRENT_BINARY_DIR}/${_exe}_include.cmake)
-    file(WRITE ${_include}
-         "if(EXISTS [==[${_groups}]==])\n  include([==[${_groups}]==])\n"
-         "else()\n  add_test([=[${_exe}_NOT_BUILT]=] [=[${_exe}_NOT_BUILT]=])\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+    _sk_test_entries(${_exe} ${_exe} $<TARGET_FILE:${_exe}> ${_per} ${_label} ${_display} ${_weight} ${_tally})
   endforeach()
+  # The batches: a last batch of one file is a program of its own.
+  set(_n 0)
+  while(_batchable)
+    list(LENGTH _batchable _left)
+    set(_take ${SK_TEST_BATCH})
+    if(_left LESS _take)
+      set(_take ${_left})
+    endif()
+    list(SUBLIST _batchable 0 ${_take} _files)
+    if(_take EQUAL _left)
+      set(_batchable "")
+    else()
+      list(SUBLIST _batchable ${_take} -1 _batchable)
+    endif()
+    set(_batch "test_${_prefix}_batch${_n}")
+    if(_take EQUAL 1)
+      set(_unit ${_files})
+    else()
+      _sk_unity_write(_unit ${CMAKE_BINARY_DIR}/unity/tests/${_prefix} ${_n} ${_files})
+    endif()
+    _sk_test_program(${_batch} "${ARG_GUI}" 0 DEPS ${ARG_DEPS} SOURCES ${_unit})
+    # The layering test reads the test files, not their batch.
+    set_target_properties(${_batch} PROPERTIES SK_SOURCES "${_files}")
+    foreach(_src ${_files})
+      get_filename_component(_name ${_src} NAME_WE)
+      set(_exe "test_${_prefix}_${_name}")
+      # (A tree built before with one program per file holds a program by that name.)
+      add_custom_command(TARGET ${_batch} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E rm -f $<TARGET_FILE_DIR:${_batch}>/${_exe}
+        COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${_batch}> $<TARGET_FILE_DIR:${_batch}>/${_exe}
+        VERBATIM)
+      _sk_test_entries(${_batch} ${_exe} $<TARGET_FILE_DIR:${_batch}>/${_exe} ${_per} ${_label} 0 ${_weight} 0)
+    endforeach()
+    math(EXPR _n "${_n} + 1")
+  endwhile()
 endfunction()
 
 # sk_fuzz_target(<name> <source> DEPS ... [DEFINES ...] SEEDS <folder>...): a libFuzzer

@@ -590,6 +590,39 @@ void sktest::RestartWatchdog() {
   if (WatchdogListener::gWatchdog) WatchdogListener::gWatchdog->Restart();
 }
 
+// A test file built with its folder's neighbours into one program (SK_TEST_BATCH) is
+// started under its own name, a link to that program: it then runs only its own
+// cases. Cases of other folders (the support library's) are left as they are.
+static void KeepToTheFileNamed(const char* argv0) {
+  const std::string program = std::filesystem::path(argv0).filename().string();
+  testing::UnitTest* unit = testing::UnitTest::GetInstance();
+  struct Case {
+    std::filesystem::path file;
+    std::string name;
+  };
+  std::vector<Case> cases;
+  std::filesystem::path own;
+  for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+    const testing::TestSuite* suite = unit->GetTestSuite(i);
+    for (int j = 0; j < suite->total_test_count(); ++j) {
+      const testing::TestInfo* info = suite->GetTestInfo(j);
+      const std::filesystem::path file(info->file() ? info->file() : "");
+      const std::string stem = "_" + file.stem().string();
+      if (program.size() > stem.size() && program.compare(program.size() - stem.size(), stem.size(), stem) == 0)
+        own = file;
+      cases.push_back({file, std::string(suite->name()) + "." + info->name()});
+    }
+  }
+  if (own.empty()) return;
+  std::string others;
+  for (const Case& c : cases)
+    if (c.file != own && c.file.parent_path() == own.parent_path()) others += (others.empty() ? "" : ":") + c.name;
+  if (others.empty()) return;
+  std::string filter = GTEST_FLAG_GET(filter);
+  filter += (filter.find('-') == std::string::npos ? "-" : ":") + others;
+  GTEST_FLAG_SET(filter, filter);
+}
+
 int main(int argc, char** argv) {
   const std::string& root = sktest::TempRoot();
   UseOwnFolders(root);
@@ -662,6 +695,7 @@ int main(int argc, char** argv) {
   // threads and objects that end after main.
   SettingsStore::MakeCurrent(new SettingsStore);
   testing::InitGoogleTest(&argc, argv);
+  KeepToTheFileNamed(argv[0]);
   if (sktest::RequireAll()) testing::UnitTest::GetInstance()->listeners().Append(new RequireAllListener);
   // A death test's child runs the program again; its parent reports the test.
   const char* skipLog = getenv("SK_SKIP_LOG");
