@@ -422,6 +422,9 @@ void SKCache::CancelRequests(const std::string& prefix) {
   std::lock_guard<std::recursive_mutex> lock(m_worker->mutex);
   m_worker->queue.RemoveWithPrefix(prefix);
   m_worker->prefetchQueue.RemoveWithPrefix(prefix);
+  // A prefetch of a folder under the text that no worker has taken yet would queue
+  // such requests later.
+  if (m_worker->prefetch && m_worker->prefetch->folder.starts_with(prefix)) m_worker->prefetch.reset();
 }
 
 void SKCache::TakeFinishedRequests(std::vector<FinishedRequest>& out) {

@@ -191,7 +191,8 @@ class SKCache {
   // files again (KIVResetImageInfo), all found in one turn of the lock: a folder makes
   // thousands of items while a prefetch keeps the workers busy.
   void ResetRecordsOfNewItems(const std::vector<string_key>& pathKeys);
-  // Drops every queued request whose request key begins with the text.
+  // Drops every queued request whose request key begins with the text, and a folder
+  // prefetch not yet taken whose folder does.
   void CancelRequests(const std::string& prefix);
   void TakeFinishedRequests(std::vector<FinishedRequest>& out);
   void QueryNeededItems();

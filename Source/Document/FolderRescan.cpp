@@ -685,6 +685,8 @@ size_t rescanFirstScreen(RescanDocument& document, const std::string& folderPath
     closedir(dir);
     return 0;
   }
+  // The items counted before were the folder before's; the caller removed them.
+  counters.rawCount = counters.otherCount = counters.unknownCount = 0;
   // The types the sort cache keeps for the folder are read while the names are ordered.
   filter.ReadKeptTypesAhead(folder);
   DiskUtils::FolderEntryStat examine(folder, dirfd(dir));

@@ -250,8 +250,20 @@ void CContactSheetView::MakeCellVisible(uint32_t visibleCell) {
 }
 
 void CContactSheetView::SelectAll() {
+  TakeInWholeFolder();
   m_userScrolled = false;
   m_grid.SelectAll();
+}
+
+bool CContactSheetView::TakeInWholeFolder() {
+  if (m_resourcesDeallocated || !m_pDocument || !m_pDocument->FolderOpeningPending()) return false;
+  if (!m_pDocument->FinishFolderOpening()) return false;
+  // The listing's notice started the rebuild (or, unheard, it starts here); it
+  // runs to its end before the command goes on.
+  if (!(m_modalOperationInProgress & kContactSheetBusySorting)) UpdateAll();
+  while ((m_modalOperationInProgress & kContactSheetBusySorting) && FireSortTimer()) {
+  }
+  return true;
 }
 
 // ---- What the model tells the widget ----

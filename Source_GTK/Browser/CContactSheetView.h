@@ -286,8 +286,13 @@ class CContactSheetView : public CThumbnailView,
   // ---- Selection (the model's own commands are reached through Grid()) ----
   void MakeCellVisible(uint32_t visibleCell);
   void SetStatusSelected(uint32_t selected);
-  // Select All also forgets that the user scrolled.
+  // Select All also forgets that the user scrolled; it selects the whole folder.
   void SelectAll();
+  // A folder opened screen first shows only its first screen until the rest is
+  // listed: this lists the rest now and sorts the sheet again at once, so that a
+  // command on all or the selected items acts on the whole folder. False when
+  // nothing waited.
+  bool TakeInWholeFolder();
   // Select by date range, load and save selects (CContactSheetViewSelects.cpp).
   void SelectDateRange();
   void LoadSelection();

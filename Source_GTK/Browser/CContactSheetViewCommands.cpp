@@ -138,7 +138,10 @@ void CContactSheetView::RunSetGPSCoordinates() { Services().SetGPSCoordinates(Ha
 void CContactSheetView::RunImportGPSCoordinates() { Services().ImportGPSCoordinates(Handle()); }
 void CContactSheetView::SetGPSHome() { Services().SetGPSHome(Handle()); }
 
-void CContactSheetView::RunDroplet(const std::string& dropletName) { Commands().SendSelectedToDroplet(dropletName); }
+void CContactSheetView::RunDroplet(const std::string& dropletName) {
+  TakeInWholeFolder();
+  Commands().SendSelectedToDroplet(dropletName);
+}
 
 void CContactSheetView::EditImage() { Commands().EditSelected(); }
 

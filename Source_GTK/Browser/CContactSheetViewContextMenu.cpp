@@ -105,6 +105,8 @@ int CContactSheetView::MenuItemTag(Gtk::MenuItem& item) {
 // ---- Dispatch ----
 
 bool CContactSheetView::PerformMenuAction(const std::string& action, int tag) {
+  // Every command sees the whole folder, never only the first screen of one still opening.
+  TakeInWholeFolder();
   // The select commands are the model's.
   using GridCommand = void (ContactSheetGridModel::*)();
   static const std::map<std::string, GridCommand> grid = {
@@ -534,7 +536,8 @@ bool CContactSheetView::ValidateMenuItem(const std::string& action, bool* checke
 
   if (action == "takeIPTCSnapshot") return NumItemsSelected() == 1;
   if (action == "pasteIPTCSnapshot") return s && HaveIPTCSnapshots();
-  if (action == "selectAll") return NumItemsSelected() < NumItems();
+  if (action == "selectAll")
+    return NumItemsSelected() < NumItems() || (m_pDocument && m_pDocument->FolderOpeningPending());
   if (action == "selectRawPhotos") return shows && !(m_pDocument && m_pDocument->CombinesRawPlusJPEG());
   if (action == "viewCombinedRawPlusJPEG") {
     check(m_pDocument && m_pDocument->CombinesRawPlusJPEG());

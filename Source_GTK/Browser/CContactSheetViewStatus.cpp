@@ -84,6 +84,19 @@ void CContactSheetView::SetStatusSelected(uint32_t selected) {
   else if (selected != 0) size = "Size Info Unavailable";
   else size = "0.0MB";
 
+  if (m_pDocument->FolderOpeningPending()) {
+    // Until the rest of the folder is listed the sheet holds only its first screen,
+    // so none of its counts is the folder's.
+    std::string text = StringPrintf("%lu of the first %lu items selected, %s (listing the rest of the folder…)",
+                                    static_cast<unsigned long>(selected), static_cast<unsigned long>(NumItems()),
+                                    size.c_str());
+    if (selected == 1) {
+      const uint32_t first = FirstSelectedCell();
+      if (first != kNoCell) text += " | " + m_pDocument->ItemDisplayPathToFile(first);
+    }
+    SetStatus(text);
+    return;
+  }
   const int32_t viewType = m_grid.ViewType();
   const char* mode = viewType == kViewTagged ? "Tagged" : viewType == kViewUntagged ? "Untagged" : "All";
   std::string text;

@@ -767,11 +767,17 @@ Glib::RefPtr<Gdk::Pixbuf> ContactSheetWindow::colorClassImageWithColorRef(uint32
 void ContactSheetWindow::onAbout() { s_services->RunAbout(); }
 
 void ContactSheetWindow::onDiscBurn() {
-  if (CContactSheetView* sheet = selectedContactSheetView()) s_services->BurnSelectedPhotosToDisc(*sheet);
+  if (CContactSheetView* sheet = selectedContactSheetView()) {
+    sheet->TakeInWholeFolder();
+    s_services->BurnSelectedPhotosToDisc(*sheet);
+  }
 }
 
 void ContactSheetWindow::onUpload() {
-  if (CContactSheetView* sheet = selectedContactSheetView()) s_services->RunUpload(*sheet);
+  if (CContactSheetView* sheet = selectedContactSheetView()) {
+    sheet->TakeInWholeFolder();
+    s_services->RunUpload(*sheet);
+  }
 }
 
 void ContactSheetWindow::onThumbnailSize() {
@@ -873,7 +879,10 @@ void ContactSheetWindow::toggleColorSpace() {
 }
 
 void ContactSheetWindow::printDocument() {
-  if (CContactSheetView* sheet = selectedContactSheetView()) s_services->PrintContactSheet(*sheet);
+  if (CContactSheetView* sheet = selectedContactSheetView()) {
+    sheet->TakeInWholeFolder();
+    s_services->PrintContactSheet(*sheet);
+  }
 }
 
 void ContactSheetWindow::selectNextTab() {

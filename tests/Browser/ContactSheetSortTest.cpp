@@ -814,6 +814,9 @@ TEST_F(SortRealDocumentTest, AFolderOpenedScreenFirstShowsTheStartOfTheNameOrder
   EXPECT_EQ(staged.NumItems(), 60u);
   ASSERT_TRUE(staged.SetDocumentPath(dir, 40, 60));
   EXPECT_EQ(staged.NumItems(), 48u);
+  // Counted afresh: none of the items of the opening before.
+  EXPECT_EQ(staged.NumOtherItems(), 48u);
+  EXPECT_EQ(staged.NumRAWItems() + staged.NumUnknownItems(), 0u);
   staged.FinishFolderOpeningSoon();
   for (int turn = 0; turn < 100 && staged.FolderOpeningPending(); ++turn) g_main_context_iteration(nullptr, FALSE);
   EXPECT_FALSE(staged.FolderOpeningPending());

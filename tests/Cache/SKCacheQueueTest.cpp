@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <mutex>
 
@@ -515,6 +517,42 @@ TEST_F(SKCacheWithFilesTest, APrefetchReadsTheFirstRecordsByNameUnderAPauseThatL
   EXPECT_FALSE(RecordRead(*cache, files[23]));
   cache->ResumeWorkers(true);
   ASSERT_TRUE(cachetest::WaitFor(*cache, [&] { return RecordRead(*cache, files[23]); }));
+}
+
+// Cancelling a folder's requests takes with it the folder's prefetch that no worker
+// has taken yet, so nothing of the folder is asked for after; cancelling one file's
+// leaves it. Whether it ran is told by its name test, asked for every name it reads.
+TEST_F(SKCacheWithFilesTest, CancellingAFoldersRequestsDropsItsWaitingPrefetch) {
+  const std::string folder = PathUtils::GetParentPath(files[0]);
+  const struct {
+    const char* what;
+    std::string prefix;
+    bool runs;
+  } cases[] = {{"the folder", folder, false}, {"one of its files", files[3], true}};
+  uint32_t cell = 50;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto looked = std::make_shared<std::atomic<int>>(0);
+    cache->SuspendWorkers();
+    cache->PrefetchFolder(PrefetchOf(files[0], 1, [looked](const std::string& name) {
+      ++*looked;
+      return name == "img0.jpg";
+    }));
+    cache->CancelRequests(c.prefix);
+    // A worker takes a waiting prefetch before any request: once this one is taken
+    // and the workers are paused again, a prefetch that was left has run.
+    SKCache::ItemRef item;
+    item.cell = ++cell;
+    cache->RequestImageInfo(string_key(files[23]), item, SKCacheHints::kImageInfo, true);
+    cache->ResumeWorkers();
+    std::vector<SKCache::FinishedRequest> seen;
+    ASSERT_TRUE(cachetest::WaitFor(*cache, [&] {
+      return std::any_of(seen.begin(), seen.end(), [&](const SKCache::FinishedRequest& f) { return f.cell == cell; });
+    }, &seen));
+    cache->SuspendWorkers();
+    EXPECT_EQ(*looked > 0, c.runs) << *looked;
+    cache->ResumeWorkers();
+  }
 }
 
 // New items have the records held for their paths checked against their files again;

@@ -162,16 +162,28 @@ TEST(BadFilesSheet, AFailedDeepReadShowsItsErrorTileAndIsNotReadAgain) {
       EXPECT_NE(std::memcmp(bitmap->pixels, unsupported->pixels, bytes), 0);
     }
 
+    // Until no worker is busy and nothing is queued: all that was asked is done (the
+    // opening's own work too, such as the listing of the folder's names that reads
+    // its first records ahead, which a loaded machine may run this late).
+    auto settled = [&] {
+      return cachetest::WaitFor(cache, [&] {
+        cache.SuspendWorkers();
+        const bool idle = cache.GetQueuedRequestKeys().empty();
+        cache.ResumeWorkers();
+        return idle;
+      });
+    };
+    ASSERT_TRUE(settled());
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
-    // Redraws while the workers have time to take up anything queued.
+    // Redraws, each followed by the workers doing whatever it asked for.
     for (int round = 0; round < 20; ++round) {
       for (uint32_t cell : cells) {
         KIVBitmapBasePtr bitmap = draw(cell);
         ASSERT_TRUE(bitmap && (bitmap->flags & kKIVBitmapIsErrorTile));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_TRUE(settled());
     }
     EXPECT_TRUE(cachetest::WaitFor(cache, [&] { return cache.GetQueuedRequestKeys().empty(); }));
     EXPECT_EQ(OpensSince(watch), 0);
