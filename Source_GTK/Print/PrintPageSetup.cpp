@@ -46,6 +46,11 @@ void KeepPrintInfo(GtkPageSetup* setup, GtkPrintSettings* settings) {
   }
 }
 
+void ForgetPrintSessionSettings() {
+  if (s_settings) g_object_unref(s_settings);
+  s_settings = nullptr;
+}
+
 void PageSetupImageableSize(GtkPageSetup* setup, double* width, double* height) {
   // The page width and height already leave out the margins.
   if (width) *width = setup ? gtk_page_setup_get_page_width(setup, GTK_UNIT_POINTS) : 0;

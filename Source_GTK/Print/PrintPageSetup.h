@@ -18,5 +18,8 @@ GtkPageSetup* PrintPageSetup();
 GtkPrintSettings* PrintSessionSettings();
 // Keeps what the print dialog ended with (null keeps the current one).
 void KeepPrintInfo(GtkPageSetup* setup, GtkPrintSettings* settings);
+// Drops the print settings kept for the session (the printer, the file printed
+// to): the next print dialog starts as a new program's does.
+void ForgetPrintSessionSettings();
 // The imageable area of a page setup in points: the paper less its margins.
 void PageSetupImageableSize(GtkPageSetup* setup, double* width, double* height);

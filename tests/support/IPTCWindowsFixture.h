@@ -1,47 +1,25 @@
 // The shell's browser with what the IPTC windows need installed as the program's
 // start-up installs it (the variables, the IPTC dialogs and their windows, the
 // stationery lists, the sequence), on preferences no earlier case has touched: the
-// pad, its ticked rows and the other stored settings are preferences.
+// pad, its ticked rows and the other stored settings are preferences. TearDown
+// stores and lets go of the lists.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
-#include "IPTCDialogs/IPTCDialogsInstall.h"
-#include "IPTCDialogs/IPTCFieldSets.h"
-#include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
-#include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
-#include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
-#include "Variables/CSequence.h"
-#include "Variables/ExpandVariables.h"
-#include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
-#include "tests/support/PrefsTestSupport.h"
-#include "tests/support/ProgramServiceOverride.h"
-#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/ProgramWalkFixture.h"
 
 namespace sktest {
 
-class IPTCWindowsFixture : public ShellBrowserFixture {
+class IPTCWindowsFixture : public ProgramWalkFixture {
  protected:
-  void SetUp() override {
-    StartWithoutPreferences();
-    ShellBrowserFixture::SetUp();
-    sktest::UseVariablesEngine();
-    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    IPTCDialogsInstall();
-    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
-    IPTCDialogsWindowsInstall();
-    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
-    CPreferences::GetPreferences();
-    CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    CSequence::InitGlobalSequence();
-  }
+  IPTCWindowsFixture() : ProgramWalkFixture({.iptcWindows = true}) {}
 
   // Opens the window's Image > IPTC Stationery Pad… and runs `action` on the pad.
   static void RunPad(ContactSheetWindow* window,

@@ -241,28 +241,40 @@ inline bool ChoosePreferences(const std::vector<PreferenceChoice>& choices, std:
                              [&] { return shown && SKModal::Depth() == 0; }, 60, where);
 }
 
-// Answers the question box in front with the keyboard: Tab until the focus ring is
-// on `button` ("" leaves the focus where the question put it), then `key`; the box
-// must go. The words the box asked.
+// Answers the question window in front with the keyboard: Tab until the focus ring
+// is on `button` ("" leaves the focus where the question put it), then `key`; the
+// window's modal session must end.
+inline void PressWithKeys(Gtk::Window& box, const std::string& button, const std::string& key,
+                          std::source_location where = std::source_location::current()) {
+  // A window that has just shown takes the focus only once the X server has mapped
+  // it, which may come after the toolkit shows it: the focus is given until it holds.
+  for (int attempt = 0; attempt < 20 && !box.is_active(); ++attempt) {
+    sktest::Xdotool({"windowfocus", sktest::XidOf(box)}, 0, where);
+    sktest::WaitForStep("PressWithKeys (the question in front)", [&] { return box.is_active(); }, 1, where);
+  }
+  EXPECT_TRUE(box.is_active()) << "the question never had the keyboard";
+  sktest::PumpEvents(200);
+  if (!button.empty()) {
+    Gtk::Button* wanted = sktest::FindButton(&box, button);
+    EXPECT_NE(wanted, nullptr) << button;
+    if (!wanted) return;
+    for (int tabs = 0; tabs < 6 && box.get_focus() != wanted; ++tabs) sktest::Xdotool({"key", "Tab"}, 150, where);
+    EXPECT_EQ(box.get_focus(), wanted) << "Tab never reached " << button;
+  }
+  sktest::Xdotool({"key", key}, 100, where);
+  EXPECT_TRUE(sktest::WaitForStep("PressWithKeys (the question gone)", [&] { return !SKModal::IsRunningFor(&box); },
+                                  10, where))
+      << "the question stays after " << key;
+}
+
+// The same for a question box of the program's message boxes; the words it asked.
 inline std::string AnswerWithKeys(Gtk::Window& box, const std::string& button, const std::string& key,
                                   std::source_location where = std::source_location::current()) {
   auto* alert = dynamic_cast<Gtk::MessageDialog*>(&box);
   EXPECT_NE(alert, nullptr) << box.get_title();
   if (!alert) return "";
   const std::string asked = alert->property_secondary_text().get_value();
-  sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(box)}, 200, where);
-  EXPECT_TRUE(sktest::WaitForStep("AnswerWithKeys (the question in front)", [&] { return box.is_active(); }, 10, where));
-  if (!button.empty()) {
-    Gtk::Button* wanted = sktest::FindButton(&box, button);
-    EXPECT_NE(wanted, nullptr) << button;
-    if (!wanted) return asked;
-    for (int tabs = 0; tabs < 6 && box.get_focus() != wanted; ++tabs) sktest::Xdotool({"key", "Tab"}, 150, where);
-    EXPECT_EQ(box.get_focus(), wanted) << "Tab never reached " << button;
-  }
-  sktest::Xdotool({"key", key}, 100, where);
-  EXPECT_TRUE(sktest::WaitForStep("AnswerWithKeys (the question gone)", [&] { return !SKModal::IsRunningFor(&box); },
-                                  10, where))
-      << "the question stays after " << key;
+  PressWithKeys(box, button, key, where);
   return asked;
 }
 

@@ -22,6 +22,7 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Print/PrintPageSetup.h"
 #include "Source_GTK/Shell/CSKDocumentController.h"
 #include "Source_GTK/Shell/ShellBrowserAdapter.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
@@ -68,6 +69,9 @@ class ShellBrowserFixture : public ::testing::Test, public GtkReady {
       SKCacheSetDiskStoreFactory(nullptr);
       CThumbfileCache::DeleteThumbfileCache();
     }
+    // The printer and file a case printed to are the session's: the next case's
+    // print dialog starts as a new program's does.
+    ForgetPrintSessionSettings();
   }
   // Opt-in, after SetUp: the 0.1-s application timer as start-up runs it, which
   // hands the image cache's finished work to the documents and asks for more (the

@@ -55,9 +55,7 @@
 #include "VariablesEngineSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
-#include "tests/support/PrefsTestSupport.h"
-#include "tests/support/ProgramServiceOverride.h"
-#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/ProgramWalkFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -241,29 +239,18 @@ bool PaletteVisible() {
 
 }  // namespace
 
-class DialogLayoutWalkTest : public sktest::ShellBrowserFixture {
+class DialogLayoutWalkTest : public sktest::ProgramWalkFixture {
  protected:
+  // As start-up does: the fields' pop-ups open the keywords dialog.
+  DialogLayoutWalkTest() : ProgramWalkFixture({.iptcWindows = true, .pickListDialogs = true}) {}
   void SetUp() override {
-    sktest::StartWithoutPreferences();
-    ShellBrowserFixture::SetUp();
-    sktest::UseVariablesEngine();
-    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    IPTCDialogsInstall();
-    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
-    IPTCDialogsWindowsInstall();
-    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
-    // As start-up does: the fields' pop-ups open the keywords dialog.
-    sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, &IPTCListEditorDialogs());
-    CPreferences::GetPreferences();
-    CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    CSequence::InitGlobalSequence();
+    ProgramWalkFixture::SetUp();
     // The caret does not blink between the screenshot and the drawing.
     g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
   }
   void TearDown() override {
     if (VariablesPaletteController* palette = VariablesPaletteController::Shared()) palette->WindowShouldClose();
-    CIPTCStationeryLists::SaveAndRelease();
-    ShellBrowserFixture::TearDown();
+    ProgramWalkFixture::TearDown();
   }
 
   bool OpenFolder() {
@@ -301,9 +288,6 @@ class DialogLayoutWalkTest : public sktest::ShellBrowserFixture {
   }
 
   std::string folder;
-  CSKDoc* doc = nullptr;
-  ContactSheetWindow* window = nullptr;
-  CContactSheetView* sheet = nullptr;
 };
 
 TEST_F(DialogLayoutWalkTest, IPTCInfoFillsItsWindowWithNothingOverAnother) {

@@ -64,8 +64,7 @@ class IIMLengthWalkTest : public sktest::IPTCWindowsFixture {
  protected:
   void TearDown() override {
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
-    CIPTCStationeryLists::SaveAndRelease();
-    ShellBrowserFixture::TearDown();
+    IPTCWindowsFixture::TearDown();
   }
 
   // "I" on the selected photo opens IPTC Info; `action` runs while it is up.
@@ -82,15 +81,12 @@ class IIMLengthWalkTest : public sktest::IPTCWindowsFixture {
     sktest::PressKey(*window, GDK_KEY_i);
     return shown;
   }
-
-  ContactSheetWindow* window = nullptr;
 };
 
 TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) {
   SK_SKIP_WITHOUT_PEERS();
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   std::string folder;
-  CSKDoc* doc = nullptr;
   CContactSheetView* sheet = OpenPhotoCopies({"Nikon_D90.jpg"}, "iimlength", folder, doc, window);
   ASSERT_NE(sheet, nullptr) << sktest::LastMissingTestData();
   const std::string photo = folder + "/Nikon_D90.jpg";

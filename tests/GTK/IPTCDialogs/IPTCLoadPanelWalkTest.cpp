@@ -88,8 +88,7 @@ class IPTCLoadPanelWalkTest : public sktest::IPTCWindowsFixture {
  protected:
   void TearDown() override {
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
-    CIPTCStationeryLists::SaveAndRelease();
-    ShellBrowserFixture::TearDown();
+    IPTCWindowsFixture::TearDown();
   }
 
   // Opens a folder holding one sample photo in the browser and waits for its cell.
@@ -106,9 +105,6 @@ class IPTCLoadPanelWalkTest : public sktest::IPTCWindowsFixture {
   }
 
   std::string folder;
-  CSKDoc* doc = nullptr;
-  ContactSheetWindow* window = nullptr;
-  CContactSheetView* sheet = nullptr;
 };
 
 TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {

@@ -172,8 +172,7 @@ class IPTCWindowsWalkTest : public sktest::IPTCWindowsFixture {
  protected:
   void TearDown() override {
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
-    CIPTCStationeryLists::SaveAndRelease();
-    ShellBrowserFixture::TearDown();
+    IPTCWindowsFixture::TearDown();
   }
 
   // Copies the two sample photos (the first with a voice note beside it when
@@ -225,9 +224,6 @@ class IPTCWindowsWalkTest : public sktest::IPTCWindowsFixture {
   }
 
   std::string folder, first, second;
-  CSKDoc* doc = nullptr;
-  ContactSheetWindow* window = nullptr;
-  CContactSheetView* sheet = nullptr;
 };
 
 TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {

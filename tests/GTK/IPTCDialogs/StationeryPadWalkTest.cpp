@@ -122,8 +122,7 @@ class StationeryPadWalkTest : public sktest::IPTCWindowsFixture {
   void TearDown() override {
     m_watch.disconnect();
     m_questions.disconnect();
-    CIPTCStationeryLists::SaveAndRelease();
-    ShellBrowserFixture::TearDown();
+    IPTCWindowsFixture::TearDown();
   }
 
   // Answers every question box that shows (a modal window above the pad) with the
@@ -197,9 +196,6 @@ class StationeryPadWalkTest : public sktest::IPTCWindowsFixture {
 
   std::vector<std::string> asked;
   std::string folder;
-  CSKDoc* doc = nullptr;
-  ContactSheetWindow* window = nullptr;
-  CContactSheetView* sheet = nullptr;
 
  private:
   sigc::connection m_watch, m_questions;

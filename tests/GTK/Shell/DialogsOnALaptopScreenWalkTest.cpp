@@ -5,7 +5,9 @@
 // (a window without one closes by its key, a panel by its menu item), and the
 // dialogs that lay out their controls by hand (the template upload dialogs) must
 // show no two controls overlapping and no label cut. One table of
-// dialogs, one check over all of them: a case names every fault it finds.
+// dialogs, one check over all of them: a case names every fault it finds. The
+// replace question comes as it does to a user, at a photo dragged onto a folder
+// that holds one of the same name, and its buttons are answered with the keys.
 // The leak checker takes stacks by the frame pointers (many large windows), as the
 // day's walks do; their stacks end inside the libraries that keep none, so what the
 // process keeps to its end is named there: GLib's quarks and GIO's tables, and the
@@ -24,6 +26,7 @@
 #include <gtkmm/menuitem.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,6 +45,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/FindReplace/ClassicFindPanels.h"
 #include "Source_GTK/FindReplace/CustomFindPanels.h"
+#include "Source_GTK/Framework/SKTabBar.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
@@ -56,9 +60,11 @@
 #include "tests/support/DialogFitSupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/PhotoDragSupport.h"
 #include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
+#include "tests/support/ProgramWalkFixture.h"
 #include "tests/support/SecretServiceSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TemplateUploadTestSupport.h"
@@ -204,29 +210,24 @@ const std::vector<DialogCase>& Dialogs() {
   return table;
 }
 
-class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
+class DialogsOnALaptopScreenWalk : public sktest::ProgramWalkFixture {
  protected:
+  // What the program's start-up installs.
+  DialogsOnALaptopScreenWalk()
+      : ProgramWalkFixture({.programs = {"xdotool"},
+                            .display = true,
+                            .diskCache = true,
+                            .iptcWindows = true,
+                            .pickListDialogs = true,
+                            .preview = true,
+                            .ingest = true}) {}
   void SetUp() override {
-    for (const char* tool : {"xdotool"})
-      if (!sktest::HaveProgram(tool)) SK_MISSING(std::string("the program ") + tool);
-    SK_SKIP_WITHOUT_DISPLAY();
     if (const std::string missing = sktest::SecretService::MissingProgram(); !missing.empty())
       SK_MISSING("the program " << missing);
     keyring.emplace(sktest::SecretService::Mode::kUnlocked);
     ASSERT_TRUE(keyring->ok()) << keyring->error();
-    sktest::StartWithoutPreferences();
-    ShellBrowserFixture::SetUp();
-    // What the program's start-up installs.
-    MakeFolderPath(GetDiskCacheFolder());
-    SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
-    sktest::UseVariablesEngine();
-    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    IPTCDialogsInstall();
-    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
-    IPTCDialogsWindowsInstall();
-    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
-    sktest::SetProgramService(&ProgramServices::iptcPickListDialogs, &IPTCListEditorDialogs());
-    InstallPreviewWindow();
+    ProgramWalkFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     InstallFindReplacePanels({});
     // A disc drive of the test's own, which writes disc images into a folder.
     setenv("SKARDA_BURN_IMAGE_DIR", sktest::MakeTempDir("laptop-burn").c_str(), 1);
@@ -234,13 +235,9 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
     InstallPhotoOutput();
     AddDiscBurnerMenus(sheetMenus);
     sktest::SetProgramService(&ProgramServices::contactSheetMenus, &sheetMenus);
-    CPreferences::GetPreferences();
     // The GPS windows' map tiles come from a port of this machine where nothing
     // listens: their layout needs no tiles, and the walk never reaches the network.
     CPreferences::GetPreferences()->SetString("GPSMapTileServer", "http://127.0.0.1:9/{z}/{x}/{y}.png");
-    CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    CSequence::InitGlobalSequence();
-    GetShellServices().InitializeIngest();
     ASSERT_EQ(sktest::StartTemplateUploads(), "");
     sktest::SetProgramService(&ProgramServices::timerHooks, &UpdateCheck::ApplicationTimerHooks());
     // The program's look, as start-up applies it.
@@ -249,15 +246,8 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
     StartApplicationTimer();
   }
   void TearDown() override {
-    m_watch.disconnect();
-    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
-    sktest::PumpEvents(50);
-    PreviewWindowController::DeleteShared();
     sktest::StopTemplateUploads();
-    CloseAllWindows();
-    GetShellServices().DestroyIngestTasks();
-    GetShellServices().TerminateIngest();
-    CIPTCStationeryLists::SaveAndRelease();
+    StopProgramParts();
     DeleteCustomFindPanels();
     DeleteClassicFindPanels();
     sktest::SetProgramService(&ProgramServices::contactSheetMenus, nullptr);
@@ -279,11 +269,6 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
     ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == 3; }, 60));
     sheet->SelectAll();
     sktest::PumpEvents(100);
-  }
-  void FocusBrowser() {
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)});
-    ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
-    sheet->SetFocus();
   }
 
   static Gtk::Window* ShownWindow(const std::string& title, Gtk::Window* besides) {
@@ -389,19 +374,9 @@ class DialogsOnALaptopScreenWalk : public sktest::ShellBrowserFixture {
     }
   }
 
-  void WatchTheStep() {
-    sktest::RestartWatchdog();
-    m_watch.disconnect();
-    m_watch = WatchModalWindows(150);
-  }
-
   std::optional<sktest::SecretService> keyring;
   ContactSheetContextMenuServices sheetMenus;
   std::string folder;
-  CSKDoc* doc = nullptr;
-  ContactSheetWindow* window = nullptr;
-  CContactSheetView* sheet = nullptr;
-  sigc::connection m_watch;
 };
 
 // The display's one screen.
@@ -418,6 +393,89 @@ TEST_F(DialogsOnALaptopScreenWalk, TheScreenIsALaptops) {
   EXPECT_EQ(screen.height, kScreenHeight);
 }
 
+// The replace question as a user meets it: a photo dragged onto another tab's label,
+// whose folder holds a photo of the same name. The question must fit the screen,
+// name the photo, and do what the button says that the keys reach (Tab until the
+// focus ring is on it, then the key; the focus left where the question put it is
+// the default button, Replace): the photo moved over the other, or both kept.
+TEST_F(DialogsOnALaptopScreenWalk, TheReplaceQuestionFitsAndItsButtonsDoWhatTheySay) {
+  namespace fs = std::filesystem;
+  const struct Row {
+    const char* button;
+    const char* key;
+    bool replaced;
+  } rows[] = {
+      {"Replace", "Return", true}, {"Don't Replace", "Return", false}, {"Stop", "Return", false},
+      {"", "Return", true},        {"Don't Replace", "space", false},  {"Stop", "space", false},
+  };
+  constexpr size_t kRows = sizeof rows / sizeof rows[0];
+  const std::string mine = sktest::TestDataPath("jpeg/exif/Nikon_E950_exif-org.jpg");
+  const std::string theirs = sktest::TestDataPath("jpeg/exif/Olympus_E-P3.jpg");
+  if (mine.empty() || theirs.empty()) SK_MISSING_TESTDATA();
+  // "Pier N.jpg" of each row in both folders, with other bytes in each.
+  const std::string root = sktest::MakeTempDir("laptop-replace");
+  const std::string from = root + "/Today", onto = root + "/Archive";
+  fs::create_directories(from);
+  fs::create_directories(onto);
+  auto name = [](size_t row) { return "Pier " + std::to_string(row + 1) + ".jpg"; };
+  for (size_t row = 0; row < kRows; ++row) {
+    fs::copy_file(mine, from + "/" + name(row));
+    fs::copy_file(theirs, onto + "/" + name(row));
+  }
+  CSKDoc* archive = controller.NewDocumentFromPath(onto, nullptr);
+  ASSERT_NE(archive, nullptr);
+  doc = controller.NewDocumentFromPath(from, nullptr);
+  ASSERT_NE(doc, nullptr);
+  window = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(window, nullptr);
+  ContactSheetWindowController* tabs = window->windowController();
+  ASSERT_EQ(tabs->numberOfTabs(), 2);
+  CContactSheetView* archiveSheet = tabs->viewAtIndex(0);
+  sheet = tabs->viewAtIndex(1);
+  ASSERT_EQ(window->selectedContactSheetView(), sheet);
+  ASSERT_TRUE(sktest::MoveWindowTo(*window, 0, 0));
+  ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && sheet->GetNumItems() == kRows; }, 60));
+  const std::string mineBytes = sktest::ReadFile(mine), theirBytes = sktest::ReadFile(theirs);
+  for (size_t row = 0; row < kRows; ++row) {
+    const Row& r = rows[row];
+    SCOPED_TRACE(std::string(r.button[0] ? r.button : "(the focus where the question put it)") + ", " + r.key);
+    WatchTheStep(150);
+    FocusBrowser();
+    ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && !archiveSheet->IsBusy(); }, 30));
+    // The photo alone is selected, as the user clicks it, then dragged onto the tab.
+    const auto photo = sktest::PhotoPoint(*sheet, name(row));
+    sktest::Xdotool({"mousemove", "--sync", std::to_string(photo.first), std::to_string(photo.second)}, 50);
+    sktest::Xdotool({"click", "1"}, 200);
+    ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1; }, 5));
+    bool asked = false;
+    std::string words;
+    sktest::WhenModal([&](Gtk::Window& box) {
+      asked = true;
+      sktest::WaitFor([&] { return box.get_window() && box.get_window()->is_viewable(); }, 10);
+      sktest::PumpEvents(300);
+      for (const std::string& f : sktest::DialogFitFaults(box, kScreenWidth, kWorkAreaHeight))
+        ADD_FAILURE() << f;
+      std::vector<Gtk::Label*> labels;
+      sktest::CollectWidgets(&box, labels);
+      for (Gtk::Label* l : labels)
+        if (l->get_text().find("already exists") != Glib::ustring::npos) words = l->get_text();
+      PressWithKeys(box, r.button, r.key);
+    });
+    sktest::DragTo(photo, sktest::MiddleOf(*SKTabBar::CellOf(window->tabView(), *archiveSheet)), false);
+    ASSERT_TRUE(WaitFor([&] { return asked && SKModal::Depth() == 0; }, 60)) << "no replace question came and went";
+    EXPECT_NE(words.find("\"" + name(row) + "\""), std::string::npos) << words;
+    const std::string source = from + "/" + name(row), target = onto + "/" + name(row);
+    if (r.replaced) {
+      EXPECT_TRUE(WaitFor([&] { return !fs::exists(source) && sktest::ReadFile(target) == mineBytes; }, 30))
+          << "the photo was not moved over the other";
+    } else {
+      sktest::PumpEvents(500);
+      EXPECT_TRUE(sktest::ReadFile(source) == mineBytes) << "the dragged photo changed";
+      EXPECT_TRUE(sktest::ReadFile(target) == theirBytes) << "the photo of the same name changed";
+    }
+  }
+}
+
 class EveryDialog : public DialogsOnALaptopScreenWalk, public testing::WithParamInterface<size_t> {};
 
 TEST_P(EveryDialog, FitsTheScreenAndItsButtonsTakeAClick) {
@@ -426,7 +484,7 @@ TEST_P(EveryDialog, FitsTheScreenAndItsButtonsTakeAClick) {
   ASSERT_EQ(screen.height, kScreenHeight);
   OpenThePhotos();
   const DialogCase& c = Dialogs()[GetParam()];
-  WatchTheStep();
+  WatchTheStep(150);
   std::vector<std::string> faults;
   Walk(c, 0, *window, faults);
   std::string all;

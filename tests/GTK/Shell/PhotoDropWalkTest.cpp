@@ -19,12 +19,16 @@
 #include "Source_GTK/Framework/SKTabBar.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "tests/support/PhotoDragSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using sktest::DragTo;
+using sktest::MiddleOf;
+using sktest::PhotoPoint;
 
 // The windows the X server shows that no window manager places (menus, tooltips,
 // drag images) and that draw on the screen, as "id WxH at X,Y", read from the
@@ -93,49 +97,6 @@ class PhotoDropWalkTest : public sktest::ShellBrowserFixture {
     CSKDoc* doc = controller.NewDocumentFromPath(folder, nullptr);
     sktest::PumpEvents(50);
     return doc;
-  }
-  // The screen point of the middle of the widget.
-  static std::pair<int, int> MiddleOf(Gtk::Widget& widget) {
-    int x = 0, y = 0;
-    EXPECT_TRUE(
-        sktest::ScreenPointOf(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y));
-    return {x, y};
-  }
-  // The screen point of the middle of the photo's thumbnail.
-  static std::pair<int, int> PhotoPoint(CContactSheetView& sheet, const std::string& name) {
-    for (uint32_t v = 0; v < sheet.GetNumItems(); ++v) {
-      if (sheet.Document()->ItemName(sheet.VisibleCellToDocumentCell(v)) != name) continue;
-      _UnsRect r;
-      sheet.DrawingRectForCell(&r, v);
-      int x = 0, y = 0;
-      EXPECT_TRUE(sktest::ScreenPointOf(sheet.DrawingArea(), static_cast<int>((r.left + r.right) / 2),
-                                        static_cast<int>(r.top + sheet.ThumbSize() / 2), x, y));
-      return {x, y};
-    }
-    ADD_FAILURE() << name << " is not in the sheet";
-    return {0, 0};
-  }
-  // Presses on the photo, moves in steps to the point (Ctrl held from the third step
-  // when asked) and lets go there. The first steps stay on the photo, as a hand's
-  // do: the grid starts a drag only from a move over a photo.
-  static void DragTo(std::pair<int, int> from, std::pair<int, int> to, bool ctrl) {
-    sktest::Xdotool({"mousemove", "--sync", std::to_string(from.first), std::to_string(from.second)}, 100);
-    sktest::Xdotool({"mousedown", "1"}, 100);
-    for (int nudge : {3, 8})
-      sktest::Xdotool({"mousemove", std::to_string(from.first + (to.first > from.first ? nudge : -nudge)),
-                       std::to_string(from.second)},
-                      60);
-    constexpr int kSteps = 12;
-    for (int step = 1; step <= kSteps; ++step) {
-      const int x = from.first + (to.first - from.first) * step / kSteps;
-      const int y = from.second + (to.second - from.second) * step / kSteps;
-      sktest::Xdotool({"mousemove", std::to_string(x), std::to_string(y)}, 60);
-      if (ctrl && step == 3) sktest::Xdotool({"keydown", "ctrl"}, 60);
-    }
-    // A last small move over the target lets it answer before the release.
-    sktest::Xdotool({"mousemove", std::to_string(to.first + 2), std::to_string(to.second)}, 150);
-    sktest::Xdotool({"mouseup", "1"}, 100);
-    if (ctrl) sktest::Xdotool({"keyup", "ctrl"}, 50);
   }
   // The screen point of the navigator's row for the folder of the volume.
   static std::pair<int, int> NavigatorRowPoint(ContactSheetWindow& window, const std::string& name) {

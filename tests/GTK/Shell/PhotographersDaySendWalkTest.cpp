@@ -53,7 +53,7 @@
 #include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
-#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/ProgramWalkFixture.h"
 #include "tests/support/WaitedInput.h"
 
 namespace {
@@ -114,29 +114,24 @@ std::pair<int, int> PixelSize(const std::string& path) {
   return {w, h};
 }
 
-class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
+class PhotographersDaySendWalk : public sktest::ProgramWalkFixture {
  protected:
+  // What the program's start-up installs for the commands of the day.
+  PhotographersDaySendWalk()
+      : ProgramWalkFixture({.programs = {"xdotool", "exiftool", "identify"},
+                            .display = true,
+                            .diskCache = true,
+                            .preview = true,
+                            .ingest = true}) {}
   void SetUp() override {
-    for (const char* tool : {"xdotool", "exiftool", "identify"})
-      if (!sktest::HaveProgram(tool)) SK_MISSING(std::string("the program ") + tool);
-    SK_SKIP_WITHOUT_DISPLAY();
-    sktest::StartWithoutPreferences();
-    ShellBrowserFixture::SetUp();
-    // What the program's start-up installs for the commands of the day.
-    MakeFolderPath(GetDiskCacheFolder());
-    SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
-    sktest::UseVariablesEngine();
-    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    InstallPreviewWindow();
+    ProgramWalkFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     InstallPhotoOutput();
     sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
     InstallMetadataSearch();
     InstallSearchPanel(OpenSearchQueryInDocument);
     sktest::SetProgramService(&ProgramServices::navigatorPanes, &SearchPanelPaneServices());
-    CPreferences::GetPreferences();
     SetLoadIPTCForImageFunction(&LoadIPTC);
-    CSequence::InitGlobalSequence();
-    GetShellServices().InitializeIngest();
     m_savedSaveAs = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
     GetSaveAsSettings().openDestination = false;
@@ -155,16 +150,10 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     }
   }
   void TearDown() override {
-    m_watch.disconnect();
     IngestCopyThread::WaitForAllThreads();
     CCachedImageSetServices(&GetIngestCopyServices());
-    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
-    sktest::PumpEvents(50);
-    PreviewWindowController::DeleteShared();
     SearchPanelController::DestroyShared();
-    CloseAllWindows();
-    GetShellServices().DestroyIngestTasks();
-    GetShellServices().TerminateIngest();
+    StopProgramParts();
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     GetSaveAsSettings() = m_savedSaveAs;
     CPreferences::GetPreferences()->DeleteValue("SearchScopeFolders");
@@ -181,12 +170,6 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
   void CropInThePreview();
   void SaveTwoPhotosAs1024PixelJPEGs();
   void DigitsRateAfterARestart();
-  // A modal window still open two minutes into a step fails it and closes.
-  void WatchTheStep() {
-    sktest::RestartWatchdog();
-    m_watch.disconnect();
-    m_watch = WatchModalWindows(120);
-  }
 
  protected:
   std::string Photo(const char* name) { return shoot + "/" + name; }
@@ -222,13 +205,6 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
     ASSERT_TRUE(WaitFor(selected, 10))
         << sheet->NumItemsSelected() << " selected, the first "
         << (sheet->FirstSelectedCell() == kNoCell ? std::string("none") : doc->ItemName(sheet->FirstSelectedCell()));
-  }
-  void FocusBrowser() {
-    // (With the usual pause: the sheet let a click straight after the window came
-    // back to the front go by unseen.)
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)});
-    ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
-    sheet->SetFocus();
   }
   // Opens the folder as the program's start-up does with a folder named on its
   // command line; the window and its front sheet once every photo is in.
@@ -291,15 +267,11 @@ class PhotographersDaySendWalk : public sktest::ShellBrowserFixture {
   }
 
   std::string root, shoot, card, dest;
-  CSKDoc* doc = nullptr;
-  ContactSheetWindow* window = nullptr;
-  CContactSheetView* sheet = nullptr;
   double cropWidth = 0, cropHeight = 0;  // the stored crop, as parts of the photo
 
  private:
   sktest::AnsweringBoxes m_boxes;
   SaveAsSettings m_savedSaveAs;
-  sigc::connection m_watch;
 };
 
 // 0. The day's folder of photos is open in a browser window.
@@ -762,7 +734,8 @@ TEST_F(PhotographersDaySendWalk, FromTheCardToPhotosSentAndRatedAfterARestart) {
                     &PhotographersDaySendWalk::SaveTwoPhotosAs1024PixelJPEGs,
                     &PhotographersDaySendWalk::RenameThenClassAndUndoTheClass,
                     &PhotographersDaySendWalk::DigitsRateAfterARestart}) {
-    WatchTheStep();
+    // A modal window still open two minutes into a step fails it and closes.
+    WatchTheStep(120);
     (this->*step)();
     if (HasFatalFailure()) return;
   }

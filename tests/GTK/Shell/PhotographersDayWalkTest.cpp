@@ -2,7 +2,8 @@
 // captioned and sent photos: open the folder, sort by capture time, rate, tag and
 // colour-class with keys, preview and zoom, caption in IPTC Info (and No, reached
 // with Tab, at its question keeps the photo), a Stationery Pad with variables over
-// ten photos, a contact sheet printed to a PDF file, a web gallery, photos another
+// ten photos, a contact sheet printed to a PDF file, a web gallery of the picked
+// photos that leaves out and names the one it cannot draw, photos another
 // program adds that show on coming back to the front and at Refresh, and two
 // preferences that hold after a restart. Pointer and keys come
 // through the X server (xdotool); exiftool reads the files back. Each step is one
@@ -28,6 +29,7 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/treeview.h>
 
@@ -35,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,7 +70,7 @@
 #include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
-#include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/ProgramWalkFixture.h"
 #include "tests/support/TemplateUploadTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -120,25 +123,17 @@ int PdfPages(const std::string& pdf) {
   return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
-class PhotographersDayWalk : public sktest::ShellBrowserFixture {
+class PhotographersDayWalk : public sktest::ProgramWalkFixture {
  protected:
+  // What the program's start-up installs for the commands of the day.
+  PhotographersDayWalk()
+      : ProgramWalkFixture({.programs = {"xdotool", "exiftool", "pdfinfo"},
+                            .display = true,
+                            .iptcWindows = true,
+                            .preview = true}) {}
   void SetUp() override {
-    for (const char* tool : {"xdotool", "exiftool", "pdfinfo"})
-      if (!sktest::HaveProgram(tool)) SK_MISSING(std::string("the program ") + tool);
-    SK_SKIP_WITHOUT_DISPLAY();
-    sktest::StartWithoutPreferences();
-    ShellBrowserFixture::SetUp();
-    // What the program's start-up installs for the commands of the day.
-    sktest::UseVariablesEngine();
-    sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    IPTCDialogsInstall();
-    sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
-    IPTCDialogsWindowsInstall();
-    sktest::SetProgramService(&ProgramServices::iptcDialogWindows, &IPTCDialogGtkWindows());
-    InstallPreviewWindow();
-    CPreferences::GetPreferences();
-    CIPTCStationeryLists::InitializeIPTCStationeryLists();
-    CSequence::InitGlobalSequence();
+    ProgramWalkFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(sktest::StartTemplateUploads(), "");
     // The timer commits the settings as the program's does, so another start reads them.
     sktest::SetProgramService(&ProgramServices::timerHooks, &UpdateCheck::ApplicationTimerHooks());
@@ -146,14 +141,9 @@ class PhotographersDayWalk : public sktest::ShellBrowserFixture {
     MakeCard();
   }
   void TearDown() override {
-    m_watch.disconnect();
-    if (PreviewWindowController::Exists()) PreviewWindowController::SharedPreviewWindowController().PerformClose();
-    sktest::PumpEvents(50);
-    PreviewWindowController::DeleteShared();
     PrintSettingsDialogController::SetExportFileName("");
     sktest::StopTemplateUploads();
-    CIPTCStationeryLists::SaveAndRelease();
-    ShellBrowserFixture::TearDown();
+    ProgramWalkFixture::TearDown();
     if (m_restarted > 0) {
       kill(m_restarted, SIGTERM);
       int status = 0;
@@ -207,11 +197,6 @@ class PhotographersDayWalk : public sktest::ShellBrowserFixture {
     }
   }
   std::string Status() { return window->statusText().get_text(); }
-  void FocusBrowser() {
-    sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)});
-    ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
-    sheet->SetFocus();
-  }
 
   // ---- The steps of the day ----
  public:
@@ -226,24 +211,12 @@ class PhotographersDayWalk : public sktest::ShellBrowserFixture {
   void ExportAWebGallery();
   void NewPhotosShowOnComingBackAndOnRefresh();
   void PreferencesHoldAfterARestart();
-  // A modal window still open two minutes into a step fails it and closes.
-  void WatchTheStep() {
-    sktest::RestartWatchdog();
-    m_watch.disconnect();
-    m_watch = WatchModalWindows(120);
-  }
 
  protected:
   std::string folder;
   std::vector<std::string> photos;  // the JPEGs every step may write
   std::map<std::string, std::string> captureTimes;
-  CSKDoc* doc = nullptr;
-  ContactSheetWindow* window = nullptr;
-  CContactSheetView* sheet = nullptr;
   pid_t m_restarted = -1;
-
- private:
-  sigc::connection m_watch;
 };
 
 // 1. The program opens the card's folder: a browser window named after it shows
@@ -526,8 +499,16 @@ void PhotographersDayWalk::PrintAContactSheetToPDF() {
                           },
                           30);
                sktest::ClickWidget(*file);
-               ASSERT_TRUE(WaitFor([&] { return chosen && file->get_label().find("contact sheet.pdf") != Glib::ustring::npos; }, 30))
-                   << file->get_label();
+               // The button shows the end of the chosen path: the new file's, not one
+               // printed to before.
+               auto showsTheNewFile = [&] {
+                 std::string shown = file->get_label();
+                 if (shown.rfind("...", 0) == 0) shown.erase(0, 3);
+                 return shown.size() > 4 && pdf.size() >= shown.size() &&
+                        pdf.compare(pdf.size() - shown.size(), shown.size(), shown) == 0;
+               };
+               ASSERT_TRUE(WaitFor([&] { return chosen && showsTheNewFile(); }, 30))
+                   << file->get_label() << " (chosen " << pdf << ")";
                Gtk::Button* print = Find<Gtk::Button>(&dialog, [](Gtk::Button& b) {
                  return b.get_mapped() && (b.get_label() == "_Print" || b.get_label() == "Print");
                });
@@ -562,11 +543,37 @@ void PhotographersDayWalk::PrintAContactSheetToPDF() {
   FocusBrowser();
 }
 
-// 8. File > Export Web Gallery… with the "Basic" template into a new folder: the
-// index page and the photos' pages and images are there.
+// 8. The ten photos picked with Ctrl-clicks, a damaged JPEG the program draws what
+// it can of and a raw file cut short that it cannot draw at all, then File > Export
+// Web Gallery… with the "Basic" template into a new folder: the gallery is whole
+// (its index page links each photo's page and thumbnail, each page shows its image
+// and names its photo, every image a JPEG, nothing else in the folder), the
+// message at the end names the raw file and why it was left out, and every photo
+// is as it was, to the byte and in exiftool's full reading.
 void PhotographersDayWalk::ExportAWebGallery() {
+  const std::string undrawable = "Nikon_D70_stub.nef";
+  std::vector<std::string> drawable = photos;
+  drawable.push_back(folder + "/broken1.jpg");
+  std::vector<std::string> picked = drawable;
+  picked.push_back(folder + "/" + undrawable);
+  std::vector<std::string> dump{"exiftool", "-j",          "-a", "-G1", "-n", "-struct", "-x", "System:FileAccessDate",
+                                "-x",       "System:FileInodeChangeDate"};
+  dump.insert(dump.end(), picked.begin(), picked.end());
+  const std::string before = sktest::Run(dump).out;
+  ASSERT_NE(before.find("broken1.jpg"), std::string::npos) << before;
+  std::vector<std::string> bytes;
+  for (const std::string& photo : picked) bytes.push_back(sktest::ReadFile(photo));
+
+  ClickCell(VisibleCellOf(Base(picked[0])));
+  for (size_t i = 1; i < picked.size(); ++i) ClickCell(VisibleCellOf(Base(picked[i])), true);
+  ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == picked.size(); }, 10)) << sheet->NumItemsSelected();
   const std::string out = sktest::MakeTempDir("day-web") + "/gallery";
   bool shown = false;
+  // The message at the end, in a box of its own once the dialog is gone.
+  std::string told;
+  WhenWindow([](Gtk::Window& w) { return dynamic_cast<Gtk::MessageDialog*>(&w) != nullptr; },
+             [&](Gtk::Window& box) { told = AnswerWithKeys(box, "", "Return"); },
+             120);
   sktest::WhenModal([&](Gtk::Window& dialog) {
     shown = true;
     EXPECT_EQ(dialog.get_title(), "Export Web Gallery");
@@ -597,17 +604,47 @@ void PhotographersDayWalk::ExportAWebGallery() {
     sktest::ClickWidget(*exportButton);
   });
   ASSERT_TRUE(ChooseFromMenuBar(*window, "File", "Export Web Gallery…"));
-  EXPECT_TRUE(WaitFor([&] { return shown && SKModal::Depth() == 0; }, 60));
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(out + "/index.html"); }, 60)) << out;
-  size_t images = 0, pages = 0;
+  EXPECT_TRUE(WaitFor([&] { return shown && !told.empty() && SKModal::Depth() == 0; }, 120)) << told;
+
+  // The message: how many of the picked were left out, which and why.
+  const std::string leftOut =
+      "1 of 12 photos could not be put in the gallery: " + undrawable + ": the program cannot draw this photo: ";
+  EXPECT_EQ(told.rfind(leftOut, 0), 0u) << told;
+  for (const std::string& photo : drawable) EXPECT_EQ(told.find(Base(photo)), std::string::npos) << told;
+
+  // The gallery: one index page (twenty thumbnails to a page), and for each photo
+  // its page, its image and its thumbnail, each linked; nothing else.
+  std::set<std::string> files;
   if (fs::is_directory(out))
-    for (const auto& e : fs::directory_iterator(out)) {
-      const std::string name = e.path().filename().string();
-      if (name.rfind("image", 0) == 0 && e.path().extension() == ".jpg") ++images;
-      if (name.rfind("photo", 0) == 0 && e.path().extension() == ".html") ++pages;
-    }
-  EXPECT_EQ(images, photos.size());
-  EXPECT_EQ(pages, photos.size());
+    for (const auto& e : fs::directory_iterator(out)) files.insert(e.path().filename().string());
+  std::set<std::string> wanted{"index.html"};
+  const std::string index = sktest::ReadFile(out + "/index.html");
+  std::set<std::string> named;
+  for (size_t n = 1; n <= drawable.size(); ++n) {
+    char page[32], image[32], thumb[32];
+    std::snprintf(page, sizeof page, "photo%04zu.html", n);
+    std::snprintf(image, sizeof image, "image%04zu.jpg", n);
+    std::snprintf(thumb, sizeof thumb, "thumb%04zu.jpg", n);
+    wanted.insert({page, image, thumb});
+    EXPECT_NE(index.find(std::string("href=\"") + page + "\""), std::string::npos) << page;
+    EXPECT_NE(index.find(std::string("src=\"") + thumb + "\""), std::string::npos) << thumb;
+    const std::string text = sktest::ReadFile(out + "/" + page);
+    EXPECT_NE(text.find(std::string("src=\"") + image + "\""), std::string::npos) << page;
+    const size_t alt = text.find("alt=\"");
+    if (alt != std::string::npos) named.insert(text.substr(alt + 5, text.find('"', alt + 5) - alt - 5));
+  }
+  EXPECT_EQ(files, wanted);
+  std::set<std::string> drawn;
+  for (const std::string& photo : drawable) drawn.insert(Base(photo));
+  EXPECT_EQ(named, drawn) << "the photos' pages name other photos";
+  const std::string types = sktest::Run({"exiftool", "-q", "-s3", "-FileType", "-ext", "jpg", out}).out;
+  EXPECT_EQ(std::count(types.begin(), types.end(), '\n'), static_cast<long>(2 * drawable.size())) << types;
+  EXPECT_EQ(types.find_first_not_of("JPEG\n"), std::string::npos) << types;
+
+  // The photos, drawn or not, are as they were.
+  EXPECT_EQ(sktest::Run(dump).out, before);
+  for (size_t i = 0; i < picked.size(); ++i)
+    EXPECT_TRUE(sktest::ReadFile(picked[i]) == bytes[i]) << "the gallery wrote into " << picked[i];
   FocusBrowser();
 }
 
@@ -713,7 +750,8 @@ TEST_F(PhotographersDayWalk, FromTheCardToCaptionedAndSentPhotos) {
                     &PhotographersDayWalk::PrintAContactSheetToPDF, &PhotographersDayWalk::ExportAWebGallery,
                     &PhotographersDayWalk::NewPhotosShowOnComingBackAndOnRefresh,
                     &PhotographersDayWalk::PreferencesHoldAfterARestart}) {
-    WatchTheStep();
+    // A modal window still open two minutes into a step fails it and closes.
+    WatchTheStep(120);
     (this->*step)();
     if (HasFatalFailure()) return;
   }

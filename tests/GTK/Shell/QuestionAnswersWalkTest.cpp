@@ -57,8 +57,7 @@ class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture {
   }
   void TearDown() override {
     GetSaveAsSettings() = savedSaveAs;
-    CIPTCStationeryLists::SaveAndRelease();
-    ShellBrowserFixture::TearDown();
+    IPTCWindowsFixture::TearDown();
   }
 
   bool OpenFolder() {
@@ -98,8 +97,6 @@ class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture {
 
   std::string folder, photo;
   SaveAsSettings savedSaveAs;
-  ContactSheetWindow* window = nullptr;
-  CContactSheetView* sheet = nullptr;
 };
 
 // IPTC Info's "save your changes?" on Escape after a typed caption: Yes writes it,
