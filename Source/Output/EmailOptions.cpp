@@ -31,6 +31,7 @@
 #include "Output/EmailAddressBook.h"
 #include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesSaveAs.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
@@ -69,10 +70,10 @@ EmailOptions::EmailOptions(CSKDoc* doc, const std::vector<uint32_t>& selection, 
     const double bytes = megabytes * 1048576.0;
     jpegSizeLimit = bytes > 0 && bytes < 9.0e18 ? static_cast<int64_t>(bytes) : 0;
   } else {
-    jpegQuality = p->GetInt("SendPhotosJPEGQuality", p->GetInt("SaveAsJPEGQuality100", 100));
+    jpegQuality = p->GetInt("SendPhotosJPEGQuality", StoredSaveAsSetting(p, &SaveAsSettings::jpegQuality100));
     jpegSizeLimit = 0;
   }
-  subsampleChroma = p->GetBool("SendPhotosSubsampleChroma", p->GetBool("SaveAsSubsampleChroma", false));
+  subsampleChroma = p->GetBool("SendPhotosSubsampleChroma", StoredSaveAsSetting(p, &SaveAsSettings::subsampleChroma));
   applyCrop = p->GetBool("SendPhotosApplyCrop", false);
   sharpen = p->GetBool("SendPhotosSharpen", false);
   convertToSRGB = p->GetBool("SendPhotosConvertToSRGB", false);

@@ -232,7 +232,7 @@ SettingsGroupFunctions GetSettingsGroupFunctions(int32_t kind) {
     case 21:
     case 22: return {&LoadFindPreferences, &SaveFindPreferences};
     case 29: return {&LoadRenamePreferences, &SaveRenamePreferences};
-    case 31: return {&LoadSaveAsPreferences, &SaveSaveAsPreferences};
+    case 31: return TableFunctions<&SaveAsSettingsTable>();
     default: return {};
   }
 }

@@ -50,8 +50,10 @@ void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*
 
 const SettingsTable* const* GetSettingsTables(size_t* count) {
   static const SettingsTable* const tables[] = {
-      &PreviewSettingsTable(), &CachingSettingsTable(), &ColorManagementSettingsTable(), &AccessibilitySettingsTable(),
-      &ProxySettingsTable(),   &BurnSettingsTable(),    &CopySettingsTable(),            &AutocompleteSettingsTable()};
+      &PreviewSettingsTable(), &CachingSettingsTable(), &ColorManagementSettingsTable(),
+      &AccessibilitySettingsTable(), &ProxySettingsTable(), &SaveAsSettingsTable(),
+      &BurnSettingsTable(), &CopySettingsTable(), &AutocompleteSettingsTable(),
+  };
   if (count) *count = std::size(tables);
   return tables;
 }

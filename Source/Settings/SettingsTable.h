@@ -4,6 +4,7 @@
 // The settings store walks the tables to load, save, export, import and transfer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -106,6 +107,21 @@ void TransferRow(const SettingRow<Group>& row, CPreferences* from, CPreferences*
       to->SetString(row.key, from->GetString(row.key, std::get<const char*>(row.defaultValue)));
       break;
   }
+}
+
+// What `p` stores for the row of `member` (the row's default when missing), for a
+// reader of an instance other than the one the group was loaded from. T{} when no
+// row holds the member.
+template <class Group, size_t N, class T>
+T StoredValue(const SettingRow<Group> (&rows)[N], T Group::*member, CPreferences* p) {
+  for (const SettingRow<Group>& row : rows) {
+    const auto* held = std::get_if<T Group::*>(&row.member);
+    if (!held || *held != member) continue;
+    Group group{};
+    LoadRow(row, group, p);
+    return group.*member;
+  }
+  return T{};
 }
 
 }  // namespace SettingsRows

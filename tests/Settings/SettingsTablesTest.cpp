@@ -14,6 +14,7 @@
 
 #include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesSaveAs.h"
 #include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/SettingsTables.h"
@@ -34,6 +35,7 @@ const Table kTables[] = {
     {"ColorManagement", &ColorManagementSettingsTable},
     {"Accessibility", &AccessibilitySettingsTable},
     {"Proxy", &ProxySettingsTable},
+    {"SaveAs", &SaveAsSettingsTable},
     {"Burn", &BurnSettingsTable},
     {"Copy", &CopySettingsTable},
     {"Autocomplete", &AutocompleteSettingsTable},
@@ -323,7 +325,8 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
   const struct {
     int32_t kind;
     const char* fixtureGroup;
-  } kArchived[] = {{7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"}};
+  } kArchived[] = {{7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
+                   {31, "SaveAs"}};
   for (const auto& group : kArchived) {
     SCOPED_TRACE(group.fixtureGroup);
     const SettingsGroupFunctions functions = GetSettingsGroupFunctions(group.kind);
@@ -338,6 +341,31 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
     for (const FixtureRow& row : FixtureRows(group.fixtureGroup)) before.push_back(row.key);
     EXPECT_EQ(written, before);
   }
+}
+
+// A reader of the stored form (another dialog's fallback, an archive) gets what the
+// instance holds, the row's default when it holds nothing, never the loaded group.
+TEST(SettingsTablesStored, AStoredValueIsTheInstancesOrTheRowsDefault) {
+  SettingsStore store;
+  CurrentFor use(store);
+  store.saveAs.jpegQuality100 = 55;
+  store.saveAs.subsampleChroma = true;
+  store.saveAs.lastDestPath = "/loaded/";
+  PrefsPtr p = sktest::StorePrefs();
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::jpegQuality100), 100);
+  EXPECT_FALSE(StoredSaveAsSetting(p.get(), &SaveAsSettings::subsampleChroma));
+  EXPECT_TRUE(StoredSaveAsSetting(p.get(), &SaveAsSettings::applyCrop));
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::limitJPEGSize), 2.0);
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::lastDestPath), "");
+  ASSERT_TRUE(p->SetInt("SaveAsJPEGQuality100", 85));
+  ASSERT_TRUE(p->SetBool("SaveAsApplyCrop", false));
+  ASSERT_TRUE(p->SetDouble("SaveAsLimitJPEGSize", 3.5));
+  ASSERT_TRUE(p->SetString("SaveAsLastDestPath", "/stored/"));
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::jpegQuality100), 85);
+  EXPECT_FALSE(StoredSaveAsSetting(p.get(), &SaveAsSettings::applyCrop));
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::limitJPEGSize), 3.5);
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::lastDestPath), "/stored/");
+  EXPECT_EQ(store.saveAs.jpegQuality100, 55) << "reading the stored form leaves the group alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTable, SettingsTables, testing::ValuesIn(kTables),
