@@ -59,7 +59,7 @@ class SettingsStore {
   SaveAsSettings saveAs;
   std::array<std::string, kUserClientStringCount> userClientStrings;
   BurnSettings burn;
-  std::string renameString;
+  RenameSettings rename;
   CopySettings copy;
   FindSettings find;
   FavoritesNavigatorSettings favoritesNavigator;

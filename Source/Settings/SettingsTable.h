@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -109,19 +110,44 @@ void TransferRow(const SettingRow<Group>& row, CPreferences* from, CPreferences*
   }
 }
 
+// The row of `member`, or null.
+template <class Group, size_t N, class T>
+const SettingRow<Group>* RowOf(const SettingRow<Group> (&rows)[N], T Group::*member) {
+  for (const SettingRow<Group>& row : rows)
+    if (const auto* held = std::get_if<T Group::*>(&row.member); held && *held == member) return &row;
+  return nullptr;
+}
+
+// Writes the group's value of `member` alone into `p`.
+template <class Group, size_t N, class T>
+void SaveValue(const SettingRow<Group> (&rows)[N], T Group::*member, const Group& group, CPreferences* p) {
+  if (const SettingRow<Group>* row = RowOf(rows, member)) SaveRow(*row, group, p);
+}
+
+// Loads `member` alone from `p`, keeping the group's value when `p` has none.
+template <class Group, size_t N, class T>
+void LoadValueKeeping(const SettingRow<Group> (&rows)[N], T Group::*member, Group& group, CPreferences* p) {
+  const SettingRow<Group>* row = RowOf(rows, member);
+  if (!row) return;
+  SettingRow<Group> keeping = *row;
+  const T current = group.*member;
+  if constexpr (std::is_same_v<T, std::string>)
+    keeping.defaultValue = current.c_str();
+  else
+    keeping.defaultValue = current;
+  LoadRow(keeping, group, p);
+}
+
 // What `p` stores for the row of `member` (the row's default when missing), for a
 // reader of an instance other than the one the group was loaded from. T{} when no
 // row holds the member.
 template <class Group, size_t N, class T>
 T StoredValue(const SettingRow<Group> (&rows)[N], T Group::*member, CPreferences* p) {
-  for (const SettingRow<Group>& row : rows) {
-    const auto* held = std::get_if<T Group::*>(&row.member);
-    if (!held || *held != member) continue;
-    Group group{};
-    LoadRow(row, group, p);
-    return group.*member;
-  }
-  return T{};
+  const SettingRow<Group>* row = RowOf(rows, member);
+  if (!row) return T{};
+  Group group{};
+  LoadRow(*row, group, p);
+  return group.*member;
 }
 
 }  // namespace SettingsRows

@@ -17,6 +17,7 @@ const SettingsTable& ColorManagementSettingsTable();
 const SettingsTable& CopySettingsTable();
 const SettingsTable& PreviewSettingsTable();
 const SettingsTable& ProxySettingsTable();
+const SettingsTable& RenameSettingsTable();
 const SettingsTable& SaveAsSettingsTable();
 
 // Every table, in the order the groups load.

@@ -14,6 +14,7 @@
 
 #include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsStore.h"
@@ -37,6 +38,7 @@ const Table kTables[] = {
     {"Proxy", &ProxySettingsTable},
     {"SaveAs", &SaveAsSettingsTable},
     {"Burn", &BurnSettingsTable},
+    {"Rename", &RenameSettingsTable},
     {"Copy", &CopySettingsTable},
     {"Autocomplete", &AutocompleteSettingsTable},
 };
@@ -326,7 +328,7 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
     int32_t kind;
     const char* fixtureGroup;
   } kArchived[] = {{7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
-                   {31, "SaveAs"}};
+                   {29, "Rename"}, {31, "SaveAs"}};
   for (const auto& group : kArchived) {
     SCOPED_TRACE(group.fixtureGroup);
     const SettingsGroupFunctions functions = GetSettingsGroupFunctions(group.kind);
@@ -366,6 +368,31 @@ TEST(SettingsTablesStored, AStoredValueIsTheInstancesOrTheRowsDefault) {
   EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::limitJPEGSize), 3.5);
   EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::lastDestPath), "/stored/");
   EXPECT_EQ(store.saveAs.jpegQuality100, 55) << "reading the stored form leaves the group alone";
+}
+
+// The dialogs write the rename template alone as they close, and the quick
+// preferences take it only when they hold one.
+TEST(SettingsTablesStored, TheRenameTemplateAloneIsWrittenAndTakenWhenThere) {
+  SettingsStore store;
+  CurrentFor use(store);
+  GetRenameString() = "{filename}_{seqn}";
+  PrefsPtr p(CPreferences::CreateXMLPreferences());
+  SaveRenameString(p.get());
+  std::vector<std::string> written;
+  ASSERT_TRUE(p->FindKeysEndingWith("", written));
+  EXPECT_EQ(written, std::vector<std::string>{"RenameString"});
+  EXPECT_EQ(p->GetString("RenameString", "(missing)"), "{filename}_{seqn}");
+
+  PrefsPtr empty = sktest::StorePrefs();
+  LoadRenameStringKeeping(empty.get());
+  EXPECT_EQ(GetRenameString(), "{filename}_{seqn}") << "an instance without the key keeps the template";
+  PrefsPtr other = sktest::StorePrefs();
+  ASSERT_TRUE(other->SetString("RenameString", "{seqn}"));
+  LoadRenameStringKeeping(other.get());
+  EXPECT_EQ(GetRenameString(), "{seqn}");
+  ASSERT_TRUE(other->SetString("RenameString", ""));
+  LoadRenameStringKeeping(other.get());
+  EXPECT_EQ(GetRenameString(), "") << "an empty stored template is a template";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTable, SettingsTables, testing::ValuesIn(kTables),
