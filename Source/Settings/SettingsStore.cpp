@@ -52,7 +52,7 @@ const SettingsTable* const* GetSettingsTables(size_t* count) {
   static const SettingsTable* const tables[] = {
       &PreviewSettingsTable(), &CachingSettingsTable(), &ColorManagementSettingsTable(),
       &AccessibilitySettingsTable(), &ProxySettingsTable(), &SaveAsSettingsTable(),
-      &BurnSettingsTable(), &RenameSettingsTable(), &CopySettingsTable(), &AutocompleteSettingsTable(),
+      &BurnSettingsTable(), &RenameSettingsTable(), &CopySettingsTable(), &FindSettingsTable(), &AutocompleteSettingsTable(),
   };
   if (count) *count = std::size(tables);
   return tables;

@@ -30,10 +30,14 @@ enum SettingFlag : uint8_t {
 
 using SettingDefault = std::variant<bool, int32_t, uint32_t, double, const char*>;
 
+// A member is a pointer to a member of the group, or for an element of a list the
+// group holds (a row per element), a function answering that element. The first
+// five alternatives and the last five are each in the kinds' order.
 template <class Group>
 struct SettingRow {
-  using Member =
-      std::variant<bool Group::*, int32_t Group::*, uint32_t Group::*, double Group::*, std::string Group::*>;
+  using Member = std::variant<bool Group::*, int32_t Group::*, uint32_t Group::*, double Group::*,
+                              std::string Group::*, bool& (*)(Group&), int32_t& (*)(Group&), uint32_t& (*)(Group&),
+                              double& (*)(Group&), std::string& (*)(Group&)>;
   const char* key;
   SettingKind kind;
   SettingDefault defaultValue;
@@ -41,28 +45,45 @@ struct SettingRow {
   uint8_t flags;
 };
 
+// The element function of a row for `Group`'s list `List`, element `Index`.
+template <class Group, auto List, size_t Index>
+constexpr auto& SettingElement(Group& group) {
+  return (group.*List)[Index];
+}
+
 // The walks over one group's rows. Each row's kind, default and member agree
 // (MakeSettingsTable checks every row), so the alternatives taken below match.
 namespace SettingsRows {
+
+// The group's value a row names.
+template <class T, class Group>
+T& Value(const typename SettingRow<Group>::Member& member, Group& group) {
+  if (const auto* pointer = std::get_if<T Group::*>(&member)) return group.**pointer;
+  return std::get<T& (*)(Group&)>(member)(group);
+}
+// A save only reads the value; the element functions answer it for a changeable group.
+template <class T, class Group>
+const T& Value(const typename SettingRow<Group>::Member& member, const Group& group) {
+  return Value<T>(member, const_cast<Group&>(group));
+}
 
 template <class Group>
 void LoadRow(const SettingRow<Group>& row, Group& group, CPreferences* p) {
   switch (row.kind) {
     case SettingKind::Bool:
-      group.*std::get<bool Group::*>(row.member) = p->GetBool(row.key, std::get<bool>(row.defaultValue));
+      Value<bool>(row.member, group) = p->GetBool(row.key, std::get<bool>(row.defaultValue));
       break;
     case SettingKind::Int:
-      group.*std::get<int32_t Group::*>(row.member) = p->GetInt(row.key, std::get<int32_t>(row.defaultValue));
+      Value<int32_t>(row.member, group) = p->GetInt(row.key, std::get<int32_t>(row.defaultValue));
       break;
     case SettingKind::Color:
-      group.*std::get<uint32_t Group::*>(row.member) = p->GetColor(row.key, std::get<uint32_t>(row.defaultValue));
+      Value<uint32_t>(row.member, group) = p->GetColor(row.key, std::get<uint32_t>(row.defaultValue));
       break;
     case SettingKind::Double:
-      group.*std::get<double Group::*>(row.member) = p->GetDouble(row.key, std::get<double>(row.defaultValue));
+      Value<double>(row.member, group) = p->GetDouble(row.key, std::get<double>(row.defaultValue));
       break;
     case SettingKind::String:
-      group.*std::get<std::string Group::*>(row.member) =
-          p->GetString(row.key, std::get<const char*>(row.defaultValue));
+      Value<std::string>(row.member, group) = p->GetString(row.key, std::get<const char*>(row.defaultValue));
       break;
   }
 }
@@ -71,19 +92,19 @@ template <class Group>
 void SaveRow(const SettingRow<Group>& row, const Group& group, CPreferences* p) {
   switch (row.kind) {
     case SettingKind::Bool:
-      p->SetBool(row.key, group.*std::get<bool Group::*>(row.member));
+      p->SetBool(row.key, Value<bool>(row.member, group));
       break;
     case SettingKind::Int:
-      p->SetInt(row.key, group.*std::get<int32_t Group::*>(row.member));
+      p->SetInt(row.key, Value<int32_t>(row.member, group));
       break;
     case SettingKind::Color:
-      p->SetColor(row.key, group.*std::get<uint32_t Group::*>(row.member));
+      p->SetColor(row.key, Value<uint32_t>(row.member, group));
       break;
     case SettingKind::Double:
-      p->SetDouble(row.key, group.*std::get<double Group::*>(row.member));
+      p->SetDouble(row.key, Value<double>(row.member, group));
       break;
     case SettingKind::String:
-      p->SetString(row.key, group.*std::get<std::string Group::*>(row.member));
+      p->SetString(row.key, Value<std::string>(row.member, group));
       break;
   }
 }
@@ -174,12 +195,13 @@ struct SettingsTable {
 };
 
 // Each row's member and default are the alternatives its kind names (the kinds
-// are in the variants' order), so the walks' std::get never fails.
+// are in the variants' order, twice in the member's), so the walks' std::get never
+// fails.
 template <class Group, size_t N>
 constexpr bool SettingRowsAgree(const SettingRow<Group> (&rows)[N]) {
   for (const SettingRow<Group>& row : rows) {
     const size_t kind = static_cast<size_t>(row.kind);
-    if (row.member.index() != kind || row.defaultValue.index() != kind) return false;
+    if (row.member.index() % 5 != kind || row.defaultValue.index() != kind) return false;
   }
   return true;
 }

@@ -40,6 +40,7 @@ const Table kTables[] = {
     {"Burn", &BurnSettingsTable},
     {"Rename", &RenameSettingsTable},
     {"Copy", &CopySettingsTable},
+    {"Find", &FindSettingsTable},
     {"Autocomplete", &AutocompleteSettingsTable},
 };
 
@@ -96,20 +97,33 @@ bool DefaultFitsKind(const SettingRowInfo& row) {
   return false;
 }
 
-// A value of the row's kind that is not its default; `variant` picks another one.
+// A number of the row's own: rows whose walk took another row's member (an element
+// of a list, say) would show as the other's value.
+int Salt(const char* key) {
+  static std::map<std::string, int> salts;
+  return salts.emplace(key, static_cast<int>(salts.size())).first->second;
+}
+
+// A value of the row's kind that is not its default, and none other row's (but for
+// switches); `variant` picks another one.
 SettingDefault Other(const SettingRowInfo& row, int variant) {
+  const int salt = Salt(row.key);
   switch (row.kind) {
     case SettingKind::Bool:
       return !std::get<bool>(row.defaultValue);
     case SettingKind::Int:
-      return static_cast<int32_t>(std::get<int32_t>(row.defaultValue) + 3 + variant);
+      return static_cast<int32_t>(std::get<int32_t>(row.defaultValue) + 3 + variant + 4 * salt);
     // Red, green and blue change: a document keeps only those of a colour.
     case SettingKind::Color:
-      return static_cast<uint32_t>(std::get<uint32_t>(row.defaultValue) ^ (0x10200030u + variant));
+      return static_cast<uint32_t>(std::get<uint32_t>(row.defaultValue) ^
+                                   (0x10200030u + variant + (static_cast<uint32_t>(salt & 0x3f) << 25)));
     case SettingKind::Double:
-      return std::get<double>(row.defaultValue) + 0.5 + variant;
-    case SettingKind::String:
-      return variant ? "other value" : "a value";
+      return std::get<double>(row.defaultValue) + 0.5 + variant + salt;
+    case SettingKind::String: {
+      static std::map<std::string, std::string> texts;  // the rows' defaults point into it
+      const std::string text = (variant ? "other value " : "a value ") + std::to_string(salt);
+      return texts.emplace(text, text).first->second.c_str();
+    }
   }
   return false;
 }
@@ -328,7 +342,8 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
     int32_t kind;
     const char* fixtureGroup;
   } kArchived[] = {{7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
-                   {29, "Rename"}, {31, "SaveAs"}};
+                   {21, "Find"}, {22, "Find"}, {29, "Rename"},
+                   {31, "SaveAs"}};
   for (const auto& group : kArchived) {
     SCOPED_TRACE(group.fixtureGroup);
     const SettingsGroupFunctions functions = GetSettingsGroupFunctions(group.kind);
