@@ -51,7 +51,7 @@ void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*
 const SettingsTable* const* GetSettingsTables(size_t* count) {
   static const SettingsTable* const tables[] = {
       &PreviewSettingsTable(), &CachingSettingsTable(), &ColorManagementSettingsTable(),
-      &AccessibilitySettingsTable(), &ProxySettingsTable(), &SaveAsSettingsTable(),
+      &AccessibilitySettingsTable(), &ProxySettingsTable(), &SaveAsSettingsTable(), &UserClientSettingsTable(),
       &BurnSettingsTable(), &RenameSettingsTable(), &CopySettingsTable(), &FindSettingsTable(), &AutocompleteSettingsTable(),
   };
   if (count) *count = std::size(tables);

@@ -57,7 +57,7 @@ class SettingsStore {
   AccessibilitySettings accessibility;
   ProxySettings proxy;
   SaveAsSettings saveAs;
-  std::array<std::string, kUserClientStringCount> userClientStrings;
+  UserClientSettings userClient;
   BurnSettings burn;
   RenameSettings rename;
   CopySettings copy;

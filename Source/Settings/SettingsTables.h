@@ -20,6 +20,7 @@ const SettingsTable& PreviewSettingsTable();
 const SettingsTable& ProxySettingsTable();
 const SettingsTable& RenameSettingsTable();
 const SettingsTable& SaveAsSettingsTable();
+const SettingsTable& UserClientSettingsTable();
 
 // Every table, in the order the groups load.
 const SettingsTable* const* GetSettingsTables(size_t* count);

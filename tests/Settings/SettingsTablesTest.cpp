@@ -37,6 +37,7 @@ const Table kTables[] = {
     {"Accessibility", &AccessibilitySettingsTable},
     {"Proxy", &ProxySettingsTable},
     {"SaveAs", &SaveAsSettingsTable},
+    {"UserClient", &UserClientSettingsTable},
     {"Burn", &BurnSettingsTable},
     {"Rename", &RenameSettingsTable},
     {"Copy", &CopySettingsTable},
