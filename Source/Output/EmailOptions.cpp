@@ -31,6 +31,7 @@
 #include "Output/EmailAddressBook.h"
 #include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Variables/ExpandVariables.h"
 
@@ -81,7 +82,7 @@ EmailOptions::EmailOptions(CSKDoc* doc, const std::vector<uint32_t>& selection, 
   sendNow = !p->GetBool("SendPhotosReviewEmailBeforeSending", true);
   separateEmails = p->GetBool("SendPhotosAsSeparateEmails", false);
   renderSource = p->GetInt("SendPhotosRenderSource", 1);
-  rawQuality = p->GetBool("PreviewRawRenderingEnabled", true) ? p->GetInt("SendPhotosRawQuality", 0) : 1;
+  rawQuality = StoredRawPreviewSetting(p, &RawPreviewSettings::previewRawRenderingEnabled) ? p->GetInt("SendPhotosRawQuality", 0) : 1;
   subject = p->GetStringValue("SendPhotosSubject", "");
   body = p->GetStringValue("SendPhotosBody", "");
   const std::unique_ptr<EmailAddressBook> book = EmailAddressBook::LoadShared();

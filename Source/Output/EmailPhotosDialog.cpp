@@ -7,13 +7,14 @@
 #include "Foundation/XMLDocument.h"
 #include "Output/EmailAddressBook.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesSaveAs.h"
 
 namespace {
 
 constexpr char kRoot[] = "SendPhotosSettings";
 
-bool RawRenderingEnabled(CPreferences* p) { return p->GetBool("PreviewRawRenderingEnabled", true); }
+bool RawRenderingEnabled(CPreferences* p) { return StoredRawPreviewSetting(p, &RawPreviewSettings::previewRawRenderingEnabled); }
 
 // The comma-separated entries of a field, trimmed, empty ones dropped.
 std::vector<std::string> Tokens(const std::string& text) {

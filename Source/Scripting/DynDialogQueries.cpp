@@ -20,6 +20,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesNative.h"
 #include "Upload/FTPStructs.h"
 #include "Variables/ExpandVariables.h"
 
@@ -375,7 +376,9 @@ bool DynDialogCore::ruby_to_cpp_dispatch(const std::vector<RubyQueryParam>& para
   } else if (name == "platform_supports_raw_rendering?") {
     results.emplace_back(true);
   } else if (name == "preview_raw_rendering_enabled?") {
-    results.emplace_back(ReadPrefBool("PreviewRawRenderingEnabled", true));
+    CPreferences* p = Prefs();
+    results.emplace_back(p ? StoredRawPreviewSetting(p, &RawPreviewSettings::previewRawRenderingEnabled)
+                           : RawPreviewSettings{}.previewRawRenderingEnabled);
   } else if (name == "encrypt" || name == "decrypt") {
     results.emplace_back(DynDialogObscure(Arg(params, 1).getstr()));
   } else if (name == "secret_store") {

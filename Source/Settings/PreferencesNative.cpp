@@ -14,6 +14,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
 
 namespace {
 
@@ -100,7 +101,35 @@ NativePreferencesTransferFn* Transfers() {
   return transfers;
 }
 
+using RawPreview = RawPreviewSettings;
+
+// The whole group goes into a settings archive; no transfer copies it.
+constexpr SettingRow<RawPreview> kRawPreviewRows[] = {
+    {"PreviewRawRenderingEnabled", SettingKind::Bool, true, &RawPreview::previewRawRenderingEnabled,
+     kSettingArchived},
+    {"PreviewRawPlusJpegInHighQuality", SettingKind::Bool, false, &RawPreview::previewRawPlusJpegInHighQuality,
+     kSettingArchived},
+    {"PreviewRawOnlyInHighQuality", SettingKind::Bool, false, &RawPreview::previewRawOnlyInHighQuality,
+     kSettingArchived},
+};
+
+// A system without RAW rendering previews none.
+void MendRawPreview(RawPreview& s) {
+  if (!IsSystemVersionAtLeast(10, 4, 6)) s = RawPreviewSettings{false, false, false};
+}
+
+constexpr SettingsTable kRawPreviewTable =
+    MakeSettingsTable<RawPreview, &SettingsStore::rawPreview, kRawPreviewRows, &MendRawPreview>("raw previews");
+
 }  // namespace
+
+const SettingsTable& RawPreviewSettingsTable() { return kRawPreviewTable; }
+
+template <class T>
+T StoredRawPreviewSetting(CPreferences* p, T RawPreviewSettings::*member) {
+  return SettingsRows::StoredValue(kRawPreviewRows, member, p);
+}
+template bool StoredRawPreviewSetting(CPreferences*, bool RawPreviewSettings::*);
 
 NativeGeneralSettings& GetNativeGeneralSettings() { return SettingsStore::Current().nativeGeneral; }
 
@@ -250,23 +279,13 @@ void SaveNativeGeneralPreferences() {
 
 void CPreferences::LoadRawPreviewPrefs(CPreferences* preferences) {
   if (Terminated() || !preferences) return;
-  RawPreviewSettings& s = GetRawPreviewSettings();
-  if (!IsSystemVersionAtLeast(10, 4, 6)) {
-    s = RawPreviewSettings{false, false, false};
-    return;
-  }
-  s.previewRawRenderingEnabled = preferences->GetBool("PreviewRawRenderingEnabled", true);
-  s.previewRawPlusJpegInHighQuality = preferences->GetBool("PreviewRawPlusJpegInHighQuality", false);
-  s.previewRawOnlyInHighQuality = preferences->GetBool("PreviewRawOnlyInHighQuality", false);
+  LoadSettingsTable(kRawPreviewTable, preferences);
 }
 
 void CPreferences::SaveRawPreviewPrefs(CPreferences* preferences) {
   if (Terminated() || !preferences) return;
-  RawPreviewSettings& s = GetRawPreviewSettings();
-  if (!IsSystemVersionAtLeast(10, 4, 6)) s = RawPreviewSettings{false, false, false};
-  preferences->SetBool("PreviewRawRenderingEnabled", s.previewRawRenderingEnabled);
-  preferences->SetBool("PreviewRawPlusJpegInHighQuality", s.previewRawPlusJpegInHighQuality);
-  preferences->SetBool("PreviewRawOnlyInHighQuality", s.previewRawOnlyInHighQuality);
+  MendRawPreview(GetRawPreviewSettings());
+  SaveSettingsTable(kRawPreviewTable, preferences);
 }
 
 void LoadFavoritesNavigatorPreferences(CPreferences* p) {

@@ -50,7 +50,7 @@ void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*
 
 const SettingsTable* const* GetSettingsTables(size_t* count) {
   static const SettingsTable* const tables[] = {
-      &PreviewSettingsTable(), &CachingSettingsTable(), &ColorManagementSettingsTable(),
+      &RawPreviewSettingsTable(), &PreviewSettingsTable(), &CachingSettingsTable(), &ColorManagementSettingsTable(),
       &AccessibilitySettingsTable(), &ProxySettingsTable(), &SaveAsSettingsTable(), &UserClientSettingsTable(),
       &BurnSettingsTable(), &RenameSettingsTable(), &CopySettingsTable(), &FindSettingsTable(), &AutocompleteSettingsTable(),
   };

@@ -18,6 +18,7 @@ const SettingsTable& CopySettingsTable();
 const SettingsTable& FindSettingsTable();
 const SettingsTable& PreviewSettingsTable();
 const SettingsTable& ProxySettingsTable();
+const SettingsTable& RawPreviewSettingsTable();
 const SettingsTable& RenameSettingsTable();
 const SettingsTable& SaveAsSettingsTable();
 const SettingsTable& UserClientSettingsTable();

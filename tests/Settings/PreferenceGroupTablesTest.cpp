@@ -80,6 +80,7 @@ struct Group {
 const Group kGroups[] = {
     {"ContactSheet", LoadContactSheetPreferences, SaveContactSheetPreferences},
     {"FileHandling", LoadFileHandlingPreferences, SaveFileHandlingPreferences},
+    {"RawPreview", CPreferences::LoadRawPreviewPrefs, CPreferences::SaveRawPreviewPrefs},
     {"Launching", LoadLaunchingPreferences, SaveLaunchingPreferences},
     {"IPTCXMP", LoadIPTCXMPPreferences, SaveIPTCXMPPreferences},
     {"Preview", LoadPreviewPreferences, SavePreviewPreferences},

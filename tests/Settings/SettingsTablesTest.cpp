@@ -31,6 +31,7 @@ struct Table {
 };
 
 const Table kTables[] = {
+    {"RawPreview", &RawPreviewSettingsTable},
     {"Preview", &PreviewSettingsTable},
     {"Caching", &CachingSettingsTable},
     {"ColorManagement", &ColorManagementSettingsTable},
@@ -342,7 +343,7 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
   const struct {
     int32_t kind;
     const char* fixtureGroup;
-  } kArchived[] = {{7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
+  } kArchived[] = {{4, "RawPreview"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
                    {21, "Find"}, {22, "Find"}, {29, "Rename"},
                    {31, "SaveAs"}};
   for (const auto& group : kArchived) {
