@@ -121,7 +121,40 @@ void MendRawPreview(RawPreview& s) {
 constexpr SettingsTable kRawPreviewTable =
     MakeSettingsTable<RawPreview, &SettingsStore::rawPreview, kRawPreviewRows, &MendRawPreview>("raw previews");
 
+using FavoritesNavigator = FavoritesNavigatorSettings;
+constexpr uint8_t kKept = kSettingKeptWhenMissing;
+
+// Kept with the preferences, in no archive. The colours stay as they are when the
+// instance holds none.
+constexpr SettingRow<FavoritesNavigator> kFavoritesNavigatorRows[] = {
+    {"FavoritesNavigatorSelectionColor", SettingKind::Color, uint32_t{0xF5FF00B5},
+     &FavoritesNavigator::selectionColor, kKept},
+    {"FavoritesNavigatorSelectedTextColor1", SettingKind::Color, uint32_t{0}, &FavoritesNavigator::selectedTextColor1,
+     kKept},
+    {"FavoritesNavigatorEditTextColor", SettingKind::Color, uint32_t{0}, &FavoritesNavigator::editTextColor, kKept},
+    {"FavoritesNavigatorEditSelectionColor", SettingKind::Color, uint32_t{0xBCD200FF},
+     &FavoritesNavigator::editSelectionColor, kKept},
+    {"FavoritesNavigatorShowFinderSidebarItemsInNavigator", SettingKind::Bool, true,
+     &FavoritesNavigator::showFinderSidebarItemsInNavigator, 0},
+    {"FavoritesNavigatorSearchForChildFoldersOnLocalDisks", SettingKind::Bool, true,
+     &FavoritesNavigator::searchForChildFoldersOnLocalDisks, 0},
+    {"FavoritesNavigatorSearchForChildFoldersOnServers", SettingKind::Bool, false,
+     &FavoritesNavigator::searchForChildFoldersOnServers, 0},
+    {"FavoritesNavigatorExpandSubfoldersDuringDragAndDrop", SettingKind::Bool, true,
+     &FavoritesNavigator::expandSubfoldersDuringDragAndDrop, 0},
+    {"FavoritesNavigatorDefaultFavoritesSort", SettingKind::Int, int32_t{0},
+     &FavoritesNavigator::defaultFavoritesSort, 0},
+    {"FavoritesNavigatorDefaultNavigatorSort", SettingKind::Int, int32_t{0},
+     &FavoritesNavigator::defaultNavigatorSort, 0},
+};
+
+constexpr SettingsTable kFavoritesNavigatorTable =
+    MakeSettingsTable<FavoritesNavigator, &SettingsStore::favoritesNavigator, kFavoritesNavigatorRows>(
+        "favourites and navigator");
+
 }  // namespace
+
+const SettingsTable& FavoritesNavigatorSettingsTable() { return kFavoritesNavigatorTable; }
 
 const SettingsTable& RawPreviewSettingsTable() { return kRawPreviewTable; }
 
@@ -288,35 +321,8 @@ void CPreferences::SaveRawPreviewPrefs(CPreferences* preferences) {
   SaveSettingsTable(kRawPreviewTable, preferences);
 }
 
-void LoadFavoritesNavigatorPreferences(CPreferences* p) {
-  if (Terminated() || !p) return;
-  FavoritesNavigatorSettings& s = GetFavoritesNavigatorSettings();
-  s.selectionColor = p->GetColor("FavoritesNavigatorSelectionColor", s.selectionColor);
-  s.selectedTextColor1 = p->GetColor("FavoritesNavigatorSelectedTextColor1", s.selectedTextColor1);
-  s.editTextColor = p->GetColor("FavoritesNavigatorEditTextColor", s.editTextColor);
-  s.editSelectionColor = p->GetColor("FavoritesNavigatorEditSelectionColor", s.editSelectionColor);
-  s.showFinderSidebarItemsInNavigator = p->GetBool("FavoritesNavigatorShowFinderSidebarItemsInNavigator", true);
-  s.searchForChildFoldersOnLocalDisks = p->GetBool("FavoritesNavigatorSearchForChildFoldersOnLocalDisks", true);
-  s.searchForChildFoldersOnServers = p->GetBool("FavoritesNavigatorSearchForChildFoldersOnServers", false);
-  s.expandSubfoldersDuringDragAndDrop = p->GetBool("FavoritesNavigatorExpandSubfoldersDuringDragAndDrop", true);
-  s.defaultFavoritesSort = p->GetInt("FavoritesNavigatorDefaultFavoritesSort", 0);
-  s.defaultNavigatorSort = p->GetInt("FavoritesNavigatorDefaultNavigatorSort", 0);
-}
-
-void SaveFavoritesNavigatorPreferences(CPreferences* p) {
-  if (Terminated() || !p) return;
-  const FavoritesNavigatorSettings& s = GetFavoritesNavigatorSettings();
-  p->SetColor("FavoritesNavigatorSelectionColor", s.selectionColor);
-  p->SetColor("FavoritesNavigatorSelectedTextColor1", s.selectedTextColor1);
-  p->SetColor("FavoritesNavigatorEditTextColor", s.editTextColor);
-  p->SetColor("FavoritesNavigatorEditSelectionColor", s.editSelectionColor);
-  p->SetBool("FavoritesNavigatorShowFinderSidebarItemsInNavigator", s.showFinderSidebarItemsInNavigator);
-  p->SetBool("FavoritesNavigatorSearchForChildFoldersOnLocalDisks", s.searchForChildFoldersOnLocalDisks);
-  p->SetBool("FavoritesNavigatorSearchForChildFoldersOnServers", s.searchForChildFoldersOnServers);
-  p->SetBool("FavoritesNavigatorExpandSubfoldersDuringDragAndDrop", s.expandSubfoldersDuringDragAndDrop);
-  p->SetInt("FavoritesNavigatorDefaultFavoritesSort", s.defaultFavoritesSort);
-  p->SetInt("FavoritesNavigatorDefaultNavigatorSort", s.defaultNavigatorSort);
-}
+void LoadFavoritesNavigatorPreferences(CPreferences* p) { LoadSettingsTable(kFavoritesNavigatorTable, p); }
+void SaveFavoritesNavigatorPreferences(CPreferences* p) { SaveSettingsTable(kFavoritesNavigatorTable, p); }
 
 void RegisterNativePreferencesTransfer(NativePreferencesTransfer slot, NativePreferencesTransferFn fn) {
   const int index = static_cast<int>(slot);

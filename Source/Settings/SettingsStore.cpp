@@ -52,7 +52,7 @@ const SettingsTable* const* GetSettingsTables(size_t* count) {
   static const SettingsTable* const tables[] = {
       &RawPreviewSettingsTable(), &PreviewSettingsTable(), &CachingSettingsTable(), &ColorManagementSettingsTable(),
       &AccessibilitySettingsTable(), &ProxySettingsTable(), &SaveAsSettingsTable(), &UserClientSettingsTable(),
-      &BurnSettingsTable(), &RenameSettingsTable(), &CopySettingsTable(), &FindSettingsTable(), &AutocompleteSettingsTable(),
+      &BurnSettingsTable(), &RenameSettingsTable(), &CopySettingsTable(), &FindSettingsTable(), &FavoritesNavigatorSettingsTable(), &AutocompleteSettingsTable(),
   };
   if (count) *count = std::size(tables);
   return tables;

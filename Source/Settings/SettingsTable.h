@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
-#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -26,6 +25,9 @@ enum SettingFlag : uint8_t {
   kSettingTransferred = 2,
   // Set up outside the program: read, never written.
   kSettingReadOnly = 4,
+  // A load from an instance without the key keeps the group's value (its default
+  // only in a new group).
+  kSettingKeptWhenMissing = 8,
 };
 
 using SettingDefault = std::variant<bool, int32_t, uint32_t, double, const char*>;
@@ -145,18 +147,28 @@ void SaveValue(const SettingRow<Group> (&rows)[N], T Group::*member, const Group
   if (const SettingRow<Group>* row = RowOf(rows, member)) SaveRow(*row, group, p);
 }
 
+// Loads the row from `p`, keeping the group's value when `p` has none.
+template <class Group>
+void LoadRowKeeping(const SettingRow<Group>& row, Group& group, CPreferences* p) {
+  SettingRow<Group> keeping = row;
+  std::string text;  // holds a string row's value while it is the fallback
+  switch (row.kind) {
+    case SettingKind::Bool: keeping.defaultValue = Value<bool>(row.member, group); break;
+    case SettingKind::Int: keeping.defaultValue = Value<int32_t>(row.member, group); break;
+    case SettingKind::Color: keeping.defaultValue = Value<uint32_t>(row.member, group); break;
+    case SettingKind::Double: keeping.defaultValue = Value<double>(row.member, group); break;
+    case SettingKind::String:
+      text = Value<std::string>(row.member, group);
+      keeping.defaultValue = text.c_str();
+      break;
+  }
+  LoadRow(keeping, group, p);
+}
+
 // Loads `member` alone from `p`, keeping the group's value when `p` has none.
 template <class Group, size_t N, class T>
 void LoadValueKeeping(const SettingRow<Group> (&rows)[N], T Group::*member, Group& group, CPreferences* p) {
-  const SettingRow<Group>* row = RowOf(rows, member);
-  if (!row) return;
-  SettingRow<Group> keeping = *row;
-  const T current = group.*member;
-  if constexpr (std::is_same_v<T, std::string>)
-    keeping.defaultValue = current.c_str();
-  else
-    keeping.defaultValue = current;
-  LoadRow(keeping, group, p);
+  if (const SettingRow<Group>* row = RowOf(rows, member)) LoadRowKeeping(*row, group, p);
 }
 
 // What `p` stores for the row of `member` (the row's default when missing), for a
@@ -218,7 +230,12 @@ constexpr SettingsTable MakeSettingsTable(const char* name) {
   // `flags` 0 walks every row; otherwise only the rows that have one of them.
   t.load = [](SettingsStore& store, CPreferences* p, uint8_t flags) {
     for (const SettingRow<Group>& row : Rows)
-      if (!flags || (row.flags & flags)) SettingsRows::LoadRow(row, store.*Member, p);
+      if (!flags || (row.flags & flags)) {
+        if (row.flags & kSettingKeptWhenMissing)
+          SettingsRows::LoadRowKeeping(row, store.*Member, p);
+        else
+          SettingsRows::LoadRow(row, store.*Member, p);
+      }
     if constexpr (Mend != nullptr) Mend(store.*Member);
   };
   t.save = [](const SettingsStore& store, CPreferences* p, uint8_t flags) {

@@ -15,6 +15,7 @@ const SettingsTable& BurnSettingsTable();
 const SettingsTable& CachingSettingsTable();
 const SettingsTable& ColorManagementSettingsTable();
 const SettingsTable& CopySettingsTable();
+const SettingsTable& FavoritesNavigatorSettingsTable();
 const SettingsTable& FindSettingsTable();
 const SettingsTable& PreviewSettingsTable();
 const SettingsTable& ProxySettingsTable();

@@ -20,6 +20,7 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesFind.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesPreview.h"
 #include "Settings/PreferencesSaveAs.h"
@@ -95,6 +96,7 @@ const Group kGroups[] = {
     {"Rename", LoadRenamePreferences, SaveRenamePreferences},
     {"Copy", LoadCopyPreferences, SaveCopyPreferences},
     {"Find", LoadFindPreferences, SaveFindPreferences},
+    {"FavoritesNavigator", LoadFavoritesNavigatorPreferences, SaveFavoritesNavigatorPreferences},
     {"Autocomplete", LoadAutocompletePreferences, SaveAutocompletePreferences},
 };
 

@@ -43,6 +43,7 @@ const Table kTables[] = {
     {"Rename", &RenameSettingsTable},
     {"Copy", &CopySettingsTable},
     {"Find", &FindSettingsTable},
+    {"FavoritesNavigator", &FavoritesNavigatorSettingsTable},
     {"Autocomplete", &AutocompleteSettingsTable},
 };
 
@@ -231,6 +232,20 @@ TEST(SettingsTablesList, EveryTableIsWalkedOnceAndNoKeyIsInTwo) {
   }
 }
 
+// The rows whose load fell back on the group's value rather than a default before
+// they were tables.
+TEST(SettingsTablesList, TheKeptRowsAreTheNavigatorsColours) {
+  size_t count = 0;
+  const SettingsTable* const* tables = GetSettingsTables(&count);
+  std::vector<std::string> kept;
+  for (size_t t = 0; t < count; ++t)
+    for (const SettingRowInfo& row : Rows(*tables[t]))
+      if (row.flags & kSettingKeptWhenMissing) kept.push_back(row.key);
+  EXPECT_EQ(kept, (std::vector<std::string>{"FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
+                                            "FavoritesNavigatorEditTextColor",
+                                            "FavoritesNavigatorEditSelectionColor"}));
+}
+
 TEST_P(SettingsTables, RowsAreTheGroupsKeysKindsAndDefaultsAsBefore) {
   const std::vector<SettingRowInfo> rows = Rows(GetParam().table());
   const std::vector<FixtureRow> before = FixtureRows(GetParam().fixtureGroup);
@@ -283,6 +298,24 @@ TEST_P(SettingsTables, EveryRowSurvivesLoadSaveAndLoadAgain) {
       if (row.flags & kSettingReadOnly) continue;
       EXPECT_EQ(Read(viaCurrent.get(), row), Text(Other(row, variant))) << row.key;
     }
+  }
+}
+
+TEST_P(SettingsTables, ALoadWithoutTheKeysKeepsTheKeptRowsAndDefaultsTheRest) {
+  const SettingsTable& table = GetParam().table();
+  const std::vector<SettingRowInfo> rows = Rows(table);
+  PrefsPtr first = sktest::StorePrefs();
+  for (const SettingRowInfo& row : rows) Write(first.get(), row, Other(row, 0));
+  SettingsStore store;
+  table.load(store, first.get(), 0);
+  PrefsPtr empty = sktest::StorePrefs();
+  table.load(store, empty.get(), 0);
+  PrefsPtr saved = sktest::StorePrefs();
+  table.save(store, saved.get(), 0);
+  for (const SettingRowInfo& row : rows) {
+    if (row.flags & kSettingReadOnly) continue;
+    const bool kept = row.flags & kSettingKeptWhenMissing;
+    EXPECT_EQ(Read(saved.get(), row), Text(kept ? Other(row, 0) : row.defaultValue)) << row.key;
   }
 }
 
