@@ -20,6 +20,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesNative.h"
 #include "Upload/FTPStructs.h"
 #include "Variables/ExpandVariables.h"
@@ -321,8 +322,7 @@ bool DynDialogCore::ruby_to_cpp_dispatch(const std::vector<RubyQueryParam>& para
   } else if (name == "get_application_settings_path") {
     results.emplace_back(GetPreferencesFolder());
   } else if (name == "get_html_user_templates_path") {
-    CPreferences* p = Prefs();
-    results.emplace_back(p ? p->GetString("UserHTMLTemplatesPath", "") : std::string());
+    results.emplace_back(StoredApplicationSetting(Prefs(), &ApplicationSettings::userHTMLTemplatesPath));
   } else if (name == "get_ui_theme") {
     results.emplace_back(ReadPrefBool("UseLightUITheme", true) ? "LightUI" : "DarkUI");
   } else if (name == "get_pixel_resolution_unit") {

@@ -50,9 +50,21 @@ void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*
 
 const SettingsTable* const* GetSettingsTables(size_t* count) {
   static const SettingsTable* const tables[] = {
-      &RawPreviewSettingsTable(), &PreviewSettingsTable(), &CachingSettingsTable(), &ColorManagementSettingsTable(),
-      &AccessibilitySettingsTable(), &ProxySettingsTable(), &SaveAsSettingsTable(), &UserClientSettingsTable(),
-      &BurnSettingsTable(), &RenameSettingsTable(), &CopySettingsTable(), &FindSettingsTable(), &FavoritesNavigatorSettingsTable(), &AutocompleteSettingsTable(),
+      &RawPreviewSettingsTable(),
+      &PreviewSettingsTable(),
+      &CachingSettingsTable(),
+      &ColorManagementSettingsTable(),
+      &AccessibilitySettingsTable(),
+      &ProxySettingsTable(),
+      &SaveAsSettingsTable(),
+      &UserClientSettingsTable(),
+      &BurnSettingsTable(),
+      &RenameSettingsTable(),
+      &CopySettingsTable(),
+      &FindSettingsTable(),
+      &FavoritesNavigatorSettingsTable(),
+      &AutocompleteSettingsTable(),
+      &ApplicationSettingsTable(),
   };
   if (count) *count = std::size(tables);
   return tables;

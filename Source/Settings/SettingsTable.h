@@ -16,7 +16,8 @@
 class SettingsStore;
 
 // How a value is stored: the typed getter and setter of CPreferences it goes through.
-enum class SettingKind : uint8_t { Bool, Int, Color, Double, String };
+enum class SettingKind : uint8_t { Bool, Int, Color, Double, String, StringList };
+inline constexpr size_t kSettingKinds = 6;
 
 enum SettingFlag : uint8_t {
   // Written into a settings archive by an export and taken from one by an import.
@@ -28,18 +29,23 @@ enum SettingFlag : uint8_t {
   // A load from an instance without the key keeps the group's value (its default
   // only in a new group).
   kSettingKeptWhenMissing = 8,
+  // Written, never loaded: the group takes its value from elsewhere.
+  kSettingWriteOnly = 16,
 };
 
-using SettingDefault = std::variant<bool, int32_t, uint32_t, double, const char*>;
+// A list's default is the empty list (nullptr).
+using SettingDefault = std::variant<bool, int32_t, uint32_t, double, const char*, std::nullptr_t>;
 
 // A member is a pointer to a member of the group, or for an element of a list the
 // group holds (a row per element), a function answering that element. The first
-// five alternatives and the last five are each in the kinds' order.
+// six alternatives and the last six are each in the kinds' order.
 template <class Group>
 struct SettingRow {
+  using List = std::vector<std::string>;
   using Member = std::variant<bool Group::*, int32_t Group::*, uint32_t Group::*, double Group::*,
-                              std::string Group::*, bool& (*)(Group&), int32_t& (*)(Group&), uint32_t& (*)(Group&),
-                              double& (*)(Group&), std::string& (*)(Group&)>;
+                              std::string Group::*, List Group::*, bool& (*)(Group&), int32_t& (*)(Group&),
+                              uint32_t& (*)(Group&), double& (*)(Group&), std::string& (*)(Group&),
+                              List& (*)(Group&)>;
   const char* key;
   SettingKind kind;
   SettingDefault defaultValue;
@@ -87,6 +93,10 @@ void LoadRow(const SettingRow<Group>& row, Group& group, CPreferences* p) {
     case SettingKind::String:
       Value<std::string>(row.member, group) = p->GetString(row.key, std::get<const char*>(row.defaultValue));
       break;
+    case SettingKind::StringList:
+      if (!p->GetStringArray(row.key, Value<std::vector<std::string>>(row.member, group)))
+        Value<std::vector<std::string>>(row.member, group).clear();
+      break;
   }
 }
 
@@ -107,6 +117,9 @@ void SaveRow(const SettingRow<Group>& row, const Group& group, CPreferences* p) 
       break;
     case SettingKind::String:
       p->SetString(row.key, Value<std::string>(row.member, group));
+      break;
+    case SettingKind::StringList:
+      p->SetStringArray(row.key, Value<std::vector<std::string>>(row.member, group));
       break;
   }
 }
@@ -130,6 +143,12 @@ void TransferRow(const SettingRow<Group>& row, CPreferences* from, CPreferences*
     case SettingKind::String:
       to->SetString(row.key, from->GetString(row.key, std::get<const char*>(row.defaultValue)));
       break;
+    case SettingKind::StringList: {
+      std::vector<std::string> list;
+      from->GetStringArray(row.key, list);
+      to->SetStringArray(row.key, list);
+      break;
+    }
   }
 }
 
@@ -161,6 +180,10 @@ void LoadRowKeeping(const SettingRow<Group>& row, Group& group, CPreferences* p)
       text = Value<std::string>(row.member, group);
       keeping.defaultValue = text.c_str();
       break;
+    case SettingKind::StringList:
+      // A list missing from the instance is left as it is.
+      p->GetStringArray(row.key, Value<std::vector<std::string>>(row.member, group));
+      return;
   }
   LoadRow(keeping, group, p);
 }
@@ -174,13 +197,24 @@ void LoadValueKeeping(const SettingRow<Group> (&rows)[N], T Group::*member, Grou
 // What `p` stores for the row of `member` (the row's default when missing), for a
 // reader of an instance other than the one the group was loaded from. T{} when no
 // row holds the member.
+// Without an instance, the value of a new group.
 template <class Group, size_t N, class T>
 T StoredValue(const SettingRow<Group> (&rows)[N], T Group::*member, CPreferences* p) {
   const SettingRow<Group>* row = RowOf(rows, member);
   if (!row) return T{};
   Group group{};
-  LoadRow(*row, group, p);
+  if (p) LoadRow(*row, group, p);
   return group.*member;
+}
+
+// Writes `value` as the row of `member` into `p` (nothing without an instance).
+template <class Group, size_t N, class T>
+void StoreValue(const SettingRow<Group> (&rows)[N], T Group::*member, const T& value, CPreferences* p) {
+  const SettingRow<Group>* row = RowOf(rows, member);
+  if (!row || !p) return;
+  Group group{};
+  group.*member = value;
+  SaveRow(*row, group, p);
 }
 
 }  // namespace SettingsRows
@@ -213,7 +247,7 @@ template <class Group, size_t N>
 constexpr bool SettingRowsAgree(const SettingRow<Group> (&rows)[N]) {
   for (const SettingRow<Group>& row : rows) {
     const size_t kind = static_cast<size_t>(row.kind);
-    if (row.member.index() % 5 != kind || row.defaultValue.index() != kind) return false;
+    if (row.member.index() % kSettingKinds != kind || row.defaultValue.index() != kind) return false;
   }
   return true;
 }
@@ -230,7 +264,7 @@ constexpr SettingsTable MakeSettingsTable(const char* name) {
   // `flags` 0 walks every row; otherwise only the rows that have one of them.
   t.load = [](SettingsStore& store, CPreferences* p, uint8_t flags) {
     for (const SettingRow<Group>& row : Rows)
-      if (!flags || (row.flags & flags)) {
+      if ((!flags || (row.flags & flags)) && !(row.flags & kSettingWriteOnly)) {
         if (row.flags & kSettingKeptWhenMissing)
           SettingsRows::LoadRowKeeping(row, store.*Member, p);
         else

@@ -10,6 +10,7 @@
 class CPreferences;
 
 const SettingsTable& AccessibilitySettingsTable();
+const SettingsTable& ApplicationSettingsTable();
 const SettingsTable& AutocompleteSettingsTable();
 const SettingsTable& BurnSettingsTable();
 const SettingsTable& CachingSettingsTable();

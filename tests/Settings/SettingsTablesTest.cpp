@@ -45,6 +45,7 @@ const Table kTables[] = {
     {"Find", &FindSettingsTable},
     {"FavoritesNavigator", &FavoritesNavigatorSettingsTable},
     {"Autocomplete", &AutocompleteSettingsTable},
+    {"Application", &ApplicationSettingsTable},
 };
 
 // The value as text, in the forms groups.tsv writes them.
@@ -63,6 +64,7 @@ std::string Text(const SettingDefault& v) {
       return out.str();
     }
     std::string operator()(const char* s) const { return s; }
+    std::string operator()(std::nullptr_t) const { return ""; }  // the empty list
   } visit;
   return std::visit(visit, v);
 }
@@ -79,6 +81,8 @@ const char* KindName(SettingKind kind) {
       return "double";
     case SettingKind::String:
       return "string";
+    case SettingKind::StringList:
+      return "list";
   }
   return "?";
 }
@@ -96,6 +100,8 @@ bool DefaultFitsKind(const SettingRowInfo& row) {
       return std::holds_alternative<double>(row.defaultValue);
     case SettingKind::String:
       return std::holds_alternative<const char*>(row.defaultValue);
+    case SettingKind::StringList:
+      return std::holds_alternative<std::nullptr_t>(row.defaultValue);
   }
   return false;
 }
@@ -122,9 +128,12 @@ SettingDefault Other(const SettingRowInfo& row, int variant) {
                                    (0x10200030u + variant + (static_cast<uint32_t>(salt & 0x3f) << 25)));
     case SettingKind::Double:
       return std::get<double>(row.defaultValue) + 0.5 + variant + salt;
-    case SettingKind::String: {
+    case SettingKind::String:
+    // A list as its entries joined with "|" (Write and Read take it so).
+    case SettingKind::StringList: {
       static std::map<std::string, std::string> texts;  // the rows' defaults point into it
-      const std::string text = (variant ? "other value " : "a value ") + std::to_string(salt);
+      std::string text = (variant ? "other value " : "a value ") + std::to_string(salt);
+      if (row.kind == SettingKind::StringList) text += "|second " + std::to_string(salt);
       return texts.emplace(text, text).first->second.c_str();
     }
   }
@@ -149,6 +158,13 @@ void Write(CPreferences* p, const SettingRowInfo& row, const SettingDefault& v) 
     case SettingKind::String:
       ok = p->SetString(row.key, std::get<const char*>(v));
       break;
+    case SettingKind::StringList: {
+      std::vector<std::string> list;
+      std::istringstream in(std::get<const char*>(v));
+      for (std::string entry; std::getline(in, entry, '|');) list.push_back(entry);
+      ok = p->SetStringArray(row.key, list);
+      break;
+    }
   }
   ASSERT_TRUE(ok) << row.key;
 }
@@ -178,6 +194,13 @@ std::string Read(CPreferences* p, const SettingRowInfo& row) {
       a = p->GetString(row.key, "\x01missing");
       b = p->GetString(row.key, "\x02missing");
       break;
+    case SettingKind::StringList: {
+      std::vector<std::string> list;
+      if (!p->GetStringArray(row.key, list)) return "(missing)";
+      for (size_t i = 0; i < list.size(); ++i) a += (i ? "|" : "") + list[i];
+      b = a;
+      break;
+    }
   }
   return a == b ? a : "(missing)";
 }
@@ -233,17 +256,19 @@ TEST(SettingsTablesList, EveryTableIsWalkedOnceAndNoKeyIsInTwo) {
 }
 
 // The rows whose load fell back on the group's value rather than a default before
-// they were tables.
-TEST(SettingsTablesList, TheKeptRowsAreTheNavigatorsColours) {
+// they were tables: the navigator's colours, the next update check's date (set
+// before the load) and a list, which a load leaves as it is when missing.
+TEST(SettingsTablesList, TheKeptRowsAreThoseThatKeptTheirValueBefore) {
   size_t count = 0;
   const SettingsTable* const* tables = GetSettingsTables(&count);
   std::vector<std::string> kept;
   for (size_t t = 0; t < count; ++t)
     for (const SettingRowInfo& row : Rows(*tables[t]))
       if (row.flags & kSettingKeptWhenMissing) kept.push_back(row.key);
-  EXPECT_EQ(kept, (std::vector<std::string>{"FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
-                                            "FavoritesNavigatorEditTextColor",
-                                            "FavoritesNavigatorEditSelectionColor"}));
+  EXPECT_EQ(kept, (std::vector<std::string>{
+                      "FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
+                      "FavoritesNavigatorEditTextColor", "FavoritesNavigatorEditSelectionColor", "UpdateCheckMonth",
+                      "UpdateCheckDay", "UpdateCheckYear", "QWCustomRecentLookups"}));
 }
 
 TEST_P(SettingsTables, RowsAreTheGroupsKeysKindsAndDefaultsAsBefore) {
@@ -284,7 +309,9 @@ TEST_P(SettingsTables, EveryRowSurvivesLoadSaveAndLoadAgain) {
     PrefsPtr savedAgain = sktest::StorePrefs();
     table.save(loadedAgain, savedAgain.get(), 0);
     for (const SettingRowInfo& row : rows) {
-      const std::string want = row.flags & kSettingReadOnly ? "(missing)" : Text(Other(row, variant));
+      const std::string want = row.flags & kSettingReadOnly    ? "(missing)"
+                               : row.flags & kSettingWriteOnly ? Text(row.defaultValue)
+                                                               : Text(Other(row, variant));
       EXPECT_EQ(Read(saved.get(), row), want) << row.key;
       EXPECT_EQ(Read(savedAgain.get(), row), want) << row.key;
     }
@@ -296,7 +323,9 @@ TEST_P(SettingsTables, EveryRowSurvivesLoadSaveAndLoadAgain) {
     SaveSettingsTable(table, viaCurrent.get());
     for (const SettingRowInfo& row : rows) {
       if (row.flags & kSettingReadOnly) continue;
-      EXPECT_EQ(Read(viaCurrent.get(), row), Text(Other(row, variant))) << row.key;
+      EXPECT_EQ(Read(viaCurrent.get(), row),
+                Text(row.flags & kSettingWriteOnly ? row.defaultValue : Other(row, variant)))
+          << row.key;
     }
   }
 }
