@@ -20,6 +20,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesNative.h"
 #include "Upload/FTPStructs.h"
@@ -326,12 +327,12 @@ bool DynDialogCore::ruby_to_cpp_dispatch(const std::vector<RubyQueryParam>& para
   } else if (name == "get_ui_theme") {
     results.emplace_back(ReadPrefBool("UseLightUITheme", true) ? "LightUI" : "DarkUI");
   } else if (name == "get_pixel_resolution_unit") {
-    results.emplace_back(ReadPrefBool("PixelsPerInch", true) ? "inch" : "cm");
+    results.emplace_back(StoredFileHandlingSetting(Prefs(), &FileHandlingSettings::pixelsPerInch) ? "inch" : "cm");
   } else if (name == "get_pixel_resolution_units") {
-    results.emplace_back(ReadPrefBool("PixelsPerInch", true) ? "inches" : "cm");
+    results.emplace_back(StoredFileHandlingSetting(Prefs(), &FileHandlingSettings::pixelsPerInch) ? "inches" : "cm");
   } else if (name == "get_default_resolution") {
-    CPreferences* p = Prefs();
-    results.emplace_back(static_cast<int64_t>(p ? p->GetInt("JPEGResolution", 200) : 200));
+    results.emplace_back(
+        static_cast<int64_t>(StoredFileHandlingSetting(Prefs(), &FileHandlingSettings::jpegResolution)));
   } else if (name == "register_outer_dialog_id") {
     m_dialogId = static_cast<uint64_t>(Arg(params, 1).to_int64());
   } else if (name == "dialog_set_min_size") {

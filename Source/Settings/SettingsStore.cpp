@@ -50,7 +50,9 @@ void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*
 
 const SettingsTable* const* GetSettingsTables(size_t* count) {
   static const SettingsTable* const tables[] = {
+      &FileHandlingSettingsTable(),
       &RawPreviewSettingsTable(),
+      &LaunchingSettingsTable(),
       &PreviewSettingsTable(),
       &CachingSettingsTable(),
       &ColorManagementSettingsTable(),

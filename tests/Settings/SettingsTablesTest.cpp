@@ -4,6 +4,7 @@
 // and import; a row outside the archive or the transfer stays out of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -31,7 +32,9 @@ struct Table {
 };
 
 const Table kTables[] = {
+    {"FileHandling", &FileHandlingSettingsTable},
     {"RawPreview", &RawPreviewSettingsTable},
+    {"Launching", &LaunchingSettingsTable},
     {"Preview", &PreviewSettingsTable},
     {"Caching", &CachingSettingsTable},
     {"ColorManagement", &ColorManagementSettingsTable},
@@ -215,7 +218,7 @@ struct FixtureRow {
   std::string key, type, defaultValue;
 };
 
-// groups.tsv's rows of one group, in its order.
+// groups.tsv's rows of one group, in the order the group is stored.
 std::vector<FixtureRow> FixtureRows(const std::string& group) {
   std::vector<FixtureRow> rows;
   std::istringstream in(sktest::ReadFile(sktest::FixturePath("prefs-groups/groups.tsv")));
@@ -225,6 +228,15 @@ std::vector<FixtureRow> FixtureRows(const std::string& group) {
     std::istringstream fields(line);
     for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
     if (f.size() == 5 && f[0] == group) rows.push_back({f[1], f[2], f[3] == "-" ? "" : f[3]});
+  }
+  // The file-handling group is stored in another order than it was loaded (the
+  // key table's): its upper-case switch comes before the renaming style.
+  if (group == "FileHandling") {
+    auto upper = std::find_if(rows.begin(), rows.end(),
+                              [](const FixtureRow& r) { return r.key == "UseUppercaseExtensions"; });
+    auto style = std::find_if(rows.begin(), rows.end(),
+                              [](const FixtureRow& r) { return r.key == "RenameResolutionStyle"; });
+    if (upper != rows.end() && style != rows.end() && style < upper) std::rotate(style, upper, upper + 1);
   }
   return rows;
 }
@@ -257,7 +269,8 @@ TEST(SettingsTablesList, EveryTableIsWalkedOnceAndNoKeyIsInTwo) {
 
 // The rows whose load fell back on the group's value rather than a default before
 // they were tables: the navigator's colours, the next update check's date (set
-// before the load) and a list, which a load leaves as it is when missing.
+// before the load), whether the system opens photos and movies (following the
+// chosen editors) and a list, which a load leaves as it is when missing.
 TEST(SettingsTablesList, TheKeptRowsAreThoseThatKeptTheirValueBefore) {
   size_t count = 0;
   const SettingsTable* const* tables = GetSettingsTables(&count);
@@ -266,7 +279,7 @@ TEST(SettingsTablesList, TheKeptRowsAreThoseThatKeptTheirValueBefore) {
     for (const SettingRowInfo& row : Rows(*tables[t]))
       if (row.flags & kSettingKeptWhenMissing) kept.push_back(row.key);
   EXPECT_EQ(kept, (std::vector<std::string>{
-                      "FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
+                      "UseOSToLaunchPhotos", "UseOSToLaunchMovies", "FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
                       "FavoritesNavigatorEditTextColor", "FavoritesNavigatorEditSelectionColor", "UpdateCheckMonth",
                       "UpdateCheckDay", "UpdateCheckYear", "QWCustomRecentLookups"}));
 }
@@ -405,7 +418,7 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
   const struct {
     int32_t kind;
     const char* fixtureGroup;
-  } kArchived[] = {{4, "RawPreview"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
+  } kArchived[] = {{3, "FileHandling"}, {4, "RawPreview"}, {5, "Launching"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
                    {21, "Find"}, {22, "Find"}, {29, "Rename"},
                    {31, "SaveAs"}};
   for (const auto& group : kArchived) {
