@@ -66,6 +66,7 @@ const SettingsTable* const* GetSettingsTables(size_t* count) {
       &FindSettingsTable(),
       &FavoritesNavigatorSettingsTable(),
       &AutocompleteSettingsTable(),
+      &StructuredKeywordsSettingsTable(),
       &ApplicationSettingsTable(),
   };
   if (count) *count = std::size(tables);

@@ -25,6 +25,7 @@ const SettingsTable& ProxySettingsTable();
 const SettingsTable& RawPreviewSettingsTable();
 const SettingsTable& RenameSettingsTable();
 const SettingsTable& SaveAsSettingsTable();
+const SettingsTable& StructuredKeywordsSettingsTable();
 const SettingsTable& UserClientSettingsTable();
 
 // Every table, in the order the groups load.

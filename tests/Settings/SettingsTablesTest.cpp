@@ -48,6 +48,7 @@ const Table kTables[] = {
     {"Find", &FindSettingsTable},
     {"FavoritesNavigator", &FavoritesNavigatorSettingsTable},
     {"Autocomplete", &AutocompleteSettingsTable},
+    {"StructuredKeywords", &StructuredKeywordsSettingsTable},
     {"Application", &ApplicationSettingsTable},
 };
 
