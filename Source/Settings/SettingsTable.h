@@ -195,9 +195,8 @@ void LoadValueKeeping(const SettingRow<Group> (&rows)[N], T Group::*member, Grou
 }
 
 // What `p` stores for the row of `member` (the row's default when missing), for a
-// reader of an instance other than the one the group was loaded from. T{} when no
-// row holds the member.
-// Without an instance, the value of a new group.
+// reader of an instance other than the one the group was loaded from; without an
+// instance, the value of a new group. T{} when no row holds the member.
 template <class Group, size_t N, class T>
 T StoredValue(const SettingRow<Group> (&rows)[N], T Group::*member, CPreferences* p) {
   const SettingRow<Group>* row = RowOf(rows, member);
