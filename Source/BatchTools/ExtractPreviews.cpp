@@ -15,23 +15,24 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
 
 void ExtractPreviewsOptions::Load(CPreferences* prefs) {
-  copyIPTC = prefs->GetBool("ExtractCopyIPTC", true);
-  embedICC = prefs->GetBool("ExtractEmbedICCProfile", false);
-  preservePrefs = prefs->GetBool("ExtractPreservePrefs", true);
-  preserveExif = prefs->GetBool("ExtractPreserveExif", true);
-  toSourceFolder = prefs->GetBool("ExtractToSourceFolder", false);
-  lastFolder = prefs->GetString("ExtractPreviewsPath", "");
+  copyIPTC = StoredApplicationSetting(prefs, &ApplicationSettings::extractCopyIPTC);
+  embedICC = StoredApplicationSetting(prefs, &ApplicationSettings::extractEmbedICCProfile);
+  preservePrefs = StoredApplicationSetting(prefs, &ApplicationSettings::extractPreservePrefs);
+  preserveExif = StoredApplicationSetting(prefs, &ApplicationSettings::extractPreserveExif);
+  toSourceFolder = StoredApplicationSetting(prefs, &ApplicationSettings::extractToSourceFolder);
+  lastFolder = StoredApplicationSetting(prefs, &ApplicationSettings::extractPreviewsPath);
 }
 
 void ExtractPreviewsOptions::Save(CPreferences* prefs) const {
-  prefs->SetBool("ExtractCopyIPTC", copyIPTC);
-  prefs->SetBool("ExtractEmbedICCProfile", embedICC);
-  prefs->SetBool("ExtractPreservePrefs", preservePrefs);
-  prefs->SetBool("ExtractPreserveExif", preserveExif);
-  prefs->SetBool("ExtractToSourceFolder", toSourceFolder);
-  prefs->SetString("ExtractPreviewsPath", lastFolder);
+  StoreApplicationSetting(prefs, &ApplicationSettings::extractCopyIPTC, copyIPTC);
+  StoreApplicationSetting(prefs, &ApplicationSettings::extractEmbedICCProfile, embedICC);
+  StoreApplicationSetting(prefs, &ApplicationSettings::extractPreservePrefs, preservePrefs);
+  StoreApplicationSetting(prefs, &ApplicationSettings::extractPreserveExif, preserveExif);
+  StoreApplicationSetting(prefs, &ApplicationSettings::extractToSourceFolder, toSourceFolder);
+  StoreApplicationSetting(prefs, &ApplicationSettings::extractPreviewsPath, lastFolder);
 }
 
 ExtractPreviewsThread::ExtractPreviewsThread(ContactSheetViewRef view, const std::string& destination,

@@ -36,7 +36,7 @@ namespace {
 // keeps that value (and the store, for readers of the key) up to date.
 void SetLastContactSheetPath(const std::string& path) {
   GetApplicationSettings().contactSheetLastPath = path;
-  if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetString("ContactSheetLastPath", path);
+  StoreApplicationSetting(CPreferences::GetPreferences(), &ApplicationSettings::contactSheetLastPath, path);
 }
 
 CSKDocHost gNullHost;

@@ -17,6 +17,7 @@
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ void EditDocumentItem(CSKDoc* document, uint32_t cell, bool useCompanion) {
 void EditSelectedPhotos(CSKDoc* document, const std::vector<uint32_t>& cells, bool useCompanion) {
   if (!document || cells.empty()) return;
   CPreferences* prefs = CPreferences::GetPreferences();
-  const int64_t maxPhotos = prefs ? prefs->GetInt("MaxPhotosToEdit", 5) : 5;
+  const int64_t maxPhotos = StoredMaxPhotosToEdit(prefs);
   if (static_cast<int64_t>(cells.size()) > maxPhotos &&
       GetAfxMessageBoxSeam().AfxMessageBox("Do you really want to edit all of the selected photos?",
                                            MB_YESNO | MB_ICONQUESTION, 0) != IDYES)

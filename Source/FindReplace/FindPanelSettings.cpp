@@ -10,13 +10,13 @@
 namespace {
 
 void WriteFindValues(CPreferences* destination) {
-  destination->SetInt("FindType", GetFindSettings().findType);
-  destination->SetInt("FindWhat", GetFindSettings().findWhat);
-  destination->SetInt("FindSelectionHandling", GetFindSettings().selectionHandling);
-  destination->SetBool("FindFilenames", GetFindSettings().findFilenames);
-  destination->SetBool("FindIPTCData", GetFindSettings().findIPTCData);
-  destination->SetBool("FindCaseSensitive", GetFindSettings().caseSensitive);
-  destination->SetString("FindString", GetFindSettings().findString);
+  SaveFindSetting(destination, &FindSettings::findType);
+  SaveFindSetting(destination, &FindSettings::findWhat);
+  SaveFindSetting(destination, &FindSettings::selectionHandling);
+  SaveFindSetting(destination, &FindSettings::findFilenames);
+  SaveFindSetting(destination, &FindSettings::findIPTCData);
+  SaveFindSetting(destination, &FindSettings::caseSensitive);
+  SaveFindSetting(destination, &FindSettings::findString);
 }
 
 const char* RootName(bool replacePanel) {
@@ -44,7 +44,7 @@ void CustomFindDialog_ImportExportPreferences(CPreferences* source, CPreferences
 void CustomFindReplaceDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination) {
   if (!source || !destination) return;
   WriteFindValues(destination);
-  destination->SetString("ReplaceString", GetFindSettings().replaceString);
+  SaveFindSetting(destination, &FindSettings::replaceString);
   CopyIPTCFindAndReplaceFields(source, destination);
 }
 

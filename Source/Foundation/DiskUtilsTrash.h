@@ -8,10 +8,8 @@
 
 namespace DiskUtils {
 
-// Setting keys and defaults; the file-handling preference group loads them.
-inline constexpr const char* kMoveDeletedToRecycleBinKey = "MoveDeletedToRecycleBin";
+// Defaults of the file-handling group's settings.
 inline constexpr bool kMoveDeletedToRecycleBinDefault = true;
-inline constexpr const char* kPlayTrashSoundKey = "PlayTrashSound";
 inline constexpr bool kPlayTrashSoundDefault = true;
 void SetMoveDeletedToRecycleBin(bool on);
 bool GetMoveDeletedToRecycleBin();

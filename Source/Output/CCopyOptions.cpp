@@ -229,7 +229,7 @@ void CCopyOptions::OnBnClickedOk() {
   if (m_renameCopiedPhotosCheck.checked) {
     if (RenameLogging())
       SKLog("CCopyOptions::OnBnClickedOk() saving rename string as: %s", GetRenameString().c_str());
-    preferences->SetString("RenameString", GetRenameString());
+    SaveRenameString(preferences);
   }
   CSequence::SaveGlobalSequence();
   CopyDestinations destinations;

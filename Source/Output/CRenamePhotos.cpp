@@ -182,7 +182,7 @@ void CRenamePhotos::SaveChanges() {
     SKLog("CRenamePhotos::SaveChanges() obtained rename string as: %s", GetRenameString().c_str());
     SKLog("CRenamePhotos::SaveChanges() saving rename string as: %s", GetRenameString().c_str());
   }
-  CPreferences::GetPreferences()->SetString("RenameString", GetRenameString());
+  SaveRenameString(CPreferences::GetPreferences());
   CSequence::SaveGlobalSequence();
 }
 

@@ -31,6 +31,8 @@
 #include "Output/EmailAddressBook.h"
 #include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesNative.h"
+#include "Settings/PreferencesSaveAs.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
@@ -69,10 +71,10 @@ EmailOptions::EmailOptions(CSKDoc* doc, const std::vector<uint32_t>& selection, 
     const double bytes = megabytes * 1048576.0;
     jpegSizeLimit = bytes > 0 && bytes < 9.0e18 ? static_cast<int64_t>(bytes) : 0;
   } else {
-    jpegQuality = p->GetInt("SendPhotosJPEGQuality", p->GetInt("SaveAsJPEGQuality100", 100));
+    jpegQuality = p->GetInt("SendPhotosJPEGQuality", StoredSaveAsSetting(p, &SaveAsSettings::jpegQuality100));
     jpegSizeLimit = 0;
   }
-  subsampleChroma = p->GetBool("SendPhotosSubsampleChroma", p->GetBool("SaveAsSubsampleChroma", false));
+  subsampleChroma = p->GetBool("SendPhotosSubsampleChroma", StoredSaveAsSetting(p, &SaveAsSettings::subsampleChroma));
   applyCrop = p->GetBool("SendPhotosApplyCrop", false);
   sharpen = p->GetBool("SendPhotosSharpen", false);
   convertToSRGB = p->GetBool("SendPhotosConvertToSRGB", false);
@@ -80,7 +82,7 @@ EmailOptions::EmailOptions(CSKDoc* doc, const std::vector<uint32_t>& selection, 
   sendNow = !p->GetBool("SendPhotosReviewEmailBeforeSending", true);
   separateEmails = p->GetBool("SendPhotosAsSeparateEmails", false);
   renderSource = p->GetInt("SendPhotosRenderSource", 1);
-  rawQuality = p->GetBool("PreviewRawRenderingEnabled", true) ? p->GetInt("SendPhotosRawQuality", 0) : 1;
+  rawQuality = StoredRawPreviewSetting(p, &RawPreviewSettings::previewRawRenderingEnabled) ? p->GetInt("SendPhotosRawQuality", 0) : 1;
   subject = p->GetStringValue("SendPhotosSubject", "");
   body = p->GetStringValue("SendPhotosBody", "");
   const std::unique_ptr<EmailAddressBook> book = EmailAddressBook::LoadShared();

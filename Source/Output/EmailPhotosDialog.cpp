@@ -7,12 +7,14 @@
 #include "Foundation/XMLDocument.h"
 #include "Output/EmailAddressBook.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesNative.h"
+#include "Settings/PreferencesSaveAs.h"
 
 namespace {
 
 constexpr char kRoot[] = "SendPhotosSettings";
 
-bool RawRenderingEnabled(CPreferences* p) { return p->GetBool("PreviewRawRenderingEnabled", true); }
+bool RawRenderingEnabled(CPreferences* p) { return StoredRawPreviewSetting(p, &RawPreviewSettings::previewRawRenderingEnabled); }
 
 // The comma-separated entries of a field, trimmed, empty ones dropped.
 std::vector<std::string> Tokens(const std::string& text) {
@@ -50,7 +52,7 @@ void SendPhotosSettings::Load(CPreferences* p) {
   customWidth = p->GetInt("SendPhotosCustomWidth", 1024);
   customHeight = p->GetInt("SendPhotosCustomHeight", 768);
   boxSize = p->GetInt("SendPhotosBoxSize", 800);
-  jpegQuality = p->GetInt("SendPhotosJPEGQuality", p->GetInt("SaveAsJPEGQuality100", 100));
+  jpegQuality = p->GetInt("SendPhotosJPEGQuality", StoredSaveAsSetting(p, &SaveAsSettings::jpegQuality100));
   jpegMinQuality = p->GetInt("SendPhotosMinJPEGQuality", 20);
   limitJPEGActive = p->GetBool("SendPhotosLimitJPEGActive", false);
   limitJPEGSize = p->GetDouble("SendPhotosLimitJPEGSize", 0.5);
@@ -178,7 +180,7 @@ bool SendPhotosSettings::ReadSnapshot(XMLDocument& doc) {
 void SendPhotosDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
   SendPhotosSettings settings;
   settings.Load(from);
-  settings.subsampleChroma = from->GetBool("SendPhotosSubsampleChroma", from->GetBool("SaveAsSubsampleChroma", false));
+  settings.subsampleChroma = from->GetBool("SendPhotosSubsampleChroma", StoredSaveAsSetting(from, &SaveAsSettings::subsampleChroma));
   settings.Save(to);
 }
 

@@ -360,7 +360,7 @@ int DoRenamePhotos(WindowHandle* parent, CSKDoc* document, const std::vector<uns
   }
   if (SKLogIsActiveFor(SKDebug::RENAME_STRING_LOGGING))
     SKLog("CRenamePhotos::DoRename() saving rename string as: %s", GetRenameString().c_str());
-  CPreferences::GetPreferences()->SetString("RenameString", GetRenameString());
+  SaveRenameString(CPreferences::GetPreferences());
   CSequence::SaveGlobalSequence();
   return code;
 }

@@ -75,7 +75,7 @@ bool PadHasFlaggedFields() {
 }  // namespace
 
 std::string GetSaveAsLastDestPath() {
-  return PathUtils::AddTrailingSlash(CPreferences::GetPreferences()->GetString("SaveAsLastDestPath", ""));
+  return PathUtils::AddTrailingSlash(StoredSaveAsSetting(CPreferences::GetPreferences(), &SaveAsSettings::lastDestPath));
 }
 
 int CheckSaveAsLastSettings(CSKDoc* document, std::string* message) {

@@ -7,6 +7,7 @@
 #include "Foundation/KIVDefaults.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
 
 namespace {
 
@@ -17,25 +18,25 @@ const char* OnOff(bool on) { return on ? "on" : "off"; }
 CropSettings::CropSettings() {
   CPreferences* p = CPreferences::GetPreferences();
   if (!p) return;
-  constrained = p->GetBool("CropIsConstrained", false);
-  width = p->GetDouble("CropConstrainedWidth", 10);
-  height = p->GetDouble("CropConstrainedHeight", 8);
-  shielded = p->GetBool("ShieldCropInPreview", false);
-  shieldOpacity = p->GetDouble("ShieldCropOpacity", 0.5);
-  showOverlay = p->GetBool("OverlayCropInPreview", false);
-  showCrosshair = p->GetBool("ShowCropCrosshairInPreview", false);
+  constrained = StoredApplicationSetting(p, &ApplicationSettings::cropIsConstrained);
+  width = StoredApplicationSetting(p, &ApplicationSettings::cropConstrainedWidth);
+  height = StoredApplicationSetting(p, &ApplicationSettings::cropConstrainedHeight);
+  shielded = StoredApplicationSetting(p, &ApplicationSettings::shieldCropInPreview);
+  shieldOpacity = StoredApplicationSetting(p, &ApplicationSettings::shieldCropOpacity);
+  showOverlay = StoredApplicationSetting(p, &ApplicationSettings::overlayCropInPreview);
+  showCrosshair = StoredApplicationSetting(p, &ApplicationSettings::showCropCrosshairInPreview);
 }
 
 void CropSettings::MakeCurrent() const {
   CPreferences* p = CPreferences::GetPreferences();
   if (!p) return;
-  p->SetBool("CropIsConstrained", constrained);
-  p->SetDouble("CropConstrainedWidth", width);
-  p->SetDouble("CropConstrainedHeight", height);
-  p->SetBool("ShieldCropInPreview", shielded);
-  p->SetDouble("ShieldCropOpacity", shieldOpacity);
-  p->SetBool("OverlayCropInPreview", showOverlay);
-  p->SetBool("ShowCropCrosshairInPreview", showCrosshair);
+  StoreApplicationSetting(p, &ApplicationSettings::cropIsConstrained, constrained);
+  StoreApplicationSetting(p, &ApplicationSettings::cropConstrainedWidth, width);
+  StoreApplicationSetting(p, &ApplicationSettings::cropConstrainedHeight, height);
+  StoreApplicationSetting(p, &ApplicationSettings::shieldCropInPreview, shielded);
+  StoreApplicationSetting(p, &ApplicationSettings::shieldCropOpacity, shieldOpacity);
+  StoreApplicationSetting(p, &ApplicationSettings::overlayCropInPreview, showOverlay);
+  StoreApplicationSetting(p, &ApplicationSettings::showCropCrosshairInPreview, showCrosshair);
 }
 
 void CropSettings::SetConstraintFromCrop(const KIVNormalizedCrop& crop) {

@@ -1,6 +1,7 @@
 #include "Preview/PreviewCropTool.h"
 
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
 
 namespace {
 
@@ -31,8 +32,9 @@ void PreviewCropTool::SetCurrentTool(int tool) {
   m_tool = tool == 1 ? 1 : 0;
   if (m_tool == 1) {
     m_constrained = false;
-    m_constrainWidth = PrefDouble("CropConstrainedWidth", 10);
-    m_constrainHeight = PrefDouble("CropConstrainedHeight", 8);
+    CPreferences* prefs = CPreferences::GetPreferences();
+    m_constrainWidth = StoredApplicationSetting(prefs, &ApplicationSettings::cropConstrainedWidth);
+    m_constrainHeight = StoredApplicationSetting(prefs, &ApplicationSettings::cropConstrainedHeight);
     KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
     if (ItemHasCrop(&crop)) {
       m_constrained = crop.hasRatio;

@@ -20,6 +20,9 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesNative.h"
 #include "Upload/FTPStructs.h"
 #include "Variables/ExpandVariables.h"
 
@@ -320,17 +323,16 @@ bool DynDialogCore::ruby_to_cpp_dispatch(const std::vector<RubyQueryParam>& para
   } else if (name == "get_application_settings_path") {
     results.emplace_back(GetPreferencesFolder());
   } else if (name == "get_html_user_templates_path") {
-    CPreferences* p = Prefs();
-    results.emplace_back(p ? p->GetString("UserHTMLTemplatesPath", "") : std::string());
+    results.emplace_back(StoredApplicationSetting(Prefs(), &ApplicationSettings::userHTMLTemplatesPath));
   } else if (name == "get_ui_theme") {
     results.emplace_back(ReadPrefBool("UseLightUITheme", true) ? "LightUI" : "DarkUI");
   } else if (name == "get_pixel_resolution_unit") {
-    results.emplace_back(ReadPrefBool("PixelsPerInch", true) ? "inch" : "cm");
+    results.emplace_back(StoredFileHandlingSetting(Prefs(), &FileHandlingSettings::pixelsPerInch) ? "inch" : "cm");
   } else if (name == "get_pixel_resolution_units") {
-    results.emplace_back(ReadPrefBool("PixelsPerInch", true) ? "inches" : "cm");
+    results.emplace_back(StoredFileHandlingSetting(Prefs(), &FileHandlingSettings::pixelsPerInch) ? "inches" : "cm");
   } else if (name == "get_default_resolution") {
-    CPreferences* p = Prefs();
-    results.emplace_back(static_cast<int64_t>(p ? p->GetInt("JPEGResolution", 200) : 200));
+    results.emplace_back(
+        static_cast<int64_t>(StoredFileHandlingSetting(Prefs(), &FileHandlingSettings::jpegResolution)));
   } else if (name == "register_outer_dialog_id") {
     m_dialogId = static_cast<uint64_t>(Arg(params, 1).to_int64());
   } else if (name == "dialog_set_min_size") {
@@ -375,7 +377,9 @@ bool DynDialogCore::ruby_to_cpp_dispatch(const std::vector<RubyQueryParam>& para
   } else if (name == "platform_supports_raw_rendering?") {
     results.emplace_back(true);
   } else if (name == "preview_raw_rendering_enabled?") {
-    results.emplace_back(ReadPrefBool("PreviewRawRenderingEnabled", true));
+    CPreferences* p = Prefs();
+    results.emplace_back(p ? StoredRawPreviewSetting(p, &RawPreviewSettings::previewRawRenderingEnabled)
+                           : RawPreviewSettings{}.previewRawRenderingEnabled);
   } else if (name == "encrypt" || name == "decrypt") {
     results.emplace_back(DynDialogObscure(Arg(params, 1).getstr()));
   } else if (name == "secret_store") {

@@ -30,6 +30,7 @@
 #include "Scripting/RubyException.h"
 #include "Scripting/TemplateUploadSpec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesApplication.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPImageProcessing.h"
@@ -49,21 +50,6 @@ std::string Format(const char* format, const std::string& query, int64_t index) 
   char text[512];
   std::snprintf(text, sizeof text, format, query.c_str(), static_cast<int>(index));
   return text;
-}
-
-std::string UploadPrefString(const char* key) {
-  CPreferences* p = CPreferences::GetPreferences();
-  return p ? p->GetString(key, "") : std::string();
-}
-
-bool UploadPrefBool(const char* key, bool fallback) {
-  CPreferences* p = CPreferences::GetPreferences();
-  return p ? p->GetBool(key, fallback) : fallback;
-}
-
-int32_t UploadPrefInt(const char* key, int32_t fallback) {
-  CPreferences* p = CPreferences::GetPreferences();
-  return p ? p->GetInt(key, fallback) : fallback;
 }
 
 const std::string& Name(const std::vector<RubyQueryParam>& params) { return params[0].getstr(); }
@@ -248,7 +234,9 @@ void TemplateFileUploadDialog::BackgroundComputeJPEGSize(int64_t index, const Ru
                         rawSource ? -1 : 0, usePreviews ? 1 : 0);
 }
 
-std::string TemplateFileUploadDialog::UserTemplateFolder() { return UploadPrefString("UserUploadTemplatesPath"); }
+std::string TemplateFileUploadDialog::UserTemplateFolder() {
+  return StoredApplicationSetting(CPreferences::GetPreferences(), &ApplicationSettings::userUploadTemplatesPath);
+}
 std::string TemplateFileUploadDialog::BuiltinTemplateFolder() {
   return GetResourcesFolder() + "builtin_templates/upload";
 }
@@ -291,18 +279,22 @@ bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
   } else if (name == "is_configure_only?") {
     results.emplace_back(m_configureOnly);
   } else if (name == "get_upload_timeout_enabled") {
-    results.emplace_back(UploadPrefBool("UploadStallWarningEnabled", false));
+    results.emplace_back(
+        StoredApplicationSetting(CPreferences::GetPreferences(), &ApplicationSettings::uploadStallWarningEnabled));
   } else if (name == "get_upload_timeout") {
-    results.emplace_back(static_cast<int64_t>(UploadPrefInt("UploadStallWarningTimeout", 60)));
+    results.emplace_back(static_cast<int64_t>(
+        StoredApplicationSetting(CPreferences::GetPreferences(), &ApplicationSettings::uploadStallWarningTimeout)));
   } else if (name == "get_allow_concurrent_uploads") {
-    results.emplace_back(UploadPrefBool("UploadAllowConcurrentUploads", true));
+    results.emplace_back(
+        StoredApplicationSetting(CPreferences::GetPreferences(), &ApplicationSettings::uploadAllowConcurrentUploads));
   } else if (name == "set_upload_timeout_enabled" || name == "set_allow_concurrent_uploads") {
-    if (CPreferences* p = CPreferences::GetPreferences())
-      p->SetBool(name == "set_upload_timeout_enabled" ? "UploadStallWarningEnabled" : "UploadAllowConcurrentUploads",
-                 Arg(params, 1).to_int() != 0);
+    StoreApplicationSetting(CPreferences::GetPreferences(),
+                            name == "set_upload_timeout_enabled" ? &ApplicationSettings::uploadStallWarningEnabled
+                                                                 : &ApplicationSettings::uploadAllowConcurrentUploads,
+                            Arg(params, 1).to_int() != 0);
   } else if (name == "set_upload_timeout") {
-    if (CPreferences* p = CPreferences::GetPreferences())
-      p->SetInt("UploadStallWarningTimeout", Arg(params, 1).to_int());
+    StoreApplicationSetting(CPreferences::GetPreferences(), &ApplicationSettings::uploadStallWarningTimeout,
+                            static_cast<int32_t>(Arg(params, 1).to_int()));
   } else if (name == "get_account_password") {
     std::string secret;
     if (DynDialogSecretLookup(Arg(params, 1).getstr(), Arg(params, 2).getstr(), secret)) results.emplace_back(secret);
@@ -329,8 +321,9 @@ TemplateHTMLExportDialog::TemplateHTMLExportDialog(CSKDoc* document, std::vector
     : TemplatePhotoQueries(document, std::move(cells)) {}
 
 std::string TemplateHTMLExportDialog::UserTemplateFolder() {
-  std::string folder = UploadPrefString("ExporterTemplatesPath");
-  return folder.empty() ? UploadPrefString("HTMLUserTemplatesPath") : folder;
+  CPreferences* p = CPreferences::GetPreferences();
+  std::string folder = StoredApplicationSetting(p, &ApplicationSettings::exporterTemplatesPath);
+  return folder.empty() ? StoredOldExporterTemplatesPath(p) : folder;
 }
 std::string TemplateHTMLExportDialog::BuiltinTemplateFolder() {
   return GetResourcesFolder() + "builtin_templates/export";

@@ -6,6 +6,7 @@
 
 #include "Scripting/RubyException.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPStructs.h"
 
@@ -47,8 +48,8 @@ std::shared_ptr<const TemplateUploadSpec> gLast;
 UploadSettingsPrefs UploadSettingsPrefs::Current() {
   UploadSettingsPrefs prefs;
   if (CPreferences* p = CPreferences::GetPreferences()) {
-    prefs.uppercaseExtensions = p->GetBool("UseUppercaseExtensions", true);
-    prefs.pixelsPerInch = p->GetBool("PixelsPerInch", true);
+    prefs.uppercaseExtensions = StoredFileHandlingSetting(p, &FileHandlingSettings::useUppercaseExtensions);
+    prefs.pixelsPerInch = StoredFileHandlingSetting(p, &FileHandlingSettings::pixelsPerInch);
   }
   return prefs;
 }

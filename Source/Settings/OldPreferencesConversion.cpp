@@ -51,9 +51,9 @@ CPreferences* GetQuickPreferences() {
   if (const PreferencesModuleServices* modules = program.preferencesModules;
       modules && modules->transferQuickStationeryPad)
     modules->transferQuickStationeryPad(quick, global);
-  std::string& rename = GetRenameString();
-  rename = quick->GetString("RenameString", rename);
-  SKLogIf(SKDebug::RENAME_STRING_LOGGING, "GetQuickPreferences() loaded rename string as: %s", rename.c_str());
+  LoadRenameStringKeeping(quick);
+  SKLogIf(SKDebug::RENAME_STRING_LOGGING, "GetQuickPreferences() loaded rename string as: %s",
+          GetRenameString().c_str());
   return quick;
 }
 

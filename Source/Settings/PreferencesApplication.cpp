@@ -9,10 +9,78 @@
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
 
 namespace {
+
 constexpr int64_t kUpdateCheckDelaySeconds = 1209600;  // 14 days
+
+using App = ApplicationSettings;
+// The next update check's date, when none is stored, is set before the load.
+constexpr uint8_t kDue = kSettingKeptWhenMissing;
+
+// Kept with the preferences, in no archive and no transfer. The IPTC encodings are
+// written for readers of the keys but taken from the IPTC/XMP group; the news
+// agency's password and update address are set up outside the program.
+constexpr SettingRow<App> kApplicationRows[] = {
+    {"WarnedAboutOldQuickTimeVersion", SettingKind::Bool, false, &App::warnedAboutOldQuickTimeVersion, 0},
+    {"PhotoEditorAppPath", SettingKind::String, "", &App::photoEditorAppPath, 0},
+    {"MovieEditorAppPath", SettingKind::String, "", &App::movieEditorAppPath, 0},
+    {"DropletsPath", SettingKind::String, "", &App::dropletsPath, 0},
+    {"ExporterTemplatesPath", SettingKind::String, "", &App::exporterTemplatesPath, 0},
+    {"UserHTMLTemplatesPath", SettingKind::String, "", &App::userHTMLTemplatesPath, 0},
+    {"UserUploadTemplatesPath", SettingKind::String, "", &App::userUploadTemplatesPath, 0},
+    {"ExtractPreviewsPath", SettingKind::String, "", &App::extractPreviewsPath, 0},
+    {"ContactSheetLastPath", SettingKind::String, "", &App::contactSheetLastPath, 0},
+    {"DefaultIccProfile", SettingKind::String, "2", &App::defaultIccProfile, 0},
+    {"ProofIccProfile", SettingKind::String, "", &App::proofIccProfile, 0},
+    {"UpdateCheck2", SettingKind::Int, int32_t{0}, &App::updateCheck2, 0},
+    {"UpdateCheckMonth", SettingKind::Int, int32_t{0}, &App::updateCheckMonth, kDue},
+    {"UpdateCheckDay", SettingKind::Int, int32_t{0}, &App::updateCheckDay, kDue},
+    {"UpdateCheckYear", SettingKind::Int, int32_t{0}, &App::updateCheckYear, kDue},
+    {"UpdateEmails", SettingKind::Bool, false, &App::updateEmails, 0},
+    {"ExtractCopyIPTC", SettingKind::Bool, true, &App::extractCopyIPTC, 0},
+    {"ExtractPreservePrefs", SettingKind::Bool, true, &App::extractPreservePrefs, 0},
+    {"ExtractPreserveExif", SettingKind::Bool, true, &App::extractPreserveExif, 0},
+    {"ExtractEmbedICCProfile", SettingKind::Bool, false, &App::extractEmbedICCProfile, 0},
+    {"ExtractToSourceFolder", SettingKind::Bool, false, &App::extractToSourceFolder, 0},
+    {"AlwaysShowIngestTasksDialog", SettingKind::Bool, true, &App::alwaysShowIngestTasksDialog, 0},
+    {"AutoHideIngestTasksDialog", SettingKind::Int, int32_t{1}, &App::autoHideIngestTasksDialog, 0},
+    {"PutSearchResultsInto", SettingKind::Int, int32_t{1}, &App::putSearchResultsInto, 0},
+    {"ConvertIPTCInputEncoding", SettingKind::String, "MACROMAN", &App::convertIPTCInputEncoding, kSettingWriteOnly},
+    {"ConvertIPTCOutputEncoding", SettingKind::String, "UTF-8", &App::convertIPTCOutputEncoding, kSettingWriteOnly},
+    {"ColorClassDefaults", SettingKind::String, "1111111111", &App::colorClassDefaults, 0},
+    {"FiveStarDefaults", SettingKind::String, "1111111", &App::fiveStarDefaults, 0},
+    {"UploadStallWarningEnabled", SettingKind::Bool, false, &App::uploadStallWarningEnabled, 0},
+    {"UploadStallWarningTimeout", SettingKind::Int, int32_t{60}, &App::uploadStallWarningTimeout, 0},
+    {"UploadAllowConcurrentUploads", SettingKind::Bool, true, &App::uploadAllowConcurrentUploads, 0},
+    {"QWCustomFeaturesEnabled", SettingKind::Bool, false, &App::qwCustomFeaturesEnabled, 0},
+    {"QWCustomShowFindWhen", SettingKind::Int, int32_t{2}, &App::qwCustomShowFindWhen, 0},
+    {"QWCustomRecentLookups", SettingKind::StringList, nullptr, &App::qwCustomRecentLookups, kSettingKeptWhenMissing},
+    {"QWCustomWriteInsAlreadyChecked", SettingKind::Bool, false, &App::qwCustomWriteInsAlreadyChecked, 0},
+    {"QWCustomDataPath", SettingKind::String, "", &App::qwCustomDataPath, 0},
+    {"QWCustomArchivePassword", SettingKind::String, "mulbiron", &App::qwCustomArchivePassword, kSettingReadOnly},
+    {"QWCustomUpdateURL", SettingKind::String, "", &App::qwCustomUpdateURL, kSettingReadOnly},
+    {"CropIsConstrained", SettingKind::Bool, false, &App::cropIsConstrained, 0},
+    {"CropConstrainedWidth", SettingKind::Double, 10.0, &App::cropConstrainedWidth, 0},
+    {"CropConstrainedHeight", SettingKind::Double, 8.0, &App::cropConstrainedHeight, 0},
+    {"ShieldCropInPreview", SettingKind::Bool, false, &App::shieldCropInPreview, 0},
+    {"ShieldCropOpacity", SettingKind::Double, 0.5, &App::shieldCropOpacity, 0},
+    {"OverlayCropInPreview", SettingKind::Bool, false, &App::overlayCropInPreview, 0},
+    {"ShowCropCrosshairInPreview", SettingKind::Bool, false, &App::showCropCrosshairInPreview, 0},
+};
+
+// The templates folder an earlier version kept, read when the current key is empty.
+constexpr SettingRow<App> kOldTemplatesRows[] = {
+    {"HTMLUserTemplatesPath", SettingKind::String, "", &App::exporterTemplatesPath, kSettingReadOnly},
+};
+
+constexpr SettingsTable kApplicationTable =
+    MakeSettingsTable<App, &SettingsStore::application, kApplicationRows>("applications");
+
 }  // namespace
+
+const SettingsTable& ApplicationSettingsTable() { return kApplicationTable; }
 
 ApplicationSettings& GetApplicationSettings() { return SettingsStore::Current().application; }
 
@@ -28,113 +96,47 @@ void GetUpdateCheckDefaultDate(int64_t now, int32_t& month, int32_t& day, int32_
 void LoadApplicationPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;
   ApplicationSettings& s = GetApplicationSettings();
-  s.warnedAboutOldQuickTimeVersion = p->GetBool("WarnedAboutOldQuickTimeVersion", false);
-  s.photoEditorAppPath = p->GetString("PhotoEditorAppPath", "");
-  s.movieEditorAppPath = p->GetString("MovieEditorAppPath", "");
-  s.dropletsPath = p->GetString("DropletsPath", "");
-  s.exporterTemplatesPath = p->GetString("ExporterTemplatesPath", "");
-  if (s.exporterTemplatesPath.empty()) s.exporterTemplatesPath = p->GetString("HTMLUserTemplatesPath", "");
-  s.userHTMLTemplatesPath = p->GetString("UserHTMLTemplatesPath", "");
-  s.userUploadTemplatesPath = p->GetString("UserUploadTemplatesPath", "");
-  s.extractPreviewsPath = p->GetString("ExtractPreviewsPath", "");
-  s.contactSheetLastPath = p->GetString("ContactSheetLastPath", "");
+  GetUpdateCheckDefaultDate(static_cast<int64_t>(std::time(nullptr)), s.updateCheckMonth, s.updateCheckDay,
+                            s.updateCheckYear);
+  LoadSettingsTable(kApplicationTable, p);
+  if (s.exporterTemplatesPath.empty()) SettingsRows::LoadRow(kOldTemplatesRows[0], s, p);
   SKLogIf(SKDebug::LAST_CSHEET_LOGGING, "CPreferences::LoadPreferences(): loaded last contact sheet path: '%s'",
           s.contactSheetLastPath.c_str());
-  s.defaultIccProfile = p->GetString("DefaultIccProfile", "2");
-  s.proofIccProfile = p->GetString("ProofIccProfile", "");
-  s.updateCheck2 = p->GetInt("UpdateCheck2", 0);
-  int32_t month = 0, day = 0, year = 0;
-  GetUpdateCheckDefaultDate(static_cast<int64_t>(std::time(nullptr)), month, day, year);
-  s.updateCheckMonth = p->GetInt("UpdateCheckMonth", month);
-  s.updateCheckDay = p->GetInt("UpdateCheckDay", day);
-  s.updateCheckYear = p->GetInt("UpdateCheckYear", year);
-  s.updateEmails = p->GetBool("UpdateEmails", false);
-  s.extractCopyIPTC = p->GetBool("ExtractCopyIPTC", true);
-  s.extractPreservePrefs = p->GetBool("ExtractPreservePrefs", true);
-  s.extractPreserveExif = p->GetBool("ExtractPreserveExif", true);
-  s.extractEmbedICCProfile = p->GetBool("ExtractEmbedICCProfile", false);
-  s.extractToSourceFolder = p->GetBool("ExtractToSourceFolder", false);
-  s.alwaysShowIngestTasksDialog = p->GetBool("AlwaysShowIngestTasksDialog", true);
-  s.autoHideIngestTasksDialog = p->GetInt("AutoHideIngestTasksDialog", 1);
-  s.putSearchResultsInto = p->GetInt("PutSearchResultsInto", 1);
   if (GetPreferencesGroupsLoaded().iptcEncodings) {
     s.convertIPTCInputEncoding = GetMetadataIOSettings().readEncoding;
     s.convertIPTCOutputEncoding = GetMetadataIOSettings().writeEncoding;
   }
-  s.colorClassDefaults = p->GetString("ColorClassDefaults", "1111111111");
-  s.fiveStarDefaults = p->GetString("FiveStarDefaults", "1111111");
-  s.uploadStallWarningEnabled = p->GetBool("UploadStallWarningEnabled", false);
-  s.uploadStallWarningTimeout = p->GetInt("UploadStallWarningTimeout", 60);
-  s.uploadAllowConcurrentUploads = p->GetBool("UploadAllowConcurrentUploads", true);
-  const bool qwEnabled = p->GetBool("QWCustomFeaturesEnabled", false);
-  s.qwCustomShowFindWhen = p->GetInt("QWCustomShowFindWhen", 2);
-  p->GetStringArray("QWCustomRecentLookups", s.qwCustomRecentLookups);
-  s.qwCustomWriteInsAlreadyChecked = p->GetBool("QWCustomWriteInsAlreadyChecked", false);
-  s.qwCustomDataPath = p->GetString("QWCustomDataPath", "");
-  s.qwCustomArchivePassword = p->GetString("QWCustomArchivePassword", "mulbiron");
-  s.qwCustomUpdateURL = p->GetString("QWCustomUpdateURL", "");
   // A news-agency database that has gone away turns the features off.
-  if (qwEnabled && !s.qwCustomDataPath.empty() && !DiskUtils::PathExists(s.qwCustomDataPath)) {
+  if (s.qwCustomFeaturesEnabled && !s.qwCustomDataPath.empty() && !DiskUtils::PathExists(s.qwCustomDataPath)) {
     s.qwCustomDataPath.clear();
     s.qwCustomFeaturesEnabled = false;
-  } else {
-    s.qwCustomFeaturesEnabled = qwEnabled;
   }
-  s.cropIsConstrained = p->GetBool("CropIsConstrained", false);
-  s.cropConstrainedWidth = p->GetDouble("CropConstrainedWidth", 10.0);
-  s.cropConstrainedHeight = p->GetDouble("CropConstrainedHeight", 8.0);
-  s.shieldCropInPreview = p->GetBool("ShieldCropInPreview", false);
-  s.shieldCropOpacity = p->GetDouble("ShieldCropOpacity", 0.5);
-  s.overlayCropInPreview = p->GetBool("OverlayCropInPreview", false);
-  s.showCropCrosshairInPreview = p->GetBool("ShowCropCrosshairInPreview", false);
 }
 
 void SaveApplicationPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;
-  const ApplicationSettings& s = GetApplicationSettings();
-  p->SetBool("WarnedAboutOldQuickTimeVersion", s.warnedAboutOldQuickTimeVersion);
-  p->SetString("PhotoEditorAppPath", s.photoEditorAppPath);
-  p->SetString("MovieEditorAppPath", s.movieEditorAppPath);
-  p->SetString("DropletsPath", s.dropletsPath);
-  p->SetString("ExporterTemplatesPath", s.exporterTemplatesPath);
-  p->SetString("UserHTMLTemplatesPath", s.userHTMLTemplatesPath);
-  p->SetString("UserUploadTemplatesPath", s.userUploadTemplatesPath);
-  p->SetString("ExtractPreviewsPath", s.extractPreviewsPath);
-  p->SetString("ContactSheetLastPath", s.contactSheetLastPath);
+  SaveSettingsTable(kApplicationTable, p);
   SKLogIf(SKDebug::LAST_CSHEET_LOGGING, "CPreferences::SavePreferences(): wrote last contact sheet path as: '%s'",
-          s.contactSheetLastPath.c_str());
-  p->SetString("DefaultIccProfile", s.defaultIccProfile);
-  p->SetString("ProofIccProfile", s.proofIccProfile);
-  p->SetInt("UpdateCheck2", s.updateCheck2);
-  p->SetInt("UpdateCheckMonth", s.updateCheckMonth);
-  p->SetInt("UpdateCheckDay", s.updateCheckDay);
-  p->SetInt("UpdateCheckYear", s.updateCheckYear);
-  p->SetBool("UpdateEmails", s.updateEmails);
-  p->SetBool("ExtractCopyIPTC", s.extractCopyIPTC);
-  p->SetBool("ExtractPreservePrefs", s.extractPreservePrefs);
-  p->SetBool("ExtractPreserveExif", s.extractPreserveExif);
-  p->SetBool("ExtractEmbedICCProfile", s.extractEmbedICCProfile);
-  p->SetBool("ExtractToSourceFolder", s.extractToSourceFolder);
-  p->SetBool("AlwaysShowIngestTasksDialog", s.alwaysShowIngestTasksDialog);
-  p->SetInt("AutoHideIngestTasksDialog", s.autoHideIngestTasksDialog);
-  p->SetInt("PutSearchResultsInto", s.putSearchResultsInto);
-  p->SetString("ConvertIPTCInputEncoding", s.convertIPTCInputEncoding);
-  p->SetString("ConvertIPTCOutputEncoding", s.convertIPTCOutputEncoding);
-  p->SetString("ColorClassDefaults", s.colorClassDefaults);
-  p->SetString("FiveStarDefaults", s.fiveStarDefaults);
-  p->SetBool("UploadStallWarningEnabled", s.uploadStallWarningEnabled);
-  p->SetInt("UploadStallWarningTimeout", s.uploadStallWarningTimeout);
-  p->SetBool("UploadAllowConcurrentUploads", s.uploadAllowConcurrentUploads);
-  p->SetBool("QWCustomFeaturesEnabled", s.qwCustomFeaturesEnabled);
-  p->SetInt("QWCustomShowFindWhen", s.qwCustomShowFindWhen);
-  p->SetStringArray("QWCustomRecentLookups", s.qwCustomRecentLookups);
-  p->SetBool("QWCustomWriteInsAlreadyChecked", s.qwCustomWriteInsAlreadyChecked);
-  p->SetString("QWCustomDataPath", s.qwCustomDataPath);
-  p->SetBool("CropIsConstrained", s.cropIsConstrained);
-  p->SetDouble("CropConstrainedWidth", s.cropConstrainedWidth);
-  p->SetDouble("CropConstrainedHeight", s.cropConstrainedHeight);
-  p->SetBool("ShieldCropInPreview", s.shieldCropInPreview);
-  p->SetDouble("ShieldCropOpacity", s.shieldCropOpacity);
-  p->SetBool("OverlayCropInPreview", s.overlayCropInPreview);
-  p->SetBool("ShowCropCrosshairInPreview", s.showCropCrosshairInPreview);
+          GetApplicationSettings().contactSheetLastPath.c_str());
 }
+
+std::string StoredOldExporterTemplatesPath(CPreferences* p) {
+  return SettingsRows::StoredValue(kOldTemplatesRows, &App::exporterTemplatesPath, p);
+}
+
+template <class T>
+T StoredApplicationSetting(CPreferences* p, T ApplicationSettings::*member) {
+  return SettingsRows::StoredValue(kApplicationRows, member, p);
+}
+template <class T>
+void StoreApplicationSetting(CPreferences* p, T ApplicationSettings::*member, const T& value) {
+  SettingsRows::StoreValue(kApplicationRows, member, value, p);
+}
+template bool StoredApplicationSetting(CPreferences*, bool ApplicationSettings::*);
+template int32_t StoredApplicationSetting(CPreferences*, int32_t ApplicationSettings::*);
+template double StoredApplicationSetting(CPreferences*, double ApplicationSettings::*);
+template std::string StoredApplicationSetting(CPreferences*, std::string ApplicationSettings::*);
+template void StoreApplicationSetting(CPreferences*, bool ApplicationSettings::*, const bool&);
+template void StoreApplicationSetting(CPreferences*, int32_t ApplicationSettings::*, const int32_t&);
+template void StoreApplicationSetting(CPreferences*, double ApplicationSettings::*, const double&);
+template void StoreApplicationSetting(CPreferences*, std::string ApplicationSettings::*, const std::string&);

@@ -69,3 +69,12 @@ void GetUpdateCheckDefaultDate(int64_t now, int32_t& month, int32_t& day, int32_
 // Both do nothing while the application terminates.
 void LoadApplicationPreferences(CPreferences* preferences);
 void SaveApplicationPreferences(CPreferences* preferences);
+
+// What `preferences` stores for one member of the group (its default when missing
+// or without preferences), and a value written as that member's key: for the
+// windows that keep the keys themselves. The old templates folder is read only.
+template <class T>
+T StoredApplicationSetting(CPreferences* preferences, T ApplicationSettings::*member);
+template <class T>
+void StoreApplicationSetting(CPreferences* preferences, T ApplicationSettings::*member, const T& value);
+std::string StoredOldExporterTemplatesPath(CPreferences* preferences);

@@ -48,6 +48,12 @@ void SaveFileHandlingPreferences(CPreferences* preferences);
 void LoadLaunchingPreferences(CPreferences* preferences);
 void SaveLaunchingPreferences(CPreferences* preferences);
 
+// What `preferences` stores for one member of the group (its default when missing
+// or without preferences): for readers of the stored form rather than of the group.
+template <class T>
+T StoredFileHandlingSetting(CPreferences* preferences, T FileHandlingSettings::*member);
+int32_t StoredMaxPhotosToEdit(CPreferences* preferences);
+
 namespace AppUtils {
 // Whether editing a joined RAW+JPEG item opens its raw file: the setting, inverted
 // while the Alt key is held (the caller passes the key state).

@@ -1,43 +1,89 @@
 #include "Settings/PreferencesFind.h"
 
-#include "Foundation/AppUtilsCommon.h"
+#include <string>
+
 #include "Settings/CPreferences.h"
 #include "Settings/SettingsStore.h"
-
-FindSettings& GetFindSettings() { return SettingsStore::Current().find; }
+#include "Settings/SettingsTables.h"
 
 namespace {
-std::string FlagKey(int index) { return "FindIPTCInfoFlag" + std::to_string(index); }
+
+using Find = FindSettings;
+template <size_t Index>
+constexpr auto kFlag = &SettingElement<Find, &Find::fieldFlags, Index>;
+
+// The whole group goes into a settings archive; the custom panels' transfers write
+// their rows one by one (SaveFindSetting).
+constexpr SettingRow<Find> kFindRows[] = {
+    {"FindIPTCInfoFlag0", SettingKind::Int, int32_t{1}, kFlag<0>, kSettingArchived},
+    {"FindIPTCInfoFlag1", SettingKind::Int, int32_t{1}, kFlag<1>, kSettingArchived},
+    {"FindIPTCInfoFlag2", SettingKind::Int, int32_t{1}, kFlag<2>, kSettingArchived},
+    {"FindIPTCInfoFlag3", SettingKind::Int, int32_t{1}, kFlag<3>, kSettingArchived},
+    {"FindIPTCInfoFlag4", SettingKind::Int, int32_t{1}, kFlag<4>, kSettingArchived},
+    {"FindIPTCInfoFlag5", SettingKind::Int, int32_t{1}, kFlag<5>, kSettingArchived},
+    {"FindIPTCInfoFlag6", SettingKind::Int, int32_t{1}, kFlag<6>, kSettingArchived},
+    {"FindIPTCInfoFlag7", SettingKind::Int, int32_t{1}, kFlag<7>, kSettingArchived},
+    {"FindIPTCInfoFlag8", SettingKind::Int, int32_t{1}, kFlag<8>, kSettingArchived},
+    {"FindIPTCInfoFlag9", SettingKind::Int, int32_t{1}, kFlag<9>, kSettingArchived},
+    {"FindIPTCInfoFlag10", SettingKind::Int, int32_t{1}, kFlag<10>, kSettingArchived},
+    {"FindIPTCInfoFlag11", SettingKind::Int, int32_t{1}, kFlag<11>, kSettingArchived},
+    {"FindIPTCInfoFlag12", SettingKind::Int, int32_t{1}, kFlag<12>, kSettingArchived},
+    {"FindIPTCInfoFlag13", SettingKind::Int, int32_t{1}, kFlag<13>, kSettingArchived},
+    {"FindIPTCInfoFlag14", SettingKind::Int, int32_t{1}, kFlag<14>, kSettingArchived},
+    {"FindIPTCInfoFlag15", SettingKind::Int, int32_t{1}, kFlag<15>, kSettingArchived},
+    {"FindIPTCInfoFlag16", SettingKind::Int, int32_t{1}, kFlag<16>, kSettingArchived},
+    {"FindIPTCInfoFlag17", SettingKind::Int, int32_t{1}, kFlag<17>, kSettingArchived},
+    {"FindIPTCInfoFlag18", SettingKind::Int, int32_t{1}, kFlag<18>, kSettingArchived},
+    {"FindIPTCInfoFlag19", SettingKind::Int, int32_t{1}, kFlag<19>, kSettingArchived},
+    {"FindIPTCInfoFlag20", SettingKind::Int, int32_t{1}, kFlag<20>, kSettingArchived},
+    {"FindIPTCInfoFlag21", SettingKind::Int, int32_t{1}, kFlag<21>, kSettingArchived},
+    {"FindIPTCInfoFlag22", SettingKind::Int, int32_t{1}, kFlag<22>, kSettingArchived},
+    {"FindIPTCInfoFlag23", SettingKind::Int, int32_t{1}, kFlag<23>, kSettingArchived},
+    {"FindIPTCInfoFlag24", SettingKind::Int, int32_t{1}, kFlag<24>, kSettingArchived},
+    {"FindIPTCInfoFlag25", SettingKind::Int, int32_t{1}, kFlag<25>, kSettingArchived},
+    {"FindIPTCInfoFlag26", SettingKind::Int, int32_t{1}, kFlag<26>, kSettingArchived},
+    {"FindIPTCInfoFlag27", SettingKind::Int, int32_t{1}, kFlag<27>, kSettingArchived},
+    {"FindIPTCInfoFlag28", SettingKind::Int, int32_t{1}, kFlag<28>, kSettingArchived},
+    {"FindIPTCInfoFlag29", SettingKind::Int, int32_t{1}, kFlag<29>, kSettingArchived},
+    {"FindIPTCInfoFlag30", SettingKind::Int, int32_t{1}, kFlag<30>, kSettingArchived},
+    {"FindIPTCInfoFlag31", SettingKind::Int, int32_t{1}, kFlag<31>, kSettingArchived},
+    {"FindIPTCInfoFlag32", SettingKind::Int, int32_t{1}, kFlag<32>, kSettingArchived},
+    {"FindIPTCInfoFlag33", SettingKind::Int, int32_t{1}, kFlag<33>, kSettingArchived},
+    {"FindIPTCInfoFlag34", SettingKind::Int, int32_t{1}, kFlag<34>, kSettingArchived},
+    {"FindIPTCInfoFlag35", SettingKind::Int, int32_t{1}, kFlag<35>, kSettingArchived},
+    {"FindIPTCInfoFlag36", SettingKind::Int, int32_t{1}, kFlag<36>, kSettingArchived},
+    {"FindIPTCInfoFlag37", SettingKind::Int, int32_t{1}, kFlag<37>, kSettingArchived},
+    {"FindIPTCInfoFlag38", SettingKind::Int, int32_t{1}, kFlag<38>, kSettingArchived},
+    {"FindIPTCInfoFlag39", SettingKind::Int, int32_t{1}, kFlag<39>, kSettingArchived},
+    {"FindType", SettingKind::Int, int32_t{0}, &Find::findType, kSettingArchived},
+    {"FindWhat", SettingKind::Int, int32_t{0}, &Find::findWhat, kSettingArchived},
+    {"FindSelectionHandling", SettingKind::Int, int32_t{0}, &Find::selectionHandling, kSettingArchived},
+    {"FindFilenames", SettingKind::Bool, false, &Find::findFilenames, kSettingArchived},
+    {"FindIPTCData", SettingKind::Bool, true, &Find::findIPTCData, kSettingArchived},
+    {"FindCaseSensitive", SettingKind::Bool, false, &Find::caseSensitive, kSettingArchived},
+    {"FindString", SettingKind::String, "", &Find::findString, kSettingArchived},
+    {"ReplaceString", SettingKind::String, "", &Find::replaceString, kSettingArchived},
+};
+
+constexpr SettingsTable kFindTable = MakeSettingsTable<Find, &SettingsStore::find, kFindRows>("find");
+
 }  // namespace
+
+const SettingsTable& FindSettingsTable() { return kFindTable; }
+
+FindSettings& GetFindSettings() { return SettingsStore::Current().find; }
 
 FindSettings::FindSettings() {
   for (int32_t& flag : fieldFlags) flag = 1;
 }
 
-void LoadFindPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  FindSettings& s = GetFindSettings();
-  for (int i = 0; i < kFindFieldFlagCount; ++i) s.fieldFlags[i] = p->GetInt(FlagKey(i), 1);
-  s.findType = p->GetInt("FindType", 0);
-  s.findWhat = p->GetInt("FindWhat", 0);
-  s.selectionHandling = p->GetInt("FindSelectionHandling", 0);
-  s.findFilenames = p->GetBool("FindFilenames", false);
-  s.findIPTCData = p->GetBool("FindIPTCData", true);
-  s.caseSensitive = p->GetBool("FindCaseSensitive", false);
-  s.findString = p->GetString("FindString", "");
-  s.replaceString = p->GetString("ReplaceString", "");
-}
+void LoadFindPreferences(CPreferences* p) { LoadSettingsTable(kFindTable, p); }
+void SaveFindPreferences(CPreferences* p) { SaveSettingsTable(kFindTable, p); }
 
-void SaveFindPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const FindSettings& s = GetFindSettings();
-  for (int i = 0; i < kFindFieldFlagCount; ++i) p->SetInt(FlagKey(i), s.fieldFlags[i]);
-  p->SetInt("FindType", s.findType);
-  p->SetInt("FindWhat", s.findWhat);
-  p->SetInt("FindSelectionHandling", s.selectionHandling);
-  p->SetBool("FindFilenames", s.findFilenames);
-  p->SetBool("FindIPTCData", s.findIPTCData);
-  p->SetBool("FindCaseSensitive", s.caseSensitive);
-  p->SetString("FindString", s.findString);
-  p->SetString("ReplaceString", s.replaceString);
+template <class T>
+void SaveFindSetting(CPreferences* p, T FindSettings::*member) {
+  if (p) SettingsRows::SaveValue(kFindRows, member, GetFindSettings(), p);
 }
+template void SaveFindSetting(CPreferences*, int32_t FindSettings::*);
+template void SaveFindSetting(CPreferences*, bool FindSettings::*);
+template void SaveFindSetting(CPreferences*, std::string FindSettings::*);

@@ -28,7 +28,6 @@ const char* const kTransferNames[kTransferCount] = {
     "CSequence::TransferPreferences",
     "SetDPIDialog_ImportExportPreferences",
     "UpdateIptcXmpDialog_ImportExportPreferences",
-    "CUserClientVariablesDialog::TransferPreferences",
     "ConvertWindowPositionPreferences",
     "ConvertWindowSizePreferences",
     "DeleteMetadataDialog_ImportExportPreferences",

@@ -40,7 +40,6 @@ enum class PreferencesTransfer {
   Sequence,                // SequenceString, SequenceMenu
   SetDPI,                  // SetDPIResolution
   UpdateIptcXmp,           // UpdateIPTCXMPReadPreference
-  UserClientVariables,     // the 31 user, client and job strings
   WindowPositions,         // every "_Position" key of the old document
   WindowSizes,             // every "_Size" key of the old document
   DeleteMetadata,

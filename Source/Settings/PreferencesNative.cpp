@@ -14,6 +14,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
 
 namespace {
 
@@ -100,7 +101,68 @@ NativePreferencesTransferFn* Transfers() {
   return transfers;
 }
 
+using RawPreview = RawPreviewSettings;
+
+// The whole group goes into a settings archive; no transfer copies it.
+constexpr SettingRow<RawPreview> kRawPreviewRows[] = {
+    {"PreviewRawRenderingEnabled", SettingKind::Bool, true, &RawPreview::previewRawRenderingEnabled,
+     kSettingArchived},
+    {"PreviewRawPlusJpegInHighQuality", SettingKind::Bool, false, &RawPreview::previewRawPlusJpegInHighQuality,
+     kSettingArchived},
+    {"PreviewRawOnlyInHighQuality", SettingKind::Bool, false, &RawPreview::previewRawOnlyInHighQuality,
+     kSettingArchived},
+};
+
+// A system without RAW rendering previews none.
+void MendRawPreview(RawPreview& s) {
+  if (!IsSystemVersionAtLeast(10, 4, 6)) s = RawPreviewSettings{false, false, false};
+}
+
+constexpr SettingsTable kRawPreviewTable =
+    MakeSettingsTable<RawPreview, &SettingsStore::rawPreview, kRawPreviewRows, &MendRawPreview>("raw previews");
+
+using FavoritesNavigator = FavoritesNavigatorSettings;
+constexpr uint8_t kKept = kSettingKeptWhenMissing;
+
+// Kept with the preferences, in no archive. The colours stay as they are when the
+// instance holds none.
+constexpr SettingRow<FavoritesNavigator> kFavoritesNavigatorRows[] = {
+    {"FavoritesNavigatorSelectionColor", SettingKind::Color, uint32_t{0xF5FF00B5},
+     &FavoritesNavigator::selectionColor, kKept},
+    {"FavoritesNavigatorSelectedTextColor1", SettingKind::Color, uint32_t{0}, &FavoritesNavigator::selectedTextColor1,
+     kKept},
+    {"FavoritesNavigatorEditTextColor", SettingKind::Color, uint32_t{0}, &FavoritesNavigator::editTextColor, kKept},
+    {"FavoritesNavigatorEditSelectionColor", SettingKind::Color, uint32_t{0xBCD200FF},
+     &FavoritesNavigator::editSelectionColor, kKept},
+    {"FavoritesNavigatorShowFinderSidebarItemsInNavigator", SettingKind::Bool, true,
+     &FavoritesNavigator::showFinderSidebarItemsInNavigator, 0},
+    {"FavoritesNavigatorSearchForChildFoldersOnLocalDisks", SettingKind::Bool, true,
+     &FavoritesNavigator::searchForChildFoldersOnLocalDisks, 0},
+    {"FavoritesNavigatorSearchForChildFoldersOnServers", SettingKind::Bool, false,
+     &FavoritesNavigator::searchForChildFoldersOnServers, 0},
+    {"FavoritesNavigatorExpandSubfoldersDuringDragAndDrop", SettingKind::Bool, true,
+     &FavoritesNavigator::expandSubfoldersDuringDragAndDrop, 0},
+    {"FavoritesNavigatorDefaultFavoritesSort", SettingKind::Int, int32_t{0},
+     &FavoritesNavigator::defaultFavoritesSort, 0},
+    {"FavoritesNavigatorDefaultNavigatorSort", SettingKind::Int, int32_t{0},
+     &FavoritesNavigator::defaultNavigatorSort, 0},
+};
+
+constexpr SettingsTable kFavoritesNavigatorTable =
+    MakeSettingsTable<FavoritesNavigator, &SettingsStore::favoritesNavigator, kFavoritesNavigatorRows>(
+        "favourites and navigator");
+
 }  // namespace
+
+const SettingsTable& FavoritesNavigatorSettingsTable() { return kFavoritesNavigatorTable; }
+
+const SettingsTable& RawPreviewSettingsTable() { return kRawPreviewTable; }
+
+template <class T>
+T StoredRawPreviewSetting(CPreferences* p, T RawPreviewSettings::*member) {
+  return SettingsRows::StoredValue(kRawPreviewRows, member, p);
+}
+template bool StoredRawPreviewSetting(CPreferences*, bool RawPreviewSettings::*);
 
 NativeGeneralSettings& GetNativeGeneralSettings() { return SettingsStore::Current().nativeGeneral; }
 
@@ -250,54 +312,17 @@ void SaveNativeGeneralPreferences() {
 
 void CPreferences::LoadRawPreviewPrefs(CPreferences* preferences) {
   if (Terminated() || !preferences) return;
-  RawPreviewSettings& s = GetRawPreviewSettings();
-  if (!IsSystemVersionAtLeast(10, 4, 6)) {
-    s = RawPreviewSettings{false, false, false};
-    return;
-  }
-  s.previewRawRenderingEnabled = preferences->GetBool("PreviewRawRenderingEnabled", true);
-  s.previewRawPlusJpegInHighQuality = preferences->GetBool("PreviewRawPlusJpegInHighQuality", false);
-  s.previewRawOnlyInHighQuality = preferences->GetBool("PreviewRawOnlyInHighQuality", false);
+  LoadSettingsTable(kRawPreviewTable, preferences);
 }
 
 void CPreferences::SaveRawPreviewPrefs(CPreferences* preferences) {
   if (Terminated() || !preferences) return;
-  RawPreviewSettings& s = GetRawPreviewSettings();
-  if (!IsSystemVersionAtLeast(10, 4, 6)) s = RawPreviewSettings{false, false, false};
-  preferences->SetBool("PreviewRawRenderingEnabled", s.previewRawRenderingEnabled);
-  preferences->SetBool("PreviewRawPlusJpegInHighQuality", s.previewRawPlusJpegInHighQuality);
-  preferences->SetBool("PreviewRawOnlyInHighQuality", s.previewRawOnlyInHighQuality);
+  MendRawPreview(GetRawPreviewSettings());
+  SaveSettingsTable(kRawPreviewTable, preferences);
 }
 
-void LoadFavoritesNavigatorPreferences(CPreferences* p) {
-  if (Terminated() || !p) return;
-  FavoritesNavigatorSettings& s = GetFavoritesNavigatorSettings();
-  s.selectionColor = p->GetColor("FavoritesNavigatorSelectionColor", s.selectionColor);
-  s.selectedTextColor1 = p->GetColor("FavoritesNavigatorSelectedTextColor1", s.selectedTextColor1);
-  s.editTextColor = p->GetColor("FavoritesNavigatorEditTextColor", s.editTextColor);
-  s.editSelectionColor = p->GetColor("FavoritesNavigatorEditSelectionColor", s.editSelectionColor);
-  s.showFinderSidebarItemsInNavigator = p->GetBool("FavoritesNavigatorShowFinderSidebarItemsInNavigator", true);
-  s.searchForChildFoldersOnLocalDisks = p->GetBool("FavoritesNavigatorSearchForChildFoldersOnLocalDisks", true);
-  s.searchForChildFoldersOnServers = p->GetBool("FavoritesNavigatorSearchForChildFoldersOnServers", false);
-  s.expandSubfoldersDuringDragAndDrop = p->GetBool("FavoritesNavigatorExpandSubfoldersDuringDragAndDrop", true);
-  s.defaultFavoritesSort = p->GetInt("FavoritesNavigatorDefaultFavoritesSort", 0);
-  s.defaultNavigatorSort = p->GetInt("FavoritesNavigatorDefaultNavigatorSort", 0);
-}
-
-void SaveFavoritesNavigatorPreferences(CPreferences* p) {
-  if (Terminated() || !p) return;
-  const FavoritesNavigatorSettings& s = GetFavoritesNavigatorSettings();
-  p->SetColor("FavoritesNavigatorSelectionColor", s.selectionColor);
-  p->SetColor("FavoritesNavigatorSelectedTextColor1", s.selectedTextColor1);
-  p->SetColor("FavoritesNavigatorEditTextColor", s.editTextColor);
-  p->SetColor("FavoritesNavigatorEditSelectionColor", s.editSelectionColor);
-  p->SetBool("FavoritesNavigatorShowFinderSidebarItemsInNavigator", s.showFinderSidebarItemsInNavigator);
-  p->SetBool("FavoritesNavigatorSearchForChildFoldersOnLocalDisks", s.searchForChildFoldersOnLocalDisks);
-  p->SetBool("FavoritesNavigatorSearchForChildFoldersOnServers", s.searchForChildFoldersOnServers);
-  p->SetBool("FavoritesNavigatorExpandSubfoldersDuringDragAndDrop", s.expandSubfoldersDuringDragAndDrop);
-  p->SetInt("FavoritesNavigatorDefaultFavoritesSort", s.defaultFavoritesSort);
-  p->SetInt("FavoritesNavigatorDefaultNavigatorSort", s.defaultNavigatorSort);
-}
+void LoadFavoritesNavigatorPreferences(CPreferences* p) { LoadSettingsTable(kFavoritesNavigatorTable, p); }
+void SaveFavoritesNavigatorPreferences(CPreferences* p) { SaveSettingsTable(kFavoritesNavigatorTable, p); }
 
 void RegisterNativePreferencesTransfer(NativePreferencesTransfer slot, NativePreferencesTransferFn fn) {
   const int index = static_cast<int>(slot);

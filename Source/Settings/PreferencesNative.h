@@ -33,6 +33,10 @@ struct RawPreviewSettings {
   bool previewRawOnlyInHighQuality = false;
 };
 RawPreviewSettings& GetRawPreviewSettings();
+// What `preferences` stores for one member of the group, its default when missing:
+// for readers of the stored form rather than of the loaded group.
+template <class T>
+T StoredRawPreviewSetting(CPreferences* preferences, T RawPreviewSettings::*member);
 
 struct FavoritesNavigatorSettings {
   uint32_t selectionColor = 0xF5FF00B5;

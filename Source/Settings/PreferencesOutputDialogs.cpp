@@ -23,17 +23,25 @@ constexpr SettingRow<CopySettings> kCopyRows[] = {
     {"CopyWaveFiles", SettingKind::Int, int32_t{1}, &CopySettings::copyWaveFiles, 0},
 };
 
+// The rename template goes into a settings archive.
+constexpr SettingRow<RenameSettings> kRenameRows[] = {
+    {"RenameString", SettingKind::String, "", &RenameSettings::renameString, kSettingArchived},
+};
+
 constexpr SettingsTable kBurnTable = MakeSettingsTable<BurnSettings, &SettingsStore::burn, kBurnRows>("burn");
+constexpr SettingsTable kRenameTable =
+    MakeSettingsTable<RenameSettings, &SettingsStore::rename, kRenameRows>("rename");
 constexpr SettingsTable kCopyTable = MakeSettingsTable<CopySettings, &SettingsStore::copy, kCopyRows>("copy");
 
 }  // namespace
 
 const SettingsTable& BurnSettingsTable() { return kBurnTable; }
+const SettingsTable& RenameSettingsTable() { return kRenameTable; }
 const SettingsTable& CopySettingsTable() { return kCopyTable; }
 
 BurnSettings& GetBurnSettings() { return SettingsStore::Current().burn; }
 
-std::string& GetRenameString() { return SettingsStore::Current().renameString; }
+std::string& GetRenameString() { return SettingsStore::Current().rename.renameString; }
 
 CopySettings& GetCopySettings() { return SettingsStore::Current().copy; }
 
@@ -42,7 +50,7 @@ void SaveBurnPreferences(CPreferences* p) { SaveSettingsTable(BurnSettingsTable(
 
 void LoadRenamePreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;
-  GetRenameString() = p->GetString("RenameString", "");
+  LoadSettingsTable(kRenameTable, p);
   SKLogIf(SKDebug::RENAME_STRING_LOGGING, "LoadRenamePreferences() loaded rename string as: %s",
           GetRenameString().c_str());
 }
@@ -52,7 +60,16 @@ void SaveRenamePreferences(CPreferences* p) {
   // Logged before the write, so the log shows the value even when the write fails.
   SKLogIf(SKDebug::RENAME_STRING_LOGGING, "SaveRenamePreferences() saving rename string as: %s",
           GetRenameString().c_str());
-  p->SetString("RenameString", GetRenameString());
+  SaveSettingsTable(kRenameTable, p);
+}
+
+void SaveRenameString(CPreferences* p) {
+  if (p) SettingsRows::SaveValue(kRenameRows, &RenameSettings::renameString, SettingsStore::Current().rename, p);
+}
+
+void LoadRenameStringKeeping(CPreferences* p) {
+  if (p)
+    SettingsRows::LoadValueKeeping(kRenameRows, &RenameSettings::renameString, SettingsStore::Current().rename, p);
 }
 
 void LoadCopyPreferences(CPreferences* p) { LoadSettingsTable(CopySettingsTable(), p); }

@@ -17,6 +17,9 @@ struct BurnSettings {
 BurnSettings& GetBurnSettings();
 
 // The rename template of the rename, copy and save-as dialogs.
+struct RenameSettings {
+  std::string renameString;
+};
 std::string& GetRenameString();
 
 struct CopySettings {
@@ -31,5 +34,9 @@ void LoadBurnPreferences(CPreferences* preferences);
 void SaveBurnPreferences(CPreferences* preferences);
 void LoadRenamePreferences(CPreferences* preferences);
 void SaveRenamePreferences(CPreferences* preferences);
+// The template alone: written into `preferences` as it is now, or taken from it
+// when it holds one (the template stays as it is otherwise).
+void SaveRenameString(CPreferences* preferences);
+void LoadRenameStringKeeping(CPreferences* preferences);
 void LoadCopyPreferences(CPreferences* preferences);
 void SaveCopyPreferences(CPreferences* preferences);

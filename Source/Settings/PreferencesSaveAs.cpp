@@ -1,81 +1,67 @@
 #include "Settings/PreferencesSaveAs.h"
 
-#include "Foundation/AppUtilsCommon.h"
+#include <string>
+
 #include "Settings/CPreferences.h"
 #include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
+
+namespace {
+
+using SaveAs = SaveAsSettings;
+
+// The whole group goes into a settings archive; no transfer copies it.
+constexpr SettingRow<SaveAs> kSaveAsRows[] = {
+    {"SaveAsImageType", SettingKind::Int, int32_t{0}, &SaveAs::imageType, kSettingArchived},
+    {"SaveAsJPEGQuality100", SettingKind::Int, int32_t{100}, &SaveAs::jpegQuality100, kSettingArchived},
+    {"SaveAsJPEGMinQuality", SettingKind::Int, int32_t{20}, &SaveAs::jpegMinQuality, kSettingArchived},
+    {"SaveAsSubsampleChroma", SettingKind::Bool, false, &SaveAs::subsampleChroma, kSettingArchived},
+    {"SaveAsLimitJPEG", SettingKind::Bool, false, &SaveAs::limitJPEG, kSettingArchived},
+    {"SaveAsLimitJPEGSize", SettingKind::Double, 2.0, &SaveAs::limitJPEGSize, kSettingArchived},
+    {"SaveAsConvertSRGB", SettingKind::Bool, false, &SaveAs::convertSRGB, kSettingArchived},
+    {"SaveAsSharpenPixels", SettingKind::Bool, false, &SaveAs::sharpenPixels, kSettingArchived},
+    {"SaveAs48BitWhenAvailable", SettingKind::Int, int32_t{0}, &SaveAs::save48BitWhenAvailable, kSettingArchived},
+    {"SaveAsApplyCrop", SettingKind::Bool, true, &SaveAs::applyCrop, kSettingArchived},
+    {"SaveAsScaleType", SettingKind::Int, int32_t{0}, &SaveAs::scaleType, kSettingArchived},
+    {"SaveAsBoxSize", SettingKind::Int, int32_t{1024}, &SaveAs::boxSize, kSettingArchived},
+    {"SaveAsBoxSizeInUnits", SettingKind::Double, 5.0, &SaveAs::boxSizeInUnits, kSettingArchived},
+    {"SaveAsBoxUnits", SettingKind::Int, int32_t{0}, &SaveAs::boxUnits, kSettingArchived},
+    {"SaveAsPercentage", SettingKind::Int, int32_t{100}, &SaveAs::percentage, kSettingArchived},
+    {"SaveAsCustomWidth", SettingKind::Int, int32_t{1280}, &SaveAs::customWidth, kSettingArchived},
+    {"SaveAsCustomHeight", SettingKind::Int, int32_t{1024}, &SaveAs::customHeight, kSettingArchived},
+    {"SaveAsResolution", SettingKind::Int, int32_t{200}, &SaveAs::resolution, kSettingArchived},
+    {"SaveAsApplyStationeryPad", SettingKind::Bool, false, &SaveAs::applyStationeryPad, kSettingArchived},
+    {"SaveAsRename", SettingKind::Bool, false, &SaveAs::rename, kSettingArchived},
+    {"SaveAsCopyWavFiles", SettingKind::Bool, false, &SaveAs::copyWavFiles, kSettingArchived},
+    {"SaveAsRenderWatermark", SettingKind::Bool, false, &SaveAs::renderWatermark, kSettingArchived},
+    {"SaveAsWatermarkData", SettingKind::String, "", &SaveAs::watermarkData, kSettingArchived},
+    {"SaveAsRawPlusJpegSource", SettingKind::Int, int32_t{1}, &SaveAs::rawPlusJpegSource, kSettingArchived},
+    {"SaveAsDestinationType", SettingKind::Int, int32_t{3}, &SaveAs::destinationType, kSettingArchived},
+    {"SaveAsCreateSubfolderPath", SettingKind::String, "", &SaveAs::createSubfolderPath, kSettingArchived},
+    {"SaveAsSaveToFolderRoot", SettingKind::String, "", &SaveAs::saveToFolderRoot, kSettingArchived},
+    {"SaveAsSaveToFolderPath", SettingKind::String, "", &SaveAs::saveToFolderPath, kSettingArchived},
+    {"SaveAsLastDestPath", SettingKind::String, "", &SaveAs::lastDestPath, kSettingArchived},
+    {"SaveAsAllowRAWPreviewsAsSource", SettingKind::Bool, true, &SaveAs::allowRAWPreviewsAsSource, kSettingArchived},
+    {"SaveAsOpenDestination", SettingKind::Bool, true, &SaveAs::openDestination, kSettingArchived},
+    {"PreserveExif", SettingKind::Bool, true, &SaveAs::preserveExif, kSettingArchived},
+};
+
+constexpr SettingsTable kSaveAsTable = MakeSettingsTable<SaveAs, &SettingsStore::saveAs, kSaveAsRows>("save as");
+
+}  // namespace
+
+const SettingsTable& SaveAsSettingsTable() { return kSaveAsTable; }
 
 SaveAsSettings& GetSaveAsSettings() { return SettingsStore::Current().saveAs; }
 
-void LoadSaveAsPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  SaveAsSettings& s = GetSaveAsSettings();
-  s.imageType = p->GetInt("SaveAsImageType", 0);
-  s.jpegQuality100 = p->GetInt("SaveAsJPEGQuality100", 100);
-  s.jpegMinQuality = p->GetInt("SaveAsJPEGMinQuality", 20);
-  s.subsampleChroma = p->GetBool("SaveAsSubsampleChroma", false);
-  s.limitJPEG = p->GetBool("SaveAsLimitJPEG", false);
-  s.limitJPEGSize = p->GetDouble("SaveAsLimitJPEGSize", 2.0);
-  s.convertSRGB = p->GetBool("SaveAsConvertSRGB", false);
-  s.sharpenPixels = p->GetBool("SaveAsSharpenPixels", false);
-  s.save48BitWhenAvailable = p->GetInt("SaveAs48BitWhenAvailable", 0);
-  s.applyCrop = p->GetBool("SaveAsApplyCrop", true);
-  s.scaleType = p->GetInt("SaveAsScaleType", 0);
-  s.boxSize = p->GetInt("SaveAsBoxSize", 1024);
-  s.boxSizeInUnits = p->GetDouble("SaveAsBoxSizeInUnits", 5.0);
-  s.boxUnits = p->GetInt("SaveAsBoxUnits", 0);
-  s.percentage = p->GetInt("SaveAsPercentage", 100);
-  s.customWidth = p->GetInt("SaveAsCustomWidth", 1280);
-  s.customHeight = p->GetInt("SaveAsCustomHeight", 1024);
-  s.resolution = p->GetInt("SaveAsResolution", 200);
-  s.applyStationeryPad = p->GetBool("SaveAsApplyStationeryPad", false);
-  s.rename = p->GetBool("SaveAsRename", false);
-  s.copyWavFiles = p->GetBool("SaveAsCopyWavFiles", false);
-  s.renderWatermark = p->GetBool("SaveAsRenderWatermark", false);
-  s.watermarkData = p->GetString("SaveAsWatermarkData", "");
-  s.rawPlusJpegSource = p->GetInt("SaveAsRawPlusJpegSource", 1);
-  s.destinationType = p->GetInt("SaveAsDestinationType", 3);
-  s.createSubfolderPath = p->GetString("SaveAsCreateSubfolderPath", "");
-  s.saveToFolderRoot = p->GetString("SaveAsSaveToFolderRoot", "");
-  s.saveToFolderPath = p->GetString("SaveAsSaveToFolderPath", "");
-  s.lastDestPath = p->GetString("SaveAsLastDestPath", "");
-  s.allowRAWPreviewsAsSource = p->GetBool("SaveAsAllowRAWPreviewsAsSource", true);
-  s.openDestination = p->GetBool("SaveAsOpenDestination", true);
-  s.preserveExif = p->GetBool("PreserveExif", true);
-}
+void LoadSaveAsPreferences(CPreferences* p) { LoadSettingsTable(kSaveAsTable, p); }
+void SaveSaveAsPreferences(CPreferences* p) { SaveSettingsTable(kSaveAsTable, p); }
 
-void SaveSaveAsPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const SaveAsSettings& s = GetSaveAsSettings();
-  p->SetInt("SaveAsImageType", s.imageType);
-  p->SetInt("SaveAsJPEGQuality100", s.jpegQuality100);
-  p->SetInt("SaveAsJPEGMinQuality", s.jpegMinQuality);
-  p->SetBool("SaveAsSubsampleChroma", s.subsampleChroma);
-  p->SetBool("SaveAsLimitJPEG", s.limitJPEG);
-  p->SetDouble("SaveAsLimitJPEGSize", s.limitJPEGSize);
-  p->SetBool("SaveAsConvertSRGB", s.convertSRGB);
-  p->SetBool("SaveAsSharpenPixels", s.sharpenPixels);
-  p->SetInt("SaveAs48BitWhenAvailable", s.save48BitWhenAvailable);
-  p->SetBool("SaveAsApplyCrop", s.applyCrop);
-  p->SetInt("SaveAsScaleType", s.scaleType);
-  p->SetInt("SaveAsBoxSize", s.boxSize);
-  p->SetDouble("SaveAsBoxSizeInUnits", s.boxSizeInUnits);
-  p->SetInt("SaveAsBoxUnits", s.boxUnits);
-  p->SetInt("SaveAsPercentage", s.percentage);
-  p->SetInt("SaveAsCustomWidth", s.customWidth);
-  p->SetInt("SaveAsCustomHeight", s.customHeight);
-  p->SetInt("SaveAsResolution", s.resolution);
-  p->SetBool("SaveAsApplyStationeryPad", s.applyStationeryPad);
-  p->SetBool("SaveAsRename", s.rename);
-  p->SetBool("SaveAsCopyWavFiles", s.copyWavFiles);
-  p->SetBool("SaveAsRenderWatermark", s.renderWatermark);
-  p->SetString("SaveAsWatermarkData", s.watermarkData);
-  p->SetInt("SaveAsRawPlusJpegSource", s.rawPlusJpegSource);
-  p->SetInt("SaveAsDestinationType", s.destinationType);
-  p->SetString("SaveAsCreateSubfolderPath", s.createSubfolderPath);
-  p->SetString("SaveAsSaveToFolderRoot", s.saveToFolderRoot);
-  p->SetString("SaveAsSaveToFolderPath", s.saveToFolderPath);
-  p->SetString("SaveAsLastDestPath", s.lastDestPath);
-  p->SetBool("SaveAsAllowRAWPreviewsAsSource", s.allowRAWPreviewsAsSource);
-  p->SetBool("SaveAsOpenDestination", s.openDestination);
-  p->SetBool("PreserveExif", s.preserveExif);
+template <class T>
+T StoredSaveAsSetting(CPreferences* p, T SaveAsSettings::*member) {
+  return SettingsRows::StoredValue(kSaveAsRows, member, p);
 }
+template int32_t StoredSaveAsSetting(CPreferences*, int32_t SaveAsSettings::*);
+template bool StoredSaveAsSetting(CPreferences*, bool SaveAsSettings::*);
+template double StoredSaveAsSetting(CPreferences*, double SaveAsSettings::*);
+template std::string StoredSaveAsSetting(CPreferences*, std::string SaveAsSettings::*);

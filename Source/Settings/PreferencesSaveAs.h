@@ -50,3 +50,8 @@ SaveAsSettings& GetSaveAsSettings();
 // Both do nothing while the application terminates.
 void LoadSaveAsPreferences(CPreferences* preferences);
 void SaveSaveAsPreferences(CPreferences* preferences);
+
+// What `preferences` stores for one member of the group, its default when missing:
+// for readers of the stored form rather than of the loaded group.
+template <class T>
+T StoredSaveAsSetting(CPreferences* preferences, T SaveAsSettings::*member);

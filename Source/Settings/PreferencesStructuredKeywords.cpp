@@ -4,43 +4,50 @@
 #include "Foundation/PathUtils.h"
 #include "Settings/CPreferences.h"
 #include "Settings/SettingsStore.h"
+#include "Settings/SettingsTables.h"
+
+namespace {
+
+using StructuredKeywords = StructuredKeywordsSettings;
+
+// Kept with the preferences, in no archive and no transfer; the vocabulary file
+// travels on its own.
+constexpr SettingRow<StructuredKeywords> kStructuredKeywordsRows[] = {
+    {"StructuredKeywordsAppend", SettingKind::Int, int32_t{1}, &StructuredKeywords::append, 0},
+    {"StructuredKeywordsApplyToField", SettingKind::Int, int32_t{537}, &StructuredKeywords::applyToField, 0},
+    {"StructuredKeywordsDoubleClickStyle", SettingKind::Int, int32_t{0}, &StructuredKeywords::doubleClickStyle, 0},
+    {"StructuredKeywordsPanelDoubleClickStyle", SettingKind::Int, int32_t{0},
+     &StructuredKeywords::panelDoubleClickStyle, 0},
+    {"StructuredKeywordsAddSynonyms", SettingKind::Int, int32_t{2}, &StructuredKeywords::addSynonyms, 0},
+    {"StructuredKeywordsFindExact", SettingKind::Bool, true, &StructuredKeywords::findExact, 0},
+    {"StructuredKeywordsLastFindString", SettingKind::String, "", &StructuredKeywords::lastFindString, 0},
+    {"StructuredKeywordsShowFindWhen", SettingKind::Int, int32_t{2}, &StructuredKeywords::showFindWhen, 0},
+    {"StructuredKeywordsReverseHierarchy", SettingKind::Bool, false, &StructuredKeywords::reverseHierarchy, 0},
+    {"StructuredKeywordsSortCollection", SettingKind::Bool, false, &StructuredKeywords::sortCollection, 0},
+    {"StructuredKeywordsUseUserSeparator", SettingKind::Bool, false, &StructuredKeywords::useUserSeparator, 0},
+};
+
+constexpr SettingsTable kStructuredKeywordsTable =
+    MakeSettingsTable<StructuredKeywords, &SettingsStore::structuredKeywords, kStructuredKeywordsRows>(
+        "structured keywords");
+
+}  // namespace
+
+const SettingsTable& StructuredKeywordsSettingsTable() { return kStructuredKeywordsTable; }
 
 StructuredKeywordsSettings& GetStructuredKeywordsSettings() { return SettingsStore::Current().structuredKeywords; }
 
 void LoadStructuredKeywordsPreferences(CPreferences* p) {
   if (AppUtils::IsApplicationTerminated() || !p) return;
+  LoadSettingsTable(kStructuredKeywordsTable, p);
   StructuredKeywordsSettings& s = GetStructuredKeywordsSettings();
-  s.append = p->GetInt("StructuredKeywordsAppend", 1);
-  s.applyToField = p->GetInt("StructuredKeywordsApplyToField", 537);
   s.vocabularyFilePath =
       PathUtils::AppendPathComponent(AppUtils::GetPreferencesFolderPath(), kStructuredKeywordsFileName);
-  const int32_t style = p->GetInt("StructuredKeywordsDoubleClickStyle", 0);
-  s.doubleClickStyle = style >= 2 ? 1 : style;
-  s.panelDoubleClickStyle = p->GetInt("StructuredKeywordsPanelDoubleClickStyle", 0);
-  s.addSynonyms = p->GetInt("StructuredKeywordsAddSynonyms", 2);
-  s.findExact = p->GetBool("StructuredKeywordsFindExact", true);
-  s.lastFindString = p->GetString("StructuredKeywordsLastFindString", "");
-  s.showFindWhen = p->GetInt("StructuredKeywordsShowFindWhen", 2);
-  s.reverseHierarchy = p->GetBool("StructuredKeywordsReverseHierarchy", false);
-  s.sortCollection = p->GetBool("StructuredKeywordsSortCollection", false);
-  s.useUserSeparator = p->GetBool("StructuredKeywordsUseUserSeparator", false);
+  // Styles past the two there are now read as the keyword's.
+  if (s.doubleClickStyle >= 2) s.doubleClickStyle = 1;
 }
 
-void SaveStructuredKeywordsPreferences(CPreferences* p) {
-  if (AppUtils::IsApplicationTerminated() || !p) return;
-  const StructuredKeywordsSettings& s = GetStructuredKeywordsSettings();
-  p->SetInt("StructuredKeywordsAppend", s.append);
-  p->SetInt("StructuredKeywordsApplyToField", s.applyToField);
-  p->SetInt("StructuredKeywordsDoubleClickStyle", s.doubleClickStyle);
-  p->SetInt("StructuredKeywordsPanelDoubleClickStyle", s.panelDoubleClickStyle);
-  p->SetInt("StructuredKeywordsAddSynonyms", s.addSynonyms);
-  p->SetBool("StructuredKeywordsFindExact", s.findExact);
-  p->SetString("StructuredKeywordsLastFindString", s.lastFindString);
-  p->SetInt("StructuredKeywordsShowFindWhen", s.showFindWhen);
-  p->SetBool("StructuredKeywordsReverseHierarchy", s.reverseHierarchy);
-  p->SetBool("StructuredKeywordsSortCollection", s.sortCollection);
-  p->SetBool("StructuredKeywordsUseUserSeparator", s.useUserSeparator);
-}
+void SaveStructuredKeywordsPreferences(CPreferences* p) { SaveSettingsTable(kStructuredKeywordsTable, p); }
 
 bool StructuredKeywordsShowsFindList(int32_t showFindWhen, int matches) {
   static const int kThresholds[9] = {0, 1, 2, 3, 4, 6, 11, 16, 21};

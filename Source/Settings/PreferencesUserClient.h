@@ -12,6 +12,10 @@ inline constexpr int kUserClientStringCount = 31;
 
 // The keys in their fixed order: job, then user, then client.
 const char* GetUserClientKey(int index);
+struct UserClientSettings {
+  std::array<std::string, kUserClientStringCount> strings;
+};
+
 // The 31 texts, in key order.
 std::array<std::string, kUserClientStringCount>& GetUserClientStrings();
 

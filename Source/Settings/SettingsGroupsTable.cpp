@@ -230,9 +230,9 @@ SettingsGroupFunctions GetSettingsGroupFunctions(int32_t kind) {
     case 10: return TableFunctions<&AccessibilitySettingsTable>();
     case 16: return TableFunctions<&BurnSettingsTable>();
     case 21:
-    case 22: return {&LoadFindPreferences, &SaveFindPreferences};
+    case 22: return TableFunctions<&FindSettingsTable>();
     case 29: return {&LoadRenamePreferences, &SaveRenamePreferences};
-    case 31: return {&LoadSaveAsPreferences, &SaveSaveAsPreferences};
+    case 31: return TableFunctions<&SaveAsSettingsTable>();
     default: return {};
   }
 }

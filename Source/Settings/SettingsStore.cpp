@@ -50,8 +50,25 @@ void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*
 
 const SettingsTable* const* GetSettingsTables(size_t* count) {
   static const SettingsTable* const tables[] = {
-      &PreviewSettingsTable(), &CachingSettingsTable(), &ColorManagementSettingsTable(), &AccessibilitySettingsTable(),
-      &ProxySettingsTable(),   &BurnSettingsTable(),    &CopySettingsTable(),            &AutocompleteSettingsTable()};
+      &FileHandlingSettingsTable(),
+      &RawPreviewSettingsTable(),
+      &LaunchingSettingsTable(),
+      &PreviewSettingsTable(),
+      &CachingSettingsTable(),
+      &ColorManagementSettingsTable(),
+      &AccessibilitySettingsTable(),
+      &ProxySettingsTable(),
+      &SaveAsSettingsTable(),
+      &UserClientSettingsTable(),
+      &BurnSettingsTable(),
+      &RenameSettingsTable(),
+      &CopySettingsTable(),
+      &FindSettingsTable(),
+      &FavoritesNavigatorSettingsTable(),
+      &AutocompleteSettingsTable(),
+      &StructuredKeywordsSettingsTable(),
+      &ApplicationSettingsTable(),
+  };
   if (count) *count = std::size(tables);
   return tables;
 }

@@ -57,9 +57,9 @@ class SettingsStore {
   AccessibilitySettings accessibility;
   ProxySettings proxy;
   SaveAsSettings saveAs;
-  std::array<std::string, kUserClientStringCount> userClientStrings;
+  UserClientSettings userClient;
   BurnSettings burn;
-  std::string renameString;
+  RenameSettings rename;
   CopySettings copy;
   FindSettings find;
   FavoritesNavigatorSettings favoritesNavigator;

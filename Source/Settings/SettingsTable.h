@@ -4,6 +4,7 @@
 // The settings store walks the tables to load, save, export, import and transfer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -15,7 +16,8 @@
 class SettingsStore;
 
 // How a value is stored: the typed getter and setter of CPreferences it goes through.
-enum class SettingKind : uint8_t { Bool, Int, Color, Double, String };
+enum class SettingKind : uint8_t { Bool, Int, Color, Double, String, StringList };
+inline constexpr size_t kSettingKinds = 6;
 
 enum SettingFlag : uint8_t {
   // Written into a settings archive by an export and taken from one by an import.
@@ -24,14 +26,26 @@ enum SettingFlag : uint8_t {
   kSettingTransferred = 2,
   // Set up outside the program: read, never written.
   kSettingReadOnly = 4,
+  // A load from an instance without the key keeps the group's value (its default
+  // only in a new group).
+  kSettingKeptWhenMissing = 8,
+  // Written, never loaded: the group takes its value from elsewhere.
+  kSettingWriteOnly = 16,
 };
 
-using SettingDefault = std::variant<bool, int32_t, uint32_t, double, const char*>;
+// A list's default is the empty list (nullptr).
+using SettingDefault = std::variant<bool, int32_t, uint32_t, double, const char*, std::nullptr_t>;
 
+// A member is a pointer to a member of the group, or for an element of a list the
+// group holds (a row per element), a function answering that element. The first
+// six alternatives and the last six are each in the kinds' order.
 template <class Group>
 struct SettingRow {
-  using Member =
-      std::variant<bool Group::*, int32_t Group::*, uint32_t Group::*, double Group::*, std::string Group::*>;
+  using List = std::vector<std::string>;
+  using Member = std::variant<bool Group::*, int32_t Group::*, uint32_t Group::*, double Group::*,
+                              std::string Group::*, List Group::*, bool& (*)(Group&), int32_t& (*)(Group&),
+                              uint32_t& (*)(Group&), double& (*)(Group&), std::string& (*)(Group&),
+                              List& (*)(Group&)>;
   const char* key;
   SettingKind kind;
   SettingDefault defaultValue;
@@ -39,28 +53,49 @@ struct SettingRow {
   uint8_t flags;
 };
 
+// The element function of a row for `Group`'s list `List`, element `Index`.
+template <class Group, auto List, size_t Index>
+constexpr auto& SettingElement(Group& group) {
+  return (group.*List)[Index];
+}
+
 // The walks over one group's rows. Each row's kind, default and member agree
 // (MakeSettingsTable checks every row), so the alternatives taken below match.
 namespace SettingsRows {
+
+// The group's value a row names.
+template <class T, class Group>
+T& Value(const typename SettingRow<Group>::Member& member, Group& group) {
+  if (const auto* pointer = std::get_if<T Group::*>(&member)) return group.**pointer;
+  return std::get<T& (*)(Group&)>(member)(group);
+}
+// A save only reads the value; the element functions answer it for a changeable group.
+template <class T, class Group>
+const T& Value(const typename SettingRow<Group>::Member& member, const Group& group) {
+  return Value<T>(member, const_cast<Group&>(group));
+}
 
 template <class Group>
 void LoadRow(const SettingRow<Group>& row, Group& group, CPreferences* p) {
   switch (row.kind) {
     case SettingKind::Bool:
-      group.*std::get<bool Group::*>(row.member) = p->GetBool(row.key, std::get<bool>(row.defaultValue));
+      Value<bool>(row.member, group) = p->GetBool(row.key, std::get<bool>(row.defaultValue));
       break;
     case SettingKind::Int:
-      group.*std::get<int32_t Group::*>(row.member) = p->GetInt(row.key, std::get<int32_t>(row.defaultValue));
+      Value<int32_t>(row.member, group) = p->GetInt(row.key, std::get<int32_t>(row.defaultValue));
       break;
     case SettingKind::Color:
-      group.*std::get<uint32_t Group::*>(row.member) = p->GetColor(row.key, std::get<uint32_t>(row.defaultValue));
+      Value<uint32_t>(row.member, group) = p->GetColor(row.key, std::get<uint32_t>(row.defaultValue));
       break;
     case SettingKind::Double:
-      group.*std::get<double Group::*>(row.member) = p->GetDouble(row.key, std::get<double>(row.defaultValue));
+      Value<double>(row.member, group) = p->GetDouble(row.key, std::get<double>(row.defaultValue));
       break;
     case SettingKind::String:
-      group.*std::get<std::string Group::*>(row.member) =
-          p->GetString(row.key, std::get<const char*>(row.defaultValue));
+      Value<std::string>(row.member, group) = p->GetString(row.key, std::get<const char*>(row.defaultValue));
+      break;
+    case SettingKind::StringList:
+      if (!p->GetStringArray(row.key, Value<std::vector<std::string>>(row.member, group)))
+        Value<std::vector<std::string>>(row.member, group).clear();
       break;
   }
 }
@@ -69,19 +104,22 @@ template <class Group>
 void SaveRow(const SettingRow<Group>& row, const Group& group, CPreferences* p) {
   switch (row.kind) {
     case SettingKind::Bool:
-      p->SetBool(row.key, group.*std::get<bool Group::*>(row.member));
+      p->SetBool(row.key, Value<bool>(row.member, group));
       break;
     case SettingKind::Int:
-      p->SetInt(row.key, group.*std::get<int32_t Group::*>(row.member));
+      p->SetInt(row.key, Value<int32_t>(row.member, group));
       break;
     case SettingKind::Color:
-      p->SetColor(row.key, group.*std::get<uint32_t Group::*>(row.member));
+      p->SetColor(row.key, Value<uint32_t>(row.member, group));
       break;
     case SettingKind::Double:
-      p->SetDouble(row.key, group.*std::get<double Group::*>(row.member));
+      p->SetDouble(row.key, Value<double>(row.member, group));
       break;
     case SettingKind::String:
-      p->SetString(row.key, group.*std::get<std::string Group::*>(row.member));
+      p->SetString(row.key, Value<std::string>(row.member, group));
+      break;
+    case SettingKind::StringList:
+      p->SetStringArray(row.key, Value<std::vector<std::string>>(row.member, group));
       break;
   }
 }
@@ -105,7 +143,77 @@ void TransferRow(const SettingRow<Group>& row, CPreferences* from, CPreferences*
     case SettingKind::String:
       to->SetString(row.key, from->GetString(row.key, std::get<const char*>(row.defaultValue)));
       break;
+    case SettingKind::StringList: {
+      std::vector<std::string> list;
+      from->GetStringArray(row.key, list);
+      to->SetStringArray(row.key, list);
+      break;
+    }
   }
+}
+
+// The row of `member`, or null.
+template <class Group, size_t N, class T>
+const SettingRow<Group>* RowOf(const SettingRow<Group> (&rows)[N], T Group::*member) {
+  for (const SettingRow<Group>& row : rows)
+    if (const auto* held = std::get_if<T Group::*>(&row.member); held && *held == member) return &row;
+  return nullptr;
+}
+
+// Writes the group's value of `member` alone into `p`.
+template <class Group, size_t N, class T>
+void SaveValue(const SettingRow<Group> (&rows)[N], T Group::*member, const Group& group, CPreferences* p) {
+  if (const SettingRow<Group>* row = RowOf(rows, member)) SaveRow(*row, group, p);
+}
+
+// Loads the row from `p`, keeping the group's value when `p` has none.
+template <class Group>
+void LoadRowKeeping(const SettingRow<Group>& row, Group& group, CPreferences* p) {
+  SettingRow<Group> keeping = row;
+  std::string text;  // holds a string row's value while it is the fallback
+  switch (row.kind) {
+    case SettingKind::Bool: keeping.defaultValue = Value<bool>(row.member, group); break;
+    case SettingKind::Int: keeping.defaultValue = Value<int32_t>(row.member, group); break;
+    case SettingKind::Color: keeping.defaultValue = Value<uint32_t>(row.member, group); break;
+    case SettingKind::Double: keeping.defaultValue = Value<double>(row.member, group); break;
+    case SettingKind::String:
+      text = Value<std::string>(row.member, group);
+      keeping.defaultValue = text.c_str();
+      break;
+    case SettingKind::StringList:
+      // A list missing from the instance is left as it is.
+      p->GetStringArray(row.key, Value<std::vector<std::string>>(row.member, group));
+      return;
+  }
+  LoadRow(keeping, group, p);
+}
+
+// Loads `member` alone from `p`, keeping the group's value when `p` has none.
+template <class Group, size_t N, class T>
+void LoadValueKeeping(const SettingRow<Group> (&rows)[N], T Group::*member, Group& group, CPreferences* p) {
+  if (const SettingRow<Group>* row = RowOf(rows, member)) LoadRowKeeping(*row, group, p);
+}
+
+// What `p` stores for the row of `member` (the row's default when missing), for a
+// reader of an instance other than the one the group was loaded from; without an
+// instance, the value of a new group. T{} when no row holds the member.
+template <class Group, size_t N, class T>
+T StoredValue(const SettingRow<Group> (&rows)[N], T Group::*member, CPreferences* p) {
+  const SettingRow<Group>* row = RowOf(rows, member);
+  if (!row) return T{};
+  Group group{};
+  if (p) LoadRow(*row, group, p);
+  return group.*member;
+}
+
+// Writes `value` as the row of `member` into `p` (nothing without an instance).
+template <class Group, size_t N, class T>
+void StoreValue(const SettingRow<Group> (&rows)[N], T Group::*member, const T& value, CPreferences* p) {
+  const SettingRow<Group>* row = RowOf(rows, member);
+  if (!row || !p) return;
+  Group group{};
+  group.*member = value;
+  SaveRow(*row, group, p);
 }
 
 }  // namespace SettingsRows
@@ -132,12 +240,13 @@ struct SettingsTable {
 };
 
 // Each row's member and default are the alternatives its kind names (the kinds
-// are in the variants' order), so the walks' std::get never fails.
+// are in the variants' order, twice in the member's), so the walks' std::get never
+// fails.
 template <class Group, size_t N>
 constexpr bool SettingRowsAgree(const SettingRow<Group> (&rows)[N]) {
   for (const SettingRow<Group>& row : rows) {
     const size_t kind = static_cast<size_t>(row.kind);
-    if (row.member.index() != kind || row.defaultValue.index() != kind) return false;
+    if (row.member.index() % kSettingKinds != kind || row.defaultValue.index() != kind) return false;
   }
   return true;
 }
@@ -154,7 +263,12 @@ constexpr SettingsTable MakeSettingsTable(const char* name) {
   // `flags` 0 walks every row; otherwise only the rows that have one of them.
   t.load = [](SettingsStore& store, CPreferences* p, uint8_t flags) {
     for (const SettingRow<Group>& row : Rows)
-      if (!flags || (row.flags & flags)) SettingsRows::LoadRow(row, store.*Member, p);
+      if ((!flags || (row.flags & flags)) && !(row.flags & kSettingWriteOnly)) {
+        if (row.flags & kSettingKeptWhenMissing)
+          SettingsRows::LoadRowKeeping(row, store.*Member, p);
+        else
+          SettingsRows::LoadRow(row, store.*Member, p);
+      }
     if constexpr (Mend != nullptr) Mend(store.*Member);
   };
   t.save = [](const SettingsStore& store, CPreferences* p, uint8_t flags) {

@@ -10,13 +10,23 @@
 class CPreferences;
 
 const SettingsTable& AccessibilitySettingsTable();
+const SettingsTable& ApplicationSettingsTable();
 const SettingsTable& AutocompleteSettingsTable();
 const SettingsTable& BurnSettingsTable();
 const SettingsTable& CachingSettingsTable();
 const SettingsTable& ColorManagementSettingsTable();
 const SettingsTable& CopySettingsTable();
+const SettingsTable& FavoritesNavigatorSettingsTable();
+const SettingsTable& FileHandlingSettingsTable();
+const SettingsTable& FindSettingsTable();
+const SettingsTable& LaunchingSettingsTable();
 const SettingsTable& PreviewSettingsTable();
 const SettingsTable& ProxySettingsTable();
+const SettingsTable& RawPreviewSettingsTable();
+const SettingsTable& RenameSettingsTable();
+const SettingsTable& SaveAsSettingsTable();
+const SettingsTable& StructuredKeywordsSettingsTable();
+const SettingsTable& UserClientSettingsTable();
 
 // Every table, in the order the groups load.
 const SettingsTable* const* GetSettingsTables(size_t* count);

@@ -52,7 +52,6 @@ PreferencesTransfer TransferOf(int32_t kind) {
     case 40: return PreferencesTransfer::ImportGPSCoordinates;
     case 41: return PreferencesTransfer::SetGPSCoordinates;
     case 42: return PreferencesTransfer::SetGPSHome;
-    case 43: return PreferencesTransfer::UserClientVariables;
     case 46: return PreferencesTransfer::CustomFind;
     case 47: return PreferencesTransfer::CustomFindReplace;
     default: return PreferencesTransfer::Count;
@@ -61,10 +60,13 @@ PreferencesTransfer TransferOf(int32_t kind) {
 
 // The rows of a group that is a table, copied by the table's own walk.
 constexpr int32_t kAutocompleteGroup = 14;
+constexpr int32_t kUserClientGroup = 43;
 
 PreferencesTransferFn TransferFunctionOf(int32_t kind) {
   if (kind == kAutocompleteGroup)
     return [](CPreferences* from, CPreferences* to) { AutocompleteSettingsTable().transfer(from, to); };
+  if (kind == kUserClientGroup)
+    return [](CPreferences* from, CPreferences* to) { UserClientSettingsTable().transfer(from, to); };
   const PreferencesTransfer which = TransferOf(kind);
   return which == PreferencesTransfer::Count ? nullptr : GetPreferencesTransfer(which);
 }

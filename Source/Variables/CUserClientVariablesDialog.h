@@ -42,9 +42,6 @@ class CUserClientVariablesDialog {
   static int NextFieldInCycle(int index, bool backwards);
 
   static void UpdateUserClientJobVariables() { ::UpdateUserClientJobVariables(); }
-  static void TransferPreferences(CPreferences* from, CPreferences* to) {
-    TransferUserClientJobPreferences(from, to);
-  }
 
   UserClientJobValues m_fields;  // what the 31 fields show, in record order
 };

@@ -91,14 +91,6 @@ void UpdateUserClientJobVariables() {
   SetGlobalUserClientJobValues(values);
 }
 
-void TransferUserClientJobPreferences(CPreferences* from, CPreferences* to) {
-  if (!from || !to) return;
-  for (int i = 0; i < kUserClientJobValueCount; ++i) {
-    const char* key = GetUserClientKey(i);
-    to->SetString(key, from->GetString(key, ""));
-  }
-}
-
 bool MatchUserClientCode(const std::string& lowerCode, std::string& value) {
   // "jobn" is a further alias of the job name.
   int index = -1;

@@ -46,9 +46,6 @@ UserClientJobValues GetGlobalUserClientJobValues();
 
 // Loads a record from the preferences and makes it the global copy (start-up).
 void UpdateUserClientJobVariables();
-// Copies the 31 keys from one store to the other ("" for a key the source lacks);
-// never touches the global copy. Nothing when either store is null.
-void TransferUserClientJobPreferences(CPreferences* from, CPreferences* to);
 
 // The global text of a user, client or job code (lower-cased); false when the code
 // is none of them.

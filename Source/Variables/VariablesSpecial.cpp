@@ -236,5 +236,4 @@ void InstallVariableGroups() {
   SetVariableGroupHandler(VariableGroup::ImageFile, &ExpandImageFileCode);
   SetVariableGroupHandler(VariableGroup::UserClientJob, &ExpandUserClientJobCode);
   SetVariableGroupHandler(VariableGroup::XMPOnlyIPTC, &ExpandXMPOnlyIPTCCode);
-  SetPreferencesTransfer(PreferencesTransfer::UserClientVariables, &TransferUserClientJobPreferences);
 }

@@ -20,6 +20,7 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesFind.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesPreview.h"
 #include "Settings/PreferencesSaveAs.h"
@@ -80,6 +81,7 @@ struct Group {
 const Group kGroups[] = {
     {"ContactSheet", LoadContactSheetPreferences, SaveContactSheetPreferences},
     {"FileHandling", LoadFileHandlingPreferences, SaveFileHandlingPreferences},
+    {"RawPreview", CPreferences::LoadRawPreviewPrefs, CPreferences::SaveRawPreviewPrefs},
     {"Launching", LoadLaunchingPreferences, SaveLaunchingPreferences},
     {"IPTCXMP", LoadIPTCXMPPreferences, SaveIPTCXMPPreferences},
     {"Preview", LoadPreviewPreferences, SavePreviewPreferences},
@@ -94,6 +96,7 @@ const Group kGroups[] = {
     {"Rename", LoadRenamePreferences, SaveRenamePreferences},
     {"Copy", LoadCopyPreferences, SaveCopyPreferences},
     {"Find", LoadFindPreferences, SaveFindPreferences},
+    {"FavoritesNavigator", LoadFavoritesNavigatorPreferences, SaveFavoritesNavigatorPreferences},
     {"Autocomplete", LoadAutocompletePreferences, SaveAutocompletePreferences},
 };
 

@@ -4,6 +4,7 @@
 // and import; a row outside the archive or the transfer stays out of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -14,6 +15,8 @@
 
 #include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/PreferencesSaveAs.h"
 #include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/SettingsTables.h"
@@ -29,14 +32,24 @@ struct Table {
 };
 
 const Table kTables[] = {
+    {"FileHandling", &FileHandlingSettingsTable},
+    {"RawPreview", &RawPreviewSettingsTable},
+    {"Launching", &LaunchingSettingsTable},
     {"Preview", &PreviewSettingsTable},
     {"Caching", &CachingSettingsTable},
     {"ColorManagement", &ColorManagementSettingsTable},
     {"Accessibility", &AccessibilitySettingsTable},
     {"Proxy", &ProxySettingsTable},
+    {"SaveAs", &SaveAsSettingsTable},
+    {"UserClient", &UserClientSettingsTable},
     {"Burn", &BurnSettingsTable},
+    {"Rename", &RenameSettingsTable},
     {"Copy", &CopySettingsTable},
+    {"Find", &FindSettingsTable},
+    {"FavoritesNavigator", &FavoritesNavigatorSettingsTable},
     {"Autocomplete", &AutocompleteSettingsTable},
+    {"StructuredKeywords", &StructuredKeywordsSettingsTable},
+    {"Application", &ApplicationSettingsTable},
 };
 
 // The value as text, in the forms groups.tsv writes them.
@@ -55,6 +68,7 @@ std::string Text(const SettingDefault& v) {
       return out.str();
     }
     std::string operator()(const char* s) const { return s; }
+    std::string operator()(std::nullptr_t) const { return ""; }  // the empty list
   } visit;
   return std::visit(visit, v);
 }
@@ -71,6 +85,8 @@ const char* KindName(SettingKind kind) {
       return "double";
     case SettingKind::String:
       return "string";
+    case SettingKind::StringList:
+      return "list";
   }
   return "?";
 }
@@ -88,24 +104,42 @@ bool DefaultFitsKind(const SettingRowInfo& row) {
       return std::holds_alternative<double>(row.defaultValue);
     case SettingKind::String:
       return std::holds_alternative<const char*>(row.defaultValue);
+    case SettingKind::StringList:
+      return std::holds_alternative<std::nullptr_t>(row.defaultValue);
   }
   return false;
 }
 
-// A value of the row's kind that is not its default; `variant` picks another one.
+// A number of the row's own: rows whose walk took another row's member (an element
+// of a list, say) would show as the other's value.
+int Salt(const char* key) {
+  static std::map<std::string, int> salts;
+  return salts.emplace(key, static_cast<int>(salts.size())).first->second;
+}
+
+// A value of the row's kind that is not its default, and none other row's (but for
+// switches); `variant` picks another one.
 SettingDefault Other(const SettingRowInfo& row, int variant) {
+  const int salt = Salt(row.key);
   switch (row.kind) {
     case SettingKind::Bool:
       return !std::get<bool>(row.defaultValue);
     case SettingKind::Int:
-      return static_cast<int32_t>(std::get<int32_t>(row.defaultValue) + 3 + variant);
+      return static_cast<int32_t>(std::get<int32_t>(row.defaultValue) + 3 + variant + 4 * salt);
     // Red, green and blue change: a document keeps only those of a colour.
     case SettingKind::Color:
-      return static_cast<uint32_t>(std::get<uint32_t>(row.defaultValue) ^ (0x10200030u + variant));
+      return static_cast<uint32_t>(std::get<uint32_t>(row.defaultValue) ^
+                                   (0x10200030u + variant + (static_cast<uint32_t>(salt & 0x3f) << 25)));
     case SettingKind::Double:
-      return std::get<double>(row.defaultValue) + 0.5 + variant;
+      return std::get<double>(row.defaultValue) + 0.5 + variant + salt;
     case SettingKind::String:
-      return variant ? "other value" : "a value";
+    // A list as its entries joined with "|" (Write and Read take it so).
+    case SettingKind::StringList: {
+      static std::map<std::string, std::string> texts;  // the rows' defaults point into it
+      std::string text = (variant ? "other value " : "a value ") + std::to_string(salt);
+      if (row.kind == SettingKind::StringList) text += "|second " + std::to_string(salt);
+      return texts.emplace(text, text).first->second.c_str();
+    }
   }
   return false;
 }
@@ -128,6 +162,13 @@ void Write(CPreferences* p, const SettingRowInfo& row, const SettingDefault& v) 
     case SettingKind::String:
       ok = p->SetString(row.key, std::get<const char*>(v));
       break;
+    case SettingKind::StringList: {
+      std::vector<std::string> list;
+      std::istringstream in(std::get<const char*>(v));
+      for (std::string entry; std::getline(in, entry, '|');) list.push_back(entry);
+      ok = p->SetStringArray(row.key, list);
+      break;
+    }
   }
   ASSERT_TRUE(ok) << row.key;
 }
@@ -157,6 +198,13 @@ std::string Read(CPreferences* p, const SettingRowInfo& row) {
       a = p->GetString(row.key, "\x01missing");
       b = p->GetString(row.key, "\x02missing");
       break;
+    case SettingKind::StringList: {
+      std::vector<std::string> list;
+      if (!p->GetStringArray(row.key, list)) return "(missing)";
+      for (size_t i = 0; i < list.size(); ++i) a += (i ? "|" : "") + list[i];
+      b = a;
+      break;
+    }
   }
   return a == b ? a : "(missing)";
 }
@@ -171,7 +219,7 @@ struct FixtureRow {
   std::string key, type, defaultValue;
 };
 
-// groups.tsv's rows of one group, in its order.
+// groups.tsv's rows of one group, in the order the group is stored.
 std::vector<FixtureRow> FixtureRows(const std::string& group) {
   std::vector<FixtureRow> rows;
   std::istringstream in(sktest::ReadFile(sktest::FixturePath("prefs-groups/groups.tsv")));
@@ -181,6 +229,15 @@ std::vector<FixtureRow> FixtureRows(const std::string& group) {
     std::istringstream fields(line);
     for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
     if (f.size() == 5 && f[0] == group) rows.push_back({f[1], f[2], f[3] == "-" ? "" : f[3]});
+  }
+  // The file-handling group is stored in another order than it was loaded (the
+  // key table's): its upper-case switch comes before the renaming style.
+  if (group == "FileHandling") {
+    auto upper = std::find_if(rows.begin(), rows.end(),
+                              [](const FixtureRow& r) { return r.key == "UseUppercaseExtensions"; });
+    auto style = std::find_if(rows.begin(), rows.end(),
+                              [](const FixtureRow& r) { return r.key == "RenameResolutionStyle"; });
+    if (upper != rows.end() && style != rows.end() && style < upper) std::rotate(style, upper, upper + 1);
   }
   return rows;
 }
@@ -209,6 +266,23 @@ TEST(SettingsTablesList, EveryTableIsWalkedOnceAndNoKeyIsInTwo) {
     EXPECT_EQ(tables[t], &kTables[t].table()) << tables[t]->name;
     for (const SettingRowInfo& row : Rows(*tables[t])) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
   }
+}
+
+// The rows whose load fell back on the group's value rather than a default before
+// they were tables: the navigator's colours, the next update check's date (set
+// before the load), whether the system opens photos and movies (following the
+// chosen editors) and a list, which a load leaves as it is when missing.
+TEST(SettingsTablesList, TheKeptRowsAreThoseThatKeptTheirValueBefore) {
+  size_t count = 0;
+  const SettingsTable* const* tables = GetSettingsTables(&count);
+  std::vector<std::string> kept;
+  for (size_t t = 0; t < count; ++t)
+    for (const SettingRowInfo& row : Rows(*tables[t]))
+      if (row.flags & kSettingKeptWhenMissing) kept.push_back(row.key);
+  EXPECT_EQ(kept, (std::vector<std::string>{
+                      "UseOSToLaunchPhotos", "UseOSToLaunchMovies", "FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
+                      "FavoritesNavigatorEditTextColor", "FavoritesNavigatorEditSelectionColor", "UpdateCheckMonth",
+                      "UpdateCheckDay", "UpdateCheckYear", "QWCustomRecentLookups"}));
 }
 
 TEST_P(SettingsTables, RowsAreTheGroupsKeysKindsAndDefaultsAsBefore) {
@@ -249,7 +323,9 @@ TEST_P(SettingsTables, EveryRowSurvivesLoadSaveAndLoadAgain) {
     PrefsPtr savedAgain = sktest::StorePrefs();
     table.save(loadedAgain, savedAgain.get(), 0);
     for (const SettingRowInfo& row : rows) {
-      const std::string want = row.flags & kSettingReadOnly ? "(missing)" : Text(Other(row, variant));
+      const std::string want = row.flags & kSettingReadOnly    ? "(missing)"
+                               : row.flags & kSettingWriteOnly ? Text(row.defaultValue)
+                                                               : Text(Other(row, variant));
       EXPECT_EQ(Read(saved.get(), row), want) << row.key;
       EXPECT_EQ(Read(savedAgain.get(), row), want) << row.key;
     }
@@ -261,8 +337,28 @@ TEST_P(SettingsTables, EveryRowSurvivesLoadSaveAndLoadAgain) {
     SaveSettingsTable(table, viaCurrent.get());
     for (const SettingRowInfo& row : rows) {
       if (row.flags & kSettingReadOnly) continue;
-      EXPECT_EQ(Read(viaCurrent.get(), row), Text(Other(row, variant))) << row.key;
+      EXPECT_EQ(Read(viaCurrent.get(), row),
+                Text(row.flags & kSettingWriteOnly ? row.defaultValue : Other(row, variant)))
+          << row.key;
     }
+  }
+}
+
+TEST_P(SettingsTables, ALoadWithoutTheKeysKeepsTheKeptRowsAndDefaultsTheRest) {
+  const SettingsTable& table = GetParam().table();
+  const std::vector<SettingRowInfo> rows = Rows(table);
+  PrefsPtr first = sktest::StorePrefs();
+  for (const SettingRowInfo& row : rows) Write(first.get(), row, Other(row, 0));
+  SettingsStore store;
+  table.load(store, first.get(), 0);
+  PrefsPtr empty = sktest::StorePrefs();
+  table.load(store, empty.get(), 0);
+  PrefsPtr saved = sktest::StorePrefs();
+  table.save(store, saved.get(), 0);
+  for (const SettingRowInfo& row : rows) {
+    if (row.flags & kSettingReadOnly) continue;
+    const bool kept = row.flags & kSettingKeptWhenMissing;
+    EXPECT_EQ(Read(saved.get(), row), Text(kept ? Other(row, 0) : row.defaultValue)) << row.key;
   }
 }
 
@@ -323,7 +419,9 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
   const struct {
     int32_t kind;
     const char* fixtureGroup;
-  } kArchived[] = {{7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"}};
+  } kArchived[] = {{3, "FileHandling"}, {4, "RawPreview"}, {5, "Launching"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
+                   {21, "Find"}, {22, "Find"}, {29, "Rename"},
+                   {31, "SaveAs"}};
   for (const auto& group : kArchived) {
     SCOPED_TRACE(group.fixtureGroup);
     const SettingsGroupFunctions functions = GetSettingsGroupFunctions(group.kind);
@@ -338,6 +436,56 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
     for (const FixtureRow& row : FixtureRows(group.fixtureGroup)) before.push_back(row.key);
     EXPECT_EQ(written, before);
   }
+}
+
+// A reader of the stored form (another dialog's fallback, an archive) gets what the
+// instance holds, the row's default when it holds nothing, never the loaded group.
+TEST(SettingsTablesStored, AStoredValueIsTheInstancesOrTheRowsDefault) {
+  SettingsStore store;
+  CurrentFor use(store);
+  store.saveAs.jpegQuality100 = 55;
+  store.saveAs.subsampleChroma = true;
+  store.saveAs.lastDestPath = "/loaded/";
+  PrefsPtr p = sktest::StorePrefs();
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::jpegQuality100), 100);
+  EXPECT_FALSE(StoredSaveAsSetting(p.get(), &SaveAsSettings::subsampleChroma));
+  EXPECT_TRUE(StoredSaveAsSetting(p.get(), &SaveAsSettings::applyCrop));
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::limitJPEGSize), 2.0);
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::lastDestPath), "");
+  ASSERT_TRUE(p->SetInt("SaveAsJPEGQuality100", 85));
+  ASSERT_TRUE(p->SetBool("SaveAsApplyCrop", false));
+  ASSERT_TRUE(p->SetDouble("SaveAsLimitJPEGSize", 3.5));
+  ASSERT_TRUE(p->SetString("SaveAsLastDestPath", "/stored/"));
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::jpegQuality100), 85);
+  EXPECT_FALSE(StoredSaveAsSetting(p.get(), &SaveAsSettings::applyCrop));
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::limitJPEGSize), 3.5);
+  EXPECT_EQ(StoredSaveAsSetting(p.get(), &SaveAsSettings::lastDestPath), "/stored/");
+  EXPECT_EQ(store.saveAs.jpegQuality100, 55) << "reading the stored form leaves the group alone";
+}
+
+// The dialogs write the rename template alone as they close, and the quick
+// preferences take it only when they hold one.
+TEST(SettingsTablesStored, TheRenameTemplateAloneIsWrittenAndTakenWhenThere) {
+  SettingsStore store;
+  CurrentFor use(store);
+  GetRenameString() = "{filename}_{seqn}";
+  PrefsPtr p(CPreferences::CreateXMLPreferences());
+  SaveRenameString(p.get());
+  std::vector<std::string> written;
+  ASSERT_TRUE(p->FindKeysEndingWith("", written));
+  EXPECT_EQ(written, std::vector<std::string>{"RenameString"});
+  EXPECT_EQ(p->GetString("RenameString", "(missing)"), "{filename}_{seqn}");
+
+  PrefsPtr empty = sktest::StorePrefs();
+  LoadRenameStringKeeping(empty.get());
+  EXPECT_EQ(GetRenameString(), "{filename}_{seqn}") << "an instance without the key keeps the template";
+  PrefsPtr other = sktest::StorePrefs();
+  ASSERT_TRUE(other->SetString("RenameString", "{seqn}"));
+  LoadRenameStringKeeping(other.get());
+  EXPECT_EQ(GetRenameString(), "{seqn}");
+  ASSERT_TRUE(other->SetString("RenameString", ""));
+  LoadRenameStringKeeping(other.get());
+  EXPECT_EQ(GetRenameString(), "") << "an empty stored template is a template";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTable, SettingsTables, testing::ValuesIn(kTables),

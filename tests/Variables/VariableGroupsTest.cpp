@@ -14,6 +14,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesSeams.h"
+#include "Settings/SettingsTables.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/UserClientValues.h"
@@ -278,7 +279,7 @@ TEST_F(VariableGroupsTest, UserClientJobValues) {
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
   from->SetString("JobNameString", "J");
   to->SetString("Client3String", "old");
-  GetPreferencesTransfer(PreferencesTransfer::UserClientVariables)(from.get(), to.get());
+  UserClientSettingsTable().transfer(from.get(), to.get());
   EXPECT_EQ(to->GetString("JobNameString", "-"), "J");
   EXPECT_EQ(to->GetString("Client3String", "-"), "");
   EXPECT_EQ(GetGlobalUserClientJobValues().m_jobName, "Job 1");
