@@ -574,7 +574,9 @@ std::vector<Command> Commands() {
                 {"the converted text is the old text in CP1252 bytes, as asked", {"Iptc.Application2.*"},
                  [](const Change& c) { return ReadAsCP1252(c, true); }}},
                [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", captionKept});
-  c.back().peerSetup = {"-charset", "iptc=UTF8", "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Caption-Abstract=" + kCP1252Text};
+  // (The headline too, so that no older undeclared text stands under the new mark.)
+  c.back().peerSetup = {"-charset", "iptc=UTF8", "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Caption-Abstract=" + kCP1252Text,
+                        "-IPTC:Headline=" + kCP1252Text};
   return c;
 }
 
