@@ -1,7 +1,9 @@
 // Fuzz target of the CRW module on arbitrary bytes: the header checks, the CIFF heap
-// walk with its nested heaps, and a small decode of whatever embedded JPEG it finds.
+// walk with its nested heaps, a small decode of whatever embedded JPEG it finds, and
+// the packet of the editor's trailer.
 // The module reads files, so each input goes to one scratch file per process.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "KIV/Formats/KIVCRW.h"
@@ -28,5 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (KIVCRWGetImageInfo(&prefs, &rec, nullptr) != 0) return 0;
   KIVMacBitmap bitmap;
   KIVCRWLoadThumbnail(&prefs, &rec, &bitmap, 64);
+  // The editor's trailer and the packet in it, read from the end.
+  uint8_t* packet = nullptr;
+  uint32_t length = 0;
+  if (KIVCRWLoadXMPPacket(&prefs, &rec, &packet, &length, nullptr) == 0 && (!packet || length == 0 || length > size))
+    __builtin_trap();
+  std::free(packet);
   return 0;
 }

@@ -172,6 +172,9 @@ class CCachedImage {
   // True, with the words in `why`, when a save of the IPTC record would leave an XMP
   // packet that does not parse behind while writing the rest: the save is refused.
   bool RefusesIPTCSave(KIVPrefs* prefs, std::string* why);
+  // True, with the words in `why`, when the photo keeps its settings in a sidecar that
+  // another photo of the same name in its folder would share: no setting is written.
+  bool RefusesSharedSidecar(KIVPrefs* prefs, std::string* why);
   // The note of a rating or colour-class save that answered `code`.
   void NoteMarksWrite(std::vector<KIVFileNote>* notes, int code) const;
 

@@ -12,6 +12,7 @@
 #include "KIV/KIVFileOps.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVImagePrefsXML.h"
 #include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
@@ -234,6 +235,20 @@ bool CCachedImage::WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, boo
   return code == kKIVOK || code == kKIVFolderNotModifiable;
 }
 
+bool CCachedImage::RefusesSharedSidecar(KIVPrefs* prefs, std::string* why) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true) || !KIVKeepsPrefsInSidecar(rec.get())) return false;
+  const std::string other = KIVXMLPrefsSharedWith(rec.get());
+  if (other.empty()) return false;
+  if (why) {
+    std::string sidecar;
+    KIVGetXMLPrefsPath(true, rec.get(), nullptr, sidecar);
+    *why = "\"" + GetFileName() + "\" was left unchanged: it and \"" + other + "\" in the same folder would share one settings file, \"" +
+           sidecar.substr(sidecar.rfind('/') + 1) + "\"; rename one of them to give each its own.";
+  }
+  return true;
+}
+
 bool CCachedImage::RefusesIPTCSave(KIVPrefs* prefs, std::string* why) {
   SKImageInfoPtr rec;
   if (!GetImageInfoPtr(prefs, rec, true) || !KIVGetLocalImageInfo(rec.get())) return false;
@@ -241,6 +256,7 @@ bool CCachedImage::RefusesIPTCSave(KIVPrefs* prefs, std::string* why) {
     if (why) *why = "\"" + GetFileName() + "\" was left unchanged: it has no image data, only metadata; its metadata was not changed.";
     return true;
   }
+  if (RefusesSharedSidecar(prefs, why)) return true;
   std::string what;
   if (KIVCheckXMPBeforeSave(prefs, rec.get(), &what) != kKIVBadJPEGData) return false;
   SKLog("'%s': %s does not parse; the IPTC save is refused", GetFilePath().c_str(), what.c_str());

@@ -180,6 +180,15 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
     return IPTCConversionOutcome::kLeftAlone;
   }
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
+  // Plain ASCII is the same bytes in every encoding of the table: a save would only
+  // rewrite the block (its mark, its padding) with nothing converted.
+  if (!record.iimTextBeyondASCII) {
+    IPTCDisposeRecord(&shown);
+    reason = record.isUTF8 && prefs.iptcWriteEncoding == "UTF-8"
+                 ? "its IIM text is declared UTF-8 already, nothing to change"
+                 : "its IIM text is plain ASCII, the same in both encodings; nothing needed converting";
+    return IPTCConversionOutcome::kLeftAlone;
+  }
   // Bytes that are no characters of the source would be lost on the way.
   if (record.iimTextUnreadable) {
     IPTCDisposeRecord(&shown);

@@ -4,6 +4,7 @@
 #include <libxml/xpath.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
+#include "KIV/Records/KIVRegistry.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVThumbnails.h"
 #include "Settings/PreferencesFileHandling.h"
@@ -298,6 +300,40 @@ int KIVGetXMLPrefsPath(bool upperCase, KIVImageInfoRec* rec, const char* explici
   return kKIVOK;
 }
 
+std::string KIVXMLPrefsSharedWith(KIVImageInfoRec* rec) {
+  if (!rec) return "";
+  const std::string full = rec->GetFullPath();
+  std::string stem = full;
+  KIVRemoveExtensionVTString(stem, nullptr, full.c_str(), rec->typeCode);
+  const size_t slash = full.rfind('/');
+  if (slash == std::string::npos || stem.size() <= slash + 1 || stem.size() >= full.size()) return "";
+  const std::string folder = full.substr(0, slash), mine = full.substr(slash + 1),
+                    base = stem.substr(slash + 1);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // The same stem and a dot, then an extension of a photo kind.
+    if (name == mine || name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.' || name.find('.', base.size() + 1) != std::string::npos)
+      continue;
+    bool photo = false;
+    for (int n = 1; n <= KIVGetPluginCount() && !photo; ++n) {
+      uint32_t type = 0;
+      bool has = false;
+      if (KIVGetNthType(n, &type) != kKIVOK || type == kKIVProxyType || type == kKIVJPEGType) continue;
+      photo = KIVHasExtension(name.c_str(), name.c_str(), type, &has) == kKIVOK && has;
+    }
+    if (photo && it->is_regular_file(ec)) return name;
+  }
+  return "";
+}
+
+bool KIVKeepsPrefsInSidecar(KIVImageInfoRec* rec) {
+  if (!rec) return false;
+  const KIVPluginInfo* info = KIVGetPluginInfo(KIVGetPluginIndex(rec->typeCode));
+  return info && (info->metadataMode == kKIVMetadataSidecarOnly || info->metadataMode == kKIVMetadataNone);
+}
+
 int KIVLoadXMLPrefs(KIVImageInfoRec* rec, const char* explicitPath) {
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
@@ -328,6 +364,14 @@ int KIVLoadXMLPrefs(KIVImageInfoRec* rec, const char* explicitPath) {
 int KIVSaveXMLPrefs(KIVImageInfoRec* rec, const char* explicitPath) {
   try {
     if (!KIVGetLocalImageInfo(rec)) return kKIVBadArgument;
+    // Two photos of one name would share the sidecar: neither writes it.
+    if (!(explicitPath && *explicitPath)) {
+      if (const std::string other = KIVXMLPrefsSharedWith(rec); !other.empty()) {
+        SKLog("'%s' and '%s' would share one settings sidecar; it is not written", rec->GetFullPath().c_str(),
+              other.c_str());
+        return kKIVFileError;
+      }
+    }
     const bool upper = PreferUppercase();
     std::string path;
     KIVGetXMLPrefsPath(!upper, rec, explicitPath, path);
@@ -342,6 +386,12 @@ int KIVSaveXMLPrefs(KIVImageInfoRec* rec, const char* explicitPath) {
 int KIVWhackXMLPrefs(KIVImageInfoRec* rec) {
   try {
     if (!rec) return kKIVBadArgument;
+    // A sidecar that another photo of the same name would share may be that one's.
+    if (const std::string other = KIVXMLPrefsSharedWith(rec); !other.empty()) {
+      SKLog("'%s' and '%s' would share one settings sidecar; it is not deleted", rec->GetFullPath().c_str(),
+            other.c_str());
+      return kKIVFileError;
+    }
     const bool upper = PreferUppercase();
     for (bool caseFlag : {upper, !upper}) {
       std::string path;

@@ -55,6 +55,13 @@ bool KIVXMLImagePrefsExport(KIVImageInfoRec* rec, const std::string& path);
 // The explicit path when given (non-empty); else the record's path without its
 // extension plus ".XIP" (`upperCase`) or ".xip". 1 for a null record.
 int KIVGetXMLPrefsPath(bool upperCase, KIVImageInfoRec* rec, const char* explicitPath, std::string& out);
+// The name of another photo in the record's folder whose ".XIP" sidecar would be the
+// record's own (the same name before its extension, of a kind that keeps no settings
+// of its own in the file: not a JPEG); "" where there is none. The sidecar of such a
+// pair is never written: it would hold the settings of both.
+std::string KIVXMLPrefsSharedWith(KIVImageInfoRec* rec);
+// Whether the record's kind keeps its settings in a sidecar rather than in the file.
+bool KIVKeepsPrefsInSidecar(KIVImageInfoRec* rec);
 
 // Loads the sidecar (".XIP", else ".xip"). 0; 1 no record or local part; 5 no
 // sidecar or not importable; 8 exception.

@@ -191,7 +191,8 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
       bool iimPresent = hasIIMCapability;
       const bool sidecarUsable = rec->hasXMPSidecar;
       bool xmpPresent = false;
-      if (!iimPresent && !sidecarUsable) {
+      // (A CRW holds no IIM, but its editor's packet stands in for a sidecar it lacks.)
+      if (!iimPresent && !sidecarUsable && rec->typeCode != KIVFourCC("CCRW")) {
         fallback = true;
         break;
       }
@@ -290,10 +291,10 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
             } else {
               result = status;
             }
-          } else if (IsMovie(rec) && HasOwnPacket(procs, &P, rec, source.Get()) &&
+          } else if ((IsMovie(rec) || rec->typeCode == KIVFourCC("CCRW")) && HasOwnPacket(procs, &P, rec, source.Get()) &&
                      LoadXMPMetadataForIPTC(rec, &P, nullptr, out, false, source.Get()) == kKIVOK) {
-            // Until it has a sidecar, a movie says what its own packet says (the
-            // sidecar's first write starts from it).
+            // Until it has a sidecar, a movie (or a CRW with its editor's packet) says
+            // what its own packet says (the sidecar's first write starts from it).
             done = true;
           } else {
             fallback = true;

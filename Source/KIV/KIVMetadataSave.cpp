@@ -250,9 +250,11 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
     if (mode == kKIVMetadataSidecarOnly || (mode == kKIVMetadataRawWithSidecar && !canUpdate)) {
       writeSidecar = true;
       // A movie's first sidecar starts from the movie's own packet (which the record
-      // was read from), so that what the movie says is kept beside the change.
+      // was read from), so that what the movie says is kept beside the change; so
+      // does a CRW's from its editor's packet.
       bool movie = false;
-      if (mode == kKIVMetadataSidecarOnly && !hadSidecar && KIVIsMovieType(rec->typeCode, &movie) == kKIVOK && movie &&
+      if (mode == kKIVMetadataSidecarOnly && !hadSidecar &&
+          ((KIVIsMovieType(rec->typeCode, &movie) == kKIVOK && movie) || rec->typeCode == KIVFourCC("CCRW")) &&
           procs->LoadXMPPacket) {
         Packet own;
         if (procs->LoadXMPPacket(&P, rec, &own.data, &own.length, nullptr) == kKIVOK && !own.empty() &&

@@ -424,6 +424,7 @@ int IPTCUnpackRecFromBinary(const IPTCCodingPrefs* prefs, const uint8_t* data, u
 
       if (IsRecordField(id)) {
         std::string text = raw;
+        if (!IsASCII(raw)) rec->iimTextBeyondASCII = true;
         if (!dataUTF8) {
           if (IsASCII(raw))
             IPTCConvertEncoding(text, readEncoding, "UTF-8");

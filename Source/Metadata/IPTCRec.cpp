@@ -336,6 +336,7 @@ void IPTCCopyBinaryState(IPTCRec* to, const IPTCRec* from) {
   to->isUTF8 = from->isUTF8;
   to->iimLineEndings = from->iimLineEndings;
   to->iimTextUnreadable = from->iimTextUnreadable;
+  to->iimTextBeyondASCII = from->iimTextBeyondASCII;
   to->copyExtraDataSets(*from);
 }
 

@@ -280,6 +280,9 @@ struct IPTCRecFields {
   // was read in (they read as "?" or as control characters): text written from this
   // reading would lose them.
   bool iimTextUnreadable = false;
+  // Some of the photo's IIM text held bytes beyond ASCII: only such text reads
+  // differently in another encoding.
+  bool iimTextBeyondASCII = false;
   uint32_t extraCount = 0;
   uint16_t extraIDs[kIPTCMaxExtraDataSets] = {};
   uint8_t* extraData[kIPTCMaxExtraDataSets] = {};  // malloc'ed, owned by the record

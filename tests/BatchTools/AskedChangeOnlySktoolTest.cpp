@@ -91,4 +91,27 @@ TEST_F(AskedChangeOnlySktool, DeleteIPTCTakesEveryCopyOfATIFF) {
   EXPECT_EQ(warnings().find("Photoshop"), std::string::npos) << warnings();
 }
 
+// A CRW keeps its metadata in a sidecar; until it has one, the packet Canon's editor
+// left in its trailer is what it says. Its rating 3 there is remapped to the colour
+// class the map gives (not reported as a rating 0), and the sidecar that takes the
+// change starts from that packet, whose description it keeps.
+TEST_F(AskedChangeOnlySktool, RemapRatingReadsTheRatingACRWHoldsInItsTrailer) {
+  const std::string crw = Copy("raw/canon/Canon_DigitalRebel_stub.crw", "rebel.crw");
+  if (crw.empty()) SK_MISSING("raw/canon/Canon_DigitalRebel_stub.crw");
+  ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-XMP-xmp:Rating=3", crw}).exitCode, 0);
+  ASSERT_EQ(sktest::ExiftoolValue(crw, "XMP-xmp:Rating"), "3");
+  const std::string bytes = sktest::ReadFile(crw);
+  const sktest::RunResult info = Tool({"info", crw});
+  EXPECT_NE(info.out.find(" rating=3 "), std::string::npos) << info.out;
+  const sktest::RunResult r = Tool({"batch", "remap-rating", "--map", "012345", "--keep-rating", crw});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("already has rating 0"), std::string::npos) << r.out;
+  EXPECT_TRUE(sktest::ReadFile(crw) == bytes) << "the CRW itself changed";
+  const std::string sidecar = std::filesystem::path(crw).replace_extension(".XMP").string();
+  ASSERT_TRUE(std::filesystem::exists(sidecar)) << r.out;
+  EXPECT_EQ(sktest::ExiftoolValues(sidecar, {"XMP-xmp:Rating", "XMP-dc:Description"}), "3\nCRW with embedded XMP\n");
+  const sktest::RunResult after = Tool({"info", crw});
+  EXPECT_NE(after.out.find(" rating=3 color=3 "), std::string::npos) << after.out;
+}
+
 }  // namespace

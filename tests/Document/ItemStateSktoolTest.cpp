@@ -185,6 +185,39 @@ TEST_F(ItemStateSktool, ASelectionSetsEachPhotoAndNamesTheOnesItRefuses) {
   }
 }
 
+// A BMP and a GIF of one name would keep their settings in one sidecar: a rating, a
+// crop or a turn of either is refused in words that name both photos and the
+// sidecar, and nothing is written; a BMP of a name of its own takes its rating.
+TEST_F(ItemStateSktool, TwoPhotosOfOneNameAreRefusedTheirSharedSidecar) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::string dir = sktest::MakeTempDir("pair");
+  for (const char* name : {"a.bmp", "a.gif", "b.bmp"})
+    ASSERT_EQ(sktest::Run({"convert", "-size", "16x8", "xc:red", dir + "/" + name}).exitCode, 0) << name;
+  const struct {
+    const char* photo;
+    const char* other;
+    Args set;
+  } cases[] = {{"a.bmp", "a.gif", {"--set-rating", "3"}},
+               {"a.gif", "a.bmp", {"--set-rotation", "1"}},
+               {"a.bmp", "a.gif", {"--set-crop", "0.1,0.1,0.9,0.9,0"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.photo) + " " + c.set[0]);
+    Args args{"item-state", dir + "/" + c.photo};
+    args.insert(args.end(), c.set.begin(), c.set.end());
+    const sktest::RunResult r = Tool(args);
+    EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(std::string("\"") + c.photo + "\" was left unchanged: it and \"" + c.other +
+                         "\" in the same folder would share one settings file, \"a.XIP\""),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/a.XIP") || std::filesystem::exists(dir + "/a.xip"));
+  }
+  const sktest::RunResult alone = Tool({"item-state", dir + "/b.bmp", "--set-rating", "4"});
+  EXPECT_EQ(alone.exitCode, 0) << alone.out << alone.err;
+  EXPECT_NE(alone.out.find("rating: 4"), std::string::npos) << alone.out;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/b.XIP"));
+}
+
 TEST_F(ItemStateSktool, BadValuesAreRefusedBeforeTheFileIsOpened) {
   const std::string path = sktest::CopyTestData("jpeg/exif/Canon_EOS_1000D.jpg", "Canon.jpg");
   SK_SKIP_WITHOUT_TESTDATA(path);

@@ -378,6 +378,70 @@ bool TheirEmbeddedIsNoPicture(const Reading& r, const std::string& field) {
   return !bytes.empty() && Trim(sktest::Run({"exiftool", "-s3", "-ImageSize", "-"}, bytes).out).empty();
 }
 
+// Whether a JPEG's markers break off at a reserved marker (0x02-0xBF) before any
+// frame header: no decoder reaches a frame past it. (A 0 byte after 0xFF is no marker.)
+bool ReservedMarkerBeforeFrame(const Reading& r) {
+  const std::string b = sktest::ReadFile(sktest::TestDataPath(r.file));
+  if (b.size() < 4 || uint8_t(b[0]) != 0xFF || uint8_t(b[1]) != 0xD8) return false;
+  for (size_t at = 2; at + 4 <= b.size();) {
+    // Bytes between segments are skipped, as a decoder skips them.
+    if (uint8_t(b[at]) != 0xFF) {
+      ++at;
+      continue;
+    }
+    const uint8_t m = uint8_t(b[at + 1]);
+    if (m == 0xFF || m == 0) {
+      ++at;
+      continue;
+    }
+    if (m >= 0x02 && m <= 0xBF) return true;
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return false;
+    if (m == 0xDA || m == 0xD9) return false;
+    at += 2 + ((size_t(uint8_t(b[at + 2])) << 8) | uint8_t(b[at + 3]));
+  }
+  return false;
+}
+
+// exiftool's reading of a JPEG's EXIF segment taken out of the file alone, by key
+// ("" where it has none).
+std::string TheirReadingOfTheEXIFAlone(const Reading& r, const std::vector<std::string>& keys) {
+  static std::mutex lock;
+  static std::map<std::string, Dump> read;
+  std::lock_guard<std::mutex> hold(lock);
+  if (!read.count(r.file)) {
+    Dump& d = read[r.file];
+    const std::string b = sktest::ReadFile(sktest::TestDataPath(r.file));
+    for (size_t at = 2; at + 10 <= b.size() && uint8_t(b[at]) == 0xFF;) {
+      const size_t n = (size_t(uint8_t(b[at + 2])) << 8) | uint8_t(b[at + 3]);
+      if (uint8_t(b[at + 1]) == 0xE1 && b.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0 && n > 8) {
+        const std::string exif = sktest::MakeTempDir("exifalone") + "/alone.exif";
+        sktest::WriteFile(exif, b.substr(at + 10, std::min(n - 8, b.size() - at - 10)));
+        d = skfidelity::ExiftoolArgsDumps({exif})[0];
+        break;
+      }
+      at += 2 + n;
+    }
+  }
+  return Value(read[r.file], keys);
+}
+
+// Whether the XMP of the file holds `text` or one of its list items beyond ASCII.
+bool XMPTwinHolds(const Dump& d, const std::string& text) {
+  return std::any_of(d.values.begin(), d.values.end(), [&](const auto& kv) {
+    const bool wide = std::any_of(kv.second.begin(), kv.second.end(), [](char c) { return uint8_t(c) >= 0x80; });
+    return Starts(kv.first, "XMP-") && wide && text.find(kv.second) != std::string::npos;
+  });
+}
+
+// The text of an AVI's IDIT chunk, where it has one.
+std::string AVIDateChunk(const Reading& r) {
+  const std::string b = sktest::ReadFile(sktest::TestDataPath(r.file));
+  const size_t at = b.find("IDIT");
+  if (at == std::string::npos || at + 8 > b.size()) return "";
+  const size_t n = uint8_t(b[at + 4]) | size_t(uint8_t(b[at + 5])) << 8;
+  return Trim(std::string(b.substr(at + 8, std::min(n, b.size() - at - 8)).c_str()));
+}
+
 std::string Text(std::string s);
 
 const std::vector<Convention>& Conventions() {
@@ -389,11 +453,13 @@ const std::vector<Convention>& Conventions() {
          return d.field == "thumbnail" && !d.ours.empty() && d.theirs.empty() && ThumbnailIsTheTIFFStrip(r);
        }},
       // The camera's preview showed the frame before the photo was resized or cut.
-      {"preview of a resized JPEG", "a JPEG whose EXIF pixel size is not its frame offers no maker-note preview",
+      // (A TIFF's EXIF may stand in IFD0 itself.)
+      {"preview of a resized photo", "a JPEG or TIFF whose EXIF pixel size is not its frame offers no maker-note preview",
        [](const Reading& r, const Difference& d) {
-         const std::string w = Value(r.exiftool, {"ExifIFD:ExifImageWidth"}), h = Value(r.exiftool, {"ExifIFD:ExifImageHeight"});
+         const std::string w = Value(r.exiftool, {"ExifIFD:ExifImageWidth", "IFD0:ExifImageWidth"}),
+                           h = Value(r.exiftool, {"ExifIFD:ExifImageHeight", "IFD0:ExifImageHeight"});
          int W = 0, H = 0;
-         return d.field == "preview" && d.ours.empty() && IsJPEG(r.file) && !w.empty() && !h.empty() &&
+         return d.field == "preview" && d.ours.empty() && (IsJPEG(r.file) || TheirType(r) == "TIFF") && !w.empty() && !h.empty() &&
                 std::sscanf(Value(r.exiftool, {"Composite:ImageSize"}).c_str(), "%d%*[x ]%d", &W, &H) == 2 &&
                 (std::to_string(W) != w || std::to_string(H) != h);
        }},
@@ -432,8 +498,9 @@ const std::vector<Convention>& Conventions() {
        }},
       {"unlisted type", "a type the image library's format table does not list is shown as a proxy card",
        [](const Reading& r, const Difference& d) {
-         // Sidecars, notes and sounds are no photos either.
-         static const std::set<std::string> others = {"XMP", "XML", "TXT", "WAV"};
+         // Sidecars, notes and sounds are no photos either; a phone's 3GP movie is no
+         // MP4 of the table's.
+         static const std::set<std::string> others = {"XMP", "XML", "TXT", "WAV", "3GP"};
          return d.field == "type" && d.ours == "proxy" && (others.count(d.theirs) || UnlistedPhotoType(r));
        }},
       {"type not supported", "type not supported: the file's date is shown, with the file's zone and no sub-seconds",
@@ -472,6 +539,35 @@ const std::vector<Convention>& Conventions() {
       {"camera zone", "the zone the camera's maker note records is the capture zone",
        [](const Reading& r, const Difference& d) {
          return d.field == "zone" && d.theirs.empty() && HasKeyEnding(r.exiftool, ":TimeZone");
+       }},
+      // The peers' own faults, each shown on the file's bytes.
+      {"frame past a reserved marker", "a JPEG whose markers break off at a reserved marker before any frame has no size; exiftool skips on to bytes no decoder reaches",
+       [](const Reading& r, const Difference& d) {
+         return d.field == "size" && d.ours.empty() && !d.theirs.empty() && IsJPEG(r.file) && ReservedMarkerBeforeFrame(r);
+       }},
+      {"AVI date with seconds", "an AVI's IDIT date \"YYYY/MM/DD HH:MM:SS\" keeps its seconds; exiftool 12.57 reads that form without them",
+       [](const Reading& r, const Difference& d) {
+         if (d.field != "capture" || d.ours.size() != 19 || d.theirs.size() != 19) return false;
+         std::string idit = d.ours;
+         std::replace(idit.begin(), idit.end(), '-', '/');
+         return d.theirs.compare(16, 3, ":00") == 0 && d.ours.compare(0, 16, d.theirs, 0, 16) == 0 && AVIDateChunk(r) == idit;
+       }},
+      {"EXIF before a segment past the end", "exiftool stops at a JPEG segment that runs past the file's end and reads none of its EXIF; it reads ours from that EXIF segment alone",
+       [](const Reading& r, const Difference& d) {
+         if ((d.family != "exposure" && d.family != "gps") || d.ours.empty() || !d.theirs.empty() || !IsJPEG(r.file) ||
+             !r.exiftool.warnings.count("-ExifTool:Warning=JPEG format error"))
+           return false;
+         const std::string alone = d.family == "gps" ? TheirReadingOfTheEXIFAlone(r, {"Composite:" + d.field})
+                                                     : TheirReadingOfTheEXIFAlone(r, {"ExifIFD:" + d.field, "IFD0:" + d.field});
+         return Near(d.ours, alone, 1e-9);
+       }},
+      {"undeclared Mac Roman IIM", "undeclared IIM text in Mac Roman is read as Mac Roman, as its XMP twin or its letters show; exiftool reads all undeclared IIM text as CP1252",
+       [](const Reading& r, const Difference& d) {
+         if (d.family != "iim" || d.ours.empty() || d.theirs.empty() || r.exiftool.Has("IPTC:CodedCharacterSet")) return false;
+         std::string bytes;
+         if (!skfidelity::ToCP1252(d.theirs, &bytes) || skfidelity::FromMacRoman(bytes) != d.ours) return false;
+         return skfidelity::SameWordsRecoded(d.theirs, d.ours, true,
+                                              [&](const std::string& t) { return XMPTwinHolds(r.exiftool, t); });
        }},
   };
   return k;

@@ -574,7 +574,9 @@ std::vector<Command> Commands() {
                 {"the converted text is the old text in CP1252 bytes, as asked", {"Iptc.Application2.*"},
                  [](const Change& c) { return ReadAsCP1252(c, true); }}},
                [](const Dump& d) { return HasGroup(d, "IPTC"); }, {}, "", captionKept});
-  c.back().peerSetup = {"-charset", "iptc=UTF8", "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Caption-Abstract=" + kCP1252Text};
+  // (The headline too, so that no older undeclared text stands under the new mark.)
+  c.back().peerSetup = {"-charset", "iptc=UTF8", "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Caption-Abstract=" + kCP1252Text,
+                        "-IPTC:Headline=" + kCP1252Text};
   return c;
 }
 
@@ -1196,11 +1198,13 @@ TEST(WriteCommandsWithoutAPicture, RefuseThatFileInWordsAndGoOn) {
   for (const char* tool : {"exiftool", "exiv2"}) SK_SKIP_WITHOUT_PROGRAM(tool);
   const std::string source = sktest::TestDataPath("jpeg/exif/Canon_EOS_350D.jpg");
   SK_SKIP_WITHOUT_TESTDATA(source);
-  // Fields that give every command something to do on both files.
+  // Fields that give every command something to do on both files (a headline beyond
+  // ASCII, stored as CP1252 without a mark, gives the conversion of its encoding some).
   const std::string base = sktest::MakeTempDir("frameless") + "/base.jpg";
   fs::copy_file(source, base);
   ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IFD0:Artist=Someone", "-XMP-xmp:Rating=3",
-                         "-XMP-xmp:Label=Red", "-IPTC:Headline=Alpha Beta", "-XMP-photoshop:Headline=Alpha Beta",
+                         "-XMP-xmp:Label=Red", "-charset", "iptc=cp1252", "-IPTC:Headline=Alpha B\xC3\xAAta",
+                         "-XMP-photoshop:Headline=Alpha B\xC3\xAAta",
                          "-IFD0:XResolution=72", "-IFD0:YResolution=72", "-IFD0:ResolutionUnit=inches",
                          "-XMP-crs:HasCrop=True", "-XMP-crs:CropLeft=0.1", "-XMP-crs:CropTop=0.1",
                          "-XMP-crs:CropRight=0.9", "-XMP-crs:CropBottom=0.9", "-XMP-crs:CropAngle=0", base})
@@ -1215,7 +1219,7 @@ TEST(WriteCommandsWithoutAPicture, RefuseThatFileInWordsAndGoOn) {
     sktest::WriteFile(stub, framelessBytes);
     const Dump peer = skfidelity::ExiftoolJSONDump(stub);
     ASSERT_EQ(peer.Value("IFD0:Artist"), "Someone");
-    ASSERT_EQ(peer.Value("IPTC:Headline"), "Alpha Beta");
+    ASSERT_EQ(peer.Value("IPTC:Headline"), "Alpha B\xC3\xAAta");
     ASSERT_FALSE(peer.Has("File:ImageWidth"));
   }
   for (const Command& c : Commands()) {

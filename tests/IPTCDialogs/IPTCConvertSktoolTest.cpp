@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,41 @@ TEST(IPTCConvertSktool, WindowsCharactersOfLatin1TextConvertBothWays) {
     r = Tool({"iptc-convert", "--from", "ISO-8859-1", "--to", "ISO-8859-1", photo});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.out, photo + ": left alone: its IIM text reads the same in both encodings, nothing to change\n");
+  }
+}
+
+// IIM text of plain ASCII reads the same in every encoding: the photo of each kind
+// that holds such text keeps every byte, unmarked or marked UTF-8, and the words
+// say that nothing needed converting (a camera raw's rewrite once moved its IFDs and
+// called that a conversion).
+TEST(IPTCConvertSktool, PlainASCIITextLeavesEveryKindUnchanged) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("config").c_str(), 1);
+  const struct {
+    const char* file;
+    const char* mark;  // exiftool's CodedCharacterSet to set, "" none
+  } photos[] = {{"raw/nikon/Nikon_D70_stub.nef", ""},      {"raw/nikon/Nikon_D70_stub.nef", "UTF8"},
+                {"jpeg/iptc/IPTC.jpg", ""},                {"tiff/ExifTool_BE.tif", ""},
+                {"psd/Photoshop_stub.psd", ""},            {"jpeg/exif/Nikon_D90.jpg", "UTF8"}};
+  const std::vector<std::pair<const char*, const char*>> directions{{"CP1252", "UTF-8"}, {"UTF-8", "CP1252"},
+                                                                    {"ISO-8859-1", "UTF-8"}};
+  for (const auto& p : photos) {
+    const std::string photo = sktest::CopyTestData(p.file, "ascii." + std::string(std::strrchr(p.file, '.') + 1));
+    SK_SKIP_WITHOUT_TESTDATA(photo);
+    std::vector<std::string> set{"exiftool", "-q", "-m", "-overwrite_original", "-IPTC:City=Kingston",
+                                 std::string("-IPTC:CodedCharacterSet=") + p.mark, photo};
+    ASSERT_EQ(sktest::Run(set).exitCode, 0) << p.file;
+    const std::string bytes = sktest::ReadFile(photo);
+    for (const auto& [from, to] : directions) {
+      SCOPED_TRACE(std::string(p.file) + " " + p.mark + " " + from + " to " + to);
+      const sktest::RunResult r = Tool({"iptc-convert", "--from", from, "--to", to, photo});
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      const bool declared = *p.mark && std::string(to) == "UTF-8";
+      EXPECT_EQ(r.out, photo + (declared ? ": left alone: its IIM text is declared UTF-8 already, nothing to change\n"
+                                         : ": left alone: its IIM text is plain ASCII, the same in both encodings; "
+                                           "nothing needed converting\n"));
+      EXPECT_TRUE(sktest::ReadFile(photo) == bytes) << "the photo changed";
+    }
   }
 }
 

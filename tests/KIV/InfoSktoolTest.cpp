@@ -55,6 +55,32 @@ TEST(InfoSktool, OneLineAFileInTheOrderGivenWithTheSizeExiftoolReads) {
   EXPECT_GE(read, rows.size() - 6);
 }
 
+// A Sony raw states the camera's frame in its EXIF; the size is claimed while the
+// directory of its sensor data is in the file, and not once the file is cut before
+// it (as exiv2 and exiftool read no size then). The thumbnail before the cut stays.
+TEST(InfoSktool, ARawCutBeforeItsSensorDataClaimsNoSize) {
+  const struct {
+    const char* file;
+    size_t keep;       // bytes kept, 0 all
+    const char* size;  // info's
+  } cases[] = {{"raw/sony/Sony_SLT-A55V_truncated.arw", 0, "4928x3280"},
+               {"raw/sony/Sony_SLT-A55V_truncated.arw", 100000, "-"},
+               {"testdata2/raw/Sony_ZV-E10_truncated.arw", 0, "-"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.keep));
+    const std::string original = sktest::TestDataPath(c.file);
+    SK_SKIP_WITHOUT_TESTDATA(original);
+    std::string bytes = sktest::ReadFile(original);
+    if (c.keep) bytes.resize(c.keep);
+    const std::string path = sktest::MakeTempDir("cut") + "/cut.arw";
+    sktest::WriteFile(path, bytes);
+    const sktest::RunResult r = sktest::Run({sktest::SktoolPath(), "info", path});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" type=SARW size=" + std::string(c.size) + " "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" thumb=- "), std::string::npos) << r.out;
+  }
+}
+
 TEST(InfoSktool, StartsWithoutTheGUIToolkitAndHandsItsCommandsToTheHelper) {
   const sktest::RunResult ldd = sktest::Run({"ldd", sktest::SktoolPath()});
   ASSERT_EQ(ldd.exitCode, 0) << ldd.err;

@@ -270,6 +270,11 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
         refused[i] = "'" + file + "': " + why + " Nothing was written.";
         continue;
       }
+      // A turn alone goes into the same settings file as the marks.
+      if (!marks && rotation >= 0 && item->RefusesSharedSidecar(prefs, &why)) {
+        refused[i] = why;
+        continue;
+      }
       // The turn first: a file with no place for it refuses it before anything else is written.
       if (rotation >= 0) {
         for (int q = 0; q < 4 && doc.ItemRotation(cell, prefs) != rotation; ++q) doc.RotateItemCW(cell, prefs);

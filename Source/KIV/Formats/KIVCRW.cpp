@@ -474,6 +474,58 @@ int TerminateCRW(KIVPrefs* prefs, KIVPluginInfo* info) {
 }
 }  // namespace
 
+int KIVCRWLoadXMPPacket(KIVPrefs*, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* file) {
+  if (!rec || !data || !length) return kKIVBadArgument;
+  *data = nullptr;
+  *length = 0;
+  VTFILE* f = file ? file : vtfopen(rec->GetFullPath().c_str(), "rb");
+  if (!f) return kKIVFileError;
+  auto read = [f](uint64_t pos, uint8_t* out, uint32_t n) {
+    uint32_t got = 0;
+    return vtfseek(f, int64_t(pos), SEEK_SET) && vtfread(f, out, n, &got) && got == n;
+  };
+  // The trailer: "CANON OPTIONAL DATA\0", 4 bytes of version, the blocks' length
+  // (28 bytes), the blocks, and a 64-byte footer that repeats the name and the
+  // length. A block is a tag and a length (big-endian), then its data.
+  static const char kName[] = "CANON OPTIONAL DATA";
+  constexpr uint32_t kXMPBlock = 0xFFFF00F6, kLongest = 0xFFFFF;
+  int status = kKIVBadFormat;
+  int64_t size = 0;
+  uint8_t tail[64];
+  std::string blocks;
+  if (!vtfseek(f, 0, SEEK_END) || !vtftell(f, &size) || size < 64 + 28 || !read(uint64_t(size) - 64, tail, 64)) {
+    status = kKIVFileError;
+  } else if (std::memcmp(tail, kName, sizeof kName) == 0) {
+    const uint64_t n = EXIFGetULong(tail + 20, true), start = uint64_t(size) - 64 - n - 28;
+    uint8_t head[28];
+    if (n <= kLongest && n + 64 + 28 <= uint64_t(size) && read(start, head, 28) && std::memcmp(head, kName, sizeof kName) == 0 &&
+        EXIFGetULong(head + 24, true) == n) {
+      blocks.resize(size_t(n));
+      if (n && !read(start + 28, reinterpret_cast<uint8_t*>(blocks.data()), uint32_t(n))) blocks.clear();
+    }
+  }
+  for (size_t at = 0; at + 8 <= blocks.size();) {
+    const auto* b = reinterpret_cast<const uint8_t*>(blocks.data() + at);
+    const uint32_t tag = EXIFGetULong(b, true), n = EXIFGetULong(b + 4, true);
+    if (n > blocks.size() - at - 8) break;
+    if (tag == kXMPBlock && n > 0) {
+      auto* copy = static_cast<uint8_t*>(std::malloc(n));
+      if (!copy) {
+        status = kKIVOutOfMemory;
+        break;
+      }
+      std::memcpy(copy, b + 8, n);
+      *data = copy;
+      *length = n;
+      status = kKIVOK;
+      break;
+    }
+    at += 8 + size_t(n);
+  }
+  if (!file) vtfclose(f);
+  return status;
+}
+
 int KIVCRWPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   if (!info || !procs) return kKIVBadArgument;
   if (int status = KIVFillPluginInfoRow(kCRWIndex, info)) return status;
@@ -497,6 +549,7 @@ int KIVCRWPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->HaveIPTC = KIVPluginNoIPTC;
   procs->CanUpdateIPTC = KIVPluginAnswerFalse;
   procs->CanSaveXMP = KIVPluginAnswerFalse;
+  procs->LoadXMPPacket = KIVCRWLoadXMPPacket;
   procs->CopyFile = KIVCRWCopyFile;
   procs->CloseImage = KIVPluginGenericCloseImage;
   procs->TerminatePlugin = TerminateCRW;

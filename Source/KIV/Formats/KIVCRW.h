@@ -27,6 +27,10 @@ int KIVCRWPluginInit(KIVPrefs* prefs, KIVPluginInfo* info, KIVPluginProcs* procs
 // type changed); 9 for a header that is not CIFF or a damaged heap; 5 or the file
 // reader's codes when reading fails.
 int KIVCRWGetImageInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, VTFILE* file);
+// The XMP packet Canon's editor keeps in the file's trailer (its recipe data), as a
+// malloc'ed copy: 0; 1 for a null argument; 5 when the file cannot be read; 9 when it
+// has no such trailer or packet.
+int KIVCRWLoadXMPPacket(KIVPrefs* prefs, KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* file);
 // Walks the heap of `length` bytes at `start`, sub-heaps included, into the record.
 // 0; 1 without local part; 5 a failed seek or read; 9 a directory, count or
 // sub-heap that does not fit its heap, nesting past kKIVCRWMaxHeapDepth or more

@@ -290,6 +290,8 @@ struct Walker {
         Thumbnail(b);
       } else if (b.type == FourCC("TAGS")) {
         MakerTags(b);
+      } else if (b.type == FourCC("GPMF")) {
+        GoProSettings(b);
       } else if (b.type == FourCC("meta")) {
         Meta(b, depth + 1);
       }
@@ -320,6 +322,35 @@ struct Walker {
     if (s.compare(0, 6, "PENTAX") != 0 || s.find('\0') == std::string::npos) return;
     makerMake = Clean(s);
   }
+
+  // GoPro's telemetry of the whole movie ('GPMF' in the user data): key-length-value
+  // entries (a key, a type, the size of one item and their count, the data padded to
+  // 4 bytes); its first device ('DEVC', type 0: entries inside) names the model in
+  // 'MINF', a text. Its first bytes are read, where the global settings stand.
+  void GoProSettings(const KIVMovieBox& b) {
+    std::string s;
+    if (!gpmfModel.empty() || !Bytes(b.body, std::min<uint64_t>(b.end - b.body, kMaxText), &s)) return;
+    auto entry = [&](size_t at, uint32_t* key, char* type, size_t* length) {
+      if (at + 8 > s.size()) return false;
+      const auto* h = reinterpret_cast<const uint8_t*>(s.data() + at);
+      *key = BE32(h);
+      *type = char(h[4]);
+      *length = size_t(h[5]) * ((size_t(h[6]) << 8) | h[7]);
+      return true;
+    };
+    uint32_t key = 0;
+    char type = 0;
+    size_t length = 0;
+    if (!entry(0, &key, &type, &length) || key != FourCC("DEVC") || type != 0) return;
+    const size_t end = std::min(s.size(), 8 + length);
+    for (size_t at = 8; entry(at, &key, &type, &length) && at + 8 + length <= end; at += 8 + ((length + 3) & ~size_t(3))) {
+      if (key == FourCC("MINF") && type == 'c') {
+        gpmfModel = Clean(s.substr(at + 8, length));
+        return;
+      }
+    }
+  }
+  std::string gpmfModel;
 
   // The first 'data' box of an item: a UTF-8 text, or empty.
   std::string ItemText(const KIVMovieBox& item) {
@@ -417,9 +448,8 @@ struct Walker {
       out->capture = headerDate;
       out->captureIsFileTime = true;
     }
-    static const std::string none;
     out->make = First(appleMake, udtaMake, itemMake, makerMake);
-    out->model = First(appleModel, udtaModel, itemModel, none);
+    out->model = First(appleModel, udtaModel, itemModel, gpmfModel);
     out->thumbOffset = thumbOffset;
     out->thumbLength = thumbLength;
     out->thumbWidth = thumbWidth;

@@ -141,6 +141,16 @@ int PEFBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   return kKIVOK;
 }
 
+// Whether IFD0 names sub-IFDs (the sensor data's) and every one lies past the end.
+bool SensorDirectoriesPastTheEnd(KIVLocalImageInfoRec* L, VTFILE* file) {
+  const int64_t size = EXIFGetFileSize(file, L);
+  const uint16_t count = std::min<uint16_t>(L->subIFDCount, 10);
+  if (size <= 0 || count == 0) return false;
+  for (uint16_t i = 0; i < count; ++i)
+    if (uint64_t(L->subIFDOffsets[i]) + 2 <= uint64_t(size)) return false;
+  return true;
+}
+
 int ARWBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   uint32_t ifd0 = 0;
   if (int s = ReadHeader(L, file, 64, 0, false, true, &ifd0)) return s;
@@ -152,6 +162,9 @@ int ARWBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file) {
   if (!L->mainWidth || !L->mainHeight) return kKIVBadFormat;
   L->imageWidth = L->mainWidth;
   L->imageHeight = L->mainHeight;
+  // The EXIF states the camera's frame; a file cut before the directory of its
+  // sensor data holds no photo of that size, and none is claimed.
+  if (SensorDirectoriesPastTheEnd(L, file)) L->imageWidth = L->imageHeight = 0;
   if (HasJPEGThumb(L)) ThumbSize(L);
   if (HasPreviewPlace(L)) PreviewSize(L);
   KIVRawNoteSensorData(L, file);

@@ -205,6 +205,42 @@ TEST_F(BMPGIFAVI, PrefsSidecarsAndCopies) {
   KIVCloseImage(&rec);
 }
 
+// A photo's settings sidecar is its name without the extension plus ".XIP": a BMP
+// beside another photo of the same name that would read the same sidecar writes
+// none and deletes none, so neither takes the other's settings. A JPEG (which keeps
+// its own settings) or a companion of that name is no such photo.
+TEST_F(BMPGIFAVI, TwoPhotosOfOneNameShareNoSidecar) {
+  const std::string source = sktest::TestDataPath("bmp/BMP_stub.bmp");
+  SK_SKIP_WITHOUT_TESTDATA(source);
+  const struct {
+    const char* neighbour;  // beside a.bmp, "" none
+    bool written;
+  } cases[] = {{"", true},       {"a.gif", false}, {"a.TIF", false}, {"a.mov", false},
+               {"a.jpg", true},  {"a.xmp", true},  {"A.gif", true},  {"a.b.gif", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.neighbour);
+    const std::string dir = sktest::MakeTempDir("pair"), bmp = dir + "/a.bmp";
+    sktest::WriteFile(bmp, sktest::ReadFile(source));
+    if (*c.neighbour) sktest::WriteFile(dir + "/" + c.neighbour, "neighbour");
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(Read(bmp, &rec), 0);
+    rec->rating = 3;
+    EXPECT_EQ(Procs(rec->typeCode)->SaveImagePrefs(&prefs, rec) == 0, c.written);
+    EXPECT_EQ(DiskUtils::PathExists(dir + "/a.XIP") || DiskUtils::PathExists(dir + "/a.xip"), c.written);
+    KIVCloseImage(&rec);
+  }
+  // A movie's save deletes its sidecar, unless another photo of its name would own it.
+  const std::string dir = sktest::MakeTempDir("pair");
+  sktest::WriteFile(dir + "/m.avi", sktest::ReadFile(sktest::TestDataPath("video/flame.avi")));
+  sktest::WriteFile(dir + "/m.bmp", sktest::ReadFile(source));
+  sktest::WriteFile(dir + "/m.XIP", "<IMAGEPREFS><rating>4</rating></IMAGEPREFS>");
+  KIVImageInfoRec* rec = nullptr;
+  ASSERT_EQ(Read(dir + "/m.avi", &rec), 0);
+  EXPECT_NE(Procs(rec->typeCode)->SaveImagePrefs(&prefs, rec), 0);
+  EXPECT_EQ(sktest::ReadFile(dir + "/m.XIP"), "<IMAGEPREFS><rating>4</rating></IMAGEPREFS>");
+  KIVCloseImage(&rec);
+}
+
 TEST_F(BMPGIFAVI, DamagedAndMisnamedFilesEndInAStatus) {
   const std::string fuzz = sktest::TestDataPath("damaged/mex_fuzz_avi_2ad10001.bin");
   SK_SKIP_WITHOUT_TESTDATA(fuzz);

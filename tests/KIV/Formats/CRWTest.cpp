@@ -425,6 +425,52 @@ TEST_F(CRWLibrary, SavingWithoutCompanionOnlyDeletesTheSidecar) {
   KIVCloseImage(&rec);
 }
 
+// Canon's editor keeps its recipe in a trailer: a header naming it, the blocks'
+// length, the blocks (a tag and a length, then the data), a footer that repeats the
+// name and the length and ends, as the file did, with the place of the CIFF's root
+// directory. The XMP block's bytes are the file's packet; a trailer whose
+// lengths disagree or run past it, or that names no XMP block, gives none.
+TEST_F(CRWLibrary, TheEditorsTrailerHoldsThePacket) {
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  const std::string name("CANON OPTIONAL DATA\0", 20), packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+  // The camera's file without the trailer an editor added to it.
+  const std::string stub = sktest::TestDataPath("raw/canon/Canon_DigitalRebel_stub.crw");
+  SK_SKIP_WITHOUT_TESTDATA(stub);
+  std::string camera = sktest::ReadFile(stub);
+  ASSERT_GT(camera.size(), 560u);
+  ASSERT_EQ(camera.compare(camera.size() - 560, 20, name), 0) << "the stub's trailer is not where it was";
+  camera.resize(camera.size() - 560);
+  const std::string root = camera.substr(camera.size() - 4);
+  auto trailer = [&](uint32_t tag, uint32_t blockLength, int32_t headLengthShift, int32_t footLengthShift) {
+    const std::string blocks = be32(0x00000001) + be32(4) + "abcd" + be32(tag) + be32(blockLength) + packet;
+    return name + std::string("\0\1\0\0", 4) + be32(uint32_t(int32_t(blocks.size()) + headLengthShift)) + blocks + name +
+           be32(uint32_t(int32_t(blocks.size()) + footLengthShift)) + std::string(36, '\0') + root;
+  };
+  const struct {
+    const char* what;
+    std::string tail;
+    bool found;
+  } cases[] = {{"as the editor writes it", trailer(0xFFFF00F6, uint32_t(packet.size()), 0, 0), true},
+               {"no XMP block", trailer(0xFFFF00F5, uint32_t(packet.size()), 0, 0), false},
+               {"a block longer than the blocks", trailer(0xFFFF00F6, uint32_t(packet.size()) + 1, 0, 0), false},
+               {"header and footer disagree", trailer(0xFFFF00F6, uint32_t(packet.size()), 4, 0), false},
+               {"a footer longer than the file", trailer(0xFFFF00F6, uint32_t(packet.size()), 0, 0x100000), false},
+               {"no trailer", "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = sktest::MakeTempDir("vrd");
+    const std::string crw = Write(dir, "a.crw", camera + c.tail);
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(Read(crw, &rec), 0);
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(KIVCRWLoadXMPPacket(&prefs, rec, &data, &length, nullptr) == 0, c.found);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), length), c.found ? packet : "");
+    std::free(data);
+    KIVCloseImage(&rec);
+  }
+}
+
 TEST_F(CRWLibrary, WholeRawRendersThroughTheSystemDecoder) {
   constexpr char kD30[] = "raw/canon/Canon_EOS_D30.crw";
   SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(kD30));

@@ -47,6 +47,18 @@ std::string AppleMeta(const std::vector<std::pair<std::string, std::string>>& it
   return Box("meta", (fullBox ? BE32(0) : "") + Hdlr("mdta") + Box("keys", keys) + Box("ilst", list));
 }
 const std::string kFtyp = Box("ftyp", std::string("qt  \0\0\0\0qt  ", 12));
+// GoPro's telemetry: key, type, item size, item count, the data padded to 4 bytes.
+std::string Klv(const std::string& key, char type, uint8_t size, uint16_t count, std::string data) {
+  data.resize((data.size() + 3) & ~size_t(3), '\0');
+  return key + std::string{type, char(size), char(count >> 8), char(count)} + data;
+}
+std::string Gpmf(const std::string& body) { return Box("GPMF", body); }
+// The first device's settings as a GoPro Max writes them (shortened).
+const std::string kGoProSettings = [] {
+  const std::string inner = Klv("DVID", 'L', 4, 1, std::string("\0\0\0\1", 4)) + Klv("DVNM", 'c', 1, 15, "Global Settings") +
+                            Klv("FMWR", 'c', 1, 15, "H19.03.01.30.00") + Klv("MINF", 'c', 1, 30, std::string("GoPro Max") + std::string(21, '\0'));
+  return Klv("DEVC", 0, 1, uint16_t(inner.size()), inner);
+}();
 const std::string kMdat = Box("mdat", std::string(64, '\x11'));
 // 2005-08-11 14:03:54 UTC in seconds since 1904.
 constexpr uint64_t kTime = 3206613834ull;
@@ -134,6 +146,19 @@ TEST(MovieMetadata, QuickTimeBoxesStateTheShot) {
                                            Box("ilst", BE32(8 + Data("X").size()) + BE32(2) + Data("X")))),
        "- make= model="},
       {"a place off the globe is none", kFtyp + Box("moov", Box("udta", UserText("\xA9xyz", "+91.0000+010.0000/"))),
+       "- make= model="},
+      {"GoPro's telemetry names the model", kFtyp + Box("moov", Box("udta", Gpmf(kGoProSettings))),
+       "- make= model=GoPro Max"},
+      {"the user data's model before the telemetry's",
+       kFtyp + Box("moov", Box("udta", Gpmf(kGoProSettings) + UserText("\xA9mod", "HERO8"))), "- make= model=HERO8"},
+      {"a telemetry entry longer than its device is not read",
+       kFtyp + Box("moov", Box("udta", Gpmf(Klv("DEVC", 0, 1, 12, Klv("MINF", 'c', 1, 9, "GoPro Max"))))),
+       "- make= model="},
+      {"a model outside the first device is not read",
+       kFtyp + Box("moov", Box("udta", Gpmf(Klv("STRM", 0, 1, 20, Klv("MINF", 'c', 1, 9, "GoPro Max"))))),
+       "- make= model="},
+      {"a model of another type is not read",
+       kFtyp + Box("moov", Box("udta", Gpmf(Klv("DEVC", 0, 1, 20, Klv("MINF", 'B', 1, 9, "GoPro Max"))))),
        "- make= model="},
       {"no boxes", "", "- make= model="},
   };
