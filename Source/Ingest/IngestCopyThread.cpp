@@ -622,11 +622,15 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
   // those already made.
   DurableBatch batch;
   m_batch = &batch;
+  // The names go into the journal, with one flush, before the batch gives them to
+  // the copies: once per batch, whoever commits it.
+  batch.SetBeforeLanding([this] { writePendingJournal(); });
   struct Forget {
     IngestCopyThread* self;
     RunData& run;
     ~Forget() {
       self->commitBatch(run);
+      self->m_batch->SetBeforeLanding(nullptr);
       self->m_batch = nullptr;
     }
   } forget{this, run};
@@ -884,8 +888,9 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
 
 bool IngestCopyThread::commitBatch(RunData& run, Landing how) {
   (void)run;
-  // The names go into the journal before the batch gives them to the copies.
-  writePendingJournal();
+  // The names go into the journal before the batch gives them to the copies (the
+  // batch asks for it as it lands); a poll names nothing, so it leaves them pending.
+  if (how != kPoll || !m_batch) writePendingJournal();
   if (!m_batch) return true;
   const bool ok = how == kSend ? m_batch->Send() : how == kPoll ? m_batch->Poll() : m_batch->Commit();
   if (!ok) AddTaskError(id(), "Error writing the copies to the disk: " + m_batch->LastFailure() + ".");
