@@ -113,6 +113,12 @@ TEST_F(CopyPhotosThreadTest, ARawSidecarAndASoundNoteTravel) {
 // copied, so memory does not grow with the number of photos; one the cache held
 // before (a photo the sheet has shown) stays as it was.
 TEST_F(CopyPhotosThreadTest, TheDescriptionsItReadLeaveTheCacheOnceCopied) {
+  // The cache's workers, which read the sheet's descriptions in the background, wait
+  // for the whole test: only the copy reads.
+  SKCache::GetCache()->SuspendWorkers();
+  struct Resume {
+    ~Resume() { SKCache::GetCache()->ResumeWorkers(); }
+  } resume;
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) names.push_back("p" + std::to_string(i) + ".jpg");
   CSKDoc* doc = MakeDocument(names);
