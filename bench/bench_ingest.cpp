@@ -1,12 +1,14 @@
-// Ingesting a card of 2,000 small JPEGs to two destinations, against `cp -r` of
-// the same card to both: the copy thread, its work files, syncs and checks
-// should cost at most half as much again as a plain recursive copy.
+// Ingesting a card of small JPEGs to two destinations, against `cp -r` of the same
+// card to both: the copy thread, its work files, syncs and checks should cost at
+// most half as much again as a plain recursive copy, and the same per photo on a
+// card of 100 photos as on one of 5,000 (`per_photo`, seconds a photo).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTasks.h"
 #include "Ingest/SilentIngestTasksUI.h"
+#include "KIV/Formats/KIVFormatModules.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMacBitmap.h"
@@ -32,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFiles = 2000;
+const std::vector<int64_t> kCardSizes = {100, 500, 2000, 5000};
 
 fs::path Scratch() {
   static const fs::path root = [] {
@@ -43,12 +46,15 @@ fs::path Scratch() {
   return root;
 }
 
-// The card, made once: 2,000 JPEGs of 16 x 16 pixels in DCIM/100BENCH.
-const std::string& Card() {
-  static const std::string card = [] {
-    const fs::path folder = Scratch() / "card/DCIM/100BENCH";
+// A card of `files` JPEGs of 16 x 16 pixels in DCIM/100BENCH, made once per size.
+std::string Card(int files) {
+  static std::map<int, std::string> cards;
+  std::string& card = cards[files];
+  if (card.empty()) {
+    const fs::path root = Scratch() / ("card" + std::to_string(files));
+    const fs::path folder = root / "DCIM/100BENCH";
     fs::create_directories(folder);
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < files; ++i) {
       KIVMacBitmap bitmap(0);
       bitmap.CreateNoThrow(16, 16, 32, 0);
       bitmap.FillRect(KIVRect(0, 0, 16, 16), static_cast<uint32_t>(i) * 2654435761u);
@@ -60,13 +66,22 @@ const std::string& Card() {
       WriteStringToFile(std::string(reinterpret_cast<char*>(block), size), (folder / name).string());
       std::free(block);
     }
-    return (Scratch() / "card").string();
-  }();
+    card = root.string();
+  }
   return card;
+}
+
+// Seconds a photo of the card, over every iteration.
+void CountPhotos(benchmark::State& state, int files) {
+  state.SetItemsProcessed(state.iterations() * files * 2);
+  state.counters["per_photo"] = benchmark::Counter(static_cast<double>(state.iterations() * files),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 bool Ready() {
   static const bool ready = [] {
+    // The library starts only with its format modules registered, as every program does.
+    KIVRegisterFormatModules();
     if (KIVInit() != 0) return false;
     SKLibUtils::SetDiskCachePath((Scratch() / "cache/").string());
     VariablesInstall();
@@ -91,7 +106,8 @@ void BM_IngestTwoDestinations(benchmark::State& state) {
     state.SkipWithError("the image library did not start");
     return;
   }
-  const std::string card = Card();
+  const int files = static_cast<int>(state.range(0));
+  const std::string card = Card(files);
   NoWindow window;
   CIngestTasksDialog::SetUI(&window);
   int run = 0;
@@ -120,9 +136,9 @@ void BM_IngestTwoDestinations(benchmark::State& state) {
     state.ResumeTiming();
   }
   CIngestTasksDialog::SetUI(nullptr);
-  state.SetItemsProcessed(state.iterations() * kFiles * 2);
+  CountPhotos(state, files);
 }
-BENCHMARK(BM_IngestTwoDestinations)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IngestTwoDestinations)->ArgsProduct({kCardSizes})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CopyTree(const std::string& from, const std::string& to) {
   std::vector<std::string> args = {"cp", "-r", from, to};
@@ -140,7 +156,8 @@ void BM_CpRTwoDestinations(benchmark::State& state) {
     state.SkipWithError("the image library did not start");
     return;
   }
-  const std::string card = Card();
+  const int files = static_cast<int>(state.range(0));
+  const std::string card = Card(files);
   int run = 0;
   for (auto _ : state) {
     const fs::path out = Scratch() / ("cp" + std::to_string(run++));
@@ -151,8 +168,8 @@ void BM_CpRTwoDestinations(benchmark::State& state) {
     fs::remove_all(out);
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kFiles * 2);
+  CountPhotos(state, files);
 }
-BENCHMARK(BM_CpRTwoDestinations)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CpRTwoDestinations)->ArgsProduct({kCardSizes})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -376,6 +376,7 @@ bool DurableBatch::Commit() {
   m_failure.clear();
   bool all = collect();
   if (Empty()) return all;
+  if (m_beforeLanding) m_beforeLanding();
   Load load = take();
   land(load);
   return tell(load) && all;
@@ -390,6 +391,7 @@ bool DurableBatch::Send() {
   while (m_flights.size() >= std::max<size_t>(m_limits.inFlight, 1)) before = collectOldest() && before;
   before = tellLanded() && before;
   if (Empty()) return before;
+  if (m_beforeLanding) m_beforeLanding();
   auto flight = std::make_unique<Flight>();
   flight->load = std::make_unique<Load>(take());
   Flight* sent = flight.get();

@@ -80,6 +80,10 @@ class DurableBatch {
   // Ends the current group (one photo with its copies): `done` hears at the
   // commit whether all its renames were made and are on disk.
   void EndGroup(std::function<void(bool ok)> done);
+  // Run by each commit and send just before it takes the queued copies to land:
+  // what must be on the disk before any of them takes its name (the ingest's
+  // journal of names), once per batch instead of once per copy. Null: nothing.
+  void SetBeforeLanding(std::function<void()> action) { m_beforeLanding = std::move(action); }
 
   // The longest name the folder's file system takes, asked of it once per folder
   // for the batch's life (a batch is one job's copies) instead of once per copy.
@@ -157,4 +161,5 @@ class DurableBatch {
   std::string m_failure;
   std::deque<std::unique_ptr<Flight>> m_flights;  // the oldest first
   std::map<std::string, size_t> m_nameLimits;
+  std::function<void()> m_beforeLanding;
 };

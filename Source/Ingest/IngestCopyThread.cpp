@@ -622,11 +622,15 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
   // those already made.
   DurableBatch batch;
   m_batch = &batch;
+  // The names go into the journal, with one flush, before the batch gives them to
+  // the copies: once per batch, whoever commits it.
+  batch.SetBeforeLanding([this] { writePendingJournal(); });
   struct Forget {
     IngestCopyThread* self;
     RunData& run;
     ~Forget() {
       self->commitBatch(run);
+      self->m_batch->SetBeforeLanding(nullptr);
       self->m_batch = nullptr;
     }
   } forget{this, run};
@@ -641,17 +645,29 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
                                                                                    entry.size, entry.modificationTime));
     toRead.push_back(read ? &entry : nullptr);
   }
+  // The descriptions this ingest reads leave the image cache once the photo's copies
+  // are made, so memory does not grow with the card; one the cache held before (the
+  // card open in a browser) stays. Per photo 0 (not read ahead: the copy reads it),
+  // 1 (read here) or 2 (held before), written by its helper, read after its claim.
+  auto cachedBefore = [](CCachedImage* item) {
+    SKImageInfoPtr held;
+    return item && item->GetShallowImageInfoPtr(held, false, false);
+  };
+  std::vector<char> ownRead(toRead.size(), 0);
   std::vector<KIVPrefs> aheadPrefs(kReadAheadThreads, m_prefs);
   ReadAhead ahead(
       toRead.size(), kReadAheadPhotos,
       [&](size_t i) {
-        if (toRead[i] && !IsTaskCancelled(id())) toRead[i]->GetImageInfo(&aheadPrefs[ReadAhead::Worker()]);
+        if (!toRead[i] || IsTaskCancelled(id())) return;
+        ownRead[i] = cachedBefore(toRead[i]->item.get()) ? 2 : 1;
+        toRead[i]->GetImageInfo(&aheadPrefs[ReadAhead::Worker()]);
       },
       kReadAheadThreads);
   size_t index = 0;
 
   for (const FileCopySpec& entry : m_copyList) {
     if (IsTaskCancelled(id())) return;
+    const size_t at = index;
     ahead.Claim(index++);
     try {
       const std::string full = entry.FullPath();
@@ -671,6 +687,9 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         CSequence& sequence = planned && planned->numbered ? own : run.sequence;
         const CSequence kept = sequence;
         m_infoChecked = false;
+        CCachedImage* twin = entry.item && entry.item->HasCompanion() ? entry.item->GetCompanion() : nullptr;
+        const bool ownTwinRead = twin && !cachedBefore(twin);
+        const bool ownInfoRead = ownRead[at] == 1 || (ownRead[at] == 0 && !cachedBefore(entry.item.get()));
         auto info = entry.GetImageInfo(&m_prefs);
         IngestVariableContext context{info.get(), &sequence, m_setup->ApplyStationeryPad(),
                                       m_setup->GetStationeryRecord()};
@@ -741,6 +760,9 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           commitBatch(run, kSend);
         else
           commitBatch(run, kPoll);
+        info.reset();
+        if (ownInfoRead && entry.item) entry.item->PurgeFromCache();
+        if (ownTwinRead) twin->PurgeFromCache();
       }
       int& count = run.volumeCounts[string_key(root)];
       if (--count == 0 && !IsTaskCancelled(id())) {
@@ -884,8 +906,9 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
 
 bool IngestCopyThread::commitBatch(RunData& run, Landing how) {
   (void)run;
-  // The names go into the journal before the batch gives them to the copies.
-  writePendingJournal();
+  // The names go into the journal before the batch gives them to the copies (the
+  // batch asks for it as it lands); a poll names nothing, so it leaves them pending.
+  if (how != kPoll || !m_batch) writePendingJournal();
   if (!m_batch) return true;
   const bool ok = how == kSend ? m_batch->Send() : how == kPoll ? m_batch->Poll() : m_batch->Commit();
   if (!ok) AddTaskError(id(), "Error writing the copies to the disk: " + m_batch->LastFailure() + ".");

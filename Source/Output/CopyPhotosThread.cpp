@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/AppUtils.h"
@@ -229,12 +230,22 @@ void CopyPhotosThread::Run() {
     report(lost < m_items.size() ? lost : 0, why);
     return false;
   };
+  // The descriptions a copy reads itself leave the image cache once the photo is
+  // copied, so memory does not grow with the number of photos; one the cache held
+  // before (a photo the sheet has shown) stays. Per photo 0 (not read ahead), 1 (read
+  // here) or 2 (held before), written by its helper, read after its claim.
+  auto cachedBefore = [](CCachedImage* item) {
+    SKImageInfoPtr held;
+    return item && item->GetShallowImageInfoPtr(held, false, false);
+  };
+  std::vector<char> ownRead(m_items.size(), 0);
   // The next photos' descriptions are read on helper threads while this one
   // copies (a move only renames: it has nothing to overlap).
   std::vector<KIVPrefs> aheadPrefs(kReadAheadThreads, m_prefs);
   ReadAhead ahead(
       batch ? m_items.size() : 0, kReadAheadPhotos,
       [&](size_t i) {
+        ownRead[i] = cachedBefore(SKDoc_CachedImageAt(m_document, m_items[i])) ? 2 : 1;
         SKDocImageInfoPtr info;
         SKDoc_ItemImageInfoPtr(&aheadPrefs[ReadAhead::Worker()], m_document, m_items[i], info);
       },
@@ -242,6 +253,18 @@ void CopyPhotosThread::Run() {
   for (size_t i = 0; i < m_items.size(); ++i) {
     ahead.Claim(i);
     CSequence::SetIndex(&m_sequence, static_cast<uint32_t>(i + 1));
+    CCachedImage* item = batch ? SKDoc_CachedImageAt(m_document, m_items[i]) : nullptr;
+    CCachedImage* twin = item && item->HasCompanion() ? item->GetCompanion() : nullptr;
+    const bool ownInfo = item && (ownRead[i] == 1 || (ownRead[i] == 0 && !cachedBefore(item)));
+    const bool ownTwin = twin && !cachedBefore(twin);
+    // After the copy, whatever its outcome.
+    struct Drop {
+      CCachedImage *item, *twin;
+      ~Drop() {
+        if (item) item->PurgeFromCache();
+        if (twin) twin->PurgeFromCache();
+      }
+    } drop{ownInfo ? item : nullptr, ownTwin ? twin : nullptr};
     if (!copyOne(m_items[i], true)) {
       if (!commit()) return;
       report(i, SKDoc_ItemWhyUnreadable(m_document, m_items[i]));

@@ -165,6 +165,46 @@ TEST(DurableBatch, ASentBatchKeepsItsNamesAndIsHeardOnTheOwnersThread) {
   EXPECT_TRUE(batch.Empty());
 }
 
+// What must be on the disk before a batch's names (the ingest's journal) is asked
+// for once per landing, by a commit or a send, before any of its names is taken;
+// never by a poll or for an empty batch.
+TEST(DurableBatch, WhatGoesBeforeTheNamesIsAskedOncePerLanding) {
+  Folder f;
+  DurableBatch batch(DurableBatch::Limits{1, 1ull << 40});  // no small first batches
+  std::vector<std::string> asked;  // per call, the names on the disk then
+  batch.SetBeforeLanding([&] {
+    std::string taken;
+    for (const char* name : {"A.JPG", "B.JPG", "C.JPG", "D.JPG"})
+      if (f.has(name)) taken += name;
+    asked.push_back(taken);
+  });
+  auto photo = [&](const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      f.put(".tmp_" + name, name);
+      ASSERT_EQ(batch.QueueRename(f.at(".tmp_" + name), f.at(name), false), 0) << name;
+    }
+    batch.EndGroup(nullptr);
+  };
+  EXPECT_TRUE(batch.Commit());  // nothing to land
+  EXPECT_TRUE(asked.empty());
+  photo({"A.JPG", "B.JPG"});
+  EXPECT_TRUE(batch.Poll());
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(batch.Commit()) << batch.LastFailure();
+  EXPECT_EQ(asked, std::vector<std::string>{""});
+  photo({"C.JPG"});
+  EXPECT_TRUE(batch.Send());
+  photo({"D.JPG"});
+  EXPECT_TRUE(batch.Commit()) << batch.LastFailure();
+  // The commit waits for the batch in flight first: C is named when D's turn is asked.
+  EXPECT_EQ(asked, (std::vector<std::string>{"", "A.JPGB.JPG", "A.JPGB.JPGC.JPG"}));
+  EXPECT_TRUE(f.has("D.JPG"));
+  batch.SetBeforeLanding(nullptr);
+  photo({"E.JPG"});
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_EQ(asked.size(), 3u);
+}
+
 // A batch destroyed with one in flight lands it and the rest before it goes.
 TEST(DurableBatch, ABatchInFlightLandsBeforeTheBatchGoes) {
   Folder f;

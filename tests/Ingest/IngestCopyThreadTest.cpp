@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 
+#include "Cache/CCachedImage.h"
 #include "Cache/CCachedImageServices.h"
 #include "Cache/SKCache.h"
 #include "Foundation/AppFolders.h"
@@ -225,6 +226,34 @@ TEST_F(IngestCopyThreadTest, BothDestinationsGetEqualCopiesAndEachPairOneNumber)
   // The renamed copy carries the source's bytes.
   EXPECT_EQ(sktest::ReadFile(primary + "/DCIM/100CAMRA/IMG_0005.JPG_005.CR2"),
             sktest::ReadFile(card + "/DCIM/100CAMRA/IMG_0005.CR2"));
+}
+
+// The descriptions the ingest reads of the card's photos (and their RAW twins) leave
+// the image cache once the photo is copied, so memory does not grow with the card;
+// one the cache held before (the card open in a browser) stays as it was.
+TEST_F(IngestCopyThreadTest, TheCardsDescriptionsLeaveTheCacheOnceCopied) {
+  const std::string card = MakeCard(20);
+  const std::string folder = PathUtils::AppendPathComponent(card, "DCIM/100CAMRA/");
+  CCachedImage shown("IMG_0003.JPG", folder, 0x4A504547, 0);
+  SKImageInfoPtr held;
+  ASSERT_TRUE(shown.GetShallowImageInfoPtr(held, true, false));
+  const KIVImageInfoRec* heldRecord = held.get();
+  held.reset();
+  ASSERT_EQ(SKCache::GetCache()->GetImageInfoCount(), 1u);
+  IngestSettings s = Settings({card});
+  s.useSecondaryDest = true;
+  for (const bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "renamed" : "the card's names");
+    s.renameFiles = rename;
+    s.renameString = "{filename}_{seqn}";
+    const uint32_t id = Run(s);
+    EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest complete.");
+    EXPECT_EQ(Files(secondary).size(), rename ? 48u : 24u);  // 20 JPEGs and 4 twins, each run
+    EXPECT_EQ(SKCache::GetCache()->GetImageInfoCount(), 1u);
+    SKImageInfoPtr after;
+    EXPECT_TRUE(shown.GetShallowImageInfoPtr(after, false, false));
+    EXPECT_EQ(after.get(), heldRecord);
+  }
 }
 
 TEST_F(IngestCopyThreadTest, SidecarsTravelWithTheirPhotoAndUnknownFilesKeepTheirNames) {

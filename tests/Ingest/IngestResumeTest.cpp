@@ -257,6 +257,49 @@ TEST(IngestResume, AKilledRenamingOrStationeryIngestResumesAsIfNeverKilled) {
   }
 }
 
+// The journal of names is flushed once per batch of copies, before the batch names
+// them, not once per photo: a card of many photos costs the same per photo as a
+// small one. Both ways of naming the copies (the card's names and a template).
+TEST(IngestResume, TheJournalOfNamesIsFlushedOncePerBatch) {
+  const std::string sktool = sktest::SktoolPath();
+  const std::string pristine = sktest::MakeTempDir("card");
+  constexpr int kPhotos = 80;
+  ASSERT_EQ(sktest::Run({sktool, "make-card", pristine, std::to_string(kPhotos)}).exitCode, 0);
+  for (const char* rename : {"", "Trip_{seqn}"}) {
+    SCOPED_TRACE(*rename ? rename : "the card's names");
+    const std::string root = sktest::MakeTempDir("journal");
+    fs::copy(pristine, root + "/card", fs::copy_options::recursive);
+    std::vector<std::string> args = {sktool,        "ingest", "--src",   root + "/card", "--primary", root + "/dest/p",
+                                     "--secondary", root + "/dest/s",    "--batch",      "32"};
+    if (*rename) args.insert(args.end(), {"--rename", rename});
+    // The stop library watches the record folder and only counts (it never stops).
+    const std::string log = root + "/moments.log";
+    const pid_t pid = Start(args, root, root + "/cache", 0, log, root + "/out.txt");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sktest::ReadFile(root + "/out.txt");
+    for (const std::string& destination : {root + "/dest/p", root + "/dest/s"})
+      EXPECT_EQ(Tree(destination).size(), kPhotos + kPhotos / 5u) << destination;
+    size_t journalFlushes = 0, journalWrites = 0;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      long number = 0;
+      std::string what, path;
+      fields >> number >> what >> path;
+      if (path.size() < 6 || path.compare(path.size() - 6, 6, ".names") != 0) continue;
+      if (what == "fdatasync" || what == "fsync") ++journalFlushes;
+      if (what == "write") ++journalWrites;
+    }
+    // Each photo is named in the journal, and it is flushed once per batch: the
+    // batches grow to 32 copies, 16 photos of two destinations.
+    EXPECT_GT(journalWrites, 0u);
+    EXPECT_GT(journalFlushes, 0u);
+    EXPECT_LE(journalFlushes, static_cast<size_t>(kPhotos / 4));
+  }
+}
+
 // Numbered ingests one after the other, of cards with a photo the library cannot
 // read (renamed by the template all the same) and a file of no photo type (which
 // keeps its name): every number once, none skipped, and the next job goes on after.

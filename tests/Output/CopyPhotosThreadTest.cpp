@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "Cache/CCachedImage.h"
+#include "Cache/SKCache.h"
+#include "Document/SKDocAccess.h"
 #include "Foundation/CProgressInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "OutputJobFixture.h"
@@ -104,6 +107,38 @@ TEST_F(CopyPhotosThreadTest, ARawSidecarAndASoundNoteTravel) {
   SetDestination(3, picked);
   EXPECT_EQ(Run(doc, Cells(doc)), 0);
   EXPECT_EQ(Listing(picked), (std::vector<std::string>{"J.JPG", "J.WAV", "R.CR2", "R.xmp"}));
+}
+
+// The descriptions the copy reads itself leave the image cache once each photo is
+// copied, so memory does not grow with the number of photos; one the cache held
+// before (a photo the sheet has shown) stays as it was.
+TEST_F(CopyPhotosThreadTest, TheDescriptionsItReadLeaveTheCacheOnceCopied) {
+  // The cache's workers, which read the sheet's descriptions in the background, wait
+  // for the whole test: only the copy reads.
+  SKCache::GetCache()->SuspendWorkers();
+  struct Resume {
+    ~Resume() { SKCache::GetCache()->ResumeWorkers(); }
+  } resume;
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("p" + std::to_string(i) + ".jpg");
+  CSKDoc* doc = MakeDocument(names);
+  ASSERT_NE(doc, nullptr);
+  const std::vector<uint32_t> cells = Cells(doc);
+  ASSERT_EQ(cells.size(), names.size());
+  SKImageInfoPtr shown;
+  ASSERT_TRUE(SKDoc_CachedImageAt(doc, cells[3])->GetShallowImageInfoPtr(shown, true, false));
+  const KIVImageInfoRec* shownRecord = shown.get();
+  shown.reset();
+  const size_t before = SKCache::GetCache()->GetImageInfoCount();
+  ASSERT_GE(before, 1u);
+  const std::string picked = sktest::MakeTempDir("picked");
+  SetDestination(3, picked);
+  EXPECT_EQ(Run(doc, cells), 0);
+  EXPECT_EQ(Listing(picked).size(), names.size());
+  EXPECT_EQ(SKCache::GetCache()->GetImageInfoCount(), before);
+  SKImageInfoPtr after;
+  EXPECT_TRUE(SKDoc_CachedImageAt(doc, cells[3])->GetShallowImageInfoPtr(after, false, false));
+  EXPECT_EQ(after.get(), shownRecord);
 }
 
 TEST_F(CopyPhotosThreadTest, AnEmptyListEndsAtOnce) {
