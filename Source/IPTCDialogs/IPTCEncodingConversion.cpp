@@ -11,7 +11,7 @@
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIVStatusText.h"
 #include "IPTCDialogs/CIPTCBaseDialog.h"
 #include "Metadata/IIMBinary.h"

@@ -10,9 +10,10 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVImagePrefs.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVInternal.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVLaterSeams.h"
 #include "Metadata/IPTCRec.h"
 

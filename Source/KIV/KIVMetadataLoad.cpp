@@ -12,7 +12,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVImagePrefs.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLaterSeams.h"
 #include "Metadata/IIMBinary.h"

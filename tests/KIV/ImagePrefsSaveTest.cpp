@@ -5,7 +5,7 @@
 
 #include "FakeModules.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"

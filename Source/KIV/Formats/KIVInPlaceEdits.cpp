@@ -1,4 +1,4 @@
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,14 +11,14 @@
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVExifEdits.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVExifEdits.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/Records/KIVFormatCalls.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "CameraCardVolume.h"
-#include "FakeModules.h"
+#include "tests/KIV/FakeModules.h"
 #include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
