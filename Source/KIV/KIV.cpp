@@ -10,6 +10,7 @@
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIVICCProfiles.h"
+#include "KIV/KIVInternal.h"
 #include "KIV/Records/KIVFormatCalls.h"
 
 namespace {
@@ -38,9 +39,15 @@ const string_key* const kSwitchNames[kKIVCompanionSwitchCount] = {
     &SKDebug::IGNORE_EXTENSION_ORI,  &SKDebug::IGNORE_SND,
 };
 
+// The registration functions KIVInit runs: the test's own, else the modules'.
+const KIVPluginRegisterFn* Registration(int* count) {
+  *count = gRegistration ? gRegistrationCount : KIVFormats().registrationCount;
+  return gRegistration ? gRegistration : KIVFormats().registration;
+}
+
 int LoadPlugins(KIVPrefs& prefs) {
-  const KIVPluginRegisterFn* registration = gRegistration ? gRegistration : KIVFormats().registration;
-  const int count = gRegistration ? gRegistrationCount : KIVFormats().registrationCount;
+  int count = 0;
+  const KIVPluginRegisterFn* registration = Registration(&count);
   if (!registration) {
     SKLog("KIVInit: no format modules are registered (KIVRegisterFormatModules was not called)");
     return kKIVBadArgument;
@@ -155,6 +162,33 @@ void KIVResetProfileDigestCallbackForTesting() { gDigestCallback = nullptr; }
 
 bool KIVIsCompanionSwitchOn(KIVCompanionSwitch which) {
   return which >= 0 && which < kKIVCompanionSwitchCount && gCompanionSwitches[which];
+}
+
+bool kiv_internal::JPEGModuleProcs(KIVPluginProcs* out) {
+  *out = KIVPluginProcs{};
+  if (gModuleCount > 0) {
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(kKIVJPEGType, nullptr, nullptr, &procs)) return false;
+    *out = *procs;
+    return true;
+  }
+  // Before the library starts, the module's own registration tells them.
+  try {
+    int count = 0;
+    const KIVPluginRegisterFn* registration = Registration(&count);
+    KIVPrefs snapshot;
+    for (int i = 0; registration && i < count && i < kKIVModuleCount; ++i) {
+      KIVPluginInfo info{};
+      KIVPluginProcs procs{};
+      if (registration[i](&snapshot, &info, &procs) == kKIVOK && info.typeCode == kKIVJPEGType) {
+        *out = procs;
+        return true;
+      }
+    }
+  } catch (...) {
+    SKLog("Unexpected exception in JPEGModuleProcs()");
+  }
+  return false;
 }
 
 void KIVSetRegistrationFunctions(const KIVPluginRegisterFn* fns, int count) {

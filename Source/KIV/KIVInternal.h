@@ -51,6 +51,11 @@ class FolderListingPin {
   FolderListingPin& operator=(const FolderListingPin&) = delete;
 };
 
+// The JPEG module's procedures, whose codec the bitmap loaders and writers use: the
+// registry's row once the library started, else what the module's registration
+// gives. False (and *out empty) when no JPEG module is there.
+bool JPEGModuleProcs(KIVPluginProcs* out);
+
 // Drops the record's companion at `index` from its list (and from the sound count).
 void RemoveCompanion(KIVImageInfoRec* rec, size_t index);
 // Whether the companion at `index` is named after the image's whole name

@@ -2,7 +2,6 @@
 
 #include "KIV/Formats/EXIFUpdate.h"
 #include "KIV/Formats/KIVFFmpegStill.h"
-#include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/Formats/KIVPNGWrite.h"
 #include "KIV/Formats/KIVRawMetadataReaders.h"
@@ -37,8 +36,6 @@ void KIVRegisterFormatModules() {
   c.deferMovieStartup = QTDeferStartup;
   c.shutdownMovies = QTShutdown;
   c.installRawMetadataReaders = KIVInstallRawMetadataReaders;
-  c.jpegLoadImage = KIVBasicJPEGLoadImage;
-  c.jpegSaveBitmap = KIVBasicJPEGSaveBitmap;
   c.jpegPhotoshopResolutionWrites = KIVJPEGPhotoshopResolutionWrites;
   c.updateGPSInExif = [](KIVPrefs* prefs, KIVImageInfoRec* rec, bool withTime, bool withSpeed, int* status) {
     return UpdateGPSInExif(prefs, rec, withTime, withSpeed, status);

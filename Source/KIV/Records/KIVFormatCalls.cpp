@@ -9,10 +9,6 @@ KIVFormatCalls Unregistered() {
   c.deferMovieStartup = [] {};
   c.shutdownMovies = [] { return int(kKIVOK); };
   c.installRawMetadataReaders = [] {};
-  c.jpegLoadImage = [](const char*, uint64_t, uint64_t, KIVBitmapBase*, int32_t) { return int(kKIVUnsupportedFile); };
-  c.jpegSaveBitmap = [](const char*, KIVBitmapBase*, int, int32_t, bool, bool, bool) {
-    return int(kKIVUnsupportedFile);
-  };
   c.jpegPhotoshopResolutionWrites = [](const KIVLocalImageInfoRec*, const std::string&, const std::string&,
                                        std::vector<std::pair<uint64_t, std::string>>&) {
     return int(kKIVUnsupportedFile);
@@ -57,8 +53,6 @@ void KIVSetFormatCalls(const KIVFormatCalls& calls) {
   Take(t.deferMovieStartup, calls.deferMovieStartup);
   Take(t.shutdownMovies, calls.shutdownMovies);
   Take(t.installRawMetadataReaders, calls.installRawMetadataReaders);
-  Take(t.jpegLoadImage, calls.jpegLoadImage);
-  Take(t.jpegSaveBitmap, calls.jpegSaveBitmap);
   Take(t.jpegPhotoshopResolutionWrites, calls.jpegPhotoshopResolutionWrites);
   Take(t.updateGPSInExif, calls.updateGPSInExif);
   Take(t.updateGPSInXMP, calls.updateGPSInXMP);

@@ -14,7 +14,6 @@
 
 #include "KIV/Records/KIVPlugin.h"
 
-class KIVBitmapBase;
 class KIVImageInfoRec;
 class KIVLocalImageInfoRec;
 class KIVPrefs;
@@ -30,11 +29,6 @@ struct KIVFormatCalls {
   int (*shutdownMovies)() = nullptr;
   // Lends the metadata library's EXIF reader the raw modules' readers.
   void (*installRawMetadataReaders)() = nullptr;
-  // The JPEG codec: a file (or a run of it) decoded at a target size, a bitmap written.
-  int (*jpegLoadImage)(const char* path, uint64_t offset, uint64_t length, KIVBitmapBase* bitmap,
-                       int32_t targetSize) = nullptr;
-  int (*jpegSaveBitmap)(const char* path, KIVBitmapBase* bitmap, int quality, int32_t byteLimit, bool arithmetic,
-                        bool chroma2x2, bool optimise) = nullptr;
   // The JPEG writer's new Photoshop resolution bytes and where they go.
   int (*jpegPhotoshopResolutionWrites)(const KIVLocalImageInfoRec* local, const std::string& path,
                                        const std::string& info,
