@@ -84,7 +84,6 @@ int KIVInit() {
     SKLog("Exception in KIVInit() while initializing QuickTime");
     return kKIVException;
   }
-  KIVFormats().installRawMetadataReaders();
   KIVPrefs snapshot;
   gModuleCount = 0;
   std::memset(static_cast<void*>(gInfos), 0, sizeof(gInfos));
