@@ -271,7 +271,8 @@ bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why
       success = code == 0;
       return;
     }
-    if (!r->iptc && !(r->iptc = IPTCNewRecord())) return;
+    if (!r->iptc) r->AttachIPTC(IPTCNewRecord(), IPTCDisposeRecord);
+    if (!r->iptc) return;
     r->iptc->copy(*iptc);
     success = true;
   });

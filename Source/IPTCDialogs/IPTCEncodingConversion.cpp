@@ -202,7 +202,7 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
     reason = longer;
     return IPTCConversionOutcome::kTooLong;
   }
-  info->iptc = shown;
+  info->AttachIPTC(shown, IPTCDisposeRecord);
   const std::string path = info->GetFullPath();
   const FileStamp before = StampOf(path);
   const std::string bytesBefore = ContentDigest(path);

@@ -29,9 +29,6 @@ bool gCompanionSwitches[kKIVCompanionSwitchCount] = {};
 const KIVPluginRegisterFn* gRegistration = nullptr;
 int gRegistrationCount = 0;
 
-// An image record closes its module's hold on the file through the registry.
-[[maybe_unused]] const bool kRecordCloserSet = (KIVSetRecordModuleCloser(KIVCloseImagePlugin), true);
-
 const string_key* const kSwitchNames[kKIVCompanionSwitchCount] = {
     &SKDebug::IGNORE_EXTENSION_THM,  &SKDebug::IGNORE_EXTENSION_LZN,  &SKDebug::IGNORE_EXTENSION_FLT,
     &SKDebug::IGNORE_EXTENSION_BIB,  &SKDebug::IGNORE_EXTENSION_RDSF, &SKDebug::IGNORE_EXTENSION_IDSF,

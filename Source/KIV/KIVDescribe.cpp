@@ -204,6 +204,8 @@ int KIVLocalImageInfoRec::InitImageInfo(KIVPrefs* prefs, uint32_t type, const st
     fileDate.SetFromTime(modification);
     lastCheckTime = 0;
 
+    // The record closes the module's hold on the file through the registry.
+    moduleCloser = KIVCloseImagePlugin;
     const KIVPluginProcs* procs = nullptr;
     if (FindModule(type, nullptr, nullptr, &procs) && procs->OpenImage) return procs->OpenImage(prefs, this);
     return kKIVBadArgument;

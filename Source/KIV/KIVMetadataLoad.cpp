@@ -374,7 +374,7 @@ bool PreloadIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, VTFILE* file) {
     IPTCRec* loaded = IPTCNewRecord();
     if (!loaded) return false;
     if (KIVLoadIPTC(prefs, rec, loaded, false, file) == kKIVOK)
-      rec->iptc = loaded;
+      rec->AttachIPTC(loaded, IPTCDisposeRecord);
     else
       IPTCDisposeRecord(&loaded);
     return true;

@@ -246,7 +246,7 @@ TEST(MetadataSave, NewSidecarCarriesTheWholeRecord) {
   ASSERT_NE(rec, nullptr);
   IPTCRec read = Caption();
   IPTCDisposeRecord(&rec->iptc);
-  rec->iptc = IPTCNewRecord(&read);
+  rec->AttachIPTC(IPTCNewRecord(&read), IPTCDisposeRecord);
   IPTCRec saved = Caption();
   saved.keywords = "boat";
   KIVPrefs prefs;
