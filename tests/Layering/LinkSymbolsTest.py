@@ -8,6 +8,7 @@ Usage: LinkSymbolsTest.py BUILD_DIR [LOWER:UPPER ...]
 Reads BUILD_DIR/layering-graph.tsv (which sources each target compiles) and
 BUILD_DIR/compile_commands.json (which object each compile writes, unity batches
 included), then runs nm over the objects of each pair."""
+import functools
 import json
 import os
 import re
@@ -15,8 +16,16 @@ import subprocess
 import sys
 import unittest
 
-# The floors whose objects are held apart: (lower, upper).
-PAIRS = [("kiv", "kiv_formats")]
+# The floors whose objects are held apart: (lower, upper). The image record sits below
+# the metadata library and the image library, which sit below the format modules.
+PAIRS = [
+    ("kiv", "kiv_formats"),
+    ("sk_metadata", "kiv"),
+    ("sk_metadata", "kiv_formats"),
+    ("kiv_records", "sk_metadata"),
+    ("kiv_records", "kiv"),
+    ("kiv_records", "kiv_formats"),
+]
 
 BUILD = None
 
@@ -72,17 +81,24 @@ def objects_by_target(build, missing=None):
     return out
 
 
-def nm(objects, undefined):
+@functools.lru_cache(maxsize=None)
+def nm_one(obj, undefined):
     flag = "--undefined-only" if undefined else "--defined-only"
     names = set()
+    text = subprocess.run(["nm", "-C", flag, obj], check=True, capture_output=True, text=True).stdout
+    for line in text.splitlines():
+        parts = line.split(None, 1 if undefined else 2)
+        if undefined and len(parts) == 2 and parts[0] == "U":
+            names.add(parts[1])
+        elif not undefined and len(parts) == 3:
+            names.add(parts[2])
+    return frozenset(names)
+
+
+def nm(objects, undefined):
+    names = set()
     for obj in sorted(objects):
-        text = subprocess.run(["nm", "-C", flag, obj], check=True, capture_output=True, text=True).stdout
-        for line in text.splitlines():
-            parts = line.split(None, 1 if undefined else 2)
-            if undefined and len(parts) == 2 and parts[0] == "U":
-                names.add(parts[1])
-            elif not undefined and len(parts) == 3:
-                names.add(parts[2])
+        names |= nm_one(obj, undefined)
     return names
 
 
