@@ -14,7 +14,6 @@
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/FILEUtils.h"
 #include "Foundation/PathUtils.h"
-#include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
@@ -28,8 +27,6 @@
 #include "Settings/PreferencesFileHandling.h"
 
 using namespace kiv_internal;
-
-#define COPY_LOG(...) SKLogIf(SKDebug::COPY_MOVE_LOGGING, __VA_ARGS__)
 
 namespace {
 

@@ -57,9 +57,13 @@ TEST(RecordParts, EachPartIsFreedByWhatItsAttacherSetOnThatRecord) {
     KIVImageInfoRec* asBase = rec;
     ASSERT_EQ(KIVCloseImage(&asBase), 0);
     EXPECT_EQ(gCloses, c.closes);
-    if (c.closes) EXPECT_EQ(gClosed, static_cast<KIVImageInfoRec*>(rec));
+    if (c.closes) {
+      EXPECT_EQ(gClosed, static_cast<KIVImageInfoRec*>(rec));
+    }
     EXPECT_EQ(gDisposes, c.disposes);
-    if (c.disposes) EXPECT_EQ(gDisposed, iptc);
+    if (c.disposes) {
+      EXPECT_EQ(gDisposed, iptc);
+    }
   }
 }
 
