@@ -11,7 +11,7 @@
 
 #include "KIV/Formats/KIVPNG.h"
 #include "KIV/Formats/KIVPNGWrite.h"
-#include "KIV/KIVExifEdits.h"
+#include "KIV/Formats/KIVExifEdits.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/Records/KIVPrefs.h"

@@ -10,7 +10,7 @@
 #include "KIV/Formats/KIVPSD.h"
 #include "KIV/Formats/KIVTIFF.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "fuzz/FuzzScratchImage.h"

@@ -20,7 +20,7 @@
 #include "Foundation/BatchResult.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/ThreadedWorker.h"
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/OutputDialogControls.h"
 

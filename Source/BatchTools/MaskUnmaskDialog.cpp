@@ -7,7 +7,7 @@
 #include "Document/SKDocAccess.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 #include "KIV/KIVStatusText.h"
 
 const char kMaskUnmaskHelp[] =

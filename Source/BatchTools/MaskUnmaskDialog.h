@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BatchTools/BatchToolFrame.h"
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 
 extern const char kMaskUnmaskHelp[];
 

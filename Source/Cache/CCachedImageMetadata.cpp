@@ -11,12 +11,12 @@
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVFileOps.h"
 #include "KIV/Records/KIVImageInfo.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 #include "KIV/KIVImagePrefsXML.h"
-#include "KIV/KIVInPlaceEdits.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatusText.h"
 #include "KIV/Records/KIVPrefs.h"
@@ -287,7 +287,8 @@ bool CCachedImage::WriteIPTCRec(KIVPrefs* prefs, IPTCRec* iptc, std::string* why
       success = code == 0;
       return;
     }
-    if (!r->iptc && !(r->iptc = IPTCNewRecord())) return;
+    if (!r->iptc) r->AttachIPTC(IPTCNewRecord(), IPTCDisposeRecord);
+    if (!r->iptc) return;
     r->iptc->copy(*iptc);
     success = true;
   });

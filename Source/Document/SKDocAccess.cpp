@@ -5,7 +5,7 @@
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
 #include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
 

@@ -8,7 +8,7 @@
 #include "Foundation/SKLog.h"
 #include "KIV/KIVGPS.h"
 #include "KIV/Records/KIVImageInfo.h"
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 

@@ -13,7 +13,7 @@
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIVThumbnails.h"
 #include "Foundation/PathUtils.h"
 #include "Foundation/StringUtils.h"

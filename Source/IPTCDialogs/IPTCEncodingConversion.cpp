@@ -11,7 +11,7 @@
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIVStatusText.h"
 #include "IPTCDialogs/CIPTCBaseDialog.h"
 #include "Metadata/IIMBinary.h"
@@ -211,7 +211,7 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
     reason = longer;
     return IPTCConversionOutcome::kTooLong;
   }
-  info->iptc = shown;
+  info->AttachIPTC(shown, IPTCDisposeRecord);
   const std::string path = info->GetFullPath();
   const FileStamp before = StampOf(path);
   const std::string bytesBefore = ContentDigest(path);

@@ -17,6 +17,7 @@
 #include "Foundation/FILEUtils.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
+#include "KIV/Formats/KIVFileCopy.h"
 #include "KIV/KIVFileOps.h"
 #include "KIV/KIVThumbnails.h"
 #include "Variables/CSequence.h"

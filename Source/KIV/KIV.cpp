@@ -10,6 +10,7 @@
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIVICCProfiles.h"
+#include "KIV/KIVInternal.h"
 #include "KIV/Records/KIVFormatCalls.h"
 
 namespace {
@@ -28,9 +29,6 @@ bool gCompanionSwitches[kKIVCompanionSwitchCount] = {};
 const KIVPluginRegisterFn* gRegistration = nullptr;
 int gRegistrationCount = 0;
 
-// An image record closes its module's hold on the file through the registry.
-[[maybe_unused]] const bool kRecordCloserSet = (KIVSetRecordModuleCloser(KIVCloseImagePlugin), true);
-
 const string_key* const kSwitchNames[kKIVCompanionSwitchCount] = {
     &SKDebug::IGNORE_EXTENSION_THM,  &SKDebug::IGNORE_EXTENSION_LZN,  &SKDebug::IGNORE_EXTENSION_FLT,
     &SKDebug::IGNORE_EXTENSION_BIB,  &SKDebug::IGNORE_EXTENSION_RDSF, &SKDebug::IGNORE_EXTENSION_IDSF,
@@ -38,9 +36,15 @@ const string_key* const kSwitchNames[kKIVCompanionSwitchCount] = {
     &SKDebug::IGNORE_EXTENSION_ORI,  &SKDebug::IGNORE_SND,
 };
 
+// The registration functions KIVInit runs: the test's own, else the modules'.
+const KIVPluginRegisterFn* Registration(int* count) {
+  *count = gRegistration ? gRegistrationCount : KIVFormats().registrationCount;
+  return gRegistration ? gRegistration : KIVFormats().registration;
+}
+
 int LoadPlugins(KIVPrefs& prefs) {
-  const KIVPluginRegisterFn* registration = gRegistration ? gRegistration : KIVFormats().registration;
-  const int count = gRegistration ? gRegistrationCount : KIVFormats().registrationCount;
+  int count = 0;
+  const KIVPluginRegisterFn* registration = Registration(&count);
   if (!registration) {
     SKLog("KIVInit: no format modules are registered (KIVRegisterFormatModules was not called)");
     return kKIVBadArgument;
@@ -77,7 +81,6 @@ int KIVInit() {
     SKLog("Exception in KIVInit() while initializing QuickTime");
     return kKIVException;
   }
-  KIVFormats().installRawMetadataReaders();
   KIVPrefs snapshot;
   gModuleCount = 0;
   std::memset(static_cast<void*>(gInfos), 0, sizeof(gInfos));
@@ -155,6 +158,33 @@ void KIVResetProfileDigestCallbackForTesting() { gDigestCallback = nullptr; }
 
 bool KIVIsCompanionSwitchOn(KIVCompanionSwitch which) {
   return which >= 0 && which < kKIVCompanionSwitchCount && gCompanionSwitches[which];
+}
+
+bool kiv_internal::JPEGModuleProcs(KIVPluginProcs* out) {
+  *out = KIVPluginProcs{};
+  if (gModuleCount > 0) {
+    const KIVPluginProcs* procs = nullptr;
+    if (!FindModule(kKIVJPEGType, nullptr, nullptr, &procs)) return false;
+    *out = *procs;
+    return true;
+  }
+  // Before the library starts, the module's own registration tells them.
+  try {
+    int count = 0;
+    const KIVPluginRegisterFn* registration = Registration(&count);
+    KIVPrefs snapshot;
+    for (int i = 0; registration && i < count && i < kKIVModuleCount; ++i) {
+      KIVPluginInfo info{};
+      KIVPluginProcs procs{};
+      if (registration[i](&snapshot, &info, &procs) == kKIVOK && info.typeCode == kKIVJPEGType) {
+        *out = procs;
+        return true;
+      }
+    }
+  } catch (...) {
+    SKLog("Unexpected exception in JPEGModuleProcs()");
+  }
+  return false;
 }
 
 void KIVSetRegistrationFunctions(const KIVPluginRegisterFn* fns, int count) {

@@ -12,7 +12,7 @@
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatusText.h"
-#include "KIV/Records/KIVFormatCalls.h"
+#include "KIV/KIVInternal.h"
 
 KIVException::~KIVException() = default;
 
@@ -209,7 +209,10 @@ void KIVBitmapBase::FillRect(const KIVRect& rect, uint32_t packedColour) {
 int KIVBitmapBase::SaveJPEG(const char* path, int quality, int32_t byteLimit, bool arithmetic, bool chroma2x2,
                             bool optimise) {
   try {
-    return KIVFormats().jpegSaveBitmap(path, this, quality, byteLimit, arithmetic, chroma2x2, optimise);
+    // The JPEG module's writer; without the modules a bitmap is written nowhere.
+    KIVPluginProcs jpeg;
+    if (!kiv_internal::JPEGModuleProcs(&jpeg) || !jpeg.SaveBitmap) return kKIVUnsupportedFile;
+    return jpeg.SaveBitmap(path, this, quality, byteLimit, arithmetic, chroma2x2, optimise);
   } catch (...) {
     return kKIVEncodeFailed;
   }

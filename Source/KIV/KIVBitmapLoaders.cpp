@@ -21,7 +21,7 @@
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
-#include "KIV/Records/KIVFormatCalls.h"
+#include "KIV/KIVInternal.h"
 
 extern char** environ;
 
@@ -177,8 +177,12 @@ KIVMacBitmap* KIVMacLoadHighQualityThumbnail(KIVPrefs* prefs, KIVImageInfoRec* r
 }
 
 KIVMacBitmap* KIVMacLoadJPEGFile(const char* path, int32_t size, uint32_t profileID, int* status) {
-  return RunLoad(path ? path : "", profileID, status, size, true, false,
-                 [&](KIVBitmapBase* b) { return KIVFormats().jpegLoadImage(path, 0, 0, b, size); });
+  return RunLoad(path ? path : "", profileID, status, size, true, false, [&](KIVBitmapBase* b) {
+    // The JPEG module's decoder; without the modules no file is read.
+    KIVPluginProcs jpeg;
+    if (!kiv_internal::JPEGModuleProcs(&jpeg) || !jpeg.LoadFileAtSize) return int(kKIVUnsupportedFile);
+    return jpeg.LoadFileAtSize(path, 0, 0, b, size);
+  });
 }
 
 KIVMacBitmap* KIVMacLoadImageFromPath(const char* path, uint32_t profileID, int* status) {

@@ -1,5 +1,6 @@
 // What bitmaps use of saving bitmaps as files and of the watermark renderer (the
-// JPEG writer they reach through KIV/Records/KIVFormatCalls.h). Until their modules arrive, KIVBitmapSeams.cpp holds their
+// JPEG writer they reach through the JPEG module's SaveBitmap procedure). Until their
+// modules arrive, KIVBitmapSeams.cpp holds their
 // least forms: the writers answer "unsupported" (1) and the placeholder card's label
 // is drawn as plain centred text. Any thread.
 #pragma once

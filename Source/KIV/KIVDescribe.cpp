@@ -10,9 +10,10 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVImagePrefs.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVInternal.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVLaterSeams.h"
 #include "Metadata/IPTCRec.h"
 
@@ -203,6 +204,8 @@ int KIVLocalImageInfoRec::InitImageInfo(KIVPrefs* prefs, uint32_t type, const st
     fileDate.SetFromTime(modification);
     lastCheckTime = 0;
 
+    // The record closes the module's hold on the file through the registry.
+    moduleCloser = KIVCloseImagePlugin;
     const KIVPluginProcs* procs = nullptr;
     if (FindModule(type, nullptr, nullptr, &procs) && procs->OpenImage) return procs->OpenImage(prefs, this);
     return kKIVBadArgument;

@@ -14,7 +14,6 @@
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/FILEUtils.h"
 #include "Foundation/PathUtils.h"
-#include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
@@ -23,14 +22,11 @@
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesFileHandling.h"
 
 using namespace kiv_internal;
-
-#define COPY_LOG(...) SKLogIf(SKDebug::COPY_MOVE_LOGGING, __VA_ARGS__)
 
 namespace {
 
@@ -79,24 +75,6 @@ std::string WithoutExtension(const std::string& name) {
   return base;
 }
 
-void RemoveCompanion(KIVImageInfoRec* rec, size_t index) {
-  if (index >= rec->attachedNames.size()) return;
-  const std::string name = rec->attachedNames[index];
-  rec->attachedNames.erase(rec->attachedNames.begin() + long(index));
-  const int count = rec->attachedCount;
-  for (int k = int(index); k + 1 < count && k + 1 < kKIVMaxAttachedFiles; ++k)
-    rec->attachedAppended[k] = rec->attachedAppended[k + 1];
-  if (count > 0) {
-    rec->attachedAppended[count - 1] = false;
-    rec->attachedCount = int16_t(count - 1);
-  }
-  if (KIVIsSoundFileName(name.c_str()) && rec->soundCount > 0) --rec->soundCount;
-}
-
-bool IsAppended(const KIVImageInfoRec* rec, size_t index) {
-  return index < size_t(kKIVMaxAttachedFiles) && rec->attachedAppended[index];
-}
-
 // Removes `path` so a rename may take its name. 0, 6 or 5.
 int ClearTakenName(const std::string& path) {
   if (!DiskUtils::MakeWritable(path)) return kKIVCannotMakeWritable;
@@ -109,23 +87,6 @@ struct CompanionRename {
   std::string oldPath, newPath, newName;
   bool oldExists = false, newExists = false;
 };
-
-// A companion step of a copy or move, kept so it can be undone.
-struct DoneStep {
-  std::string from, to;
-  bool destinationExisted = false;
-};
-
-void UndoCompanionSteps(const std::vector<DoneStep>& done, bool move) {
-  for (auto it = done.rbegin(); it != done.rend(); ++it) {
-    if (move) {
-      if (FILEMoveFile(it->to.c_str(), it->from.c_str()) != 0)
-        SKLog("KIVCopyFile(): could not move attached file '%s' back to '%s'", it->to.c_str(), it->from.c_str());
-    } else if (!it->destinationExisted) {
-      FILEDeleteFile(it->to.c_str());
-    }
-  }
-}
 
 // The classic resource-fork step of deleting IPTC; every failure is ignored.
 void BlankResourceForkIPTCOfFile(KIVImageInfoRec* rec) {
@@ -145,6 +106,30 @@ void BlankResourceForkIPTCOfFile(KIVImageInfoRec* rec) {
 }
 
 }  // namespace
+
+// ---- Companions ----
+
+namespace kiv_internal {
+
+void RemoveCompanion(KIVImageInfoRec* rec, size_t index) {
+  if (index >= rec->attachedNames.size()) return;
+  const std::string name = rec->attachedNames[index];
+  rec->attachedNames.erase(rec->attachedNames.begin() + long(index));
+  const int count = rec->attachedCount;
+  for (int k = int(index); k + 1 < count && k + 1 < kKIVMaxAttachedFiles; ++k)
+    rec->attachedAppended[k] = rec->attachedAppended[k + 1];
+  if (count > 0) {
+    rec->attachedAppended[count - 1] = false;
+    rec->attachedCount = int16_t(count - 1);
+  }
+  if (KIVIsSoundFileName(name.c_str()) && rec->soundCount > 0) --rec->soundCount;
+}
+
+bool IsAppendedCompanion(const KIVImageInfoRec* rec, size_t index) {
+  return index < size_t(kKIVMaxAttachedFiles) && rec->attachedAppended[index];
+}
+
+}  // namespace kiv_internal
 
 // ---- Extension case ----
 
@@ -225,7 +210,7 @@ int KIVRenameFile(KIVPrefs* prefs, KIVImageInfoRec* rec, bool replaceExisting, c
       std::string name;
       // Companions are named after the name as given: only their own last extension
       // gets the case (Holiday.CR2 -> Holiday.cr2 keeps Holiday.CR2.xmp).
-      if (!GetNewAttachedName(IsAppended(rec, i), rec->attachedNames[i], oldName, newName, name))
+      if (!GetNewAttachedName(IsAppendedCompanion(rec, i), rec->attachedNames[i], oldName, newName, name))
         name = rec->attachedNames[i];
       if (!exactName) KIVSetExtensionCase(name);
       c.newName = name;
@@ -297,93 +282,6 @@ int KIVRenameFile(KIVPrefs* prefs, KIVImageInfoRec* rec, bool replaceExisting, c
     return noted;
   } catch (...) {
     SKLog("Unexpected exception in KIVRenameFile()");
-    return kKIVException;
-  }
-}
-
-// ---- Copying and moving ----
-
-int KIVCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPath, bool writeMetadata,
-                IPTCRec* iptc, bool copySoundFiles, bool move) {
-  IPTCRec* ownIPTC = nullptr;
-  try {
-    COPY_LOG("KIVCopyFile('%s')", destinationPath ? destinationPath : "");
-    KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
-    const KIVPluginInfo* info = nullptr;
-    const KIVPluginProcs* procs = nullptr;
-    if (!L || !destinationPath || !destinationPath[0] || (writeMetadata && !iptc)) return kKIVBadArgument;
-    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
-    if (int status = KIVGetImageInfo(prefs, rec, 1)) return status;
-
-    const std::string destination = destinationPath;
-    const std::string destinationFolder = PathUtils::GetParentPath(destination);
-    const std::string newImageName = PathUtils::GetLastPathComponent(destination);
-    const std::string folder = rec->GetFolderPath();
-
-    std::vector<DoneStep> done;
-    int companionStatus = kKIVOK;
-    for (size_t i = 0; i < rec->attachedNames.size();) {
-      std::string name;
-      if (!GetNewAttachedName(IsAppended(rec, i), rec->attachedNames[i], rec->GetFileName(), newImageName, name) ||
-          (IsWavName(name) && !copySoundFiles)) {
-        ++i;
-        continue;
-      }
-      DoneStep step;
-      step.from = PathUtils::AppendPathComponent(folder, rec->attachedNames[i]);
-      step.to = PathUtils::AppendPathComponent(destinationFolder, name);
-      if (!DiskUtils::PathExists(step.from)) {
-        RemoveCompanion(rec, i);
-        continue;
-      }
-      if (step.to == step.from) {
-        ++i;
-        continue;
-      }
-      step.destinationExisted = DiskUtils::PathExists(step.to);
-      COPY_LOG(move ? "KIVCopyFile(): moving attached file from '%s' to '%s'"
-                    : "KIVCopyFile(): copying attached file from '%s' to '%s'",
-               step.from.c_str(), step.to.c_str());
-      const int status = move ? FILEMoveFile(step.from.c_str(), step.to.c_str())
-                              : FILECopyFile(step.from.c_str(), step.to.c_str());
-      if (status != 0)
-        companionStatus = status;
-      else
-        done.push_back(step);
-      ++i;
-    }
-    if (companionStatus != 0) {
-      UndoCompanionSteps(done, move);
-      return companionStatus;
-    }
-
-    if (L->prefsDirty && !writeMetadata) {
-      if (!iptc) {
-        ownIPTC = IPTCNewRecord();
-        if (ownIPTC && KIVLoadIPTC(prefs, rec, ownIPTC, true, nullptr) == 0) iptc = ownIPTC;
-      }
-      writeMetadata = iptc != nullptr;
-    }
-
-    COPY_LOG("KIVCopyFile(): calling plugin to copy/move file '%s", destination.c_str());
-    int status = procs->CopyFile ? procs->CopyFile(prefs, rec, destinationPath, writeMetadata, iptc, move)
-                                 : kKIVBadArgument;
-    COPY_LOG("KIVCopyFile(): result of calling plugin to copy/move file: %d", status);
-    if (status != 0) {
-      UndoCompanionSteps(done, move);
-    } else {
-      DiskUtils::SetFileTypeAndCreator(destination, L->finderType, L->finderCreator);
-      if (writeMetadata && !(info->capabilities & kKIVCopyWritesMetadata)) {
-        COPY_LOG("KIVCopyFile(): updating IPTC/XMP in file");
-        status = DoSaveIPTC(nullptr, prefs, destinationPath, iptc, true, true);
-        COPY_LOG("KIVCopyFile(): result of updating IPTC/XMP in file: %d", status);
-      }
-    }
-    if (ownIPTC) IPTCDisposeRecord(&ownIPTC);
-    return status;
-  } catch (...) {
-    SKLog("Unexpected exception in KIVCopyFile()");
-    if (ownIPTC) IPTCDisposeRecord(&ownIPTC);
     return kKIVException;
   }
 }

@@ -1,5 +1,6 @@
-// Renaming, copying, moving and stripping an image file as one unit with its
-// companion files (the sidecars and sounds of the record's companion list).
+// Renaming and stripping an image file as one unit with its companion files (the
+// sidecars and sounds of the record's companion list). Copying and moving is
+// KIVCopyFile (KIV/Formats/KIVFileCopy.h).
 //
 // Threads: the calling thread (main thread or a batch worker); no lock of its own.
 // The caller serialises operations on one record.
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-class IPTCRec;
 class KIVImageInfoRec;
 class KIVPrefs;
 
@@ -27,16 +27,6 @@ int KIVRenameFile(KIVPrefs* prefs, KIVImageInfoRec* rec, bool replaceExisting, c
 // companion is not named after the image; false also after an exception.
 bool GetNewAttachedName(bool namedAfterFullName, const std::string& companionName, const std::string& oldImageName,
                         const std::string& newImageName, std::string& newCompanionName);
-
-// Copies or moves the image to `destinationPath` with its companions (sounds only
-// with `copySoundFiles`), writing `iptc` into the copy when `writeMetadata` is set.
-// A failing companion or image step undoes the companion steps already done (moved
-// ones go back, copies made here are deleted), so nothing is left half-moved. 0; 1
-// null or non-local record, unknown type, no destination, metadata to write without
-// a record, module without CopyFile; the codes of the re-read, of the copy and move
-// functions and of the module; 8 exception.
-int KIVCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPath, bool writeMetadata,
-                IPTCRec* iptc, bool copySoundFiles, bool move);
 
 // Deletes the chosen metadata through the module, the classic IPTC resource and the
 // XMP sidecar, then reads the record again. 0 also when the folder may not be

@@ -2,6 +2,7 @@
 // Any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -10,6 +11,7 @@
 #include "KIV/Records/KIVRegistry.h"
 
 class DirCache;
+class KIVImageInfoRec;
 
 namespace kiv_internal {
 
@@ -48,5 +50,16 @@ class FolderListingPin {
   FolderListingPin(const FolderListingPin&) = delete;
   FolderListingPin& operator=(const FolderListingPin&) = delete;
 };
+
+// The JPEG module's procedures, whose codec the bitmap loaders and writers use: the
+// registry's row once the library started, else what the module's registration
+// gives. False (and *out empty) when no JPEG module is there.
+bool JPEGModuleProcs(KIVPluginProcs* out);
+
+// Drops the record's companion at `index` from its list (and from the sound count).
+void RemoveCompanion(KIVImageInfoRec* rec, size_t index);
+// Whether the companion at `index` is named after the image's whole name
+// (Holiday.CR2.xmp), not after its name without the extension.
+bool IsAppendedCompanion(const KIVImageInfoRec* rec, size_t index);
 
 }  // namespace kiv_internal

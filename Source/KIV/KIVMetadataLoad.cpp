@@ -12,7 +12,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVImagePrefs.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLaterSeams.h"
 #include "Metadata/IIMBinary.h"
@@ -375,7 +375,7 @@ bool PreloadIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, VTFILE* file) {
     IPTCRec* loaded = IPTCNewRecord();
     if (!loaded) return false;
     if (KIVLoadIPTC(prefs, rec, loaded, false, file) == kKIVOK)
-      rec->iptc = loaded;
+      rec->AttachIPTC(loaded, IPTCDisposeRecord);
     else
       IPTCDisposeRecord(&loaded);
     return true;

@@ -395,10 +395,3 @@ void IPTCGetDateCreatedDateOnly(const IPTCRec* rec, VTDateTime& date) {
   date.day = rec->dateCreated.day;
   date.hour = date.minute = date.second = 0;
 }
-
-namespace {
-
-// An image record frees the IIM record attached to it through this library.
-[[maybe_unused]] const bool kRecordDisposerSet = (KIVSetRecordIPTCDisposer(IPTCDisposeRecord), true);
-
-}  // namespace

@@ -13,7 +13,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/SKLog.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Output/SaveAsThread.h"
 #include "Source_GTK/Preview/COneUpPreview.h"

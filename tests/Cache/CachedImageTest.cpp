@@ -580,7 +580,7 @@ TEST_F(CachedImageTest, LabelsWaitForADeepRecordWithIPTC) {
   GetContactSheetSettings().thumbnailLabels[1] = "first\nsecond\r\nthird";
   SKImageInfoPtr rec;
   ASSERT_TRUE(item.GetImageInfoPtr(prefs(), rec, true));
-  if (!rec->iptc) rec->iptc = IPTCNewRecord();
+  if (!rec->iptc) rec->AttachIPTC(IPTCNewRecord(), IPTCDisposeRecord);
   item.GetLabel(2, label);
   EXPECT_EQ(label, "first second third");
   EXPECT_EQ(item.m_labelsStale, 0);

@@ -13,6 +13,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
+#include "KIV/Formats/KIVFileCopy.h"
 #include "KIV/KIVFileOps.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"

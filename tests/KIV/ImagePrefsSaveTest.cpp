@@ -5,7 +5,7 @@
 
 #include "FakeModules.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"
@@ -180,7 +180,7 @@ TEST(ImagePrefsSave, PrefsInAndOutOfTheIPTCRecord) {
     SCOPED_TRACE(block);
     KIVLocalImageInfoRec other;
     other.hasEOFPrefs = block;
-    other.iptc = IPTCNewRecord(iptc);
+    other.AttachIPTC(IPTCNewRecord(iptc), IPTCDisposeRecord);
     ASSERT_EQ(KIVReadIPTCXMPPrefs(nullptr, &other), 0);
     EXPECT_EQ(other.colorClass, 3);
     EXPECT_EQ(other.rating, 2);
@@ -192,7 +192,7 @@ TEST(ImagePrefsSave, PrefsInAndOutOfTheIPTCRecord) {
   KIVLocalImageInfoRec kept;
   kept.colorClass = 7;
   kept.rating = 1;
-  kept.iptc = IPTCNewRecord();
+  kept.AttachIPTC(IPTCNewRecord(), IPTCDisposeRecord);
   ASSERT_EQ(KIVReadIPTCXMPPrefs(nullptr, &kept), 0);
   EXPECT_EQ(kept.colorClass, 7);
   EXPECT_EQ(kept.rating, 1);

@@ -188,7 +188,7 @@ TEST(KIVImageInfoRec, TheIPTCIsFreedOnlyUnderTheRecordsLock) {
   // A cache worker measures the IPTC under the lock; freeing it meanwhile was a
   // use after free.
   KIVLocalImageInfoRec rec;
-  rec.iptc = IPTCNewRecord();
+  rec.AttachIPTC(IPTCNewRecord(), IPTCDisposeRecord);
   ASSERT_TRUE(rec.lock.Lock());
   std::atomic<bool> done{false};
   std::thread other([&] {
@@ -204,7 +204,7 @@ TEST(KIVImageInfoRec, TheIPTCIsFreedOnlyUnderTheRecordsLock) {
   EXPECT_EQ(rec.iptc, nullptr);
 
   // The holder itself frees it without waiting on itself.
-  rec.iptc = IPTCNewRecord();
+  rec.AttachIPTC(IPTCNewRecord(), IPTCDisposeRecord);
   ASSERT_TRUE(rec.lock.Lock());
   EXPECT_EQ(KIVDisposeImageIPTC(&rec), kKIVOK);
   EXPECT_EQ(rec.iptc, nullptr);

@@ -370,7 +370,7 @@ TEST(MetadataLoad, NoMetadataGivesPrefsCaptureDateAndExifTexts) {
 
   // A cached record is handed out without reading, with the record's current prefs.
   IPTCRec cached = Texts("Cached");
-  rec->iptc = IPTCNewRecord(&cached);
+  rec->AttachIPTC(IPTCNewRecord(&cached), IPTCDisposeRecord);
   rec->rating = 2;
   gFile.iim = AsIIM(Texts("IIM"));
   gFile.iimReads = 0;

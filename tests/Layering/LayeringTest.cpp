@@ -470,7 +470,8 @@ TEST(LayeringTest, TargetsLinkWithoutCycles) {
   const Tree& tree = TheTree();
   ASSERT_TRUE(tree.loaded) << "no link graph beside the build: configure the tree again";
   // No cycle is excepted: the format modules sit on the image library, which reaches
-  // them only through the table they register (KIV/Records/KIVFormatCalls.h).
+  // them only through their procedures and the registration table
+  // (KIV/Records/KIVFormatCalls.h).
   const std::vector<std::string> v = CycleViolations(tree.graph, {});
   EXPECT_TRUE(v.empty()) << Report(v);
 }

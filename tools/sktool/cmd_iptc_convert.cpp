@@ -7,7 +7,7 @@
 
 #include "IPTCDialogs/IPTCEncodingConversion.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCEncodings.h"

@@ -23,7 +23,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "Preview/MovieTime.h"

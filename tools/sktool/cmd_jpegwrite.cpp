@@ -11,7 +11,7 @@
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Foundation/FILEUtils.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"

@@ -17,7 +17,7 @@
 #include "IPTCDialogs/IPTCPickListCommands.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"

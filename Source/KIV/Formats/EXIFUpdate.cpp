@@ -20,7 +20,7 @@
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatusText.h"
 #include "KIV/Records/KIVStatus.h"

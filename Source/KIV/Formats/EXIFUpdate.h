@@ -16,7 +16,7 @@ class IPTCRec;
 
 // The result codes and the edits of a segment rewrite, which the image library
 // uses too.
-#include "KIV/KIVExifEdits.h"
+#include "KIV/Formats/KIVExifEdits.h"
 
 // Puts the record's GPS sub-record (latitude, longitude and, when it has one,
 // altitude) into the file. True when the file's EXIF now holds them; the record is

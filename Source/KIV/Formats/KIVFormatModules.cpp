@@ -1,16 +1,9 @@
 #include "KIV/Formats/KIVFormatModules.h"
 
-#include "KIV/Formats/EXIFUpdate.h"
 #include "KIV/Formats/KIVFFmpegStill.h"
-#include "KIV/Formats/KIVJPEGCodec.h"
-#include "KIV/Formats/KIVJPEGWrite.h"
-#include "KIV/Formats/KIVPNGWrite.h"
 #include "KIV/Formats/KIVRawMetadataReaders.h"
 #include "KIV/Formats/KIVSystemRaw.h"
-#include "KIV/Formats/KIVTIFFRewrite.h"
-#include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/Records/KIVFormatCalls.h"
-#include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVStatus.h"
 
 namespace {
@@ -36,23 +29,9 @@ void KIVRegisterFormatModules() {
   c.registrationCount = kKIVModuleCount;
   c.deferMovieStartup = QTDeferStartup;
   c.shutdownMovies = QTShutdown;
-  c.installRawMetadataReaders = KIVInstallRawMetadataReaders;
-  c.jpegLoadImage = KIVBasicJPEGLoadImage;
-  c.jpegSaveBitmap = KIVBasicJPEGSaveBitmap;
-  c.jpegPhotoshopResolutionWrites = KIVJPEGPhotoshopResolutionWrites;
-  c.updateGPSInExif = [](KIVPrefs* prefs, KIVImageInfoRec* rec, bool withTime, bool withSpeed, int* status) {
-    return UpdateGPSInExif(prefs, rec, withTime, withSpeed, status);
-  };
-  c.updateGPSInXMP = UpdateGPSInXMP;
-  c.pngWriteEXIF = KIVPNGWriteEXIF;
-  c.pngWriteGPSXMP = [](KIVPrefs* prefs, KIVImageInfoRec* rec) {
-    return rec && rec->gps ? KIVPNGWriteGPSXMP(prefs, rec, *rec->gps) : int(kKIVBadArgument);
-  };
-  c.tiffHasXMP = KIVBasicTIFFHasXMP;
-  c.tiffLoadXMP = KIVBasicTIFFLoadXMP;
-  c.tiffUpdateGPS = KIVBasicTIFFUpdateGPS;
-  c.tiffUpdateXMP = KIVPluginTIFFUpdateXMP;
   KIVSetFormatCalls(c);
+  // The EXIF reader of whole files reads the raw formats through the modules.
+  KIVInstallRawMetadataReaders();
 }
 
 namespace {

@@ -734,6 +734,8 @@ int KIVJPEGPluginInit(KIVPrefs*, KIVPluginInfo* info, KIVPluginProcs* procs) {
   procs->CanMaskUnmask = KIVJPEGCanMaskUnmask;
   procs->MaskUnmask = KIVJPEGMaskUnmask;
   procs->MaskStates = KIVJPEGMaskStates;
+  procs->LoadFileAtSize = KIVBasicJPEGLoadImage;
+  procs->SaveBitmap = KIVBasicJPEGSaveBitmap;
   procs->UpdateIPTC = KIVJPEGUpdateIPTC;
   procs->UndoSaveIPTC = KIVJPEGUndoSaveIPTC;
   procs->UpdateXMP = KIVJPEGUpdateXMP;

@@ -55,8 +55,8 @@ int KIVBasicJPEGCompress(const char* path, KIVBitmapBase* bitmap, uint8_t** outB
 int KIVBasicJPEGCompressToMemory(KIVBitmapBase* bitmap, uint8_t** outBlock, size_t* outSize, int quality,
                                  bool arithmetic, bool chroma2x2, bool optimise);
 // Writes the bitmap as a JPEG file at a quality 0..100, under `byteLimit` bytes
-// when that is above 0. 0, or 1, 5, 7, 11. The bitmap's save-as-JPEG writer, reached
-// through the library's table of calls into the modules.
+// when that is above 0. 0, or 1, 5, 7, 11. The JPEG module's SaveBitmap procedure,
+// which the library's KIVBitmapBase::SaveJPEG calls.
 int KIVBasicJPEGSaveBitmap(const char* path, KIVBitmapBase* bitmap, int quality, int32_t byteLimit, bool arithmetic,
                            bool chroma2x2, bool optimise);
 // Writes the finest quality at or above `quality` whose file fits `byteLimit` (no

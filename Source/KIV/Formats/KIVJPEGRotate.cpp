@@ -14,8 +14,8 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
-#include "KIV/KIVImagePrefsSave.h"
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "Metadata/EXIFByteOrder.h"
 

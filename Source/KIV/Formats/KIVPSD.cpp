@@ -19,7 +19,7 @@
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 #include "KIV/Records/KIVPlugin.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kPanasonicRAWIndex = 23;
 constexpr uint16_t kPanasonicMagic = 0x55;
-constexpr uint16_t kCFA = 32803;
+constexpr uint16_t kPanasonicCFA = 32803;
 constexpr int kProbeTagsNeeded = 7;
 
 bool gPanasonicRAWListed = false;
@@ -71,7 +71,7 @@ int KIVPanasonicReadRawIFD(VTFILE* file, KIVPrefs* prefs, uint32_t ifdOffset, bo
   KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
   if (rec && !L) return kKIVBadArgument;
   if (L) {
-    L->photometric = kCFA;
+    L->photometric = kPanasonicCFA;
     L->bitsPerSample = 16;
     L->samplesPerPixel = 1;
   }
@@ -198,7 +198,7 @@ int KIVPanasonicReadBody(KIVPrefs* prefs, KIVLocalImageInfoRec* L, VTFILE* file,
   uint32_t exif = 0;
   if (int err = KIVRawParseIFD(prefs, file, ifd0, be, L, &exif, nullptr, true, false)) return err;
   if (rawSensorData) {
-    L->photometric = kCFA;
+    L->photometric = kPanasonicCFA;
     L->bitsPerSample = 16;
     L->compression = 1;
   }

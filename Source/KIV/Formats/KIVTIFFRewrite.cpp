@@ -22,7 +22,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVGPS.h"
 #include "KIV/Records/KIVImageInfo.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVImagePrefs.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"

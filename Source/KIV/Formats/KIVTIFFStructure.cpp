@@ -18,7 +18,7 @@
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/Records/KIVImageInfo.h"
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 #include "KIV/Records/KIVPlugin.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"

@@ -1,25 +1,15 @@
 // What the image library calls of the format modules. The modules sit above the
 // library (they use its scaling, colour and preference code), so the library reaches
 // them only through this table: the registration functions of the module table and
-// the few readers and writers of one format it needs. KIVRegisterFormatModules
-// (KIV/Formats/KIVFormatModules.h) fills it once at a program's start, before KIVInit;
-// read by any thread afterwards. Until then every entry answers as an unsupported
-// file would, and KIVInit refuses to start.
+// the movie library's start and stop. Everything else of a module the library reaches
+// through the module's own procedures (KIVPluginProcs), and the library's write side
+// sits beside the modules, calling them directly. KIVRegisterFormatModules
+// (KIV/Formats/KIVFormatModules.h) fills the table once at a program's start, before
+// KIVInit; read by any thread afterwards. Until then the movie entries do nothing and
+// KIVInit refuses to start.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "KIV/Records/KIVPlugin.h"
-
-class KIVBitmapBase;
-class KIVImageInfoRec;
-class KIVLocalImageInfoRec;
-class KIVPrefs;
-class VTFILE;
-struct EXIFSegmentEdits;
 
 struct KIVFormatCalls {
   // The modules' registration functions, in registration order.
@@ -28,30 +18,6 @@ struct KIVFormatCalls {
   // The movie library's deferred start and its shutdown.
   void (*deferMovieStartup)() = nullptr;
   int (*shutdownMovies)() = nullptr;
-  // Lends the metadata library's EXIF reader the raw modules' readers.
-  void (*installRawMetadataReaders)() = nullptr;
-  // The JPEG codec: a file (or a run of it) decoded at a target size, a bitmap written.
-  int (*jpegLoadImage)(const char* path, uint64_t offset, uint64_t length, KIVBitmapBase* bitmap,
-                       int32_t targetSize) = nullptr;
-  int (*jpegSaveBitmap)(const char* path, KIVBitmapBase* bitmap, int quality, int32_t byteLimit, bool arithmetic,
-                        bool chroma2x2, bool optimise) = nullptr;
-  // The JPEG writer's new Photoshop resolution bytes and where they go.
-  int (*jpegPhotoshopResolutionWrites)(const KIVLocalImageInfoRec* local, const std::string& path,
-                                       const std::string& info,
-                                       std::vector<std::pair<uint64_t, std::string>>& writes) = nullptr;
-  // The EXIF edits in place.
-  bool (*updateGPSInExif)(KIVPrefs* prefs, KIVImageInfoRec* rec, bool withTime, bool withSpeed,
-                          int* status) = nullptr;
-  int (*updateGPSInXMP)(KIVPrefs* prefs, KIVImageInfoRec* rec) = nullptr;
-  int (*pngWriteEXIF)(KIVImageInfoRec* rec, const EXIFSegmentEdits& edits, bool* wrote) = nullptr;
-  // A PNG's XMP chunk with the GPS the record's sub-record holds, nothing else changed.
-  int (*pngWriteGPSXMP)(KIVPrefs* prefs, KIVImageInfoRec* rec) = nullptr;
-  // The TIFF layer: the XMP of a TIFF-structured file, the GPS directory of IFD0, and
-  // the XMP writer of the TIFF module (which tells a TIFF-structured module apart).
-  int (*tiffHasXMP)(KIVImageInfoRec* rec, bool* has) = nullptr;
-  int (*tiffLoadXMP)(KIVImageInfoRec* rec, uint8_t** data, uint32_t* length, VTFILE* file) = nullptr;
-  int (*tiffUpdateGPS)(KIVPrefs* prefs, KIVImageInfoRec* rec) = nullptr;
-  int (*tiffUpdateXMP)(KIVPrefs* prefs, KIVImageInfoRec* rec, const uint8_t* xmp, uint32_t length) = nullptr;
 };
 
 // Sets the table; entries left null answer as before registration.

@@ -12,21 +12,7 @@ namespace {
 
 uint64_t CallerThreadID() { return GetCurrentThreadID(); }
 
-// Constant-initialised, so a hook set by another file's static initialiser holds.
-KIVRecordModuleCloser gModuleCloser = nullptr;
-KIVRecordIPTCDisposer gIPTCDisposer = nullptr;
-
-int CloseModule(KIVImageInfoRec* rec) { return gModuleCloser ? gModuleCloser(rec) : kKIVOK; }
-
-void DisposeIPTC(IPTCRec** iptc) {
-  if (gIPTCDisposer) gIPTCDisposer(iptc);
-}
-
 }  // namespace
-
-void KIVSetRecordModuleCloser(KIVRecordModuleCloser closer) { gModuleCloser = closer; }
-
-void KIVSetRecordIPTCDisposer(KIVRecordIPTCDisposer disposer) { gIPTCDisposer = disposer; }
 
 bool KIVRecordLock::Lock() {
   uint64_t self = CallerThreadID();
@@ -51,7 +37,7 @@ KIVImageInfoRec::KIVImageInfoRec() { Clear(); }
 
 KIVImageInfoRec::~KIVImageInfoRec() {
   try {
-    CloseModule(this);
+    if (moduleCloser) moduleCloser(this);
     ReleaseOwned();
   } catch (...) {
     SKLog("Unexpected exception in ~KIVImageInfoRec()");
@@ -60,7 +46,7 @@ KIVImageInfoRec::~KIVImageInfoRec() {
 
 void KIVImageInfoRec::ReleaseOwned() {
   FreeGPSInfo();
-  if (iptc) DisposeIPTC(&iptc);
+  if (iptc && iptcDisposer) iptcDisposer(&iptc);
   if (!tempFilePath.empty()) {
     DiskUtils::DeleteFile(tempFilePath);  // makes it writable first
     tempFilePath.clear();
@@ -70,7 +56,7 @@ void KIVImageInfoRec::ReleaseOwned() {
 void KIVImageInfoRec::Clear() {
   try {
     FreeGPSInfo();
-    if (iptc) DisposeIPTC(&iptc);
+    if (iptc && iptcDisposer) iptcDisposer(&iptc);
     static_cast<KIVImageInfoFields&>(*this) = KIVImageInfoFields();
   } catch (...) {
     SKLog("Unexpected exception in Clear()");
@@ -154,8 +140,9 @@ KIVLocalImageInfoRec::KIVLocalImageInfoRec() = default;
 
 KIVLocalImageInfoRec::~KIVLocalImageInfoRec() {
   try {
-    CloseModule(this);
+    if (moduleCloser) moduleCloser(this);
     // The module has let go of this file; the base destructor must not close it twice.
+    moduleCloser = nullptr;
     typeCode = kKIVUnknownType;
   } catch (...) {
     SKLog("Unexpected exception in ~KIVLocalImageInfoRec()");

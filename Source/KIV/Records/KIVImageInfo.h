@@ -207,6 +207,12 @@ inline bool KIVSetFromOrientation(KIVImageInfoFields& info, int orientation) {
   return true;
 }
 
+class KIVImageInfoRec;
+// What frees the parts of a record that the floors above attach to it: a module's
+// hold on the file, an IIM record.
+using KIVRecordModuleCloser = int (*)(KIVImageInfoRec* rec);
+using KIVRecordIPTCDisposer = void (*)(IPTCRec** iptc);
+
 // The portable part of an image-info record.
 class KIVImageInfoRec : public KIVImageInfoFields {
  public:
@@ -234,7 +240,19 @@ class KIVImageInfoRec : public KIVImageInfoFields {
   void FreeGPSInfo();
   void GetCaptureDate(VTDateTime& out) const;
 
+  // Gives the record `record` to own as its `iptc`, freed with `disposer` (the IIM
+  // library's) when the record is cleared or deleted. A record held before is the
+  // caller's to free first.
+  void AttachIPTC(IPTCRec* record, KIVRecordIPTCDisposer disposer) {
+    iptc = record;
+    iptcDisposer = disposer;
+  }
+
   KIVRecordLock lock;
+  // Set by whoever attaches the part: the module registry when a module opens the
+  // file for the record, AttachIPTC for the IIM record. Null leaves the part alone.
+  KIVRecordModuleCloser moduleCloser = nullptr;
+  KIVRecordIPTCDisposer iptcDisposer = nullptr;
 
  protected:
   // Frees what the record owns; the destructors call it.
@@ -458,10 +476,3 @@ class KIVLocalImageInfoRec : public KIVImageInfoRec, public KIVModuleWorkData {
 
 // The record's local part, or null (also for a null record).
 KIVLocalImageInfoRec* KIVGetLocalImageInfo(KIVImageInfoRec* rec);
-// What the record frees on its way out belongs to the floors that attach it: the
-// module registry installs the closer of a module's open file, the IIM library the
-// disposer of its records. Until one is set the record leaves that part alone.
-using KIVRecordModuleCloser = int (*)(KIVImageInfoRec* rec);
-using KIVRecordIPTCDisposer = void (*)(IPTCRec** iptc);
-void KIVSetRecordModuleCloser(KIVRecordModuleCloser closer);
-void KIVSetRecordIPTCDisposer(KIVRecordIPTCDisposer disposer);

@@ -88,6 +88,13 @@ struct KIVPluginProcs {
   // Beyond the 32 slots: what masking (true) or unmasking meets of each kind, read
   // from the file itself; null where the module cannot mask.
   int (*MaskStates)(KIVPrefs* prefs, KIVImageInfoRec* rec, bool mask, KIVMaskState states[kMaskKindCount]);
+  // The JPEG module's codec without a record, which the library's bitmap loaders and
+  // writers use (KIVMacLoadJPEGFile, KIVBitmapBase::SaveJPEG); null in the others. A
+  // file (or `length` bytes of it at `offset`, the rest when 0) decoded at a target
+  // size; a bitmap written as a file at a quality, under `byteLimit` bytes when above 0.
+  int (*LoadFileAtSize)(const char* path, uint64_t offset, uint64_t length, KIVBitmapBase* bitmap, int32_t targetSize);
+  int (*SaveBitmap)(const char* path, KIVBitmapBase* bitmap, int quality, int32_t byteLimit, bool arithmetic,
+                    bool chroma2x2, bool optimise);
 };
 
 // A module's registration: fills its descriptor row and the slots it implements.

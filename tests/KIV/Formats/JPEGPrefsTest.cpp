@@ -7,7 +7,7 @@
 
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "TestSupport.h"
 

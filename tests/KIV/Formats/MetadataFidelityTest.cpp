@@ -21,7 +21,7 @@
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IIMDataSets.h"

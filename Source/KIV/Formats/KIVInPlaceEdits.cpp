@@ -1,4 +1,4 @@
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,15 +11,18 @@
 #include "Foundation/VTDateTime.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVExifEdits.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/Formats/EXIFUpdate.h"
+#include "KIV/Formats/KIVExifEdits.h"
+#include "KIV/Formats/KIVJPEGWrite.h"
+#include "KIV/Formats/KIVPNGWrite.h"
+#include "KIV/Formats/KIVTIFFRewrite.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
-#include "KIV/Records/KIVFormatCalls.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/DateShift.h"
@@ -383,7 +386,7 @@ int KIVSetResolution(KIVImageInfoRec* rec, unsigned short unit, unsigned short r
       char info[16] = {};
       PSDSetResolutionInfo(info, unit == 2 ? 2 : 1, resolution);
       std::vector<std::pair<uint64_t, std::string>> writes;
-      status = KIVFormats().jpegPhotoshopResolutionWrites(L, path, std::string(info, 16), writes);
+      status = KIVJPEGPhotoshopResolutionWrites(L, path, std::string(info, 16), writes);
       for (auto& [at, bytes] : writes) patches.push_back({at, std::move(bytes)});
     } else if (status == kKIVOK && L->photoshopResolutionDataPos) {
       if (!ResolutionBlockAt(f, L->photoshopResolutionBlockPos, L->photoshopResolutionDataPos)) {
@@ -430,7 +433,7 @@ int KIVSetRotation(KIVPrefs* prefs, KIVImageInfoRec* rec, unsigned short rotatio
       EXIFSegmentEdits edits;
       edits.orientation = KIVOrientationFor(rotation, rec->mirrored);
       bool wrote = false;
-      if (int status = KIVFormats().pngWriteEXIF(rec, edits, &wrote)) return status;
+      if (int status = KIVPNGWriteEXIF(rec, edits, &wrote)) return status;
       if (!wrote) return kKIVOK;
       // (A raw profile's chunk may have changed its size: the places are read again.)
       const KIVImagePrefsStash stash(rec);
@@ -519,7 +522,7 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double
     if (!gps) return kKIVOutOfMemory;
     fill(gps);
     int exifStatus = 0;
-    if (KIVFormats().updateGPSInExif(prefs, rec, hasTime, hasSpeed, &exifStatus))
+    if (UpdateGPSInExif(prefs, rec, hasTime, hasSpeed, &exifStatus))
       return exifStatus == kEXIFUpdateSyncFailed ? kKIVFileError : kKIVOK;
     if (exifStatus == kEXIFUpdateNotWritable) return kKIVCannotMakeWritable;
     if (exifStatus == kEXIFUpdateXMPUnparsable) return kKIVBadJPEGData;
@@ -540,13 +543,13 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double
       procs->CanSaveXMP(&P, rec, &rawMayChange);
     // A file of the TIFF structure gets IFD0's GPS directory, and nothing else of its
     // metadata changes (an XMP save would rewrite its IIM and settings too).
-    if (procs->UpdateXMP == KIVFormats().tiffUpdateXMP && (mode == kKIVMetadataInFile || rawMayChange)) {
+    if (procs->UpdateXMP == KIVPluginTIFFUpdateXMP && (mode == kKIVMetadataInFile || rawMayChange)) {
       if (!refill()) return kKIVOutOfMemory;
-      int status = KIVFormats().tiffUpdateGPS(&P, rec);
+      int status = KIVBasicTIFFUpdateGPS(&P, rec);
       if (status != kKIVOK) return status;
       status = KIVReloadImageInfo(&P, rec, rec->typeCode);
       if (status == kKIVOK) status = KIVGetImageInfo(&P, rec, 1);
-      if (status == kKIVOK && refill()) KIVFormats().updateGPSInXMP(&P, rec);
+      if (status == kKIVOK && refill()) UpdateGPSInXMP(&P, rec);
       return status;
     }
     // Raw files keep what the program writes in their sidecar.
@@ -575,7 +578,7 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double
       edits.speedUnit = filled->speedUnit ? filled->speedUnit : 'N';  // without a unit setting it is knots
       edits.speed = filled->speed;
       bool wrote = false;
-      if (int status = KIVFormats().pngWriteEXIF(rec, edits, &wrote)) return status;
+      if (int status = KIVPNGWriteEXIF(rec, edits, &wrote)) return status;
       if (wrote) {
         // The chunks after it moved: the XMP is found again.
         int status = KIVReloadImageInfo(&P, rec, rec->typeCode);
@@ -584,7 +587,7 @@ int KIVSetGPSInfo(KIVPrefs* prefs, KIVImageInfoRec* rec, double latitude, double
         if (!refill()) return kKIVOutOfMemory;
       }
       // The XMP chunk alone: the IIM and the rest stay as the file has them.
-      return KIVFormats().pngWriteGPSXMP(&P, rec);
+      return rec->gps ? KIVPNGWriteGPSXMP(&P, rec, *rec->gps) : int(kKIVBadArgument);
     }
     // JPEGs whose EXIF has no room and formats without EXIF GPS: nothing is written,
     // rather than a position only some readers see.

@@ -1,7 +1,6 @@
-// Storing a photo's per-image preferences after the user changed them, and moving
-// tag, colour class, rating and image number between records and IPTC records.
-// KIVSaveImagePrefs lets the format module write them where it keeps them (end-of-
-// file block, .XIP sidecar or metadata) and, on request, the IPTC/XMP metadata too.
+// A photo's per-image preferences (tag, colour class, rating, image number, crops):
+// kept across a re-read of the record and moved between records and IPTC records.
+// Storing them in the file is KIVSaveImagePrefs (KIV/Formats/KIVImagePrefsSave.h).
 //
 // Threads: any thread, one record per caller at a time.
 #pragma once
@@ -14,7 +13,6 @@
 
 class IPTCRec;
 class KIVPrefs;
-class VTFILE;
 
 // The user's values of one record (rotation, colour class, rating, tag, crops, GPS),
 // taken before the record is read again from its file and put back afterwards.
@@ -42,13 +40,6 @@ class KIVImagePrefsStash {
   KIVMovieTime movieTime, movieFrameTime;  // a poster frame just chosen survives the re-read
 };
 
-// Saves the record's preferences through its format module and, with `alsoIPTC`,
-// into its IPTC/XMP metadata. 0 also when the folder may not be changed; 1 no local
-// part, no module, or no module save procedure without `alsoIPTC` (with it the
-// metadata alone keeps them); 7 no memory; 8 exception; else the status of the
-// re-read, the module's save or the IPTC read or write.
-int KIVSaveImagePrefs(KIVPrefs* prefs, KIVImageInfoRec* rec, bool alsoIPTC);
-
 // Colour class, rating and tag (where present) and the image number from the
 // record's IPTC record; the tag only when the file has no end-of-file block.
 // 0, or 1 when the record has no IPTC record.
@@ -70,8 +61,3 @@ void KIVFormatPrefsText(std::string& out, int colorClass, int rating, int tag, i
 // True when the text begins with four colon-separated whole numbers; the outputs
 // are set only then.
 bool KIVParsePrefsText(const std::string& text, int* colorClass, int* rating, int* tag, int* imageNumber);
-
-// ---- Metadata loading and saving the IPTC step uses ----
-// KIVLoadIPTC and DoSaveIPTC.
-#include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"

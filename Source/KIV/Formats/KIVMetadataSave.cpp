@@ -1,4 +1,4 @@
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,12 +14,12 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/KIVStatusText.h"
-#include "KIV/Records/KIVFormatCalls.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/XMPRead.h"
@@ -265,11 +265,11 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
       }
     } else if (mode == kKIVMetadataRawWithSidecar) {
       bool rawHasXMP = false;
-      KIVFormats().tiffHasXMP(rec, &rawHasXMP);
+      KIVBasicTIFFHasXMP(rec, &rawHasXMP);
       Packet sidecarPacket, rawPacket;
       if (hadSidecar && !(rawHasXMP && OrderNamesBefore(P, kSourceFileXMP, kSourceSidecar)))
         LoadXMPFile(sidecarPath.c_str(), &sidecarPacket.data, &sidecarPacket.length);
-      if (sidecarPacket.empty() && rawHasXMP) KIVFormats().tiffLoadXMP(rec, &rawPacket.data, &rawPacket.length, nullptr);
+      if (sidecarPacket.empty() && rawHasXMP) KIVBasicTIFFLoadXMP(rec, &rawPacket.data, &rawPacket.length, nullptr);
       if (!P.rawDontUpdateEmbedded) {
         updateCode = procs->UpdateIPTC
                          ? procs->UpdateIPTC(&P, rec, iptc, sidecarPacket.data, sidecarPacket.length)
@@ -288,8 +288,8 @@ int DoSaveIPTC(KIVImageInfoRec* rec, KIVPrefs* prefs, const char* path, IPTCRec*
       bool dngPacketLoaded = false;
       if (rec->typeCode == kKIVDNGType && hadSidecar) {
         bool has = false;
-        KIVFormats().tiffHasXMP(rec, &has);
-        if (has && KIVFormats().tiffLoadXMP(rec, &base.data, &base.length, nullptr) == kKIVOK && !base.empty()) {
+        KIVBasicTIFFHasXMP(rec, &has);
+        if (has && KIVBasicTIFFLoadXMP(rec, &base.data, &base.length, nullptr) == kKIVOK && !base.empty()) {
           dngPacketLoaded = true;
           from = BaseFrom::kImageFile;
         }
@@ -470,12 +470,12 @@ int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
     } else if (mode == kKIVMetadataRawWithSidecar) {
       writeSidecar = P.rawAddXMPSidecar || hadSidecar;
       bool rawHasXMP = false;
-      KIVFormats().tiffHasXMP(rec, &rawHasXMP);
+      KIVBasicTIFFHasXMP(rec, &rawHasXMP);
       Packet sidecarPacket;
       if (hadSidecar && !(rawHasXMP && OrderNamesBefore(P, kSourceFileXMP, kSourceSidecar)))
         LoadXMPFile(sidecarPath.c_str(), &sidecarPacket.data, &sidecarPacket.length);
       if (writeSidecar && rawHasXMP && sidecarPacket.empty()) {
-        KIVFormats().tiffLoadXMP(rec, &base.data, &base.length, nullptr);
+        KIVBasicTIFFLoadXMP(rec, &base.data, &base.length, nullptr);
         if (!base.empty()) from = BaseFrom::kImageFile;
       }
       if (!P.rawDontUpdateEmbedded) {
@@ -488,8 +488,8 @@ int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
     } else if (mode == kKIVMetadataInFile) {
       if (hadSidecar && rec->typeCode == kKIVDNGType) {
         bool has = false;
-        KIVFormats().tiffHasXMP(rec, &has);
-        if (has) KIVFormats().tiffLoadXMP(rec, &base.data, &base.length, nullptr);
+        KIVBasicTIFFHasXMP(rec, &has);
+        if (has) KIVBasicTIFFLoadXMP(rec, &base.data, &base.length, nullptr);
         if (!base.empty()) from = BaseFrom::kImageFile;
       }
       updateCode = procs->UpdateXMP ? procs->UpdateXMP(&P, rec, nullptr, 0) : kKIVBadArgument;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "CameraCardVolume.h"
-#include "FakeModules.h"
+#include "tests/KIV/FakeModules.h"
 #include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/KIVMetadataSave.h"
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
@@ -246,7 +246,7 @@ TEST(MetadataSave, NewSidecarCarriesTheWholeRecord) {
   ASSERT_NE(rec, nullptr);
   IPTCRec read = Caption();
   IPTCDisposeRecord(&rec->iptc);
-  rec->iptc = IPTCNewRecord(&read);
+  rec->AttachIPTC(IPTCNewRecord(&read), IPTCDisposeRecord);
   IPTCRec saved = Caption();
   saved.keywords = "boat";
   KIVPrefs prefs;

@@ -1,4 +1,4 @@
-#include "KIV/KIVSaveAndExtract.h"
+#include "KIV/Formats/KIVSaveAndExtract.h"
 
 #include <cstdint>
 #include <string>
@@ -10,10 +10,11 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
+#include "KIV/Formats/KIVFileCopy.h"
 #include "KIV/KIVFileOps.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/Records/KIVImageInfo.h"
-#include "KIV/KIVImagePrefsSave.h"
+#include "KIV/KIVImagePrefs.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVMetadataLoad.h"

@@ -15,7 +15,7 @@
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/Records/KIVPrefs.h"
-#include "KIV/KIVSaveAndExtract.h"
+#include "KIV/Formats/KIVSaveAndExtract.h"
 #include "KIV/KIVStatusText.h"
 #include "tests/support/TestSupport.h"
 

@@ -10,8 +10,8 @@
 
 #include "Foundation/FILEUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/KIVImagePrefsSave.h"
-#include "KIV/KIVInPlaceEdits.h"
+#include "KIV/Formats/KIVImagePrefsSave.h"
+#include "KIV/Formats/KIVInPlaceEdits.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
