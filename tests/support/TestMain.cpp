@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -623,7 +624,52 @@ static void KeepToTheFileNamed(const char* argv0) {
   GTEST_FLAG_SET(filter, filter);
 }
 
+// Started under its batch's own name (test_<folder>_batchN), a program that holds
+// several test files runs each file's cases in a process of its own, under that file's
+// name, one after another, so that the program run whole keeps the files apart as
+// programs of their own did. Returns -1 when the program is not such a batch.
+static int RunEachFileOfTheBatch(int argc, char** argv) {
+  const std::filesystem::path self(argv[0]);
+  const std::string program = self.filename().string();
+  const size_t at = program.rfind("_batch");
+  if (at == std::string::npos || at + 6 == program.size() ||
+      program.find_first_not_of("0123456789", at + 6) != std::string::npos)
+    return -1;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return -1;
+  std::vector<std::string> stems;
+  testing::UnitTest* unit = testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+    const testing::TestSuite* suite = unit->GetTestSuite(i);
+    for (int j = 0; j < suite->total_test_count(); ++j) {
+      const char* file = suite->GetTestInfo(j)->file();
+      const std::filesystem::path path(file ? file : "");
+      if (path.parent_path().filename() == "support") continue;
+      const std::string stem = path.stem().string();
+      if (std::find(stems.begin(), stems.end(), stem) == stems.end()) stems.push_back(stem);
+    }
+  }
+  if (stems.size() < 2) return -1;
+  int failed = 0;
+  for (const std::string& stem : stems) {
+    const std::string child = (self.parent_path() / (program.substr(0, at + 1) + stem)).string();
+    std::vector<char*> args{const_cast<char*>(child.c_str())};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    pid_t pid = -1;
+    int status = 0;
+    if (posix_spawn(&pid, child.c_str(), nullptr, nullptr, args.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "%s: the cases of %s failed\n", program.c_str(), stem.c_str());
+      ++failed;
+    }
+  }
+  return failed ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
+  if (const int batch = RunEachFileOfTheBatch(argc, argv); batch >= 0) return batch;
   const std::string& root = sktest::TempRoot();
   UseOwnFolders(root);
   // GStreamer's plugin registry is built once beside the test programs rather than
