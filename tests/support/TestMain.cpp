@@ -591,32 +591,40 @@ void sktest::RestartWatchdog() {
   if (WatchdogListener::gWatchdog) WatchdogListener::gWatchdog->Restart();
 }
 
+// Every case of the program, with the file it is written in.
+struct CaseOfFile {
+  std::filesystem::path file;
+  std::string name;
+};
+static std::vector<CaseOfFile> CasesByFile() {
+  std::vector<CaseOfFile> cases;
+  testing::UnitTest* unit = testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+    const testing::TestSuite* suite = unit->GetTestSuite(i);
+    for (int j = 0; j < suite->total_test_count(); ++j) {
+      const testing::TestInfo* info = suite->GetTestInfo(j);
+      cases.push_back({std::filesystem::path(info->file() ? info->file() : ""),
+                       std::string(suite->name()) + "." + info->name()});
+    }
+  }
+  return cases;
+}
+
 // A test file built with its folder's neighbours into one program (SK_TEST_BATCH) is
 // started under its own name, a link to that program: it then runs only its own
 // cases. Cases of other folders (the support library's) are left as they are.
 static void KeepToTheFileNamed(const char* argv0) {
   const std::string program = std::filesystem::path(argv0).filename().string();
-  testing::UnitTest* unit = testing::UnitTest::GetInstance();
-  struct Case {
-    std::filesystem::path file;
-    std::string name;
-  };
-  std::vector<Case> cases;
+  const std::vector<CaseOfFile> cases = CasesByFile();
   std::filesystem::path own;
-  for (int i = 0; i < unit->total_test_suite_count(); ++i) {
-    const testing::TestSuite* suite = unit->GetTestSuite(i);
-    for (int j = 0; j < suite->total_test_count(); ++j) {
-      const testing::TestInfo* info = suite->GetTestInfo(j);
-      const std::filesystem::path file(info->file() ? info->file() : "");
-      const std::string stem = "_" + file.stem().string();
-      if (program.size() > stem.size() && program.compare(program.size() - stem.size(), stem.size(), stem) == 0)
-        own = file;
-      cases.push_back({file, std::string(suite->name()) + "." + info->name()});
-    }
+  for (const CaseOfFile& c : cases) {
+    const std::string stem = "_" + c.file.stem().string();
+    if (program.size() > stem.size() && program.compare(program.size() - stem.size(), stem.size(), stem) == 0)
+      own = c.file;
   }
   if (own.empty()) return;
   std::string others;
-  for (const Case& c : cases)
+  for (const CaseOfFile& c : cases)
     if (c.file != own && c.file.parent_path() == own.parent_path()) others += (others.empty() ? "" : ":") + c.name;
   if (others.empty()) return;
   std::string filter = GTEST_FLAG_GET(filter);
@@ -638,16 +646,10 @@ static int RunEachFileOfTheBatch(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return -1;
   std::vector<std::string> stems;
-  testing::UnitTest* unit = testing::UnitTest::GetInstance();
-  for (int i = 0; i < unit->total_test_suite_count(); ++i) {
-    const testing::TestSuite* suite = unit->GetTestSuite(i);
-    for (int j = 0; j < suite->total_test_count(); ++j) {
-      const char* file = suite->GetTestInfo(j)->file();
-      const std::filesystem::path path(file ? file : "");
-      if (path.parent_path().filename() == "support") continue;
-      const std::string stem = path.stem().string();
-      if (std::find(stems.begin(), stems.end(), stem) == stems.end()) stems.push_back(stem);
-    }
+  for (const CaseOfFile& c : CasesByFile()) {
+    if (c.file.parent_path().filename() == "support") continue;
+    const std::string stem = c.file.stem().string();
+    if (std::find(stems.begin(), stems.end(), stem) == stems.end()) stems.push_back(stem);
   }
   if (stems.size() < 2) return -1;
   int failed = 0;
