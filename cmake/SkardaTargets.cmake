@@ -191,10 +191,11 @@ set(SK_TEST_GROUP_CASES_GUI 8 CACHE STRING "Cases of a GUI test program run in o
 # most of the link is the support library each program links again. Each file keeps
 # its name: bin/test_<folder>_<File> is a link to its batch's program, which, started
 # under that name, runs only that file's cases (tests/support/TestMain.cpp), and the
-# file's CTest entries run it so. A file compiles alone when it drives the keyboard
-# focus (SERIAL), is a harness (TALLY), sets up an environment or sanitizer options for
-# the whole process, is named by the CMake file that lists its folder (its own links or dependencies), is
-# listed in cmake/unity-alone.txt, or when its folder sets CASES.
+# file's CTest entries run it so. Files that drive the keyboard focus (SERIAL) batch
+# among themselves. A file compiles alone when it is a harness (TALLY), sets up an
+# environment or sanitizer options for the whole process, is named by the CMake file
+# that lists its folder (its own links or dependencies), is listed in
+# cmake/unity-alone.txt, or when its folder sets CASES.
 set(SK_TEST_BATCH 0 CACHE STRING "Test files of a folder built as one program (0: one program per file)")
 
 # _sk_test_program(<exe> <gui> <own display> DEPS ... SOURCES ...): one test program.
@@ -263,6 +264,7 @@ function(sk_test_folder folder)
     set(_weight 20)
   endif()
   set(_batchable "")
+  set(_batchable_display "")
   if(SK_TEST_BATCH GREATER 1 AND NOT ARG_CASES)
     file(READ ${CMAKE_CURRENT_LIST_FILE} _listing)
   endif()
@@ -274,14 +276,17 @@ function(sk_test_folder folder)
       set(_display 1)
     endif()
     set(_alone 1)
-    if(SK_TEST_BATCH GREATER 1 AND NOT ARG_CASES AND NOT _display AND NOT _name IN_LIST ARG_TALLY)
+    if(SK_TEST_BATCH GREATER 1 AND NOT ARG_CASES AND NOT _name IN_LIST ARG_TALLY)
       file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_src})
-      file(STRINGS ${_src} _environment REGEX "testing::Environment|AddGlobalTestEnvironment|__(l|a|ub)san_default_")
+      file(STRINGS ${_src} _environment REGEX "testing::Environment|AddGlobalTestEnvironment|__(l|a|ub)san_default_|SK_TEST_(L|A|UB)SAN_")
       if(NOT _rel IN_LIST SK_UNITY_ALONE_FILES AND NOT _environment AND NOT _listing MATCHES "${_exe}([^A-Za-z0-9_]|$)")
         set(_alone 0)
       endif()
     endif()
-    if(NOT _alone)
+    if(NOT _alone AND _display)
+      list(APPEND _batchable_display ${_src})
+      continue()
+    elseif(NOT _alone)
       list(APPEND _batchable ${_src})
       continue()
     endif()
@@ -292,8 +297,13 @@ function(sk_test_folder folder)
     endif()
     _sk_test_entries(${_exe} ${_exe} $<TARGET_FILE:${_exe}> ${_per} ${_label} ${_display} ${_weight} ${_tally})
   endforeach()
-  # The batches: a last batch of one file is a program of its own.
+  # The batches: a last batch of one file is a program of its own. Files that drive
+  # the focus batch among themselves: each process of theirs starts its own X server.
   set(_n 0)
+  foreach(_display 0 1)
+    if(_display)
+      set(_batchable ${_batchable_display})
+    endif()
   while(_batchable)
     list(LENGTH _batchable _left)
     set(_take ${SK_TEST_BATCH})
@@ -312,7 +322,7 @@ function(sk_test_folder folder)
     else()
       _sk_unity_write(_unit ${CMAKE_BINARY_DIR}/unity/tests/${_prefix} ${_n} ${_files})
     endif()
-    _sk_test_program(${_batch} "${ARG_GUI}" 0 DEPS ${ARG_DEPS} SOURCES ${_unit})
+    _sk_test_program(${_batch} "${ARG_GUI}" ${_display} DEPS ${ARG_DEPS} SOURCES ${_unit})
     # The layering test reads the test files, not their batch.
     set_target_properties(${_batch} PROPERTIES SK_SOURCES "${_files}")
     foreach(_src ${_files})
@@ -323,10 +333,11 @@ function(sk_test_folder folder)
         COMMAND ${CMAKE_COMMAND} -E rm -f $<TARGET_FILE_DIR:${_batch}>/${_exe}
         COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${_batch}> $<TARGET_FILE_DIR:${_batch}>/${_exe}
         VERBATIM)
-      _sk_test_entries(${_batch} ${_exe} $<TARGET_FILE_DIR:${_batch}>/${_exe} ${_per} ${_label} 0 ${_weight} 0)
+      _sk_test_entries(${_batch} ${_exe} $<TARGET_FILE_DIR:${_batch}>/${_exe} ${_per} ${_label} ${_display} ${_weight} 0)
     endforeach()
     math(EXPR _n "${_n} + 1")
   endwhile()
+  endforeach()
 endfunction()
 
 # sk_fuzz_target(<name> <source> DEPS ... [DEFINES ...] SEEDS <folder>...): a libFuzzer
@@ -355,7 +366,7 @@ function(sk_fuzz_target name source)
   endif()
 endfunction()
 
-# sk_optimized_sources(<files>): pixel loops optimised also in a debug build, still
+# sk_optimized_sources(<files>): hot loops (pixels, digests) optimised also in a debug build, still
 # instrumented. The sanitizer test build converts and scales thousands of camera
 # photos, and at -O0 these few loops took most of that time. (The shared header
 # compiled at -O0 does not serve them.)
