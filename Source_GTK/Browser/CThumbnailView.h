@@ -107,6 +107,8 @@ class CThumbnailView : public Gtk::Box, public DocumentItemViewer, public Docume
   // The cells laid out; a view whose model keeps the count answers from it.
   virtual uint32_t NumItems() const { return m_countItems; }
   uint32_t ThumbSize() const { return m_thumbSize; }
+  // The top of the band shown, in the plane's y.
+  uint32_t VisibleStart() const { return m_visibleStart; }
   // Repaints the whole view when it is in a window.
   void PreferencesChanged();
   // Stops observing and drops the tracking of the mouse.

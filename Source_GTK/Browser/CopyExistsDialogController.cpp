@@ -49,7 +49,7 @@ bool CopyExistsDialogController::fileConflicts(const std::string& file, const st
 }
 
 bool CopyExistsDialogController::determineFilesToCopy(std::vector<std::string>& filesToCopy,
-                                                      const std::string& destinationDirectory) {
+                                                      const std::string& destinationDirectory, bool copying) {
   std::set<std::string> seen;
   for (const std::string& file : filesToCopy) {
     if (!seen.insert(LowerCased(PathUtils::GetLastPathComponent(file))).second) {
@@ -66,7 +66,7 @@ bool CopyExistsDialogController::determineFilesToCopy(std::vector<std::string>& 
   // Without its window nobody could be asked; nothing may then be replaced.
   if (!window) return false;
   if (!controller.RestoreFrame()) window->move(20, 40);
-  controller.setFilenames(filesToCopy, destinationDirectory);
+  controller.setFilenames(filesToCopy, destinationDirectory, copying);
   // The first question is ready before the window shows, so no answer can come
   // before it is asked.
   controller.processNextFile();
@@ -100,8 +100,10 @@ void CopyExistsDialogController::scheduleNextQuestion() {
   });
 }
 
-void CopyExistsDialogController::setFilenames(std::vector<std::string>& files, const std::string& directory) {
+void CopyExistsDialogController::setFilenames(std::vector<std::string>& files, const std::string& directory,
+                                              bool copying) {
   filesToCopy = &files;
+  m_copying = copying;
   destinationDirectory = directory;
   filesEnumerator = 0;
   m_finished = false;
@@ -129,8 +131,8 @@ void CopyExistsDialogController::processNextFile() {
     if (messageTextField)
       messageTextField->set_text(StringPrintf(
           "An item named \"%s\" already exists in this location. Do you want to replace it with the one you are "
-          "moving?",
-          PathUtils::GetLastPathComponent(file).c_str()));
+          "%s?",
+          PathUtils::GetLastPathComponent(file).c_str(), m_copying ? "copying" : "moving"));
     if (Gtk::Window* window = GetWindow()) window->present();
     return;
   }

@@ -18,7 +18,9 @@ class CopyExistsDialogController : public SKWindowController {
  public:
   // True when the copy should go ahead with the (possibly shortened) list; false
   // when nothing may be copied (duplicate names, the user stopped, nothing left).
-  static bool determineFilesToCopy(std::vector<std::string>& filesToCopy, const std::string& destinationDirectory);
+  // `copying` says whether the drop copies or moves, so the question says so.
+  static bool determineFilesToCopy(std::vector<std::string>& filesToCopy, const std::string& destinationDirectory,
+                                   bool copying);
   // True when a file or folder exists in the folder under the file's name.
   static bool fileConflicts(const std::string& file, const std::string& destinationDirectory);
 
@@ -27,7 +29,7 @@ class CopyExistsDialogController : public SKWindowController {
 
   bool shouldCascadeWindows() const { return false; }
   // Keeps the list (not owned) and the folder; the caller asks the first question.
-  void setFilenames(std::vector<std::string>& files, const std::string& destinationDirectory);
+  void setFilenames(std::vector<std::string>& files, const std::string& destinationDirectory, bool copying);
   void removeSkippedFiles();
   // Hides the window and schedules the next question.
   void findNextExistingFile();
@@ -55,6 +57,7 @@ class CopyExistsDialogController : public SKWindowController {
   std::vector<std::string> filesToSkip;
   std::string destinationDirectory;
   size_t filesEnumerator = 0;  // index of the next file to look at
+  bool m_copying = false;      // the drop copies (else it moves)
   std::string currentFilePath;
   sigc::connection m_pendingQuestion;
   bool m_finished = false;  // no question is left; the modal loop must not (or no longer) run

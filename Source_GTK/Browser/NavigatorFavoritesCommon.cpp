@@ -185,7 +185,8 @@ Gdk::DragAction NavigatorFavoritesCommon::actionForOperation(unsigned operation)
 bool NavigatorFavoritesCommon::dragCopyMoveFiles(const std::vector<std::string>& files, const std::string& directory,
                                                  unsigned operation) {
   std::vector<std::string> toCopy = files;
-  if (!CopyExistsDialogController::determineFilesToCopy(toCopy, directory)) return true;
+  if (!CopyExistsDialogController::determineFilesToCopy(toCopy, directory, operation != kNavigatorDragMove))
+    return true;
   // The conflicts still in the list are those the user agreed to replace.
   std::set<std::string> replaceable;
   for (const std::string& file : toCopy)

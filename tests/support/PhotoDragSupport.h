@@ -34,6 +34,25 @@ inline std::pair<int, int> PhotoPoint(CContactSheetView& sheet, const std::strin
   return {0, 0};
 }
 
+// The same for a photo that may lie below what the sheet shows: the sheet is first
+// scrolled to it, as a user scrolls before reaching for it.
+inline std::pair<int, int> PhotoPointInSight(CContactSheetView& sheet, const std::string& name) {
+  for (uint32_t v = 0; v < sheet.GetNumItems(); ++v) {
+    if (sheet.Document()->ItemName(sheet.VisibleCellToDocumentCell(v)) != name) continue;
+    sheet.MakeCellVisible(v);
+    PumpEvents(200);
+    _UnsRect r;
+    sheet.DrawingRectForCell(&r, v);
+    int x = 0, y = 0;
+    EXPECT_TRUE(ScreenPointOf(sheet.DrawingArea(), static_cast<int>((r.left + r.right) / 2),
+                              static_cast<int>(r.top + sheet.ThumbSize() / 2) - static_cast<int>(sheet.VisibleStart()),
+                              x, y));
+    return {x, y};
+  }
+  ADD_FAILURE() << name << " is not in the sheet";
+  return {0, 0};
+}
+
 // Presses on the photo, moves in steps to the point (Ctrl held from the third step
 // when asked) and lets go there. The first steps stay on the photo, as a hand's
 // do: the grid starts a drag only from a move over a photo.

@@ -20,9 +20,13 @@ namespace {
 
 using Answer = std::function<void(Gtk::Window&)>;
 
+// What the drop does, as the question is told it.
+constexpr bool kMoving = false, kCopying = true;
+
 // Gives the answers one per question, in order; each records the question's text.
 struct Answers {
   std::vector<std::string> questions;
+  std::vector<std::string> titles;
   void Run(std::deque<Answer> answers) {
     if (answers.empty()) return;
     auto rest = std::make_shared<std::deque<Answer>>(std::move(answers));
@@ -33,6 +37,7 @@ struct Answers {
   void Next(std::shared_ptr<std::deque<Answer>> rest) {
     sktest::WhenModal([this, rest](Gtk::Window& window) {
       questions.push_back(LabelText(&window));
+      titles.push_back(window.get_title());
       Answer answer = rest->front();
       rest->pop_front();
       answer(window);
@@ -85,7 +90,7 @@ TEST_F(CopyExistsDialogTest, NamesDifferingOnlyInCaseAreRefused) {
     if (auto* dialog = dynamic_cast<Gtk::MessageDialog*>(&window)) title = dialog->property_text().get_value();
     sktest::ClickButton(window, "Cancel");
   });
-  EXPECT_FALSE(CopyExistsDialogController::determineFilesToCopy(files, dst));
+  EXPECT_FALSE(CopyExistsDialogController::determineFilesToCopy(files, dst, kMoving));
   EXPECT_EQ(title, "Multiple files with the same name exist");
   EXPECT_EQ(files.size(), 2u);
   EXPECT_EQ(SKModal::Depth(), 0);
@@ -93,7 +98,7 @@ TEST_F(CopyExistsDialogTest, NamesDifferingOnlyInCaseAreRefused) {
 
 TEST_F(CopyExistsDialogTest, NoConflictNoDialog) {
   std::vector<std::string> files = {Src("a.jpg"), Src("b.jpg")};
-  EXPECT_TRUE(CopyExistsDialogController::determineFilesToCopy(files, dst));
+  EXPECT_TRUE(CopyExistsDialogController::determineFilesToCopy(files, dst, kMoving));
   EXPECT_EQ(files.size(), 2u);
   EXPECT_TRUE(answers.questions.empty());
 }
@@ -103,29 +108,32 @@ TEST_F(CopyExistsDialogTest, DontReplaceForAllDropsEveryConflictAndKeepsTheRest)
   for (const char* name : {"a.jpg", "b.jpg"}) sktest::WriteFile(dst + "/" + name, "old");
   ASSERT_TRUE(DiskUtils::CreateDirectoryPath(dst + "/c.jpg/"));  // a folder counts too
   answers.Run({Click("Don't Replace", true)});
-  EXPECT_TRUE(CopyExistsDialogController::determineFilesToCopy(files, dst));
+  EXPECT_TRUE(CopyExistsDialogController::determineFilesToCopy(files, dst, kMoving));
   EXPECT_EQ(files, std::vector<std::string>{src + "/free.jpg"});
   ASSERT_EQ(answers.questions.size(), 1u);
   EXPECT_EQ(answers.questions[0],
             "An item named \"a.jpg\" already exists in this location. Do you want to replace it with the one you are "
             "moving?");
+  EXPECT_EQ(answers.titles, std::vector<std::string>{"File Conflict"});
 }
 
 TEST_F(CopyExistsDialogTest, OneAnswerPerConflict) {
   std::vector<std::string> files = {Src("a.jpg"), Src("b.jpg"), Src("c.jpg"), Src("d.jpg")};
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) sktest::WriteFile(dst + "/" + name, "old");
   answers.Run({Click("Replace"), Click("Don't Replace"), Click("Replace")});
-  EXPECT_TRUE(CopyExistsDialogController::determineFilesToCopy(files, dst));
+  EXPECT_TRUE(CopyExistsDialogController::determineFilesToCopy(files, dst, kCopying));
   EXPECT_EQ(files, (std::vector<std::string>{src + "/a.jpg", src + "/c.jpg", src + "/d.jpg"}));
   ASSERT_EQ(answers.questions.size(), 3u);
   EXPECT_NE(answers.questions[2].find("\"c.jpg\""), std::string::npos);
+  for (const std::string& question : answers.questions)
+    EXPECT_NE(question.find("replace it with the one you are copying?"), std::string::npos) << question;
 }
 
 TEST_F(CopyExistsDialogTest, ReplaceForAllKeepsEverything) {
   std::vector<std::string> files = {Src("a.jpg"), Src("b.jpg")};
   for (const char* name : {"a.jpg", "b.jpg"}) sktest::WriteFile(dst + "/" + name, "old");
   answers.Run({Click("Replace", true)});
-  EXPECT_TRUE(CopyExistsDialogController::determineFilesToCopy(files, dst));
+  EXPECT_TRUE(CopyExistsDialogController::determineFilesToCopy(files, dst, kMoving));
   EXPECT_EQ(files.size(), 2u);
   EXPECT_EQ(answers.questions.size(), 1u);
 }
@@ -134,7 +142,7 @@ TEST_F(CopyExistsDialogTest, StopAfterTwoAnswersCopiesNothing) {
   std::vector<std::string> files = {Src("a.jpg"), Src("b.jpg"), Src("c.jpg")};
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) sktest::WriteFile(dst + "/" + name, "old");
   answers.Run({Click("Replace"), Click("Don't Replace"), Click("Stop")});
-  EXPECT_FALSE(CopyExistsDialogController::determineFilesToCopy(files, dst));
+  EXPECT_FALSE(CopyExistsDialogController::determineFilesToCopy(files, dst, kMoving));
   EXPECT_EQ(answers.questions.size(), 3u);
 }
 
@@ -142,7 +150,7 @@ TEST_F(CopyExistsDialogTest, SkippingTheOnlyFileLeavesNothingToCopy) {
   std::vector<std::string> files = {Src("a.jpg")};
   sktest::WriteFile(dst + "/a.jpg", "old");
   answers.Run({Click("Don't Replace")});
-  EXPECT_FALSE(CopyExistsDialogController::determineFilesToCopy(files, dst));
+  EXPECT_FALSE(CopyExistsDialogController::determineFilesToCopy(files, dst, kMoving));
   EXPECT_TRUE(files.empty());
 }
 
@@ -155,6 +163,6 @@ TEST_F(CopyExistsDialogTest, CloseBoxStops) {
     gtk_main_do_event(event);
     gdk_event_free(event);
   });
-  EXPECT_FALSE(CopyExistsDialogController::determineFilesToCopy(files, dst));
+  EXPECT_FALSE(CopyExistsDialogController::determineFilesToCopy(files, dst, kMoving));
   EXPECT_EQ(files.size(), 1u);
 }

@@ -395,18 +395,22 @@ TEST_F(DialogsOnALaptopScreenWalk, TheScreenIsALaptops) {
 
 // The replace question as a user meets it: a photo dragged onto another tab's label,
 // whose folder holds a photo of the same name. The question must fit the screen,
-// name the photo, and do what the button says that the keys reach (Tab until the
-// focus ring is on it, then the key; the focus left where the question put it is
-// the default button, Replace): the photo moved over the other, or both kept.
+// carry a title, name the photo and what the drop does (a move, or with Ctrl held a
+// copy), and do what the button says that the keys reach (Tab until the focus ring
+// is on it, then the key; the focus left where the question put it is the default
+// button, Replace): the photo moved or copied over the other, or both kept.
 TEST_F(DialogsOnALaptopScreenWalk, TheReplaceQuestionFitsAndItsButtonsDoWhatTheySay) {
   namespace fs = std::filesystem;
   const struct Row {
     const char* button;
     const char* key;
     bool replaced;
+    bool ctrl = false;  // held through the drop: a copy
   } rows[] = {
-      {"Replace", "Return", true}, {"Don't Replace", "Return", false}, {"Stop", "Return", false},
-      {"", "Return", true},        {"Don't Replace", "space", false},  {"Stop", "space", false},
+      {"Replace", "Return", true},        {"Don't Replace", "Return", false},       {"Stop", "Return", false},
+      {"", "Return", true},               {"Don't Replace", "space", false},        {"Stop", "space", false},
+      {"Replace", "space", true, true},   {"Don't Replace", "Return", false, true}, {"Stop", "Return", false, true},
+      {"", "Return", true, true},
   };
   constexpr size_t kRows = sizeof rows / sizeof rows[0];
   const std::string mine = sktest::TestDataPath("jpeg/exif/Nikon_E950_exif-org.jpg");
@@ -438,19 +442,24 @@ TEST_F(DialogsOnALaptopScreenWalk, TheReplaceQuestionFitsAndItsButtonsDoWhatThey
   const std::string mineBytes = sktest::ReadFile(mine), theirBytes = sktest::ReadFile(theirs);
   for (size_t row = 0; row < kRows; ++row) {
     const Row& r = rows[row];
-    SCOPED_TRACE(std::string(r.button[0] ? r.button : "(the focus where the question put it)") + ", " + r.key);
+    SCOPED_TRACE(std::string(r.button[0] ? r.button : "(the focus where the question put it)") + ", " + r.key +
+                 (r.ctrl ? ", a copy (Ctrl)" : ", a move"));
     WatchTheStep(150);
     FocusBrowser();
     ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy() && !archiveSheet->IsBusy(); }, 30));
-    // The photo alone is selected, as the user clicks it, then dragged onto the tab.
-    const auto photo = sktest::PhotoPoint(*sheet, name(row));
+    // The photo scrolled into sight (more rows than the laptop's sheet shows at
+    // once), selected alone as the user clicks it, then dragged onto the tab.
+    const auto photo = sktest::PhotoPointInSight(*sheet, name(row));
     sktest::Xdotool({"mousemove", "--sync", std::to_string(photo.first), std::to_string(photo.second)}, 50);
     sktest::Xdotool({"click", "1"}, 200);
     ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1; }, 5));
     bool asked = false;
-    std::string words;
+    std::string words, title;
     sktest::WhenModal([&](Gtk::Window& box) {
       asked = true;
+      // The hand leaves Ctrl once the photo is dropped: the answer's keys go alone.
+      if (r.ctrl) sktest::Xdotool({"keyup", "ctrl"}, 50);
+      title = box.get_title();
       sktest::WaitFor([&] { return box.get_window() && box.get_window()->is_viewable(); }, 10);
       sktest::PumpEvents(300);
       for (const std::string& f : sktest::DialogFitFaults(box, kScreenWidth, kWorkAreaHeight))
@@ -461,11 +470,19 @@ TEST_F(DialogsOnALaptopScreenWalk, TheReplaceQuestionFitsAndItsButtonsDoWhatThey
         if (l->get_text().find("already exists") != Glib::ustring::npos) words = l->get_text();
       PressWithKeys(box, r.button, r.key);
     });
-    sktest::DragTo(photo, sktest::MiddleOf(*SKTabBar::CellOf(window->tabView(), *archiveSheet)), false);
+    sktest::DragTo(photo, sktest::MiddleOf(*SKTabBar::CellOf(window->tabView(), *archiveSheet)), r.ctrl);
     ASSERT_TRUE(WaitFor([&] { return asked && SKModal::Depth() == 0; }, 60)) << "no replace question came and went";
-    EXPECT_NE(words.find("\"" + name(row) + "\""), std::string::npos) << words;
+    EXPECT_EQ(title, "File Conflict");
+    EXPECT_EQ(words, "An item named \"" + name(row) +
+                         "\" already exists in this location. Do you want to replace it with the one you are " +
+                         (r.ctrl ? "copying?" : "moving?"));
     const std::string source = from + "/" + name(row), target = onto + "/" + name(row);
-    if (r.replaced) {
+    if (r.replaced && r.ctrl) {
+      EXPECT_TRUE(WaitFor([&] { return sktest::ReadFile(target) == mineBytes; }, 30))
+          << "the photo was not copied over the other";
+      sktest::PumpEvents(500);
+      EXPECT_TRUE(sktest::ReadFile(source) == mineBytes) << "the copied photo left its folder or changed";
+    } else if (r.replaced) {
       EXPECT_TRUE(WaitFor([&] { return !fs::exists(source) && sktest::ReadFile(target) == mineBytes; }, 30))
           << "the photo was not moved over the other";
     } else {

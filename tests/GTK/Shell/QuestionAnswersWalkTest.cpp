@@ -17,6 +17,7 @@
 
 #include "Foundation/ScopedProgramService.h"
 #include "IPTCDialogs/CIPTCInfo.h"
+#include "Metadata/IPTCSnapshots.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/Browser/IPTCFieldsBox.h"
@@ -93,6 +94,29 @@ class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture {
         60000, depth);
     ask();
     return asked;
+  }
+
+  // A right click with the real pointer on the sheet's cell `v`, then the pointer
+  // through the context menu's `path` (a submenu's item, then its item…).
+  void ChooseFromContextMenu(uint32_t v, const std::vector<std::string>& path) {
+    _UnsRect cell;
+    sheet->DrawingRectForCell(&cell, v);
+    ASSERT_TRUE(sktest::ClickAt(sheet->DrawingArea(), (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2, 3));
+    Gtk::Menu* menu = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (menu = sktest::MappedMenuOf(sheet->DrawingArea())) != nullptr; }, 10));
+    for (size_t at = 0; at < path.size(); ++at) {
+      Gtk::MenuItem* item = sktest::FindMenuItem(*menu, path[at]);
+      ASSERT_NE(item, nullptr) << "no item " << path[at];
+      ASSERT_TRUE(WaitFor([&] { return item->get_mapped() && item->get_allocated_height() > 1; }, 10));
+      if (at + 1 == path.size()) {
+        sktest::PumpEvents(100);
+        sktest::ClickWidget(*item, 1, 0);
+        return;
+      }
+      sktest::MovePointerTo(*item, item->get_allocated_width() / 2, item->get_allocated_height() / 2);
+      ASSERT_TRUE(WaitFor([&] { return item->get_submenu() && item->get_submenu()->get_mapped(); }, 10));
+      menu = item->get_submenu();
+    }
   }
 
   std::string folder, photo;
@@ -282,6 +306,66 @@ TEST_F(QuestionAnswersWalkTest, YesToQuitWhenTheSaveAsIsDoneAsksNothingMore) {
   if (VORIzu::IsQuitting()) {
     FocusBrowser();
     AnswerQuestion({"No", "Return"}, 1, [] { sktest::Xdotool({"key", "ctrl+q"}, 100); });
+  }
+}
+
+// "Paste the IPTC Snapshot to all of the selected photos?", asked when the context
+// menu's IPTC Snapshot > Paste is chosen on one of two selected photos: Yes, by
+// Return or Space on it (or Return where the question put the focus), writes the
+// snapshot's caption into the photo; No leaves it as it was.
+TEST_F(QuestionAnswersWalkTest, PastingASnapshotOnTheSelectedPhotosDoesWhatTheAnswerSays) {
+  const std::string nikon = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
+  if (nikon.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  const struct Row {
+    Answer answer;
+    bool pasted;
+  } rows[] = {
+      {{"No", "Return"}, false}, {{"No", "space"}, false}, {{"Yes", "Return"}, true},
+      {{"Yes", "space"}, true},  {{"", "Return"}, true},
+  };
+  constexpr uint32_t kRows = sizeof rows / sizeof rows[0];
+  // "A.jpg", whose snapshot is pasted, and a photo of its own for each row.
+  folder = sktest::MakeTempDir("pastesnapshot");
+  auto target = [&](uint32_t row) { return folder + "/B" + std::to_string(row + 1) + ".jpg"; };
+  std::filesystem::copy_file(nikon, folder + "/A.jpg");
+  sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=Harbour at dawn", folder + "/A.jpg"});
+  for (uint32_t row = 0; row < kRows; ++row) {
+    std::filesystem::copy_file(nikon, target(row));
+    sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Caption-Abstract=Gulls " + std::to_string(row + 1),
+                 target(row)});
+  }
+  ASSERT_TRUE(ShowFolder(kRows + 1));
+  // The one snapshot of this program run, taken from A's context menu.
+  ClearIPTCSnapshotsForTesting();
+  FocusBrowser();
+  ChooseFromContextMenu(0, {"IPTC Snapshot", "Take"});
+  ASSERT_TRUE(WaitFor([] { return GetIPTCSnapshotCount() == 1; }, 10));
+  for (uint32_t row = 0; row < kRows; ++row) {
+    const Row& r = rows[row];
+    SCOPED_TRACE(std::string(r.answer.button[0] ? r.answer.button : "(the focus where the question put it)") + " " +
+                 r.answer.key);
+    const std::string before = Caption(target(row));
+    // A is selected; Ctrl and a click add the row's photo, as a hand does.
+    FocusBrowser();
+    ASSERT_EQ(sheet->Document()->ItemName(sheet->VisibleCellToDocumentCell(row + 1)),
+              std::filesystem::path(target(row)).filename().string());
+    _UnsRect cell;
+    sheet->DrawingRectForCell(&cell, row + 1);
+    sktest::Xdotool({"keydown", "ctrl"}, 50);
+    sktest::ClickAt(sheet->DrawingArea(), (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2, 1, 200);
+    sktest::Xdotool({"keyup", "ctrl"}, 100);
+    ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 2; }, 10));
+    const std::string asked = AnswerQuestion(r.answer, 1, [&] { ChooseFromContextMenu(row + 1, {"IPTC Snapshot", "Paste"}); });
+    EXPECT_EQ(asked, "Are you sure you want to paste the fields captured in the IPTC Snapshot to all of the selected "
+                     "photos?");
+    EXPECT_TRUE(WaitFor([&] { return SKModal::Depth() == 0; }, 30));
+    if (r.pasted) {
+      EXPECT_TRUE(WaitFor([&] { return Caption(target(row)) == "Harbour at dawn"; }, 30))
+          << "the snapshot was not pasted: " << Caption(target(row));
+    } else {
+      sktest::PumpEvents(500);
+      EXPECT_EQ(Caption(target(row)), before);
+    }
   }
 }
 

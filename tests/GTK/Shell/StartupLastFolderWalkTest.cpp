@@ -5,6 +5,8 @@
 // Three folders open at quit come back as three tabs, the one in front in front,
 // each with its sort. The choice "Open a folder" with the chooser cancelled leaves
 // a window; a Yes to the cache-folder question at start goes on with the start.
+// At "Are you sure you want to quit?" Return or Space on the button the question
+// put the focus on (Yes) ends the program.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -282,4 +284,34 @@ TEST_F(StartupLastFolder, YesToTheCacheFolderQuestionGoesOnOverTheDefaultFolder)
   const std::string defaultFolder = std::string(getenv("XDG_CACHE_HOME")) + "/Skarda";
   EXPECT_NE(cachePath.find("value: " + defaultFolder), std::string::npos) << cachePath;
   EXPECT_EQ(cachePath.find(elsewhere), std::string::npos) << cachePath;
+}
+
+TEST_F(StartupLastFolder, ReturnOrSpaceOnYesAtTheQuitQuestionEndsTheProgram) {
+  const std::string photo = sktest::TestDataPath("jpeg/exif/Nikon_D90.jpg");
+  if (photo.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
+  SetPref("set-bool", "AskOnQuit", "true");
+  const std::string folder = sktest::MakeTempDir("quitquestion") + "/Quay";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(photo, folder + "/Nikon_D90.jpg");
+  for (const char* key : {"Return", "space"}) {
+    SCOPED_TRACE(key);
+    const size_t from = sktest::ReadFile(log).size();
+    Program running({program, folder});
+    ASSERT_TRUE(sktest::WaitUntil([&] { return LogSince(from).find("browser: tab for '" + folder) != std::string::npos; }, 90))
+        << LogSince(from);
+    const std::string sheet = running.Window();
+    ASSERT_FALSE(sheet.empty());
+    Type(sheet, "ctrl+q");
+    std::string question;
+    ASSERT_TRUE(sktest::WaitUntil(
+        [&] {
+          for (const std::string& id : Windows(running))
+            if (id != sheet && WindowName(id) == "Skarda") question = id;
+          return !question.empty();
+        },
+        30))
+        << "Ctrl+Q asked nothing:\n" << LogSince(from);
+    Type(question, key);
+    EXPECT_EQ(running.Wait(), 0) << key << " on Yes did not end the program:\n" << LogSince(from);
+  }
 }
