@@ -84,6 +84,11 @@ class DurableBatch {
   // what must be on the disk before any of them takes its name (the ingest's
   // journal of names), once per batch instead of once per copy. Null: nothing.
   void SetBeforeLanding(std::function<void()> action) { m_beforeLanding = std::move(action); }
+  // Gives the next batch to land a written file that must be on the disk before
+  // any of its names (what the before-landing action wrote): its lander flushes and
+  // closes it first, so the copy goes on while the disk takes it; `told` hears on
+  // the owner's thread whether it was flushed. The batch owns the descriptor.
+  void FlushFirst(int fd, std::function<void(bool ok)> told);
 
   // The longest name the folder's file system takes, asked of it once per folder
   // for the batch's life (a batch is one job's copies) instead of once per copy.
@@ -121,8 +126,14 @@ class DurableBatch {
     std::function<void(bool)> done;
   };
   // What a commit works on: taken from the batch, landed, then told.
+  struct First {
+    int fd = -1;
+    std::function<void(bool)> told;
+    bool ok = false;
+  };
   struct Load {
     std::vector<Group> groups;
+    std::vector<First> first;
     std::vector<int> fds;
     std::set<std::string> folders;
     std::set<std::string> queued;
@@ -133,7 +144,8 @@ class DurableBatch {
   Load take();
   // Flushes and renames; touches nothing of the batch (runs on the helper thread).
   static void land(Load& load);
-  static bool flushFiles(std::vector<Group>& groups, std::vector<int>& fds, std::string& why);
+  static bool flushFiles(std::vector<Group>& groups, std::vector<First>& first, std::vector<int>& fds,
+                         std::string& why);
   // Runs the landed load's callbacks; false when one of its photos failed.
   bool tell(Load& load);
   // A sent batch and the thread it lands on.
@@ -152,6 +164,7 @@ class DurableBatch {
   Limits m_limits;
   std::vector<Group> m_groups;
   Group m_open;
+  std::vector<First> m_first;
   std::vector<int> m_fds;
   std::set<std::string> m_folders;
   std::set<std::string> m_queued;
@@ -162,4 +175,7 @@ class DurableBatch {
   std::deque<std::unique_ptr<Flight>> m_flights;  // the oldest first
   std::map<std::string, size_t> m_nameLimits;
   std::function<void()> m_beforeLanding;
+  // Starts the disk on each deferred file (see DeferSync), made at the first.
+  class WritebackStarter;
+  std::unique_ptr<WritebackStarter> m_writeback;
 };
