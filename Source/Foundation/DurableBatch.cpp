@@ -22,7 +22,7 @@ namespace {
 thread_local DurableBatch* tCurrent = nullptr;
 std::atomic<size_t> gLimitFiles{DurableBatch::Limits().files};
 std::atomic<uint64_t> gLimitBytes{DurableBatch::Limits().bytes};
-std::atomic<size_t> gInFlight{2};
+std::atomic<size_t> gInFlight{4};
 std::atomic<int> gFlush{static_cast<int>(DurableBatch::Flush::kLocalFileSystem)};
 constexpr size_t kFlushThreads = 4;
 constexpr size_t kWholeFileSystemFrom = 4;  // files of a batch

@@ -6,9 +6,10 @@
 // and on disk; a crash leaves at worst work files, which the next run removes.
 //
 // A batch may also be sent: it is flushed and named on a helper thread while the
-// owner writes the next ones, so the disk flushes while the copies go on. Two may
+// owner writes the next ones, so the disk flushes while the copies go on. Four may
 // be in flight, so that a slow flush does not stop the copy at the next send
-// (a batch's flush takes about as long as copying the next one, and varies).
+// (a batch's flush takes about as long as copying the next one, and varies; a
+// flush of the whole file system also waits for the batches sent after it).
 // Their names stay taken until they have landed, and their callbacks run on the
 // owner's thread, in the order they were sent.
 //
@@ -38,7 +39,7 @@ class DurableBatch {
   struct Limits {
     size_t files = 48;              // queued final renames (the first batches are smaller)
     uint64_t bytes = 256ull << 20;  // bytes of the queued files
-    size_t inFlight = 1;            // sent batches landing at once (DefaultLimits: two)
+    size_t inFlight = 1;            // sent batches landing at once (DefaultLimits: four)
   };
   // How a commit flushes the files: each file from a few threads, the whole file
   // system of each destination once, or (the default) the whole file system where
