@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchLibrary.h"
 #include "BenchTestdata.h"
 #include "BatchTools/DeleteMetadataDialog.h"
 #include "BatchTools/SetDPIDialog.h"
@@ -53,7 +54,7 @@ int RunProgram(const std::vector<std::string>& args) {
 
 template <class MakeWorker>
 void RunTool(benchmark::State& state, MakeWorker make) {
-  static bool started = KIVInit() == 0;
+  static bool started = benchlib::StartLibrary() == 0;
   if (!started || !fs::exists(kSource)) {
     state.SkipWithError("image library or test file missing");
     return;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchLibrary.h"
 #include "Cache/SKCache.h"
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
@@ -32,7 +33,7 @@ std::vector<std::string> SampleJPEGs() {
 }
 
 bool LibraryReady() {
-  static const bool ready = KIVInit() == 0;
+  static const bool ready = benchlib::StartLibrary() == 0;
   return ready;
 }
 

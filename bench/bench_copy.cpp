@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchLibrary.h"
 #include "BenchTestdata.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
@@ -42,7 +43,7 @@ struct Photos {
 const Photos& Sources() {
   static const Photos photos = [] {
     Photos p;
-    if (KIVInit() != 0) return p;
+    if (benchlib::StartLibrary() != 0) return p;
     std::vector<fs::path> camera;
     for (const auto& entry : fs::directory_iterator(benchdata::Testdata() / "jpeg/exif"))
       if (entry.path().extension() == ".jpg") camera.push_back(entry.path());

@@ -23,6 +23,7 @@
 #include "BenchTestdata.h"
 #include "../tools/sktool/FolderOpen.h"
 #include "BenchTempDir.h"
+#include "KIV/Formats/KIVFormatModules.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/Records/KIVImageInfo.h"
@@ -99,6 +100,8 @@ bool Started(benchmark::State& state) {
     return false;
   }
   FolderOpenLoadPreferences();
+  // As sktool's start: the format modules before the library.
+  KIVRegisterFormatModules();
   if (!FolderOpenStartLibraries()) {
     state.SkipWithError("no image library or disk cache");
     return false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchLibrary.h"
 #include "BenchTestdata.h"
 #include "Cache/CCachedImageServices.h"
 #include "Cache/SKCache.h"
@@ -48,7 +49,7 @@ struct Library {
   std::vector<uint32_t> cells;
   std::vector<std::string> files;
   Library() {
-    if (KIVInit() != 0) return;
+    if (benchlib::StartLibrary() != 0) return;
     SKCache::GetCache();
     CSKDocSetHost(&host);
     VariablesInstall();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchLibrary.h"
 #include "BenchTestdata.h"
 #include "KIV/KIV.h"
 #include "Search/SKMetadataAttributes.h"
@@ -79,7 +80,7 @@ size_t RunSearch() {
 }
 
 bool Ready(benchmark::State& state) {
-  static bool started = KIVInit() == 0;
+  static bool started = benchlib::StartLibrary() == 0;
   if (!started || Tree().empty()) {
     state.SkipWithError("image library or test files missing");
     return false;

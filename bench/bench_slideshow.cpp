@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchLibrary.h"
 #include "BenchTestdata.h"
 #include "BenchTempDir.h"
 #include "Cache/CCachedImage.h"
@@ -35,7 +36,7 @@ std::vector<std::string> SampleJPEGNames() {
 }
 
 bool LibraryReady() {
-  static const bool ready = KIVInit() == 0;
+  static const bool ready = benchlib::StartLibrary() == 0;
   return ready;
 }
 

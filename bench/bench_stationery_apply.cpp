@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchLibrary.h"
 #include "Browser/HeadlessSheet.h"
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
@@ -69,7 +70,7 @@ void BM_ApplyStationeryPad(benchmark::State& state) {
     return;
   }
   const size_t count = static_cast<size_t>(state.range(0));
-  KIVInit();
+  benchlib::StartLibrary();
   VariablesInstall();
   ProgramServices services = GetProgramServices();  // as the program's start-up hands them over
   services.preferencesSequence = &VariablesPreferencesSequence();

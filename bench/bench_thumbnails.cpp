@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchLibrary.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "Foundation/SKTextRendering.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
@@ -38,7 +39,7 @@ std::string CameraJPEG() {
 }
 
 bool LibraryReady() {
-  static const bool ready = KIVInit() == 0;
+  static const bool ready = benchlib::StartLibrary() == 0;
   return ready;
 }
 

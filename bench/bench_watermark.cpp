@@ -2,11 +2,12 @@
 // 6000 x 4000 photo, the work done once per photo of a watermarked job.
 #include <benchmark/benchmark.h>
 
+#include "BenchLibrary.h"
 #include "KIV/KIV.h"
 #include "Output/Watermarker.h"
 
 static void BM_WatermarkFitDefaultText6000x4000(benchmark::State& state) {
-  KIVInit();
+  benchlib::StartLibrary();
   Watermarker w;
   int32_t ix, iy, bw, bh;
   w.TextBox(6000, 4000, ix, iy, bw, bh);

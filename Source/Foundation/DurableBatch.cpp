@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -20,7 +22,7 @@ namespace {
 thread_local DurableBatch* tCurrent = nullptr;
 std::atomic<size_t> gLimitFiles{DurableBatch::Limits().files};
 std::atomic<uint64_t> gLimitBytes{DurableBatch::Limits().bytes};
-std::atomic<size_t> gInFlight{2};
+std::atomic<size_t> gInFlight{4};
 std::atomic<int> gFlush{static_cast<int>(DurableBatch::Flush::kLocalFileSystem)};
 constexpr size_t kFlushThreads = 4;
 constexpr size_t kWholeFileSystemFrom = 4;  // files of a batch
@@ -50,6 +52,51 @@ int DurableRenameNoReplace(const std::string& from, const std::string& to) {
   }
   return errno;
 }
+
+// Asking the disk to start on a file waits while its queue is full, as long as
+// copying the file took: on a thread of its own the copy goes on meanwhile. Only
+// a start: each file is still flushed by its commit before it takes its name.
+class DurableBatch::WritebackStarter {
+ public:
+  WritebackStarter() : m_thread([this] { run(); }) {}
+  ~WritebackStarter() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+  }
+  // Takes the descriptor and closes it once the writeback is started.
+  void Start(int fd) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_queue.push_back(fd);
+    }
+    m_wake.notify_one();
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+      if (m_queue.empty()) return;
+      const int fd = m_queue.front();
+      m_queue.pop_front();
+      lock.unlock();
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      ::close(fd);
+      lock.lock();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<int> m_queue;
+  bool m_stop = false;
+  std::thread m_thread;  // last: it starts once the rest is made
+};
 
 DurableBatch::DurableBatch(Limits limits) : m_limits(limits) {}
 
@@ -81,16 +128,32 @@ DurableBatch::Flush DurableBatch::FlushKind() { return static_cast<Flush>(gFlush
 void DurableBatch::SetFlushKind(Flush kind) { gFlush.store(static_cast<int>(kind)); }
 
 bool DurableBatch::DeferSync(int fd) {
-  // The disk starts on the file now, while the next ones are copied: the commit's
-  // flush then mostly waits for what is already written.
-  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (kept < 0) return false;
   m_fds.push_back(kept);
+  // The disk starts on the file now, while the next ones are copied: the commit's
+  // flush then mostly waits for what is already written.
+  const int started = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (started < 0) {
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return true;
+  }
+  try {
+    if (!m_writeback) m_writeback = std::make_unique<WritebackStarter>();
+    m_writeback->Start(started);
+  } catch (...) {
+    // No thread to be had: started here.
+    ::sync_file_range(started, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(started);
+  }
   return true;
 }
 
 void DurableBatch::DeferFolderSync(const std::string& folder) { m_folders.insert(folder); }
+
+void DurableBatch::FlushFirst(int fd, std::function<void(bool ok)> told) {
+  m_first.push_back({fd, std::move(told), false});
+}
 
 int DurableBatch::QueueRename(const std::string& from, const std::string& to, bool replace) {
   if (IsQueued(to) || (!replace && Exists(to))) return EEXIST;
@@ -145,7 +208,8 @@ bool DurableBatch::Full() const {
 }
 
 bool DurableBatch::Empty() const {
-  return m_groups.empty() && m_open.renames.empty() && m_open.actions.empty() && m_fds.empty() && m_folders.empty();
+  return m_groups.empty() && m_open.renames.empty() && m_open.actions.empty() && m_first.empty() && m_fds.empty() &&
+         m_folders.empty();
 }
 
 namespace {
@@ -179,6 +243,7 @@ bool IsLocalFileSystem(int fd) {
 struct FlushTarget {
   int fd;
   bool whole;
+  bool* firstOk = nullptr;  // a file that goes first: its own answer
 };
 
 // Whether each device of a commit is flushed whole, asked of its file system once.
@@ -214,7 +279,8 @@ bool DurableBatch::FlushesWholeFileSystem(const std::string& folder) {
 // Every file of the batch on disk: the kept open files and the queued work files.
 // A file system flushed whole is asked through one folder of its work files, so
 // they need not be opened one by one; elsewhere each inode is flushed once.
-bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<int>& fds, std::string& why) {
+bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<First>& first, std::vector<int>& fds,
+                              std::string& why) {
   size_t files = fds.size();
   for (const Group& group : groups) files += group.renames.size();
   // A small batch (the first ones, which the copy waits for) flushes its few files
@@ -275,12 +341,26 @@ bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<int>& fds,
   std::vector<FlushTarget> targets;
   for (auto& [device, fd] : devices) targets.push_back({fd, true});
   for (auto& [inode, fd] : inodes) targets.push_back({fd, false});
+  // What goes first on a file system flushed whole is flushed with it (its flush
+  // comes before any name); elsewhere on its own, its failure its own.
+  std::vector<First*> covered;
+  for (First& f : first) {
+    struct stat st {};
+    if (::fstat(f.fd, &st) == 0 && devices.count(st.st_dev))
+      covered.push_back(&f);
+    else
+      targets.push_back({f.fd, false, &f.ok});
+  }
   std::atomic<size_t> next{0};
   std::atomic<int> failure{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < targets.size();) {
       const int status = targets[i].whole ? ::syncfs(targets[i].fd) : ::fdatasync(targets[i].fd);
-      if (status != 0 && errno != EINVAL) failure.store(errno);
+      const bool ok = status == 0 || errno == EINVAL;
+      if (targets[i].firstOk)
+        *targets[i].firstOk = ok;
+      else if (!ok)
+        failure.store(errno);
     }
   };
   std::vector<std::thread> pool;
@@ -288,6 +368,11 @@ bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<int>& fds,
   for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
+  for (First* f : covered) f->ok = failure.load() == 0;
+  for (First& f : first) {
+    ::close(f.fd);
+    f.fd = -1;
+  }
   closeAll();
   if (failure.load() != 0) {
     why = std::string("the copies could not be flushed to the disk: ") + std::strerror(failure.load());
@@ -300,10 +385,12 @@ DurableBatch::Load DurableBatch::take() {
   if (!m_open.renames.empty() || !m_open.actions.empty()) EndGroup(nullptr);
   Load load;
   load.groups = std::move(m_groups);
+  load.first = std::move(m_first);
   load.fds = std::move(m_fds);
   load.folders = std::move(m_folders);
   load.queued = std::move(m_queued);
   m_groups.clear();
+  m_first.clear();
   m_fds.clear();
   m_folders.clear();
   m_queued.clear();
@@ -314,7 +401,14 @@ DurableBatch::Load DurableBatch::take() {
 }
 
 void DurableBatch::land(Load& load) {
-  const bool flushed = flushFiles(load.groups, load.fds, load.failure);
+  const bool flushed = flushFiles(load.groups, load.first, load.fds, load.failure);
+  // A batch that could not be flushed still writes what goes first.
+  for (First& first : load.first)
+    if (first.fd >= 0) {
+      first.ok = ::fdatasync(first.fd) == 0 || errno == EINVAL;
+      ::close(first.fd);
+      first.fd = -1;
+    }
   load.ok.assign(load.groups.size(), flushed);
   std::set<std::string>& folders = load.folders;
   for (size_t g = 0; g < load.groups.size(); ++g) {
@@ -347,6 +441,8 @@ void DurableBatch::land(Load& load) {
 
 bool DurableBatch::tell(Load& load) {
   if (m_failure.empty()) m_failure = load.failure;
+  for (First& first : load.first)
+    if (first.told) first.told(first.ok);
   bool all = true;
   for (size_t g = 0; g < load.groups.size(); ++g) {
     const bool good = load.ok[g] && load.foldersOk;

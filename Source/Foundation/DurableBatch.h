@@ -6,9 +6,10 @@
 // and on disk; a crash leaves at worst work files, which the next run removes.
 //
 // A batch may also be sent: it is flushed and named on a helper thread while the
-// owner writes the next ones, so the disk flushes while the copies go on. Two may
+// owner writes the next ones, so the disk flushes while the copies go on. Four may
 // be in flight, so that a slow flush does not stop the copy at the next send
-// (a batch's flush takes about as long as copying the next one, and varies).
+// (a batch's flush takes about as long as copying the next one, and varies; a
+// flush of the whole file system also waits for the batches sent after it).
 // Their names stay taken until they have landed, and their callbacks run on the
 // owner's thread, in the order they were sent.
 //
@@ -38,7 +39,7 @@ class DurableBatch {
   struct Limits {
     size_t files = 48;              // queued final renames (the first batches are smaller)
     uint64_t bytes = 256ull << 20;  // bytes of the queued files
-    size_t inFlight = 1;            // sent batches landing at once (DefaultLimits: two)
+    size_t inFlight = 1;            // sent batches landing at once (DefaultLimits: four)
   };
   // How a commit flushes the files: each file from a few threads, the whole file
   // system of each destination once, or (the default) the whole file system where
@@ -84,6 +85,11 @@ class DurableBatch {
   // what must be on the disk before any of them takes its name (the ingest's
   // journal of names), once per batch instead of once per copy. Null: nothing.
   void SetBeforeLanding(std::function<void()> action) { m_beforeLanding = std::move(action); }
+  // Gives the next batch to land a written file that must be on the disk before
+  // any of its names (what the before-landing action wrote): its lander flushes and
+  // closes it first, so the copy goes on while the disk takes it; `told` hears on
+  // the owner's thread whether it was flushed. The batch owns the descriptor.
+  void FlushFirst(int fd, std::function<void(bool ok)> told);
 
   // The longest name the folder's file system takes, asked of it once per folder
   // for the batch's life (a batch is one job's copies) instead of once per copy.
@@ -121,8 +127,14 @@ class DurableBatch {
     std::function<void(bool)> done;
   };
   // What a commit works on: taken from the batch, landed, then told.
+  struct First {
+    int fd = -1;
+    std::function<void(bool)> told;
+    bool ok = false;
+  };
   struct Load {
     std::vector<Group> groups;
+    std::vector<First> first;
     std::vector<int> fds;
     std::set<std::string> folders;
     std::set<std::string> queued;
@@ -133,7 +145,8 @@ class DurableBatch {
   Load take();
   // Flushes and renames; touches nothing of the batch (runs on the helper thread).
   static void land(Load& load);
-  static bool flushFiles(std::vector<Group>& groups, std::vector<int>& fds, std::string& why);
+  static bool flushFiles(std::vector<Group>& groups, std::vector<First>& first, std::vector<int>& fds,
+                         std::string& why);
   // Runs the landed load's callbacks; false when one of its photos failed.
   bool tell(Load& load);
   // A sent batch and the thread it lands on.
@@ -152,6 +165,7 @@ class DurableBatch {
   Limits m_limits;
   std::vector<Group> m_groups;
   Group m_open;
+  std::vector<First> m_first;
   std::vector<int> m_fds;
   std::set<std::string> m_folders;
   std::set<std::string> m_queued;
@@ -162,4 +176,7 @@ class DurableBatch {
   std::deque<std::unique_ptr<Flight>> m_flights;  // the oldest first
   std::map<std::string, size_t> m_nameLimits;
   std::function<void()> m_beforeLanding;
+  // Starts the disk on each deferred file (see DeferSync), made at the first.
+  class WritebackStarter;
+  std::unique_ptr<WritebackStarter> m_writeback;
 };

@@ -407,6 +407,14 @@ void IngestCopyThread::appendJournal(const std::string& source, const std::strin
       ok = n > 0;
       if (ok) done += static_cast<size_t>(n);
     }
+    if (ok && !fresh && m_batch) {
+      // The batch about to land flushes the names first, on its own thread: the
+      // flush waits for the copies the disk is taking, and the copy goes on meanwhile.
+      m_batch->FlushFirst(fd, [this, path](bool flushed) {
+        if (!flushed) journalNotSaved(path);
+      });
+      return;
+    }
     ok = ::fdatasync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
   }
@@ -415,9 +423,12 @@ void IngestCopyThread::appendJournal(const std::string& source, const std::strin
     ok = dir >= 0 && ::fsync(dir) == 0;
     if (dir >= 0) ::close(dir);
   }
-  if (!ok)
-    AddTaskError(id(), "Incremental Ingest: Error saving the names of the copies in " + path +
-                           ". A resumed ingest may copy these photos again under new names.");
+  if (!ok) journalNotSaved(path);
+}
+
+void IngestCopyThread::journalNotSaved(const std::string& path) {
+  AddTaskError(id(), "Incremental Ingest: Error saving the names of the copies in " + path +
+                         ". A resumed ingest may copy these photos again under new names.");
 }
 
 void IngestCopyThread::writePendingJournal() {

@@ -123,6 +123,7 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   void reserveSequence(RunData& run, uint32_t count);
   void appendJournal(const std::string& source, const std::string& lines, bool fresh);
   void writePendingJournal();
+  void journalNotSaved(const std::string& path);
   std::string scanRootFor(const std::string& source);
   // syncfs of every destination folder copied into; false (reported) when one failed.
   bool syncDestinations();

@@ -440,3 +440,70 @@ TEST(DurableBatch, TheWholeFileSystemIsFlushedWhereTheKindSaysSo) {
         << c.folder << " under kind " << static_cast<int>(c.kind);
   }
 }
+
+// A file handed over to go first (the ingest's journal of names) is flushed by
+// the batch's landing, on the lander's thread, and closed; whether it reached the
+// disk is told on the owner's thread. One that cannot be flushed is told so, and
+// the batch's copies, flushed themselves, still take their names. A batch holding
+// only such a file is not empty: its commit lands it.
+TEST(DurableBatch, AFileThatGoesFirstIsFlushedByTheLandingAndToldOnTheOwnersThread) {
+  const struct {
+    const char* name;
+    DurableBatch::Flush kind;
+    bool flushable;  // false: a descriptor no flush can take
+    bool sent;
+    bool told;
+  } cases[] = {
+      {"each file, committed", DurableBatch::Flush::kFiles, true, false, true},
+      {"each file, sent", DurableBatch::Flush::kFiles, true, true, true},
+      {"each file, not flushable", DurableBatch::Flush::kFiles, false, false, false},
+      {"whole file system, sent", DurableBatch::Flush::kFileSystem, true, true, true},
+      // The file system's one flush answers for every file on it.
+      {"whole file system, not flushable", DurableBatch::Flush::kFileSystem, false, false, true},
+      {"whole where local, sent", DurableBatch::Flush::kLocalFileSystem, true, true, true},
+  };
+  const std::thread::id owner = std::this_thread::get_id();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlushKindScope scope(c.kind);
+    Folder f;
+    f.put("journal", "copy\tA.JPG\n");
+    f.put(".tmp_1.JPG", "1");
+    f.put(".tmp_2.JPG", "2");
+    DurableBatch batch(DurableBatch::Limits{1, 1ull << 40});  // no small first batches
+    std::vector<std::pair<bool, bool>> told;                  // (flushed, on the owner's thread)
+    auto handOver = [&] {
+      const int fd = ::open(f.at("journal").c_str(), (c.flushable ? O_RDONLY : O_PATH) | O_CLOEXEC);
+      EXPECT_GE(fd, 0);
+      struct stat before {};
+      EXPECT_EQ(::fstat(fd, &before), 0);
+      batch.FlushFirst(fd, [&told, owner](bool ok) { told.emplace_back(ok, std::this_thread::get_id() == owner); });
+      EXPECT_FALSE(batch.Empty());
+      return std::make_pair(fd, before.st_ino);
+    };
+    auto closed = [](std::pair<int, ino_t> handed) {
+      struct stat now {};
+      return ::fstat(handed.first, &now) != 0 || now.st_ino != handed.second;
+    };
+    // Handed over by the action that runs as the batch begins to land, as the ingest does.
+    std::pair<int, ino_t> handed{-1, 0};
+    batch.SetBeforeLanding([&] { handed = handOver(); });
+    ASSERT_EQ(batch.QueueRename(f.at(".tmp_1.JPG"), f.at("A.JPG"), false), 0);
+    bool named = false;
+    batch.EndGroup([&](bool ok) { named = ok; });
+    EXPECT_TRUE(c.sent ? batch.Send() : batch.Commit()) << batch.LastFailure();
+    EXPECT_TRUE(batch.Commit()) << batch.LastFailure();
+    EXPECT_TRUE(named);
+    EXPECT_EQ(sktest::ReadFile(f.at("A.JPG")), "1");
+    EXPECT_EQ(told, (std::vector<std::pair<bool, bool>>{{c.told, true}}));
+    EXPECT_TRUE(closed(handed));
+    // Alone in the batch, without a copy beside it: no file system is flushed whole.
+    batch.SetBeforeLanding(nullptr);
+    told.clear();
+    handed = handOver();
+    EXPECT_TRUE(batch.Commit()) << batch.LastFailure();
+    EXPECT_EQ(told, (std::vector<std::pair<bool, bool>>{{c.flushable, true}}));
+    EXPECT_TRUE(closed(handed));
+    EXPECT_TRUE(batch.Empty());
+  }
+}
