@@ -401,7 +401,7 @@ TEST_F(BurnLayoutTest, ThirtyPhotosBurnedIntoAnImageReadBackByThreeReaders) {
   const std::string iso = images + "/Shoot 001.iso";
   ASSERT_TRUE(fs::exists(iso));
   const std::string out = images + "/out";
-  ASSERT_EQ(sktest::Run({"osirrox", "-indev", iso, "-extract", "/", out}).exitCode, 0);
+  ASSERT_EQ(sktest::Run({"osirrox", "-indev", "stdio:" + iso, "-extract", "/", out}).exitCode, 0);
   const sktest::RunResult diff = sktest::Run({"diff", "-r", out, expected});
   EXPECT_EQ(diff.exitCode, 0) << diff.out;
   const std::string joliet = sktest::Run({"isoinfo", "-J", "-l", "-i", iso}).out;
@@ -410,7 +410,7 @@ TEST_F(BurnLayoutTest, ThirtyPhotosBurnedIntoAnImageReadBackByThreeReaders) {
   const std::string listing = sktest::Run({"7z", "l", iso}).out;
   EXPECT_NE(listing.find("100CANON/IMG_0000.JPG"), std::string::npos) << listing;
   EXPECT_NE(listing.find("30 files, 2 folders"), std::string::npos) << listing;
-  EXPECT_NE(sktest::Run({"xorriso", "-indev", iso, "-pvd_info"}).out.find("Volume Id    : Shoot 001"),
+  EXPECT_NE(sktest::Run({"xorriso", "-indev", "stdio:" + iso, "-pvd_info"}).out.find("Volume Id    : Shoot 001"),
             std::string::npos);
 }
 
