@@ -15,6 +15,7 @@ const SettingsTable& AutocompleteSettingsTable();
 const SettingsTable& BurnSettingsTable();
 const SettingsTable& CachingSettingsTable();
 const SettingsTable& ColorManagementSettingsTable();
+const SettingsTable& ContactSheetSettingsTable();
 const SettingsTable& CopySettingsTable();
 const SettingsTable& FavoritesNavigatorSettingsTable();
 const SettingsTable& FileHandlingSettingsTable();

@@ -15,6 +15,7 @@
 
 #include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesNumbers.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Settings/SettingsGroupsTable.h"
@@ -32,6 +33,7 @@ struct Table {
 };
 
 const Table kTables[] = {
+    {"ContactSheet", &ContactSheetSettingsTable},
     {"FileHandling", &FileHandlingSettingsTable},
     {"RawPreview", &RawPreviewSettingsTable},
     {"Launching", &LaunchingSettingsTable},
@@ -62,10 +64,12 @@ std::string Text(const SettingDefault& v) {
       std::snprintf(hex, sizeof hex, "0x%08x", c);
       return hex;
     }
+    // Every digit a double holds: the home location's defaults are single-precision
+    // values.
     std::string operator()(double d) const {
-      std::ostringstream out;
-      out << d;
-      return out.str();
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", d);
+      return text;
     }
     std::string operator()(const char* s) const { return s; }
     std::string operator()(std::nullptr_t) const { return ""; }  // the empty list
@@ -142,6 +146,14 @@ SettingDefault Other(const SettingRowInfo& row, int variant) {
     }
   }
   return false;
+}
+
+// The value as a settings document keeps it: a double with the document's digits.
+SettingDefault AsDocumentKeeps(const SettingRowInfo& row, const SettingDefault& v) {
+  if (row.kind != SettingKind::Double) return v;
+  double kept = 0;
+  EXPECT_TRUE(PreferencesNumbers::ParseDouble(PreferencesNumbers::FormatDouble(std::get<double>(v)), kept));
+  return kept;
 }
 
 void Write(CPreferences* p, const SettingRowInfo& row, const SettingDefault& v) {
@@ -269,7 +281,7 @@ TEST(SettingsTablesList, EveryTableIsWalkedOnceAndNoKeyIsInTwo) {
 }
 
 // The rows whose load fell back on the group's value rather than a default before
-// they were tables: the navigator's colours, the next update check's date (set
+// they were tables: the extended sort (the older sort's), the navigator's colours, the next update check's date (set
 // before the load), whether the system opens photos and movies (following the
 // chosen editors) and a list, which a load leaves as it is when missing.
 TEST(SettingsTablesList, TheKeptRowsAreThoseThatKeptTheirValueBefore) {
@@ -280,7 +292,7 @@ TEST(SettingsTablesList, TheKeptRowsAreThoseThatKeptTheirValueBefore) {
     for (const SettingRowInfo& row : Rows(*tables[t]))
       if (row.flags & kSettingKeptWhenMissing) kept.push_back(row.key);
   EXPECT_EQ(kept, (std::vector<std::string>{
-                      "UseOSToLaunchPhotos", "UseOSToLaunchMovies", "FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
+                      "ContactSheetSortExtended", "UseOSToLaunchPhotos", "UseOSToLaunchMovies", "FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
                       "FavoritesNavigatorEditTextColor", "FavoritesNavigatorEditSelectionColor", "UpdateCheckMonth",
                       "UpdateCheckDay", "UpdateCheckYear", "QWCustomRecentLookups"}));
 }
@@ -387,9 +399,10 @@ TEST_P(SettingsTables, ExportAndImportCarryTheArchivedRowsOnly) {
   for (const SettingRowInfo& row : rows) {
     SCOPED_TRACE(row.key);
     const bool archived = (row.flags & kSettingArchived) && !(row.flags & kSettingReadOnly);
-    EXPECT_EQ(Read(reread.get(), row), archived ? Text(Other(row, 0)) : "(missing)");
+    const std::string exported = Text(AsDocumentKeeps(row, Other(row, 0)));
+    EXPECT_EQ(Read(reread.get(), row), archived ? exported : "(missing)");
     if (row.flags & kSettingReadOnly) continue;
-    EXPECT_EQ(Read(after.get(), row), archived ? Text(Other(row, 0)) : Text(row.defaultValue));
+    EXPECT_EQ(Read(after.get(), row), archived ? exported : Text(row.defaultValue));
   }
 }
 
@@ -419,7 +432,7 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
   const struct {
     int32_t kind;
     const char* fixtureGroup;
-  } kArchived[] = {{3, "FileHandling"}, {4, "RawPreview"}, {5, "Launching"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
+  } kArchived[] = {{2, "ContactSheet"}, {3, "FileHandling"}, {4, "RawPreview"}, {5, "Launching"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
                    {21, "Find"}, {22, "Find"}, {29, "Rename"},
                    {31, "SaveAs"}};
   for (const auto& group : kArchived) {
