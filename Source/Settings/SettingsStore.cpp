@@ -54,6 +54,7 @@ const SettingsTable* const* GetSettingsTables(size_t* count) {
       &FileHandlingSettingsTable(),
       &RawPreviewSettingsTable(),
       &LaunchingSettingsTable(),
+      &IPTCXMPSettingsTable(),
       &PreviewSettingsTable(),
       &CachingSettingsTable(),
       &ColorManagementSettingsTable(),

@@ -49,7 +49,6 @@ class SettingsStore {
   FileHandlingSettings fileHandling;
   LaunchingSettings launching;
   RawPreviewSettings rawPreview;
-  MetadataIOSettings metadataIO;
   IPTCXMPGroupSettings iptcXmp;
   PreviewSettings preview;
   CachingSettings caching;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -37,6 +38,7 @@ const Table kTables[] = {
     {"FileHandling", &FileHandlingSettingsTable},
     {"RawPreview", &RawPreviewSettingsTable},
     {"Launching", &LaunchingSettingsTable},
+    {"IPTCXMP", &IPTCXMPSettingsTable},
     {"Preview", &PreviewSettingsTable},
     {"Caching", &CachingSettingsTable},
     {"ColorManagement", &ColorManagementSettingsTable},
@@ -121,10 +123,27 @@ int Salt(const char* key) {
   return salts.emplace(key, static_cast<int>(salts.size())).first->second;
 }
 
+// The rows a load brings into range (a read order is a permutation of 1-3, the
+// separator a signed character, the date style 0-3, two switches 0 or 1) take
+// values in it, one for each variant.
+const std::map<std::string, std::array<int32_t, 2>>& InRange() {
+  static const std::map<std::string, std::array<int32_t, 2>> values = {
+      {"IPTCXMP_RawReadOrder1", {1, 2}},
+      {"IPTCXMP_RawReadOrder2", {3, 1}},
+      {"IPTCXMP_RawReadOrder3", {2, 3}},
+      {"IPTCFieldSeparator", {59, -56}},
+      {"IPTCInfoDateFormat", {2, 3}},
+      {"ReadFirstIPTCRecordIfMultiple", {1, 1}},
+      {"IPTCAddStructuredKeywordsToXMPHierarchicalFieldOnly", {1, 1}},
+  };
+  return values;
+}
+
 // A value of the row's kind that is not its default, and none other row's (but for
-// switches); `variant` picks another one.
+// switches and the rows kept in range); `variant` picks another one.
 SettingDefault Other(const SettingRowInfo& row, int variant) {
   const int salt = Salt(row.key);
+  if (const auto in = InRange().find(row.key); in != InRange().end()) return in->second[variant ? 1 : 0];
   switch (row.kind) {
     case SettingKind::Bool:
       return !std::get<bool>(row.defaultValue);
@@ -432,7 +451,7 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
   const struct {
     int32_t kind;
     const char* fixtureGroup;
-  } kArchived[] = {{2, "ContactSheet"}, {3, "FileHandling"}, {4, "RawPreview"}, {5, "Launching"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
+  } kArchived[] = {{2, "ContactSheet"}, {3, "FileHandling"}, {4, "RawPreview"}, {5, "Launching"}, {6, "IPTCXMP"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
                    {21, "Find"}, {22, "Find"}, {29, "Rename"},
                    {31, "SaveAs"}};
   for (const auto& group : kArchived) {
