@@ -43,7 +43,7 @@ constexpr auto kSortSecondary = &SortField<N, &CustomSort::secondary>;
 template <size_t N>
 constexpr auto kSortReversed = &SortField<N, &CustomSort::secondaryReversed>;
 template <size_t N>
-constexpr auto kLabel = &SettingElement<ContactSheet, &ContactSheet::thumbnailLabels, N>;
+constexpr auto kThumbLabel = &SettingElement<ContactSheet, &ContactSheet::thumbnailLabels, N>;
 
 // The extended sort, when not stored, is the older sort's: the load sets it first
 // and the row keeps it.
@@ -134,9 +134,9 @@ constexpr SettingRow<ContactSheet> kContactSheetRows[] = {
     {"ContactSheetShiftExtendsSelection", SettingKind::Bool, true, &ContactSheet::shiftExtendsSelection,
      kSettingArchived},
     {"NumberOfThumbnailLabels", SettingKind::Int, int32_t{0}, &ContactSheet::numberOfThumbnailLabels, kSettingArchived},
-    {"ThumbnailLabelOne", SettingKind::String, "", kLabel<0>, kSettingArchived},
-    {"ThumbnailLabelTwo", SettingKind::String, "", kLabel<1>, kSettingArchived},
-    {"ThumbnailLabelThree", SettingKind::String, "", kLabel<2>, kSettingArchived},
+    {"ThumbnailLabelOne", SettingKind::String, "", kThumbLabel<0>, kSettingArchived},
+    {"ThumbnailLabelTwo", SettingKind::String, "", kThumbLabel<1>, kSettingArchived},
+    {"ThumbnailLabelThree", SettingKind::String, "", kThumbLabel<2>, kSettingArchived},
     {"ContactSheetExtendType", SettingKind::Int, int32_t{1}, &ContactSheet::extendType, kSettingArchived},
     {"AutoRescanContactSheet", SettingKind::Bool, false, &ContactSheet::autoRescan, kSettingArchived},
     {"GPSHomeLatitude", SettingKind::Double, kGPSHomeLatitudeDefault, &ContactSheet::gpsHomeLatitude,

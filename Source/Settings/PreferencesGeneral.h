@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CPreferences;
+
+inline constexpr int kColorClassCount = 8;
 
 struct GeneralSettings {
   // 1 open panel, 2 ingest the mounted cards, 3 new empty contact sheet, 4 the last
@@ -20,6 +23,16 @@ struct GeneralSettings {
   // "CatalogMode": the archive features are present (their settings among the
   // exportable ones). Set up outside the program like MilitaryMode: read, never written.
   bool catalogMode = false;
+  // The colour classes 1-8 and how variables show geographic values, as stored. The
+  // colour classes and the variables keep their own copies, which a load sets and
+  // a save reads back.
+  uint32_t colorClassColors[kColorClassCount];
+  std::string colorClassLabels[kColorClassCount];
+  int32_t latitudeLongitudeFormat = 1;
+  int32_t distanceUnits = 1;
+
+  // The built-in colours and labels.
+  GeneralSettings();
 };
 GeneralSettings& GetGeneralSettings();
 

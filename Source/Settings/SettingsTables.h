@@ -20,6 +20,7 @@ const SettingsTable& CopySettingsTable();
 const SettingsTable& FavoritesNavigatorSettingsTable();
 const SettingsTable& FileHandlingSettingsTable();
 const SettingsTable& FindSettingsTable();
+const SettingsTable& GeneralSettingsTable();
 const SettingsTable& IPTCXMPSettingsTable();
 const SettingsTable& LaunchingSettingsTable();
 const SettingsTable& PreviewSettingsTable();

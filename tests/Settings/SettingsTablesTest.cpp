@@ -34,6 +34,7 @@ struct Table {
 };
 
 const Table kTables[] = {
+    {"General", &GeneralSettingsTable},
     {"ContactSheet", &ContactSheetSettingsTable},
     {"FileHandling", &FileHandlingSettingsTable},
     {"RawPreview", &RawPreviewSettingsTable},
@@ -445,13 +446,25 @@ TEST_P(SettingsTables, TheTransferCopiesTheTransferredRowsOnly) {
   }
 }
 
+// The keys set up outside the program, which nothing writes.
+const std::set<std::string>& KeysSetUpOutside() {
+  static const std::set<std::string> keys = [] {
+    std::set<std::string> found;
+    for (const Table& t : kTables)
+      for (const SettingRowInfo& row : Rows(t.table()))
+        if (row.flags & kSettingReadOnly) found.insert(row.key);
+    return found;
+  }();
+  return keys;
+}
+
 // What a settings archive holds of a group is what its export wrote before it was a
-// table: every key of the group, in the group's order.
+// table: every key of the group but those set up outside, in the group's order.
 TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
   const struct {
     int32_t kind;
     const char* fixtureGroup;
-  } kArchived[] = {{2, "ContactSheet"}, {3, "FileHandling"}, {4, "RawPreview"}, {5, "Launching"}, {6, "IPTCXMP"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
+  } kArchived[] = {{1, "General"}, {2, "ContactSheet"}, {3, "FileHandling"}, {4, "RawPreview"}, {5, "Launching"}, {6, "IPTCXMP"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
                    {21, "Find"}, {22, "Find"}, {29, "Rename"},
                    {31, "SaveAs"}};
   for (const auto& group : kArchived) {
@@ -465,7 +478,8 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
     std::vector<std::string> written;
     ASSERT_TRUE(archive->FindKeysEndingWith("", written));
     std::vector<std::string> before;
-    for (const FixtureRow& row : FixtureRows(group.fixtureGroup)) before.push_back(row.key);
+    for (const FixtureRow& row : FixtureRows(group.fixtureGroup))
+      if (!KeysSetUpOutside().count(row.key)) before.push_back(row.key);
     EXPECT_EQ(written, before);
   }
 }
