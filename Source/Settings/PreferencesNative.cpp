@@ -288,9 +288,8 @@ void CPreferences::PostPreferencesChanged() {
 
 // ---- Native groups ----
 
-void LoadNativeGeneralPreferences() {
-  if (Terminated()) return;
-  CPreferences* prefs = CPreferences::GetPreferences();
+void LoadNativeGeneralPreferences(CPreferences* prefs) {
+  if (Terminated() || !prefs) return;
   SKLibUtils::SetDiskCachePath(prefs->GetStringValue("CachePath", GetDiskCacheFolder()));
   NativeGeneralSettings& s = GetNativeGeneralSettings();
   s.cachePathWarned = prefs->GetBool("CachePathWarned", false);
@@ -300,9 +299,8 @@ void LoadNativeGeneralPreferences() {
   s.builtinUploadTemplatesPath = PathUtils::AppendPathComponent(resources, "builtin_templates/upload");
 }
 
-void SaveNativeGeneralPreferences() {
-  if (Terminated()) return;
-  CPreferences* prefs = CPreferences::GetPreferences();
+void SaveNativeGeneralPreferences(CPreferences* prefs) {
+  if (Terminated() || !prefs) return;
   const NativeGeneralSettings& s = GetNativeGeneralSettings();
   prefs->SetBool("CachePathWarned", s.cachePathWarned);
   prefs->SetStringValue("CachePath", SKLibUtils::GetDiskCachePath());

@@ -52,9 +52,10 @@ struct FavoritesNavigatorSettings {
 };
 FavoritesNavigatorSettings& GetFavoritesNavigatorSettings();
 
-// `CachePath` (the disk-cache folder) and its companions, over the global instance.
-void LoadNativeGeneralPreferences();
-void SaveNativeGeneralPreferences();
+// `CachePath` (the disk-cache folder) and its companions; both do nothing while the
+// application terminates or without preferences.
+void LoadNativeGeneralPreferences(CPreferences* preferences);
+void SaveNativeGeneralPreferences(CPreferences* preferences);
 void LoadFavoritesNavigatorPreferences(CPreferences* preferences);
 void SaveFavoritesNavigatorPreferences(CPreferences* preferences);
 
