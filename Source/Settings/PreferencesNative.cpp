@@ -121,6 +121,21 @@ void MendRawPreview(RawPreview& s) {
 constexpr SettingsTable kRawPreviewTable =
     MakeSettingsTable<RawPreview, &SettingsStore::rawPreview, kRawPreviewRows, &MendRawPreview>("raw previews");
 
+using NativeGeneral = NativeGeneralSettings;
+
+// Kept with the preferences, in no archive, in the order they are stored. The
+// folder, when not stored, is the default cache folder: the load sets it first and
+// the row keeps it.
+constexpr SettingRow<NativeGeneral> kNativeGeneralRows[] = {
+    {"CachePathWarned", SettingKind::Bool, false, &NativeGeneral::cachePathWarned, 0},
+    {"CachePath", SettingKind::String, "", &NativeGeneral::cachePath, kSettingKeptWhenMissing},
+    {"QuickSearchOnlyContactSheetPaths", SettingKind::Bool, true, &NativeGeneral::quickSearchOnlyContactSheetPaths,
+     0},
+};
+
+constexpr SettingsTable kNativeGeneralTable =
+    MakeSettingsTable<NativeGeneral, &SettingsStore::nativeGeneral, kNativeGeneralRows>("disk cache");
+
 using FavoritesNavigator = FavoritesNavigatorSettings;
 constexpr uint8_t kKept = kSettingKeptWhenMissing;
 
@@ -156,6 +171,7 @@ constexpr SettingsTable kFavoritesNavigatorTable =
 
 const SettingsTable& FavoritesNavigatorSettingsTable() { return kFavoritesNavigatorTable; }
 
+const SettingsTable& NativeGeneralSettingsTable() { return kNativeGeneralTable; }
 const SettingsTable& RawPreviewSettingsTable() { return kRawPreviewTable; }
 
 template <class T>
@@ -290,10 +306,10 @@ void CPreferences::PostPreferencesChanged() {
 
 void LoadNativeGeneralPreferences(CPreferences* prefs) {
   if (Terminated() || !prefs) return;
-  SKLibUtils::SetDiskCachePath(prefs->GetStringValue("CachePath", GetDiskCacheFolder()));
   NativeGeneralSettings& s = GetNativeGeneralSettings();
-  s.cachePathWarned = prefs->GetBool("CachePathWarned", false);
-  s.quickSearchOnlyContactSheetPaths = prefs->GetBool("QuickSearchOnlyContactSheetPaths", true);
+  s.cachePath = GetDiskCacheFolder();
+  LoadSettingsTable(kNativeGeneralTable, prefs);
+  SKLibUtils::SetDiskCachePath(s.cachePath);
   const std::string resources = GetResourcesFolder();
   s.builtinExportTemplatesPath = PathUtils::AppendPathComponent(resources, "builtin_templates/export");
   s.builtinUploadTemplatesPath = PathUtils::AppendPathComponent(resources, "builtin_templates/upload");
@@ -301,10 +317,8 @@ void LoadNativeGeneralPreferences(CPreferences* prefs) {
 
 void SaveNativeGeneralPreferences(CPreferences* prefs) {
   if (Terminated() || !prefs) return;
-  const NativeGeneralSettings& s = GetNativeGeneralSettings();
-  prefs->SetBool("CachePathWarned", s.cachePathWarned);
-  prefs->SetStringValue("CachePath", SKLibUtils::GetDiskCachePath());
-  prefs->SetBool("QuickSearchOnlyContactSheetPaths", s.quickSearchOnlyContactSheetPaths);
+  GetNativeGeneralSettings().cachePath = SKLibUtils::GetDiskCachePath();
+  SaveSettingsTable(kNativeGeneralTable, prefs);
   // The user defaults are read-only: nothing to synchronise.
 }
 

@@ -19,6 +19,9 @@ inline constexpr char kNativePreferencesFileName[] = "com.vantrell.Skarda.defaul
 inline constexpr char kNativePreferencesGroup[] = "Skarda";
 
 struct NativeGeneralSettings {
+  // The disk-cache folder as stored; the cache keeps its own copy, which a load sets
+  // and a save reads back.
+  std::string cachePath;
   bool cachePathWarned = false;
   bool quickSearchOnlyContactSheetPaths = true;
   // Set at every load from the program's resources.

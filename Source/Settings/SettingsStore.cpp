@@ -50,6 +50,7 @@ void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*
 
 const SettingsTable* const* GetSettingsTables(size_t* count) {
   static const SettingsTable* const tables[] = {
+      &NativeGeneralSettingsTable(),
       &GeneralSettingsTable(),
       &ContactSheetSettingsTable(),
       &FileHandlingSettingsTable(),

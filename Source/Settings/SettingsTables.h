@@ -23,6 +23,7 @@ const SettingsTable& FindSettingsTable();
 const SettingsTable& GeneralSettingsTable();
 const SettingsTable& IPTCXMPSettingsTable();
 const SettingsTable& LaunchingSettingsTable();
+const SettingsTable& NativeGeneralSettingsTable();
 const SettingsTable& PreviewSettingsTable();
 const SettingsTable& ProxySettingsTable();
 const SettingsTable& RawPreviewSettingsTable();

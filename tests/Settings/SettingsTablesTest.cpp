@@ -16,6 +16,8 @@
 
 #include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
+#include "Foundation/AppFolders.h"
+#include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesNumbers.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
@@ -34,6 +36,7 @@ struct Table {
 };
 
 const Table kTables[] = {
+    {"DiskCache", &NativeGeneralSettingsTable},
     {"General", &GeneralSettingsTable},
     {"ContactSheet", &ContactSheetSettingsTable},
     {"FileHandling", &FileHandlingSettingsTable},
@@ -301,7 +304,8 @@ TEST(SettingsTablesList, EveryTableIsWalkedOnceAndNoKeyIsInTwo) {
 }
 
 // The rows whose load fell back on the group's value rather than a default before
-// they were tables: the extended sort (the older sort's), the navigator's colours, the next update check's date (set
+// they were tables: the disk-cache folder (the default folder, set before the load),
+// the extended sort (the older sort's), the navigator's colours, the next update check's date (set
 // before the load), whether the system opens photos and movies (following the
 // chosen editors) and a list, which a load leaves as it is when missing.
 TEST(SettingsTablesList, TheKeptRowsAreThoseThatKeptTheirValueBefore) {
@@ -312,7 +316,7 @@ TEST(SettingsTablesList, TheKeptRowsAreThoseThatKeptTheirValueBefore) {
     for (const SettingRowInfo& row : Rows(*tables[t]))
       if (row.flags & kSettingKeptWhenMissing) kept.push_back(row.key);
   EXPECT_EQ(kept, (std::vector<std::string>{
-                      "ContactSheetSortExtended", "UseOSToLaunchPhotos", "UseOSToLaunchMovies", "FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
+                      "CachePath", "ContactSheetSortExtended", "UseOSToLaunchPhotos", "UseOSToLaunchMovies", "FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
                       "FavoritesNavigatorEditTextColor", "FavoritesNavigatorEditSelectionColor", "UpdateCheckMonth",
                       "UpdateCheckDay", "UpdateCheckYear", "QWCustomRecentLookups"}));
 }
@@ -532,6 +536,27 @@ TEST(SettingsTablesStored, TheRenameTemplateAloneIsWrittenAndTakenWhenThere) {
   ASSERT_TRUE(other->SetString("RenameString", ""));
   LoadRenameStringKeeping(other.get());
   EXPECT_EQ(GetRenameString(), "") << "an empty stored template is a template";
+}
+
+// The cache keeps its own folder: a load hands it the stored one, or the default
+// folder when none is stored (not the one loaded last), and a save writes the one
+// the cache uses.
+TEST(SettingsTablesStored, TheDiskCacheFolderIsTheStoredOneOrTheDefaultAndASaveWritesTheCaches) {
+  SettingsStore store;
+  CurrentFor use(store);
+  const std::string before = SKLibUtils::GetDiskCachePath();
+  PrefsPtr stored = sktest::StorePrefs();
+  ASSERT_TRUE(stored->SetString("CachePath", "/tmp/stored cache"));
+  LoadNativeGeneralPreferences(stored.get());
+  EXPECT_EQ(SKLibUtils::GetDiskCachePath(), "/tmp/stored cache");
+  PrefsPtr empty = sktest::StorePrefs();
+  LoadNativeGeneralPreferences(empty.get());
+  EXPECT_EQ(SKLibUtils::GetDiskCachePath(), GetDiskCacheFolder());
+  SKLibUtils::SetDiskCachePath("/tmp/chosen cache");
+  PrefsPtr saved = sktest::StorePrefs();
+  SaveNativeGeneralPreferences(saved.get());
+  EXPECT_EQ(saved->GetString("CachePath", "(missing)"), "/tmp/chosen cache");
+  SKLibUtils::SetDiskCachePath(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTable, SettingsTables, testing::ValuesIn(kTables),
