@@ -191,3 +191,8 @@ T StoredContactSheetSetting(CPreferences* p, T ContactSheetSettings::*member) {
 template bool StoredContactSheetSetting(CPreferences*, bool ContactSheetSettings::*);
 template int32_t StoredContactSheetSetting(CPreferences*, int32_t ContactSheetSettings::*);
 template uint32_t StoredContactSheetSetting(CPreferences*, uint32_t ContactSheetSettings::*);
+template <class T>
+void StoreContactSheetSetting(CPreferences* p, T ContactSheetSettings::*member, const T& value) {
+  SettingsRows::StoreValue(kContactSheetRows, member, value, p);
+}
+template void StoreContactSheetSetting(CPreferences*, int32_t ContactSheetSettings::*, const int32_t&);

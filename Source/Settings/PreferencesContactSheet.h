@@ -72,6 +72,9 @@ ContactSheetSettings& GetContactSheetSettings();
 // for readers of the stored form rather than of the loaded group.
 template <class T>
 T StoredContactSheetSetting(CPreferences* preferences, T ContactSheetSettings::*member);
+// Writes `value` as that member's key (nothing without preferences).
+template <class T>
+void StoreContactSheetSetting(CPreferences* preferences, T ContactSheetSettings::*member, const T& value);
 
 // The built-in custom sort n (0-9); an index outside gives an empty sort.
 CustomSort GetDefaultCustomSort(int index);

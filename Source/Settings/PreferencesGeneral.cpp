@@ -102,3 +102,9 @@ void SaveGeneralPreferences(CPreferences* p) {
   s.distanceUnits = GetDistanceUnits();
   SaveSettingsTable(kGeneralTable, p);
 }
+
+template <class T>
+T StoredGeneralSetting(CPreferences* p, T GeneralSettings::*member) {
+  return SettingsRows::StoredValue(kGeneralRows, member, p);
+}
+template bool StoredGeneralSetting(CPreferences*, bool GeneralSettings::*);

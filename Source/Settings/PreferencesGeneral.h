@@ -35,6 +35,10 @@ struct GeneralSettings {
   GeneralSettings();
 };
 GeneralSettings& GetGeneralSettings();
+// What `preferences` stores for one member of the group, its default when missing
+// or without preferences.
+template <class T>
+T StoredGeneralSetting(CPreferences* preferences, T GeneralSettings::*member);
 
 // The built-in colour of a colour class 1..8 (0 outside).
 uint32_t GetDefaultColorClassColor(int colorClass);

@@ -346,3 +346,9 @@ void ImportExportNativePreferences(CPreferences* from, CPreferences* to) {
   for (int i = 0; i < static_cast<int>(NativePreferencesTransfer::Count); ++i)
     if (NativePreferencesTransferFn fn = Transfers()[i]) fn(from, to);
 }
+
+template <class T>
+void StoreNativeGeneralSetting(CPreferences* p, T NativeGeneralSettings::*member, const T& value) {
+  SettingsRows::StoreValue(kNativeGeneralRows, member, value, p);
+}
+template void StoreNativeGeneralSetting(CPreferences*, bool NativeGeneralSettings::*, const bool&);

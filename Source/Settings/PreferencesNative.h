@@ -29,6 +29,9 @@ struct NativeGeneralSettings {
   std::string builtinUploadTemplatesPath;
 };
 NativeGeneralSettings& GetNativeGeneralSettings();
+// Writes `value` as one member's key (nothing without preferences).
+template <class T>
+void StoreNativeGeneralSetting(CPreferences* preferences, T NativeGeneralSettings::*member, const T& value);
 
 struct RawPreviewSettings {
   bool previewRawRenderingEnabled = true;

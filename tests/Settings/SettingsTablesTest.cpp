@@ -17,7 +17,11 @@
 #include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Foundation/AppFolders.h"
+#include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesContactSheet.h"
 #include "Settings/PreferencesNative.h"
+#include "Settings/PreferencesPreview.h"
 #include "Settings/PreferencesNumbers.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
@@ -536,6 +540,59 @@ TEST(SettingsTablesStored, TheRenameTemplateAloneIsWrittenAndTakenWhenThere) {
   ASSERT_TRUE(other->SetString("RenameString", ""));
   LoadRenameStringKeeping(other.get());
   EXPECT_EQ(GetRenameString(), "") << "an empty stored template is a template";
+}
+
+// The windows that keep a key themselves write it through its row and read it back:
+// the key alone is written, a missing key reads as the row's default, and without
+// preferences nothing is written and the default is read.
+TEST(SettingsTablesStored, EachWindowsWriteIsItsRowsKeyAloneAndReadsBack) {
+  SettingsStore store;
+  CurrentFor use(store);
+  using Sheet = ContactSheetSettings;
+  using Colour = ColorManagementSettings;
+  const struct {
+    const char* key;
+    void (*write)(CPreferences*);
+    int32_t (*read)(CPreferences*);
+    int32_t missing, written;
+  } kCases[] = {
+      {"PreviewMode", [](CPreferences* p) { StorePreviewSetting(p, &PreviewSettings::previewMode, int32_t{2}); },
+       [](CPreferences* p) { return StoredPreviewSetting(p, &PreviewSettings::previewMode); }, 0, 2},
+      {"ContactSheetThumbSize", [](CPreferences* p) { StoreContactSheetSetting(p, &Sheet::thumbSize, int32_t{320}); },
+       [](CPreferences* p) { return StoredContactSheetSetting(p, &Sheet::thumbSize); }, 192, 320},
+      {"CopyRawPlusJPEGOptions",
+       [](CPreferences* p) { StoreCopySetting(p, &CopySettings::copyRawPlusJPEGOptions, int32_t{2}); },
+       [](CPreferences* p) { return StoredCopySetting(p, &CopySettings::copyRawPlusJPEGOptions); }, 0, 2},
+      {"ColorManagePreviewsForDisplay",
+       [](CPreferences* p) { StoreColorManagementSetting(p, &Colour::colorManagePreviewsForDisplay, false); },
+       [](CPreferences* p) {
+         return int32_t{StoredColorManagementSetting(p, &Colour::colorManagePreviewsForDisplay)};
+       },
+       1, 0},
+      {"QuickSearchOnlyContactSheetPaths",
+       [](CPreferences* p) {
+         StoreNativeGeneralSetting(p, &NativeGeneralSettings::quickSearchOnlyContactSheetPaths, false);
+       },
+       [](CPreferences* p) { return int32_t{p ? p->GetBool("QuickSearchOnlyContactSheetPaths", true) : true}; }, 1,
+       0},
+      {"PutSearchResultsInto",
+       [](CPreferences* p) { StoreApplicationSetting(p, &ApplicationSettings::putSearchResultsInto, int32_t{2}); },
+       [](CPreferences* p) { return StoredApplicationSetting(p, &ApplicationSettings::putSearchResultsInto); }, 1, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.key);
+    c.write(nullptr);
+    EXPECT_EQ(c.read(nullptr), c.missing);
+    PrefsPtr p(CPreferences::CreateXMLPreferences());
+    EXPECT_EQ(c.read(p.get()), c.missing);
+    c.write(p.get());
+    std::vector<std::string> written;
+    ASSERT_TRUE(p->FindKeysEndingWith("", written));
+    EXPECT_EQ(written, std::vector<std::string>{c.key});
+    EXPECT_EQ(c.read(p.get()), c.written);
+  }
+  EXPECT_EQ(store.preview.previewMode, 0) << "writing the stored form leaves the loaded group alone";
+  EXPECT_EQ(store.contactSheet.thumbSize, 192);
 }
 
 // The cache keeps its own folder: a load hands it the stored one, or the default
