@@ -129,7 +129,7 @@ CSKDoc::CSKDoc() {
   m_preferencesObserver = SKNotificationCenter::AddObserver(
       VT_PREFERENCES_CHANGED, [this](const std::string&) { HandlePreferencesChanged(); });
   if (CPreferences* prefs = CPreferences::GetPreferences())
-    m_joinRAW_plus_JPEG = prefs->GetBool("JoinRAWPlusJPEG", true) ? 1 : 0;
+    m_joinRAW_plus_JPEG = StoredContactSheetSetting(prefs, &ContactSheetSettings::joinRAWPlusJPEG) ? 1 : 0;
   m_spotlightSearchQuery = MakeVTSpotlightQuery();
   m_spotlightSearchQuery->SetDelegate(this);
   m_favoriteNodeObserver = FavoriteNodeNotifications::AddObserver([this](const FavoriteNodeNameNotification& note) {

@@ -85,10 +85,10 @@ void ReadBool(XMLDocument& document, xmlNodePtr root, const char* name, bool& va
   value = read != 0;
 }
 
-void StoreBoxFlags(const ClassicFindPanelState& state, bool replacePanel, bool military) {
+void StoreBoxFlags(FindSettings& find, const ClassicFindPanelState& state, bool replacePanel, bool military) {
   for (int box = 0; box < kClassicFindBoxCount; ++box)
     if (ClassicBoxIncluded(box, replacePanel, military))
-      GetFindSettings().fieldFlags[kClassicFindBoxes[box].flag] = state.boxes[box] ? 1 : 0;
+      find.fieldFlags[kClassicFindBoxes[box].flag] = state.boxes[box] ? 1 : 0;
 }
 
 bool ThreeBytes(const std::string& text) { return text.size() == 3; }
@@ -112,36 +112,36 @@ bool ClassicBoxIncluded(int box, bool replacePanel, bool military) {
   return !(military && entry.military);
 }
 
-void LoadClassicPanelState(ClassicFindPanelState& state, bool replacePanel, bool military) {
-  if (!replacePanel) state.findType = GetFindSettings().findType;
-  state.findInWhat = GetFindSettings().findWhat;
-  state.findFilenames = GetFindSettings().findFilenames;
-  state.findIPTCData = GetFindSettings().findIPTCData;
-  state.caseSensitive = GetFindSettings().caseSensitive;
-  state.findText = GetFindSettings().findString;
-  if (replacePanel) state.replaceText = GetFindSettings().replaceString;
+void LoadClassicPanelState(const FindSettings& find, ClassicFindPanelState& state, bool replacePanel, bool military) {
+  if (!replacePanel) state.findType = find.findType;
+  state.findInWhat = find.findWhat;
+  state.findFilenames = find.findFilenames;
+  state.findIPTCData = find.findIPTCData;
+  state.caseSensitive = find.caseSensitive;
+  state.findText = find.findString;
+  if (replacePanel) state.replaceText = find.replaceString;
   for (int box = 0; box < kClassicFindBoxCount; ++box)
     if (ClassicBoxIncluded(box, replacePanel, military))
-      state.boxes[box] = GetFindSettings().fieldFlags[kClassicFindBoxes[box].flag] != 0;
-  if (replacePanel) state.countryCodeWanted = GetFindSettings().fieldFlags[24] != 0;
+      state.boxes[box] = find.fieldFlags[kClassicFindBoxes[box].flag] != 0;
+  if (replacePanel) state.countryCodeWanted = find.fieldFlags[24] != 0;
 }
 
-void StoreClassicFindSettings(const ClassicFindPanelState& state, bool military) {
-  GetFindSettings().findType = state.findType;
-  GetFindSettings().findWhat = state.findInWhat;
-  GetFindSettings().findFilenames = state.findFilenames;
-  GetFindSettings().findIPTCData = state.findIPTCData;
-  GetFindSettings().caseSensitive = state.caseSensitive;
-  GetFindSettings().findString = state.findText;
-  StoreBoxFlags(state, false, military);
+void StoreClassicFindSettings(FindSettings& find, const ClassicFindPanelState& state, bool military) {
+  find.findType = state.findType;
+  find.findWhat = state.findInWhat;
+  find.findFilenames = state.findFilenames;
+  find.findIPTCData = state.findIPTCData;
+  find.caseSensitive = state.caseSensitive;
+  find.findString = state.findText;
+  StoreBoxFlags(find, state, false, military);
 }
 
-void StoreClassicReplaceSettings(const ClassicFindPanelState& state, bool military) {
-  GetFindSettings().findWhat = state.findInWhat;
-  GetFindSettings().caseSensitive = state.caseSensitive;
-  GetFindSettings().findString = state.findText;
-  GetFindSettings().replaceString = state.replaceText;
-  StoreBoxFlags(state, true, military);
+void StoreClassicReplaceSettings(FindSettings& find, const ClassicFindPanelState& state, bool military) {
+  find.findWhat = state.findInWhat;
+  find.caseSensitive = state.caseSensitive;
+  find.findString = state.findText;
+  find.replaceString = state.replaceText;
+  StoreBoxFlags(find, state, true, military);
 }
 
 ClassicControlStates ClassicFindControlStates(const ClassicFindPanelState& state, bool military, bool possible) {

@@ -14,6 +14,7 @@
 #include "FindReplace/FindRuns.h"
 
 class FindItems;
+struct FindSettings;
 class XMLDocument;
 
 struct ClassicFindBox {
@@ -50,12 +51,12 @@ bool ClassicBoxIncluded(int box, bool replacePanel, bool military);
 
 // The shared settings into a fresh panel: options, texts and each included box
 // from its flag (flag 24 also gives the replace panel's wanted country code).
-void LoadClassicPanelState(ClassicFindPanelState& state, bool replacePanel, bool military);
-// What a run stores: the Find panel its type, scope, options, text and flags; the
-// replace panel its scope, case, both texts and flags, never flag 19, FindType,
-// FindFilenames or FindIPTCData. Flags 21-23 and 25 belong to no box.
-void StoreClassicFindSettings(const ClassicFindPanelState& state, bool military);
-void StoreClassicReplaceSettings(const ClassicFindPanelState& state, bool military);
+void LoadClassicPanelState(const FindSettings& find, ClassicFindPanelState& state, bool replacePanel, bool military);
+// What a run stores into `find`: the Find panel its type, scope, options, text and
+// flags; the replace panel its scope, case, both texts and flags, never flag 19,
+// FindType, FindFilenames or FindIPTCData. Flags 21-23 and 25 belong to no box.
+void StoreClassicFindSettings(FindSettings& find, const ClassicFindPanelState& state, bool military);
+void StoreClassicReplaceSettings(FindSettings& find, const ClassicFindPanelState& state, bool military);
 
 // Enabling of a panel. `possible`: the scope is all photos, there is no sheet, or
 // the sheet has a selected photo. A box the mode leaves out is neither enabled nor

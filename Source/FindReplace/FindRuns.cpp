@@ -147,26 +147,26 @@ CustomReplaceResult RunCustomFindReplace(ContactSheetViewRef view, const CustomR
   return result;
 }
 
-void StoreCustomFindSettings(const CustomFindRequest& request) {
-  GetFindSettings().findType = request.findType;
-  GetFindSettings().findWhat = request.findInWhat;
-  GetFindSettings().findFilenames = request.findFilenames;
-  GetFindSettings().findIPTCData = request.findIPTCData;
-  GetFindSettings().caseSensitive = request.caseSensitive;
-  GetFindSettings().findString = request.findText;
+void StoreCustomFindSettings(FindSettings& find, const CustomFindRequest& request) {
+  find.findType = request.findType;
+  find.findWhat = request.findInWhat;
+  find.findFilenames = request.findFilenames;
+  find.findIPTCData = request.findIPTCData;
+  find.caseSensitive = request.caseSensitive;
+  find.findString = request.findText;
   ClearIPTCFindFields();
   for (const std::string& id : request.fields) AddIPTCFindField(id);
   SaveIPTCFindFields(CPreferences::GetPreferences());
 }
 
-void StoreCustomReplaceSettings(const CustomReplaceRequest& request) {
-  GetFindSettings().findFilenames = request.findFilenames;
-  GetFindSettings().findIPTCData = request.findIPTCData;
-  GetFindSettings().findWhat = request.findInWhat;
-  GetFindSettings().caseSensitive = request.caseSensitive;
-  GetFindSettings().selectionHandling = request.selectionHandling;
-  GetFindSettings().findString = request.findText;
-  GetFindSettings().replaceString = request.replaceText;
+void StoreCustomReplaceSettings(FindSettings& find, const CustomReplaceRequest& request) {
+  find.findFilenames = request.findFilenames;
+  find.findIPTCData = request.findIPTCData;
+  find.findWhat = request.findInWhat;
+  find.caseSensitive = request.caseSensitive;
+  find.selectionHandling = request.selectionHandling;
+  find.findString = request.findText;
+  find.replaceString = request.replaceText;
   ClearIPTCFindAndReplaceFields();
   for (const std::string& id : request.fields) AddIPTCFindAndReplaceField(id);
   SaveIPTCFindAndReplaceFields(CPreferences::GetPreferences());

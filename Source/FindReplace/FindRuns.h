@@ -12,6 +12,8 @@
 
 #include "Browser/ContactSheetViewBridges.h"
 
+struct FindSettings;
+
 struct CustomFindRequest {
   int32_t findType = 0;     // 1: every term must occur
   int32_t findInWhat = 0;   // 1: all photos, else the selection
@@ -66,6 +68,6 @@ CustomFindResult RunCustomFind(ContactSheetViewRef view, const CustomFindRequest
 CustomReplaceResult RunCustomFindReplace(ContactSheetViewRef view, const CustomReplaceRequest& request,
                                          const FindMessageSink& sink = {});
 
-// The panels' settings into the find settings and the field sets (saved at once).
-void StoreCustomFindSettings(const CustomFindRequest& request);
-void StoreCustomReplaceSettings(const CustomReplaceRequest& request);
+// The panels' settings into `find` and the field sets (saved at once).
+void StoreCustomFindSettings(FindSettings& find, const CustomFindRequest& request);
+void StoreCustomReplaceSettings(FindSettings& find, const CustomReplaceRequest& request);

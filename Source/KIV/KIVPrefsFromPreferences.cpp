@@ -51,7 +51,7 @@ class PreferencesSource : public KIVPrefsSource {
     prefs.alwaysUpdateXMPLabel = files.alwaysUpdateXMPLabel;
     prefs.allowRawModification = files.allowRawModification;
     prefs.standardIPTCBeforeXMP = io.standardIPTCBeforeXMP;
-    for (int i = 0; i < 3; ++i) prefs.rawReadOrder[i] = io.rawReadOrder[i];
+    for (int i = 0; i < 3; ++i) prefs.rawReadOrder[i] = static_cast<uint16_t>(io.rawReadOrder[i]);
     prefs.standardAddIPTC = io.standardAddIPTC;
     prefs.standardAddEmbeddedXMP = io.standardAddEmbeddedXMP;
     prefs.rawAddIPTC = io.rawAddIPTC;

@@ -12,6 +12,8 @@
 #include "KIV/KIVCropRect2D.h"
 #include "KIV/KIVScaling.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesPreview.h"
 
 namespace {
 
@@ -97,17 +99,18 @@ FilmstripCellStyle FilmstripCellStyle::FromPreferences() {
   FilmstripCellStyle s;
   CPreferences* p = CPreferences::GetPreferences();
   if (!p) return s;
-  s.background = p->GetColor("ContactSheetBackgroundColor", s.background);
-  s.cellBackground = p->GetColor("ContactSheetCellBackgroundColor", s.cellBackground);
-  s.selectedSet = p->GetColor("ContactSheetSelectedSetColor", s.selectedSet);
-  s.selected = p->GetColor("ContactSheetSelectedColor", s.selected);
-  s.text = p->GetColor("ContactSheetTextColor", s.text);
-  s.selectedSetText = p->GetColor("ContactSheetSelectedSetTextColor", s.selectedSetText);
-  s.selectedText = p->GetColor("ContactSheetSelectedTextColor", s.selectedText);
-  s.labelBackground = p->GetColor("ContactSheetLabelBackgroundColor", s.labelBackground);
-  s.colorClassBackground = p->GetColor("ContactSheetColorClassBackgroundColor", s.colorClassBackground);
-  s.showMarks = p->GetBool("PreviewShowSoftRotation", true);
-  s.highDPIThumbsQuality = p->GetInt("HighDPIThumbsQuality", 0);
+  using Sheet = ContactSheetSettings;
+  s.background = StoredContactSheetSetting(p, &Sheet::backgroundColor);
+  s.cellBackground = StoredContactSheetSetting(p, &Sheet::cellBackgroundColor);
+  s.selectedSet = StoredContactSheetSetting(p, &Sheet::selectedSetColor);
+  s.selected = StoredContactSheetSetting(p, &Sheet::selectedColor);
+  s.text = StoredContactSheetSetting(p, &Sheet::textColor);
+  s.selectedSetText = StoredContactSheetSetting(p, &Sheet::selectedSetTextColor);
+  s.selectedText = StoredContactSheetSetting(p, &Sheet::selectedTextColor);
+  s.labelBackground = StoredContactSheetSetting(p, &Sheet::labelBackgroundColor);
+  s.colorClassBackground = StoredContactSheetSetting(p, &Sheet::colorClassBackgroundColor);
+  s.showMarks = StoredPreviewSetting(p, &PreviewSettings::showSoftRotation);
+  s.highDPIThumbsQuality = StoredContactSheetSetting(p, &Sheet::highDPIThumbsQuality);
   return s;
 }
 

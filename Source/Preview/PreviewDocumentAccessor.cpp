@@ -2,6 +2,7 @@
 
 #include "Preview/PreviewWindowModel.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesPreview.h"
 
 PreviewDocumentAccessor::~PreviewDocumentAccessor() {
   m_view = nullptr;
@@ -20,6 +21,5 @@ void PreviewItemViewer::MakeItemVisible(unsigned long documentCell) {
 }
 
 bool PreviewItemViewer::PerformWrap() {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool("PreviewPerformWrap", false) : false;
+  return StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::performWrap);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesPreview.h"
 
 PreviewStoredSize PreviewReadStoredSize(double stored) {
   PreviewStoredSize r;
@@ -144,7 +145,7 @@ void PreviewPaneLayout::ImportExport(CPreferences* from, CPreferences* to) {
   to->SetBool("PreviewThumbsOrientVertical", from->GetBool("PreviewThumbsOrientVertical", true));
   to->SetDouble("PreviewContainerWidth", from->GetDouble("PreviewContainerWidth", 288));
   to->SetDouble("PreviewContainerHeight", from->GetDouble("PreviewContainerHeight", 188));
-  to->SetInt("PreviewMode", from->GetInt("PreviewMode", 0));
+  StorePreviewSetting(to, &PreviewSettings::previewMode, StoredPreviewSetting(from, &PreviewSettings::previewMode));
   to->SetBool("PreviewThumbsWereCollapsed", from->GetBool("PreviewThumbsWereCollapsed", false));
   to->SetBool("PreviewControlsWereCollapsed", from->GetBool("PreviewControlsWereCollapsed", false));
   to->SetBool("PreviewWasInMaxView", from->GetBool("PreviewWasInMaxView", false));

@@ -6,6 +6,7 @@
 
 #include "Browser/ContactSheetGridModel.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesPreview.h"
 
 uint32_t PreviewCellFromSignal(unsigned long cell) {
   if (cell == ULONG_MAX || cell >= 0xFFFFFFFFul) return kPreviewNoCell;
@@ -123,7 +124,7 @@ void PreviewWindowModel::PerformClose() {
   // What windowShouldClose stores before the window goes.
   if (CPreferences* prefs = CPreferences::GetPreferences()) {
     const uint32_t mode = m_container.PreviewMode();
-    prefs->SetInt("PreviewMode", static_cast<int32_t>(mode > 2 ? 0 : mode));
+    StorePreviewSetting(prefs, &PreviewSettings::previewMode, static_cast<int32_t>(mode > 2 ? 0 : mode));
   }
   if (m_document) {
     m_document->RemoveDocumentItemViewer(this);

@@ -20,6 +20,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesNative.h"
@@ -75,11 +76,6 @@ const RubyQueryParam& Arg(const std::vector<RubyQueryParam>& params, size_t inde
 }
 
 CPreferences* Prefs() { return CPreferences::GetPreferences(); }
-
-bool ReadPrefBool(const char* key, bool fallback) {
-  CPreferences* p = Prefs();
-  return p ? p->GetBool(key, fallback) : fallback;
-}
 
 std::string ReplaceIllegal(const std::string& name, const std::vector<RubyQueryParam>& params) {
   std::string text = Arg(params, 1).getstr();
@@ -325,7 +321,7 @@ bool DynDialogCore::ruby_to_cpp_dispatch(const std::vector<RubyQueryParam>& para
   } else if (name == "get_html_user_templates_path") {
     results.emplace_back(StoredApplicationSetting(Prefs(), &ApplicationSettings::userHTMLTemplatesPath));
   } else if (name == "get_ui_theme") {
-    results.emplace_back(ReadPrefBool("UseLightUITheme", true) ? "LightUI" : "DarkUI");
+    results.emplace_back(StoredAccessibilitySetting(Prefs(), &AccessibilitySettings::useLightUITheme) ? "LightUI" : "DarkUI");
   } else if (name == "get_pixel_resolution_unit") {
     results.emplace_back(StoredFileHandlingSetting(Prefs(), &FileHandlingSettings::pixelsPerInch) ? "inch" : "cm");
   } else if (name == "get_pixel_resolution_units") {

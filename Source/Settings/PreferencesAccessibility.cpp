@@ -45,3 +45,9 @@ void LoadAccessibilityPreferences(CPreferences* p) { LoadSettingsTable(kAccessib
 void SaveAccessibilityPreferences(CPreferences* p) { SaveSettingsTable(kAccessibilityTable, p); }
 void LoadProxyPreferences(CPreferences* p) { LoadSettingsTable(kProxyTable, p); }
 void SaveProxyPreferences(CPreferences* p) { SaveSettingsTable(kProxyTable, p); }
+
+template <class T>
+T StoredAccessibilitySetting(CPreferences* p, T AccessibilitySettings::*member) {
+  return SettingsRows::StoredValue(kAccessibilityRows, member, p);
+}
+template bool StoredAccessibilitySetting(CPreferences*, bool AccessibilitySettings::*);

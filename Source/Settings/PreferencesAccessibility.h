@@ -20,6 +20,11 @@ struct AccessibilitySettings {
   bool askOnQuit = true;
 };
 AccessibilitySettings& GetAccessibilitySettings();
+// What `preferences` stores for one member of the group, its default when missing
+// or without preferences: for readers of the stored form rather than of the loaded
+// group.
+template <class T>
+T StoredAccessibilitySetting(CPreferences* preferences, T AccessibilitySettings::*member);
 
 struct ProxySettings {
   bool includeUnknownFilesAsProxies = true;

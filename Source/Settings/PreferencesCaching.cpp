@@ -59,3 +59,14 @@ void LoadCachingPreferences(CPreferences* p) { LoadSettingsTable(kCachingTable, 
 void SaveCachingPreferences(CPreferences* p) { SaveSettingsTable(kCachingTable, p); }
 void LoadColorManagementPreferences(CPreferences* p) { LoadSettingsTable(kColorManagementTable, p); }
 void SaveColorManagementPreferences(CPreferences* p) { SaveSettingsTable(kColorManagementTable, p); }
+
+template <class T>
+T StoredColorManagementSetting(CPreferences* p, T ColorManagementSettings::*member) {
+  return SettingsRows::StoredValue(kColorManagementRows, member, p);
+}
+template <class T>
+void StoreColorManagementSetting(CPreferences* p, T ColorManagementSettings::*member, const T& value) {
+  SettingsRows::StoreValue(kColorManagementRows, member, value, p);
+}
+template bool StoredColorManagementSetting(CPreferences*, bool ColorManagementSettings::*);
+template void StoreColorManagementSetting(CPreferences*, bool ColorManagementSettings::*, const bool&);

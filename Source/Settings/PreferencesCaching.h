@@ -35,6 +35,13 @@ struct ColorManagementSettings {
   bool preserveColorValues = false;
 };
 ColorManagementSettings& GetColorManagementSettings();
+// What `preferences` stores for one member of the group (its default when missing
+// or without preferences), and a value written as that member's key: for the
+// windows' switches that change the stored value alone.
+template <class T>
+T StoredColorManagementSetting(CPreferences* preferences, T ColorManagementSettings::*member);
+template <class T>
+void StoreColorManagementSetting(CPreferences* preferences, T ColorManagementSettings::*member, const T& value);
 
 // All four do nothing while the application terminates.
 void LoadCachingPreferences(CPreferences* preferences);

@@ -140,7 +140,7 @@ void CPreferences::LoadPreferences() {
   if (Terminated()) return;
   CPreferences* prefs = GetPreferences();
   const ReadAll readAll(prefs ? prefs->GetStore() : nullptr);
-  LoadNativeGeneralPreferences();
+  LoadNativeGeneralPreferences(prefs);
   LoadGeneralPreferences(prefs);
   LoadContactSheetPreferences(prefs);
   LoadFileHandlingPreferences(prefs);
@@ -192,7 +192,7 @@ void CPreferences::SavePreferences() {
   SaveStructuredKeywordsPreferences(prefs);
   SaveApplicationPreferences(prefs);
   if (const IPTCFieldSetServices* sets = GetProgramServices().iptcFieldSets; sets && sets->save) sets->save(prefs);
-  SaveNativeGeneralPreferences();
+  SaveNativeGeneralPreferences(prefs);
   // Only the run that converted the old file holds a document to write back.
   if (prefs->document.GetRootElement()) prefs->document.SaveToFile(OldPreferencesPath());
 }

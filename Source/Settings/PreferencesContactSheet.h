@@ -12,6 +12,10 @@ class CPreferences;
 
 inline constexpr int kCustomSortCount = 10;
 
+// The home location's defaults, in the single precision the variables keep it in.
+inline constexpr double kGPSHomeLatitudeDefault = static_cast<double>(51.47787750f);
+inline constexpr double kGPSHomeLongitudeDefault = static_cast<double>(-0.00147000f);
+
 struct CustomSort {
   std::string name;
   std::string primary;
@@ -58,8 +62,19 @@ struct ContactSheetSettings {
   // and Option extends.
   int32_t extendType = 1;
   bool autoRescan = false;
+  // The home location as stored. The variables read the store's single-precision
+  // copy, which a load sets and a save reads back.
+  double gpsHomeLatitude = kGPSHomeLatitudeDefault;
+  double gpsHomeLongitude = kGPSHomeLongitudeDefault;
 };
 ContactSheetSettings& GetContactSheetSettings();
+// What `preferences` stores for one member of the group, its default when missing:
+// for readers of the stored form rather than of the loaded group.
+template <class T>
+T StoredContactSheetSetting(CPreferences* preferences, T ContactSheetSettings::*member);
+// Writes `value` as that member's key (nothing without preferences).
+template <class T>
+void StoreContactSheetSetting(CPreferences* preferences, T ContactSheetSettings::*member, const T& value);
 
 // The built-in custom sort n (0-9); an index outside gives an empty sort.
 CustomSort GetDefaultCustomSort(int index);

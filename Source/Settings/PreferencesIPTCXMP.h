@@ -16,7 +16,8 @@ inline constexpr int kIPTCClearFlagCount = 40;
 // The metadata read and write settings the image library snapshot copies whole.
 struct MetadataIOSettings {
   bool standardIPTCBeforeXMP = false;
-  uint16_t rawReadOrder[3] = {3, 2, 1};
+  // 1-3, each once; read by their low 16 bits.
+  int32_t rawReadOrder[3] = {3, 2, 1};
   bool standardAddIPTC = true;
   bool standardAddEmbeddedXMP = true;
   bool rawAddIPTC = false;
@@ -31,6 +32,7 @@ struct MetadataIOSettings {
 MetadataIOSettings& GetMetadataIOSettings();
 
 struct IPTCXMPGroupSettings {
+  MetadataIOSettings io;
   int32_t infoClearFlags[kIPTCClearFlagCount];
   int32_t sPadClearFlags[kIPTCClearFlagCount];
   int32_t sPadApplyClearFlags[kIPTCClearFlagCount];
@@ -39,7 +41,8 @@ struct IPTCXMPGroupSettings {
   bool spellCheckCaption = true;
   int32_t lineEndings = 0;
   int32_t readFirstIPTCRecordIfMultiple = 0;  // 0 or 1
-  signed char fieldSeparator = ',';
+  // A signed character.
+  int32_t fieldSeparator = ',';
   int32_t infoDateFormat = 0;  // 0-3
   int32_t alwaysUseTodaysDate = 0;
   int32_t addStructuredKeywordsToXMPHierarchicalFieldOnly = 0;  // 0 or 1

@@ -121,6 +121,21 @@ void MendRawPreview(RawPreview& s) {
 constexpr SettingsTable kRawPreviewTable =
     MakeSettingsTable<RawPreview, &SettingsStore::rawPreview, kRawPreviewRows, &MendRawPreview>("raw previews");
 
+using NativeGeneral = NativeGeneralSettings;
+
+// Kept with the preferences, in no archive, in the order they are stored. The
+// folder, when not stored, is the default cache folder: the load sets it first and
+// the row keeps it.
+constexpr SettingRow<NativeGeneral> kNativeGeneralRows[] = {
+    {"CachePathWarned", SettingKind::Bool, false, &NativeGeneral::cachePathWarned, 0},
+    {"CachePath", SettingKind::String, "", &NativeGeneral::cachePath, kSettingKeptWhenMissing},
+    {"QuickSearchOnlyContactSheetPaths", SettingKind::Bool, true, &NativeGeneral::quickSearchOnlyContactSheetPaths,
+     0},
+};
+
+constexpr SettingsTable kNativeGeneralTable =
+    MakeSettingsTable<NativeGeneral, &SettingsStore::nativeGeneral, kNativeGeneralRows>("disk cache");
+
 using FavoritesNavigator = FavoritesNavigatorSettings;
 constexpr uint8_t kKept = kSettingKeptWhenMissing;
 
@@ -156,6 +171,7 @@ constexpr SettingsTable kFavoritesNavigatorTable =
 
 const SettingsTable& FavoritesNavigatorSettingsTable() { return kFavoritesNavigatorTable; }
 
+const SettingsTable& NativeGeneralSettingsTable() { return kNativeGeneralTable; }
 const SettingsTable& RawPreviewSettingsTable() { return kRawPreviewTable; }
 
 template <class T>
@@ -288,25 +304,21 @@ void CPreferences::PostPreferencesChanged() {
 
 // ---- Native groups ----
 
-void LoadNativeGeneralPreferences() {
-  if (Terminated()) return;
-  CPreferences* prefs = CPreferences::GetPreferences();
-  SKLibUtils::SetDiskCachePath(prefs->GetStringValue("CachePath", GetDiskCacheFolder()));
+void LoadNativeGeneralPreferences(CPreferences* prefs) {
+  if (Terminated() || !prefs) return;
   NativeGeneralSettings& s = GetNativeGeneralSettings();
-  s.cachePathWarned = prefs->GetBool("CachePathWarned", false);
-  s.quickSearchOnlyContactSheetPaths = prefs->GetBool("QuickSearchOnlyContactSheetPaths", true);
+  s.cachePath = GetDiskCacheFolder();
+  LoadSettingsTable(kNativeGeneralTable, prefs);
+  SKLibUtils::SetDiskCachePath(s.cachePath);
   const std::string resources = GetResourcesFolder();
   s.builtinExportTemplatesPath = PathUtils::AppendPathComponent(resources, "builtin_templates/export");
   s.builtinUploadTemplatesPath = PathUtils::AppendPathComponent(resources, "builtin_templates/upload");
 }
 
-void SaveNativeGeneralPreferences() {
-  if (Terminated()) return;
-  CPreferences* prefs = CPreferences::GetPreferences();
-  const NativeGeneralSettings& s = GetNativeGeneralSettings();
-  prefs->SetBool("CachePathWarned", s.cachePathWarned);
-  prefs->SetStringValue("CachePath", SKLibUtils::GetDiskCachePath());
-  prefs->SetBool("QuickSearchOnlyContactSheetPaths", s.quickSearchOnlyContactSheetPaths);
+void SaveNativeGeneralPreferences(CPreferences* prefs) {
+  if (Terminated() || !prefs) return;
+  GetNativeGeneralSettings().cachePath = SKLibUtils::GetDiskCachePath();
+  SaveSettingsTable(kNativeGeneralTable, prefs);
   // The user defaults are read-only: nothing to synchronise.
 }
 
@@ -334,3 +346,9 @@ void ImportExportNativePreferences(CPreferences* from, CPreferences* to) {
   for (int i = 0; i < static_cast<int>(NativePreferencesTransfer::Count); ++i)
     if (NativePreferencesTransferFn fn = Transfers()[i]) fn(from, to);
 }
+
+template <class T>
+void StoreNativeGeneralSetting(CPreferences* p, T NativeGeneralSettings::*member, const T& value) {
+  SettingsRows::StoreValue(kNativeGeneralRows, member, value, p);
+}
+template void StoreNativeGeneralSetting(CPreferences*, bool NativeGeneralSettings::*, const bool&);

@@ -19,6 +19,9 @@ inline constexpr char kNativePreferencesFileName[] = "com.vantrell.Skarda.defaul
 inline constexpr char kNativePreferencesGroup[] = "Skarda";
 
 struct NativeGeneralSettings {
+  // The disk-cache folder as stored; the cache keeps its own copy, which a load sets
+  // and a save reads back.
+  std::string cachePath;
   bool cachePathWarned = false;
   bool quickSearchOnlyContactSheetPaths = true;
   // Set at every load from the program's resources.
@@ -26,6 +29,9 @@ struct NativeGeneralSettings {
   std::string builtinUploadTemplatesPath;
 };
 NativeGeneralSettings& GetNativeGeneralSettings();
+// Writes `value` as one member's key (nothing without preferences).
+template <class T>
+void StoreNativeGeneralSetting(CPreferences* preferences, T NativeGeneralSettings::*member, const T& value);
 
 struct RawPreviewSettings {
   bool previewRawRenderingEnabled = true;
@@ -52,9 +58,10 @@ struct FavoritesNavigatorSettings {
 };
 FavoritesNavigatorSettings& GetFavoritesNavigatorSettings();
 
-// `CachePath` (the disk-cache folder) and its companions, over the global instance.
-void LoadNativeGeneralPreferences();
-void SaveNativeGeneralPreferences();
+// `CachePath` (the disk-cache folder) and its companions; both do nothing while the
+// application terminates or without preferences.
+void LoadNativeGeneralPreferences(CPreferences* preferences);
+void SaveNativeGeneralPreferences(CPreferences* preferences);
 void LoadFavoritesNavigatorPreferences(CPreferences* preferences);
 void SaveFavoritesNavigatorPreferences(CPreferences* preferences);
 

@@ -74,3 +74,14 @@ void LoadRenameStringKeeping(CPreferences* p) {
 
 void LoadCopyPreferences(CPreferences* p) { LoadSettingsTable(CopySettingsTable(), p); }
 void SaveCopyPreferences(CPreferences* p) { SaveSettingsTable(CopySettingsTable(), p); }
+
+template <class T>
+T StoredCopySetting(CPreferences* p, T CopySettings::*member) {
+  return SettingsRows::StoredValue(kCopyRows, member, p);
+}
+template <class T>
+void StoreCopySetting(CPreferences* p, T CopySettings::*member, const T& value) {
+  SettingsRows::StoreValue(kCopyRows, member, value, p);
+}
+template int32_t StoredCopySetting(CPreferences*, int32_t CopySettings::*);
+template void StoreCopySetting(CPreferences*, int32_t CopySettings::*, const int32_t&);

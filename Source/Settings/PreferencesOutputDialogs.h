@@ -27,6 +27,12 @@ struct CopySettings {
   int32_t copyWaveFiles = 1;
 };
 CopySettings& GetCopySettings();
+// What `preferences` stores for one member of the group (its default when missing
+// or without preferences), and a value written as that member's key.
+template <class T>
+T StoredCopySetting(CPreferences* preferences, T CopySettings::*member);
+template <class T>
+void StoreCopySetting(CPreferences* preferences, T CopySettings::*member, const T& value);
 
 // All six do nothing while the application terminates. With the debug switch
 // RENAME_STRING_LOGGING on, the rename pair logs the template it reads or writes.

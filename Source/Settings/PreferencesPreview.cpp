@@ -47,3 +47,15 @@ const SettingsTable& PreviewSettingsTable() { return kPreviewTable; }
 
 void LoadPreviewPreferences(CPreferences* p) { LoadSettingsTable(kPreviewTable, p); }
 void SavePreviewPreferences(CPreferences* p) { SaveSettingsTable(kPreviewTable, p); }
+
+template <class T>
+T StoredPreviewSetting(CPreferences* p, T PreviewSettings::*member) {
+  return SettingsRows::StoredValue(kPreviewRows, member, p);
+}
+template <class T>
+void StorePreviewSetting(CPreferences* p, T PreviewSettings::*member, const T& value) {
+  SettingsRows::StoreValue(kPreviewRows, member, value, p);
+}
+template bool StoredPreviewSetting(CPreferences*, bool PreviewSettings::*);
+template int32_t StoredPreviewSetting(CPreferences*, int32_t PreviewSettings::*);
+template void StorePreviewSetting(CPreferences*, int32_t PreviewSettings::*, const int32_t&);

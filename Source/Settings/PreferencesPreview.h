@@ -32,6 +32,13 @@ struct PreviewSettings {
   int32_t scrollWheelSensitivity = 50;
 };
 PreviewSettings& GetPreviewSettings();
+// What `preferences` stores for one member of the group (its default when missing
+// or without preferences), and a value written as that member's key: for the
+// windows that read and keep the keys themselves.
+template <class T>
+T StoredPreviewSetting(CPreferences* preferences, T PreviewSettings::*member);
+template <class T>
+void StorePreviewSetting(CPreferences* preferences, T PreviewSettings::*member, const T& value);
 
 // Both do nothing while the application terminates.
 void LoadPreviewPreferences(CPreferences* preferences);

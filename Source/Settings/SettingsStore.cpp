@@ -50,9 +50,13 @@ void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*
 
 const SettingsTable* const* GetSettingsTables(size_t* count) {
   static const SettingsTable* const tables[] = {
+      &NativeGeneralSettingsTable(),
+      &GeneralSettingsTable(),
+      &ContactSheetSettingsTable(),
       &FileHandlingSettingsTable(),
       &RawPreviewSettingsTable(),
       &LaunchingSettingsTable(),
+      &IPTCXMPSettingsTable(),
       &PreviewSettingsTable(),
       &CachingSettingsTable(),
       &ColorManagementSettingsTable(),

@@ -49,7 +49,6 @@ class SettingsStore {
   FileHandlingSettings fileHandling;
   LaunchingSettings launching;
   RawPreviewSettings rawPreview;
-  MetadataIOSettings metadataIO;
   IPTCXMPGroupSettings iptcXmp;
   PreviewSettings preview;
   CachingSettings caching;
@@ -71,8 +70,8 @@ class SettingsStore {
   // Read by variables on worker threads while the main thread may set them.
   std::atomic<int16_t> latitudeLongitudeFormat{1};
   std::atomic<int16_t> distanceUnits{1};
-  std::atomic<float> gpsHomeLatitude{51.47787750f};
-  std::atomic<float> gpsHomeLongitude{-0.00147000f};
+  std::atomic<float> gpsHomeLatitude{static_cast<float>(kGPSHomeLatitudeDefault)};
+  std::atomic<float> gpsHomeLongitude{static_cast<float>(kGPSHomeLongitudeDefault)};
 
   // The image library's preference snapshot. That library sits above the settings,
   // so the store keeps it untyped: `make` builds it on the first call, `destroy`

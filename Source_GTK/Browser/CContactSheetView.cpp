@@ -14,6 +14,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/ToolbarUtils.h"
+#include "Settings/PreferencesContactSheet.h"
 
 
 namespace {
@@ -117,7 +118,7 @@ CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, Contac
   const int32_t clamped =
       std::clamp<int32_t>(stored, static_cast<int32_t>(kMinThumbSize), static_cast<int32_t>(kMaxThumbSize));
   if (clamped != stored)
-    if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetInt("ContactSheetThumbSize", clamped);
+    if (CPreferences* prefs = CPreferences::GetPreferences()) StoreContactSheetSetting(prefs, &ContactSheetSettings::thumbSize, clamped);
   m_thumbSize = static_cast<uint32_t>(clamped);
   m_grid.UseCustomSortOfType(m_grid.SortType());
 

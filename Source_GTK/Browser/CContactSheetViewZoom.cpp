@@ -224,7 +224,7 @@ void CContactSheetView::DrawZoom(cairo_t* context, const SKViewRect& dirty) {
   cairo_restore(context);
 
   float rgba[4];
-  UnpackRGBColor(GetPrefsColor("ContactSheetBackgroundColor", 0x34340034u), rgba);
+  UnpackRGBColor(StoredSheetColor(&ContactSheetSettings::backgroundColor), rgba);
   cairo_save(context);
   cairo_set_source_rgb(context, rgba[0], rgba[1], rgba[2]);
   cairo_rectangle(context, z0.left + 1, z0.top, z0.right - z0.left - 1, z0.bottom - z0.top);

@@ -693,17 +693,17 @@ void CThumbnailView::StringSize(const std::string& text, const float rgba[4], do
   if (height) *height = h;
 }
 
-uint32_t CThumbnailView::GetPrefsColor(const char* key, uint32_t defaultValue) {
-  return static_cast<uint32_t>(PrefInt(key, static_cast<int32_t>(defaultValue)));
+uint32_t CThumbnailView::StoredSheetColor(uint32_t ContactSheetSettings::*member) {
+  return StoredContactSheetSetting(CPreferences::GetPreferences(), member);
 }
 
 uint32_t CThumbnailView::CellTextColor(uint32_t documentCell) {
   const bool selected = m_pDocument && (m_pDocument->ItemSelection(documentCell) & 1) != 0;
-  return selected ? GetPrefsColor("ContactSheetSelectedTextColor", 0xd8d800d8u)
-                  : GetPrefsColor("ContactSheetTextColor", 0xd8d800d8u);
+  return selected ? StoredSheetColor(&ContactSheetSettings::selectedTextColor)
+                  : StoredSheetColor(&ContactSheetSettings::textColor);
 }
 
-uint32_t CThumbnailView::CellFillColor(uint32_t) { return GetPrefsColor("ContactSheetBackgroundColor", 0x34340034u); }
+uint32_t CThumbnailView::CellFillColor(uint32_t) { return StoredSheetColor(&ContactSheetSettings::backgroundColor); }
 
 bool CThumbnailView::ColorManagementFlag() { return PrefBool("ColorManageThumbsForDisplay", true); }
 

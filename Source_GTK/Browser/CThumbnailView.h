@@ -24,6 +24,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/DrawingFunctions.h"
 #include "KIV/KIVCropRect2D.h"
+#include "Settings/PreferencesContactSheet.h"
 
 // -1 (all bits set): no cell.
 inline constexpr uint32_t kNoCell = 0xFFFFFFFFu;
@@ -217,7 +218,8 @@ class CThumbnailView : public Gtk::Box, public DocumentItemViewer, public Docume
   // Moves what the view shows by dy view pixels (negative: content up) and repaints
   // only the exposed strip; repaints everything when it cannot copy.
   virtual void ScrollRectBy(int rest, int dy);
-  static uint32_t GetPrefsColor(const char* key, uint32_t defaultValue);
+  // A colour of the contact sheet group as stored (its default when missing).
+  static uint32_t StoredSheetColor(uint32_t ContactSheetSettings::*member);
 
   CThumbnailViewScroller* verticalScroller = nullptr;
   CSKDoc* m_pDocument = nullptr;

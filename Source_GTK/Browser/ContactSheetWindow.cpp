@@ -31,6 +31,7 @@
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKWindowStyle.h"
 #include "Source_GTK/Framework/ToolbarUtils.h"
+#include "Settings/PreferencesCaching.h"
 
 namespace {
 
@@ -832,7 +833,8 @@ void ContactSheetWindow::onQuickSearchContactSheetPaths() {
   NativeGeneralSettings& settings = GetNativeGeneralSettings();
   settings.quickSearchOnlyContactSheetPaths = !settings.quickSearchOnlyContactSheetPaths;
   if (CPreferences* prefs = Prefs())
-    prefs->SetBool("QuickSearchOnlyContactSheetPaths", settings.quickSearchOnlyContactSheetPaths);
+    StoreNativeGeneralSetting(prefs, &NativeGeneralSettings::quickSearchOnlyContactSheetPaths,
+                              settings.quickSearchOnlyContactSheetPaths);
 }
 
 void ContactSheetWindow::showSearchMenu(const GdkEventButton* event) {
@@ -872,8 +874,10 @@ void ContactSheetWindow::showSearchMenu(const GdkEventButton* event) {
 }
 
 void ContactSheetWindow::toggleColorSpace() {
-  if (CPreferences* prefs = Prefs())
-    prefs->SetBool("ColorManageThumbsForDisplay", !prefs->GetBool("ColorManageThumbsForDisplay", true));
+  if (CPreferences* prefs = Prefs()) {
+    constexpr auto thumbs = &ColorManagementSettings::colorManageThumbsForDisplay;
+    StoreColorManagementSetting(prefs, thumbs, !StoredColorManagementSetting(prefs, thumbs));
+  }
   adjustColorSpaceState();
   queue_draw();
 }

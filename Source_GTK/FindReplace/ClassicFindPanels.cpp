@@ -62,7 +62,7 @@ const std::string& CFindAndReplaceDialog::GetPositionName() {
 bool ClassicFindDialogBase::OnInitDialog() {
   CDialog::OnInitDialog();
   ClassicFindPanelState state;
-  LoadClassicPanelState(state, m_replacePanel, ClassicFindMilitaryMode());
+  LoadClassicPanelState(m_find, state, m_replacePanel, ClassicFindMilitaryMode());
   m_countryCodeWanted = state.countryCodeWanted;
   SetState(state);
   if (m_iptcFieldsDisclosable) m_iptcFieldsDisclosable->set_expanded(state.findIPTCData);
@@ -77,7 +77,7 @@ bool ClassicFindDialogBase::OnInitDialog() {
 
 void ClassicFindDialogBase::WillHide() {
   // A disabled country-code box is unticked; the setting keeps what the user wanted.
-  if (m_replacePanel) GetFindSettings().fieldFlags[24] = m_countryCodeWanted ? 1 : 0;
+  if (m_replacePanel) m_find.fieldFlags[24] = m_countryCodeWanted ? 1 : 0;
   SaveWindowPosition();
   RememberShownPosition();
 }
@@ -162,8 +162,8 @@ void ClassicFindDialogBase::SetProgress(int percent) {
 void ClassicFindDialogBase::OnBnClickedFind() {
   const ClassicFindPanelState state = GetState();
   const bool military = ClassicFindMilitaryMode();
-  if (m_replacePanel) StoreClassicReplaceSettings(state, military);
-  else StoreClassicFindSettings(state, military);
+  if (m_replacePanel) StoreClassicReplaceSettings(m_find, state, military);
+  else StoreClassicFindSettings(m_find, state, military);
   CContactSheetView* sheet = ToSheetView(AppUtils::GetFrontmostContactSheet());
   if (!sheet) return;
   auto progress = [this](int percent) { SetProgress(percent); };
@@ -274,8 +274,9 @@ void TogglePanel(bool replacePanel) {
   ClassicFindPanelController*& controller = gControllers[replacePanel ? 1 : 0];
   if (!controller) {
     std::unique_ptr<ClassicFindPanelController> made;
-    if (replacePanel) made = std::make_unique<FindReplacePanelController>();
-    else made = std::make_unique<FindPanelController>();
+    // The panel keeps the run's find settings.
+    if (replacePanel) made = std::make_unique<FindReplacePanelController>(GetFindSettings());
+    else made = std::make_unique<FindPanelController>(GetFindSettings());
     if (!made->GetWindow()) {
       SKLog("find panel: its window could not be loaded");
       return;

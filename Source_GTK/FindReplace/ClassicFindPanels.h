@@ -14,6 +14,8 @@
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/SnapshotMenuHandler.h"
 
+struct FindSettings;
+
 namespace Gtk {
 class Button;
 class CheckButton;
@@ -25,7 +27,8 @@ class ProgressBar;
 
 class ClassicFindDialogBase : public CDialog, public SnapshotMenuHandler, public CWindowPosition {
  public:
-  explicit ClassicFindDialogBase(bool replacePanel) : m_replacePanel(replacePanel) {}
+  // The panel reads and stores the find settings of `find`, which outlives it.
+  ClassicFindDialogBase(FindSettings& find, bool replacePanel) : m_find(find), m_replacePanel(replacePanel) {}
   bool IsReplacePanel() const { return m_replacePanel; }
 
   bool OnInitDialog() override;
@@ -68,19 +71,20 @@ class ClassicFindDialogBase : public CDialog, public SnapshotMenuHandler, public
 
  private:
   void SetProgress(int percent);
+  FindSettings& m_find;
   bool m_replacePanel;
   bool m_updating = false;
 };
 
 class CFindDialog : public ClassicFindDialogBase {
  public:
-  CFindDialog() : ClassicFindDialogBase(false) {}
+  explicit CFindDialog(FindSettings& find) : ClassicFindDialogBase(find, false) {}
   const std::string& GetPositionName() override;
 };
 
 class CFindAndReplaceDialog : public ClassicFindDialogBase {
  public:
-  CFindAndReplaceDialog() : ClassicFindDialogBase(true) {}
+  explicit CFindAndReplaceDialog(FindSettings& find) : ClassicFindDialogBase(find, true) {}
   const std::string& GetPositionName() override;
 };
 
@@ -96,12 +100,13 @@ class ClassicFindPanelController : public SKWindowController {
 
 class FindPanelController : public ClassicFindPanelController {
  public:
-  FindPanelController() : ClassicFindPanelController("FindPanel", new CFindDialog) {}
+  explicit FindPanelController(FindSettings& find) : ClassicFindPanelController("FindPanel", new CFindDialog(find)) {}
 };
 
 class FindReplacePanelController : public ClassicFindPanelController {
  public:
-  FindReplacePanelController() : ClassicFindPanelController("FindReplacePanel", new CFindAndReplaceDialog) {}
+  explicit FindReplacePanelController(FindSettings& find)
+      : ClassicFindPanelController("FindReplacePanel", new CFindAndReplaceDialog(find)) {}
 };
 
 void ToggleFindDialog();

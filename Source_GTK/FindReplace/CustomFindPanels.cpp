@@ -59,8 +59,9 @@ void InAllPhotosWithoutSelection(Gtk::ComboBoxText* inWhat) {
 CustomFindPanelBase* Toggle(bool replacePanel) {
   std::unique_ptr<CustomFindPanelBase>& panel = gPanels[replacePanel ? 1 : 0];
   if (!panel) {
-    if (replacePanel) panel = std::make_unique<CustomFindReplacePanelController>();
-    else panel = std::make_unique<CustomFindPanelController>();
+    // The panel keeps the run's find settings.
+    if (replacePanel) panel = std::make_unique<CustomFindReplacePanelController>(GetFindSettings());
+    else panel = std::make_unique<CustomFindPanelController>(GetFindSettings());
     if (!panel->GetWindow()) {
       panel.reset();
       return nullptr;
@@ -82,8 +83,8 @@ const std::string& CCustomFindAndReplaceDialog::GetPositionName() {
   return name;
 }
 
-CustomFindPanelBase::CustomFindPanelBase(const char* uiName, bool replacePanel)
-    : SKWindowController(uiName), m_replacePanel(replacePanel) {
+CustomFindPanelBase::CustomFindPanelBase(FindSettings& find, const char* uiName, bool replacePanel)
+    : SKWindowController(uiName), m_find(find), m_replacePanel(replacePanel) {
   Gtk::Window* window = GetWindow();
   if (!window) return;
   if (!RestoreFrame()) window->move(0, 0);
@@ -118,14 +119,14 @@ CustomFindPanelBase::CustomFindPanelBase(const char* uiName, bool replacePanel)
 
   // What the panel shows from the shared settings and its field set.
   CustomFindPanelState state;
-  state.findText = GetFindSettings().findString;
-  state.replaceText = GetFindSettings().replaceString;
-  state.findType = GetFindSettings().findType == 1 ? 1 : 0;
-  state.findInWhat = GetFindSettings().findWhat == 1 ? 1 : 0;
-  state.findFilenames = GetFindSettings().findFilenames;
-  state.findIPTCData = GetFindSettings().findIPTCData;
-  state.caseSensitive = GetFindSettings().caseSensitive;
-  state.selectionHandling = GetFindSettings().selectionHandling;
+  state.findText = m_find.findString;
+  state.replaceText = m_find.replaceString;
+  state.findType = m_find.findType == 1 ? 1 : 0;
+  state.findInWhat = m_find.findWhat == 1 ? 1 : 0;
+  state.findFilenames = m_find.findFilenames;
+  state.findIPTCData = m_find.findIPTCData;
+  state.caseSensitive = m_find.caseSensitive;
+  state.selectionHandling = m_find.selectionHandling;
   state.fields = LoadFindFieldSet(CPreferences::GetPreferences(), replacePanel);
   m_rows = BuildFindFieldRows(GetFindLayout(), replacePanel, {});
   SetState(state);
@@ -295,7 +296,7 @@ void CustomFindPanelBase::OnBnClickedFind() {
     request.caseSensitive = state.caseSensitive;
     request.findText = state.findText;
     request.fields.insert(state.fields.begin(), state.fields.end());
-    StoreCustomFindSettings(request);
+    StoreCustomFindSettings(m_find, request);
     if (sheet) RunCustomFind(sheet->Handle(), request);
   } else {
     CustomReplaceRequest request;
@@ -307,7 +308,7 @@ void CustomFindPanelBase::OnBnClickedFind() {
     request.findText = state.findText;
     request.replaceText = state.replaceText;
     request.fields.insert(state.fields.begin(), state.fields.end());
-    StoreCustomReplaceSettings(request);
+    StoreCustomReplaceSettings(m_find, request);
     if (sheet) RunCustomFindReplace(sheet->Handle(), request);
   }
   UpdateControlStates();

@@ -16,6 +16,8 @@
 #include "Source_GTK/Framework/SKWindowController.h"
 #include "Source_GTK/Framework/SnapshotMenuHandler.h"
 
+struct FindSettings;
+
 namespace Gtk {
 class Button;
 class CheckButton;
@@ -38,7 +40,8 @@ class CCustomFindAndReplaceDialog : public CCustomFindDialog {
 
 class CustomFindPanelBase : public SKWindowController, public SnapshotMenuHandler {
  public:
-  CustomFindPanelBase(const char* uiName, bool replacePanel);
+  // The panel reads and stores the find settings of `find`, which outlives it.
+  CustomFindPanelBase(FindSettings& find, const char* uiName, bool replacePanel);
   ~CustomFindPanelBase() override;
 
   bool IsReplacePanel() const { return m_replacePanel; }
@@ -79,18 +82,20 @@ class CustomFindPanelBase : public SKWindowController, public SnapshotMenuHandle
   void RefreshRows();
   CCustomFindDialog* PositionDialog() const { return static_cast<CCustomFindDialog*>(GetDialog()); }
   void WillHide();
+  FindSettings& m_find;
   bool m_replacePanel;
   std::vector<FindFieldRow> m_rows;
 };
 
 class CustomFindPanelController : public CustomFindPanelBase {
  public:
-  CustomFindPanelController() : CustomFindPanelBase("CustomFindPanel", false) {}
+  explicit CustomFindPanelController(FindSettings& find) : CustomFindPanelBase(find, "CustomFindPanel", false) {}
 };
 
 class CustomFindReplacePanelController : public CustomFindPanelBase {
  public:
-  CustomFindReplacePanelController() : CustomFindPanelBase("CustomFindReplacePanel", true) {}
+  explicit CustomFindReplacePanelController(FindSettings& find)
+      : CustomFindPanelBase(find, "CustomFindReplacePanel", true) {}
 };
 
 void ToggleCustomFindDialog();

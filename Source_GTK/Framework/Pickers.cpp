@@ -24,6 +24,7 @@
 #include "Source_GTK/Framework/PanelFileTypes.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Framework/SKModal.h"
+#include "Settings/PreferencesFileHandling.h"
 
 extern char** environ;
 
@@ -42,7 +43,8 @@ std::string& AgentPathSetting() {
 }
 
 bool UseAgent() {
-  return CPreferences::GetPreferences()->GetBool("RunNavServicesDialogsInSeparateProcess", true);
+  return StoredFileHandlingSetting(CPreferences::GetPreferences(),
+                                   &FileHandlingSettings::runNavServicesDialogsInSeparateProcess);
 }
 
 bool HasTypes(const std::vector<std::string>* types) { return types && !types->empty(); }

@@ -18,6 +18,7 @@
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
 #include "Variables/VariableCodeTable.h"
+#include "Settings/PreferencesGeneral.h"
 
 namespace {
 
@@ -316,8 +317,7 @@ void VariablesPaletteController::Hide() {
 
 void VariablesPaletteController::setupVariables() {
   if (m_table) return;
-  CPreferences* prefs = CPreferences::GetPreferences();
-  m_table = GetVariableCodeTable(prefs && prefs->GetBool("MilitaryMode", false));
+  m_table = GetVariableCodeTable(StoredGeneralSetting(CPreferences::GetPreferences(), &GeneralSettings::militaryMode));
 }
 
 const std::vector<std::string>& VariablesPaletteController::variablesArray() {

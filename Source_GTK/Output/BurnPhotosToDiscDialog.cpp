@@ -133,7 +133,7 @@ BurnPhotosToDiscDialog::BurnPhotosToDiscDialog(CSKDoc* document, std::vector<uin
   const BurnSettings& settings = GetBurnSettings();
   const bool pairs = document->CombinesRawPlusJPEG() && m_hasAtLeastOneCompanion;
   CPreferences* prefs = CPreferences::GetPreferences();
-  const int rawPlusJpeg = pairs && prefs ? prefs->GetInt("CopyRawPlusJPEGOptions", 0) : 0;
+  const int rawPlusJpeg = pairs && prefs ? StoredCopySetting(prefs, &CopySettings::copyRawPlusJPEGOptions) : 0;
   m_rawPlusJpegCombo.set_active(rawPlusJpeg >= 0 && rawPlusJpeg <= 2 ? rawPlusJpeg : 0);
   m_copyWAVFilesCheck.set_active(settings.burnWaveFiles != 0);
   m_discLayoutCombo.set_active(std::clamp(settings.burnParentFolders, 0, kMaxLevels));
@@ -243,7 +243,7 @@ void BurnPhotosToDiscDialog::runDiscLoop() {
     settings.burnName = m_renameEdit.get_text();
     if (m_pDocument->CombinesRawPlusJPEG() && m_hasAtLeastOneCompanion)
       if (CPreferences* prefs = CPreferences::GetPreferences())
-        prefs->SetInt("CopyRawPlusJPEGOptions", Options().rawPlusJpegOption);
+        StoreCopySetting(prefs, &CopySettings::copyRawPlusJPEGOptions, int32_t{Options().rawPlusJpegOption});
     BurnDevice device;
     bool verify = settings.burnVerifyDiscs != 0;
     if (!runSetupPanel(device, verify)) break;

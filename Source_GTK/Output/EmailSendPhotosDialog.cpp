@@ -38,6 +38,7 @@
 #include "Source_GTK/Framework/WatermarkDialogSeam.h"
 #include "Source_GTK/VariablesDialogs/SetSequenceDialogController.h"
 #include "Variables/CSequence.h"
+#include "Settings/PreferencesNative.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ SendPhotosDialog::SendPhotosDialog(CSKDoc* document, const std::vector<uint32_t>
   m_settings.Load(CPreferences::GetPreferences());
   WriteControls(m_settings);
   CPreferences* p = CPreferences::GetPreferences();
-  if (!p->GetBool("PreviewRawRenderingEnabled", true)) Widget<Gtk::ComboBoxText>("rawQuality")->set_sensitive(false);
+  if (!StoredRawPreviewSetting(p, &RawPreviewSettings::previewRawRenderingEnabled)) Widget<Gtk::ComboBoxText>("rawQuality")->set_sensitive(false);
   if (!SKDoc_CombinesRawPlusJPEG(m_document)) Widget<Gtk::ComboBoxText>("rawPlusJpegSource")->set_sensitive(false);
   // Every desktop route opens the composer: the message is always reviewed there.
   auto* review = Widget<Gtk::CheckButton>("reviewBeforeSending");

@@ -15,6 +15,7 @@
 #include "KIV/Records/KIVPrefs.h"
 #include "Preview/FilmstripDrawing.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
 
 CGalleryView::CGalleryView(PreviewFilmstrip& model)
     : m_model(model),
@@ -133,7 +134,9 @@ void CGalleryView::ScrollersChanged() {
 
 double CGalleryView::PointToPixelScale() {
   CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs && prefs->GetInt("HighDPIThumbsQuality", 0) == 2 ? std::max(1, get_scale_factor()) : 1.0;
+  return StoredContactSheetSetting(prefs, &ContactSheetSettings::highDPIThumbsQuality) == 2
+             ? std::max(1, get_scale_factor())
+             : 1.0;
 }
 
 uint32_t CGalleryView::ThumbSizeInPixels() { return uint32_t(m_model.ThumbSize() * PointToPixelScale() + 0.5); }

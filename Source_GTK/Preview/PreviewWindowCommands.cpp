@@ -25,6 +25,8 @@
 #include "Source_GTK/Preview/MovieView.h"
 #include "Source_GTK/Preview/PreviewSelectedSet.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesPreview.h"
 
 namespace {
 
@@ -386,8 +388,10 @@ void PreviewWindowController::RunCommand(PreviewCommand command, int argument) {
       ApplyPanes();
       break;
     case C::kToggleColorSpace:
-      if (CPreferences* prefs = CPreferences::GetPreferences())
-        prefs->SetBool("ColorManagePreviewsForDisplay", !prefs->GetBool("ColorManagePreviewsForDisplay", true));
+      if (CPreferences* prefs = CPreferences::GetPreferences()) {
+        constexpr auto previews = &ColorManagementSettings::colorManagePreviewsForDisplay;
+        StoreColorManagementSetting(prefs, previews, !StoredColorManagementSetting(prefs, previews));
+      }
       if (GetWindow()) GetWindow()->queue_draw();
       break;
     case C::kEditIPTC: RunIPTCInfo(view); break;
@@ -413,7 +417,7 @@ void PreviewWindowController::RunCommand(PreviewCommand command, int argument) {
 }
 
 void PreviewWindowController::SetPreviewMode(uint32_t mode) {
-  if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetInt("PreviewMode", int32_t(mode));
+  if (CPreferences* prefs = CPreferences::GetPreferences()) StorePreviewSetting(prefs, &PreviewSettings::previewMode, int32_t(mode));
   m_model->Container().SetPreviewMode(mode);
 }
 

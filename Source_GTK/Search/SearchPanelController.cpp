@@ -17,6 +17,7 @@
 #include "Source_GTK/Framework/SKPanelKeys.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKWindowFrames.h"
+#include "Settings/PreferencesApplication.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ SearchPanelController::SearchPanelController() {
   m_where.append("1", "a new contact sheet");
   m_where.append("2", "the front contact sheet");
   CPreferences* prefs = CPreferences::GetPreferences();
-  if (!m_where.set_active_id(std::to_string(prefs ? prefs->GetInt("PutSearchResultsInto", 1) : 1)))
+  if (!m_where.set_active_id(std::to_string(StoredApplicationSetting(prefs, &ApplicationSettings::putSearchResultsInto))))
     m_where.set_active(0);
   auto* where = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
   where->pack_start(*Caption("Show the results in"), Gtk::PACK_SHRINK);
@@ -274,7 +275,8 @@ void SearchPanelController::SetSearchName(const std::string& name) {
 
 void SearchPanelController::OnSearch() {
   if (CPreferences* prefs = CPreferences::GetPreferences())
-    prefs->SetInt("PutSearchResultsInto", std::atoi(m_where.get_active_id().c_str()));
+    StoreApplicationSetting(prefs, &ApplicationSettings::putSearchResultsInto,
+                            int32_t{std::atoi(m_where.get_active_id().c_str())});
   m_pendingQuery = BuildSearchQuery();
   m_hasPendingQuery = true;
   SKSaveWindowFrame(m_window, kFrameName);

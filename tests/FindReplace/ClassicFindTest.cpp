@@ -116,7 +116,7 @@ TEST_F(ClassicFindTest, BoxesAndFlags) {
   for (int& flag : GetFindSettings().fieldFlags) flag = 7;
   ClassicFindPanelState all;
   for (bool& box : all.boxes) box = true;
-  StoreClassicFindSettings(all, false);
+  StoreClassicFindSettings(GetFindSettings(), all, false);
   for (int flag = 0; flag < kFindFieldFlagCount; ++flag) EXPECT_EQ(GetFindSettings().fieldFlags[flag], flagUsed[flag] ? 1 : 7) << flag;
 
   // Replace never writes flag 19 nor the type, the file-name and the IPTC-data settings.
@@ -130,7 +130,7 @@ TEST_F(ClassicFindTest, BoxesAndFlags) {
   replaceState.findText = "a";
   replaceState.replaceText = "b";
   replaceState.findInWhat = 1;
-  StoreClassicReplaceSettings(replaceState, false);
+  StoreClassicReplaceSettings(GetFindSettings(), replaceState, false);
   EXPECT_EQ(GetFindSettings().fieldFlags[19], 7);
   EXPECT_EQ(GetFindSettings().fieldFlags[0], 1);
   EXPECT_EQ(GetFindSettings().fieldFlags[39], 1);
@@ -144,20 +144,30 @@ TEST_F(ClassicFindTest, BoxesAndFlags) {
   // And back: each box from its flag, the wanted country code from flag 24.
   for (int flag = 0; flag < kFindFieldFlagCount; ++flag) GetFindSettings().fieldFlags[flag] = flag % 2;
   ClassicFindPanelState loaded;
-  LoadClassicPanelState(loaded, true, false);
+  LoadClassicPanelState(GetFindSettings(), loaded, true, false);
   for (int box = 0; box < kClassicFindBoxCount; ++box)
     EXPECT_EQ(loaded.boxes[box], kClassicFindBoxes[box].inReplace && kClassicFindBoxes[box].flag % 2 == 1)
         << kClassicFindBoxes[box].key;
   EXPECT_FALSE(loaded.countryCodeWanted);
   GetFindSettings().fieldFlags[24] = 1;
-  LoadClassicPanelState(loaded, true, false);
+  LoadClassicPanelState(GetFindSettings(), loaded, true, false);
   EXPECT_TRUE(loaded.countryCodeWanted);
+
+  // The panel's own group is the one read and written, whatever the current one holds.
+  FindSettings own;
+  own.findString = "own";
+  ClassicFindPanelState fromOwn;
+  LoadClassicPanelState(own, fromOwn, false, false);
+  EXPECT_EQ(fromOwn.findText, "own");
+  StoreClassicFindSettings(own, all, false);
+  EXPECT_EQ(own.fieldFlags[0], 1);
+  EXPECT_EQ(GetFindSettings().findString, "a") << "the current group is left alone";
 }
 
 TEST_F(ClassicFindTest, TheMilitaryFormsLeaveTheirSixteenBoxesAlone) {
   for (int& flag : GetFindSettings().fieldFlags) flag = 1;
   ClassicFindPanelState state;
-  LoadClassicPanelState(state, false, true);
+  LoadClassicPanelState(GetFindSettings(), state, false, true);
   int ticked = 0;
   for (int box = 0; box < kClassicFindBoxCount; ++box) {
     EXPECT_EQ(state.boxes[box], !kClassicFindBoxes[box].military) << kClassicFindBoxes[box].key;
@@ -167,7 +177,7 @@ TEST_F(ClassicFindTest, TheMilitaryFormsLeaveTheirSixteenBoxesAlone) {
 
   // Not written back, not ticked by All, neither enabled nor disabled.
   for (int& flag : GetFindSettings().fieldFlags) flag = 5;
-  StoreClassicFindSettings(ClassicFindPanelState{}, true);
+  StoreClassicFindSettings(GetFindSettings(), ClassicFindPanelState{}, true);
   for (const ClassicFindBox& entry : kClassicFindBoxes)
     EXPECT_EQ(GetFindSettings().fieldFlags[entry.flag], entry.military ? 5 : 0) << entry.key;
   ClassicFindPanelState none;

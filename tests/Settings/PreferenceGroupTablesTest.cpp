@@ -26,6 +26,7 @@
 #include "Settings/PreferencesSaveAs.h"
 #include "Settings/PreferencesStructuredKeywords.h"
 #include "Settings/PreferencesUserClient.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/VTKeyValueDB.h"
 #include "PrefsTestSupport.h"
 #include "TestSupport.h"
@@ -152,7 +153,17 @@ std::vector<std::string> SaveOrder(const std::string& group) {
   return keys;
 }
 
-class PreferenceGroupTable : public ::testing::TestWithParam<Group> {};
+// Each case works on a store of its own: rows that keep their value when a key is
+// missing would otherwise show what an earlier case loaded.
+class PreferenceGroupTable : public ::testing::TestWithParam<Group> {
+ protected:
+  PreferenceGroupTable() : before(SettingsStore::MakeCurrent(&store)) {}
+  ~PreferenceGroupTable() override { SettingsStore::MakeCurrent(before); }
+
+ private:
+  SettingsStore store;
+  SettingsStore* before;
+};
 
 }  // namespace
 

@@ -37,8 +37,9 @@ struct Group {
 };
 
 // The groups of the preferences window and the dialogs that the settings storage
-// loads, in the order of a start. The disk-cache path (kept with the global instance)
-// and the IPTC field sets (kept by a module above) are not among them.
+// loads, in the order of a start (the disk cache's loads first and saves last there;
+// its keys are its own). The IPTC field sets (kept by a module above) are not among
+// them.
 const Group kGroups[] = {
     {"general", &LoadGeneralPreferences, &SaveGeneralPreferences},
     {"contact sheet", &LoadContactSheetPreferences, &SaveContactSheetPreferences},
@@ -61,6 +62,7 @@ const Group kGroups[] = {
     {"autocomplete", &LoadAutocompletePreferences, &SaveAutocompletePreferences},
     {"structured keywords", &LoadStructuredKeywordsPreferences, &SaveStructuredKeywordsPreferences},
     {"applications", &LoadApplicationPreferences, &SaveApplicationPreferences},
+    {"disk cache", &LoadNativeGeneralPreferences, &SaveNativeGeneralPreferences},
 };
 
 // Keys the program reads but never writes; the fixture holds them too.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -15,6 +16,13 @@
 
 #include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
+#include "Foundation/AppFolders.h"
+#include "Settings/PreferencesApplication.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesNative.h"
+#include "Settings/PreferencesPreview.h"
+#include "Settings/PreferencesNumbers.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Settings/SettingsGroupsTable.h"
@@ -32,9 +40,13 @@ struct Table {
 };
 
 const Table kTables[] = {
+    {"DiskCache", &NativeGeneralSettingsTable},
+    {"General", &GeneralSettingsTable},
+    {"ContactSheet", &ContactSheetSettingsTable},
     {"FileHandling", &FileHandlingSettingsTable},
     {"RawPreview", &RawPreviewSettingsTable},
     {"Launching", &LaunchingSettingsTable},
+    {"IPTCXMP", &IPTCXMPSettingsTable},
     {"Preview", &PreviewSettingsTable},
     {"Caching", &CachingSettingsTable},
     {"ColorManagement", &ColorManagementSettingsTable},
@@ -62,10 +74,12 @@ std::string Text(const SettingDefault& v) {
       std::snprintf(hex, sizeof hex, "0x%08x", c);
       return hex;
     }
+    // Every digit a double holds: the home location's defaults are single-precision
+    // values.
     std::string operator()(double d) const {
-      std::ostringstream out;
-      out << d;
-      return out.str();
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", d);
+      return text;
     }
     std::string operator()(const char* s) const { return s; }
     std::string operator()(std::nullptr_t) const { return ""; }  // the empty list
@@ -117,10 +131,27 @@ int Salt(const char* key) {
   return salts.emplace(key, static_cast<int>(salts.size())).first->second;
 }
 
+// The rows a load brings into range (a read order is a permutation of 1-3, the
+// separator a signed character, the date style 0-3, two switches 0 or 1) take
+// values in it, one for each variant.
+const std::map<std::string, std::array<int32_t, 2>>& InRange() {
+  static const std::map<std::string, std::array<int32_t, 2>> values = {
+      {"IPTCXMP_RawReadOrder1", {1, 2}},
+      {"IPTCXMP_RawReadOrder2", {3, 1}},
+      {"IPTCXMP_RawReadOrder3", {2, 3}},
+      {"IPTCFieldSeparator", {59, -56}},
+      {"IPTCInfoDateFormat", {2, 3}},
+      {"ReadFirstIPTCRecordIfMultiple", {1, 1}},
+      {"IPTCAddStructuredKeywordsToXMPHierarchicalFieldOnly", {1, 1}},
+  };
+  return values;
+}
+
 // A value of the row's kind that is not its default, and none other row's (but for
-// switches); `variant` picks another one.
+// switches and the rows kept in range); `variant` picks another one.
 SettingDefault Other(const SettingRowInfo& row, int variant) {
   const int salt = Salt(row.key);
+  if (const auto in = InRange().find(row.key); in != InRange().end()) return in->second[variant ? 1 : 0];
   switch (row.kind) {
     case SettingKind::Bool:
       return !std::get<bool>(row.defaultValue);
@@ -142,6 +173,14 @@ SettingDefault Other(const SettingRowInfo& row, int variant) {
     }
   }
   return false;
+}
+
+// The value as a settings document keeps it: a double with the document's digits.
+SettingDefault AsDocumentKeeps(const SettingRowInfo& row, const SettingDefault& v) {
+  if (row.kind != SettingKind::Double) return v;
+  double kept = 0;
+  EXPECT_TRUE(PreferencesNumbers::ParseDouble(PreferencesNumbers::FormatDouble(std::get<double>(v)), kept));
+  return kept;
 }
 
 void Write(CPreferences* p, const SettingRowInfo& row, const SettingDefault& v) {
@@ -269,7 +308,8 @@ TEST(SettingsTablesList, EveryTableIsWalkedOnceAndNoKeyIsInTwo) {
 }
 
 // The rows whose load fell back on the group's value rather than a default before
-// they were tables: the navigator's colours, the next update check's date (set
+// they were tables: the disk-cache folder (the default folder, set before the load),
+// the extended sort (the older sort's), the navigator's colours, the next update check's date (set
 // before the load), whether the system opens photos and movies (following the
 // chosen editors) and a list, which a load leaves as it is when missing.
 TEST(SettingsTablesList, TheKeptRowsAreThoseThatKeptTheirValueBefore) {
@@ -280,7 +320,7 @@ TEST(SettingsTablesList, TheKeptRowsAreThoseThatKeptTheirValueBefore) {
     for (const SettingRowInfo& row : Rows(*tables[t]))
       if (row.flags & kSettingKeptWhenMissing) kept.push_back(row.key);
   EXPECT_EQ(kept, (std::vector<std::string>{
-                      "UseOSToLaunchPhotos", "UseOSToLaunchMovies", "FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
+                      "CachePath", "ContactSheetSortExtended", "UseOSToLaunchPhotos", "UseOSToLaunchMovies", "FavoritesNavigatorSelectionColor", "FavoritesNavigatorSelectedTextColor1",
                       "FavoritesNavigatorEditTextColor", "FavoritesNavigatorEditSelectionColor", "UpdateCheckMonth",
                       "UpdateCheckDay", "UpdateCheckYear", "QWCustomRecentLookups"}));
 }
@@ -387,9 +427,10 @@ TEST_P(SettingsTables, ExportAndImportCarryTheArchivedRowsOnly) {
   for (const SettingRowInfo& row : rows) {
     SCOPED_TRACE(row.key);
     const bool archived = (row.flags & kSettingArchived) && !(row.flags & kSettingReadOnly);
-    EXPECT_EQ(Read(reread.get(), row), archived ? Text(Other(row, 0)) : "(missing)");
+    const std::string exported = Text(AsDocumentKeeps(row, Other(row, 0)));
+    EXPECT_EQ(Read(reread.get(), row), archived ? exported : "(missing)");
     if (row.flags & kSettingReadOnly) continue;
-    EXPECT_EQ(Read(after.get(), row), archived ? Text(Other(row, 0)) : Text(row.defaultValue));
+    EXPECT_EQ(Read(after.get(), row), archived ? exported : Text(row.defaultValue));
   }
 }
 
@@ -413,13 +454,25 @@ TEST_P(SettingsTables, TheTransferCopiesTheTransferredRowsOnly) {
   }
 }
 
+// The keys set up outside the program, which nothing writes.
+const std::set<std::string>& KeysSetUpOutside() {
+  static const std::set<std::string> keys = [] {
+    std::set<std::string> found;
+    for (const Table& t : kTables)
+      for (const SettingRowInfo& row : Rows(t.table()))
+        if (row.flags & kSettingReadOnly) found.insert(row.key);
+    return found;
+  }();
+  return keys;
+}
+
 // What a settings archive holds of a group is what its export wrote before it was a
-// table: every key of the group, in the group's order.
+// table: every key of the group but those set up outside, in the group's order.
 TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
   const struct {
     int32_t kind;
     const char* fixtureGroup;
-  } kArchived[] = {{3, "FileHandling"}, {4, "RawPreview"}, {5, "Launching"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
+  } kArchived[] = {{1, "General"}, {2, "ContactSheet"}, {3, "FileHandling"}, {4, "RawPreview"}, {5, "Launching"}, {6, "IPTCXMP"}, {7, "Preview"}, {8, "Caching"}, {9, "ColorManagement"}, {10, "Accessibility"}, {16, "Burn"},
                    {21, "Find"}, {22, "Find"}, {29, "Rename"},
                    {31, "SaveAs"}};
   for (const auto& group : kArchived) {
@@ -433,7 +486,8 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
     std::vector<std::string> written;
     ASSERT_TRUE(archive->FindKeysEndingWith("", written));
     std::vector<std::string> before;
-    for (const FixtureRow& row : FixtureRows(group.fixtureGroup)) before.push_back(row.key);
+    for (const FixtureRow& row : FixtureRows(group.fixtureGroup))
+      if (!KeysSetUpOutside().count(row.key)) before.push_back(row.key);
     EXPECT_EQ(written, before);
   }
 }
@@ -486,6 +540,80 @@ TEST(SettingsTablesStored, TheRenameTemplateAloneIsWrittenAndTakenWhenThere) {
   ASSERT_TRUE(other->SetString("RenameString", ""));
   LoadRenameStringKeeping(other.get());
   EXPECT_EQ(GetRenameString(), "") << "an empty stored template is a template";
+}
+
+// The windows that keep a key themselves write it through its row and read it back:
+// the key alone is written, a missing key reads as the row's default, and without
+// preferences nothing is written and the default is read.
+TEST(SettingsTablesStored, EachWindowsWriteIsItsRowsKeyAloneAndReadsBack) {
+  SettingsStore store;
+  CurrentFor use(store);
+  using Sheet = ContactSheetSettings;
+  using Colour = ColorManagementSettings;
+  const struct {
+    const char* key;
+    void (*write)(CPreferences*);
+    int32_t (*read)(CPreferences*);
+    int32_t missing, written;
+  } kCases[] = {
+      {"PreviewMode", [](CPreferences* p) { StorePreviewSetting(p, &PreviewSettings::previewMode, int32_t{2}); },
+       [](CPreferences* p) { return StoredPreviewSetting(p, &PreviewSettings::previewMode); }, 0, 2},
+      {"ContactSheetThumbSize", [](CPreferences* p) { StoreContactSheetSetting(p, &Sheet::thumbSize, int32_t{320}); },
+       [](CPreferences* p) { return StoredContactSheetSetting(p, &Sheet::thumbSize); }, 192, 320},
+      {"CopyRawPlusJPEGOptions",
+       [](CPreferences* p) { StoreCopySetting(p, &CopySettings::copyRawPlusJPEGOptions, int32_t{2}); },
+       [](CPreferences* p) { return StoredCopySetting(p, &CopySettings::copyRawPlusJPEGOptions); }, 0, 2},
+      {"ColorManagePreviewsForDisplay",
+       [](CPreferences* p) { StoreColorManagementSetting(p, &Colour::colorManagePreviewsForDisplay, false); },
+       [](CPreferences* p) {
+         return int32_t{StoredColorManagementSetting(p, &Colour::colorManagePreviewsForDisplay)};
+       },
+       1, 0},
+      {"QuickSearchOnlyContactSheetPaths",
+       [](CPreferences* p) {
+         StoreNativeGeneralSetting(p, &NativeGeneralSettings::quickSearchOnlyContactSheetPaths, false);
+       },
+       [](CPreferences* p) { return int32_t{p ? p->GetBool("QuickSearchOnlyContactSheetPaths", true) : true}; }, 1,
+       0},
+      {"PutSearchResultsInto",
+       [](CPreferences* p) { StoreApplicationSetting(p, &ApplicationSettings::putSearchResultsInto, int32_t{2}); },
+       [](CPreferences* p) { return StoredApplicationSetting(p, &ApplicationSettings::putSearchResultsInto); }, 1, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.key);
+    c.write(nullptr);
+    EXPECT_EQ(c.read(nullptr), c.missing);
+    PrefsPtr p(CPreferences::CreateXMLPreferences());
+    EXPECT_EQ(c.read(p.get()), c.missing);
+    c.write(p.get());
+    std::vector<std::string> written;
+    ASSERT_TRUE(p->FindKeysEndingWith("", written));
+    EXPECT_EQ(written, std::vector<std::string>{c.key});
+    EXPECT_EQ(c.read(p.get()), c.written);
+  }
+  EXPECT_EQ(store.preview.previewMode, 0) << "writing the stored form leaves the loaded group alone";
+  EXPECT_EQ(store.contactSheet.thumbSize, 192);
+}
+
+// The cache keeps its own folder: a load hands it the stored one, or the default
+// folder when none is stored (not the one loaded last), and a save writes the one
+// the cache uses.
+TEST(SettingsTablesStored, TheDiskCacheFolderIsTheStoredOneOrTheDefaultAndASaveWritesTheCaches) {
+  SettingsStore store;
+  CurrentFor use(store);
+  const std::string before = SKLibUtils::GetDiskCachePath();
+  PrefsPtr stored = sktest::StorePrefs();
+  ASSERT_TRUE(stored->SetString("CachePath", "/tmp/stored cache"));
+  LoadNativeGeneralPreferences(stored.get());
+  EXPECT_EQ(SKLibUtils::GetDiskCachePath(), "/tmp/stored cache");
+  PrefsPtr empty = sktest::StorePrefs();
+  LoadNativeGeneralPreferences(empty.get());
+  EXPECT_EQ(SKLibUtils::GetDiskCachePath(), GetDiskCacheFolder());
+  SKLibUtils::SetDiskCachePath("/tmp/chosen cache");
+  PrefsPtr saved = sktest::StorePrefs();
+  SaveNativeGeneralPreferences(saved.get());
+  EXPECT_EQ(saved->GetString("CachePath", "(missing)"), "/tmp/chosen cache");
+  SKLibUtils::SetDiskCachePath(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTable, SettingsTables, testing::ValuesIn(kTables),

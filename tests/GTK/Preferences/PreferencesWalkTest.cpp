@@ -280,7 +280,7 @@ class PreferencesWalkTest : public sktest::ShellBrowserFixture {
            EXPECT_EQ(third->get_text(), "Read XMP sidecar file");
          },
          [] {
-           const uint16_t* o = GetMetadataIOSettings().rawReadOrder;
+           const int32_t* o = GetMetadataIOSettings().rawReadOrder;
            return o[0] * 100 + o[1] * 10 + o[2];
          },
          213},

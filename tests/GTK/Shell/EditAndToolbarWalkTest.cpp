@@ -198,7 +198,7 @@ TEST_F(EditAndToolbarWalkTest, TheSearchFieldsIconOpensTheRecentSearchesAndTheSc
   prefs->DeleteValue("QuickSearchOnlyContactSheetPaths");
   prefs->DeleteValue("ContactSheetRecentSearches");
   GetNativeGeneralSettings().quickSearchOnlyContactSheetPaths = false;
-  LoadNativeGeneralPreferences();
+  LoadNativeGeneralPreferences(prefs);
   EXPECT_TRUE(ContactSheetWindow::quickSearchOnlyContactSheetPaths());
 
   ASSERT_NE(controller.NewDocumentFromPath(sktest::MakeTempDir("quicksearch"), nullptr), nullptr);
