@@ -126,7 +126,7 @@ TEST(FavoritesNode, ANewFolderWithADeletedFolderInodeIsNotTheFavourite) {
   for (const Case& c : {Case{false, "/Jobs/Unrelated"}, Case{false, "/Jobs/Archive/Shoot"},
                         Case{true, "/Jobs/Archive/Unrelated"}}) {
     NamesOnly namesOnly(c.namesOnly);
-    const std::string root = sktest::MakeTempDir("favorites reuse");
+    const std::string root = sktest::MakeDiskTempDir("favorites reuse");
     ASSERT_TRUE(DiskUtils::CreateDirectoryPath(root + "/Jobs/Archive/"));
     const std::string folder = root + "/Jobs/Shoot";
     // Another process's new folder may take the freed inode first: the favourite is

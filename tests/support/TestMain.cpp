@@ -756,6 +756,7 @@ int main(int argc, char** argv) {
   if (watchdogSeconds > 0 && !listing)
     testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener(watchdogSeconds));
   int rc = RUN_ALL_TESTS();
+  sktest::RemoveDiskTempDirs();
   if (!getenv("SK_KEEP_TEST_HOME") && !sktest::SharesParentRoot()) {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);

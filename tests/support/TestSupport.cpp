@@ -62,6 +62,34 @@ std::string MakeTempDir(const std::string& name) {
 }
 
 namespace {
+std::mutex gDiskRootLock;
+std::string gDiskRoot;
+}  // namespace
+
+std::string MakeDiskTempDir(const std::string& name) {
+  const char* disk = getenv("SK_DISK_TMPDIR");
+  if (!disk || !*disk) return MakeTempDir(name);
+  static std::atomic<int> counter{0};
+  std::lock_guard<std::mutex> hold(gDiskRootLock);
+  if (gDiskRoot.empty()) {
+    std::string templ = std::string(disk) + "/sktest-disk.XXXXXX";
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed in " + std::string(disk));
+    gDiskRoot = templ;
+  }
+  std::string dir = gDiskRoot + "/" + name + "." + std::to_string(++counter);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void RemoveDiskTempDirs() {
+  std::lock_guard<std::mutex> hold(gDiskRootLock);
+  if (gDiskRoot.empty() || std::getenv("SK_KEEP_TEST_HOME")) return;
+  std::error_code ec;
+  std::filesystem::remove_all(gDiskRoot, ec);
+  gDiskRoot.clear();
+}
+
+namespace {
 thread_local std::string gLastMissing;
 }
 
@@ -704,6 +732,7 @@ bool RunsThisCaseAlone(std::source_location where) {
 
 void EndProcessAfterCase() {
   std::fflush(nullptr);
+  RemoveDiskTempDirs();
   if (!std::getenv("SK_KEEP_TEST_HOME") && !SharesParentRoot()) {
     std::error_code ec;
     std::filesystem::remove_all(TempRoot(), ec);

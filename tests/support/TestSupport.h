@@ -25,6 +25,12 @@ void PresetTempRoot(const char* root);
 
 // A new empty folder inside TempRoot(); removed with it at exit.
 std::string MakeTempDir(const std::string& name = "dir");
+// A new empty folder on the disk the run was given (SK_DISK_TMPDIR), for a case that
+// needs what only a disk's file system does (hand a freed inode out again) when the
+// run keeps its scratch in memory; as MakeTempDir without it. Removed at exit.
+std::string MakeDiskTempDir(const std::string& name = "dir");
+// Removes the folders MakeDiskTempDir made for this process.
+void RemoveDiskTempDirs();
 
 // The second set of camera files: its files are named by this folder name before their
 // path in it ("testdata2/jpeg/12bit.jpg"), those of the first set by their path alone.

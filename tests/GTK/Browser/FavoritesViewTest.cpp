@@ -12,7 +12,6 @@
 
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,15 +37,8 @@ namespace {
 class FavoritesViewTest : public sktest::GtkReady, public ::testing::Test {
  protected:
   void SetUp() override {
-    // On a disk's file system, which hands a freed inode out again (a memory file
-    // system, where the run may keep its scratch, never does): one case needs that.
-    if (const char* disk = std::getenv("SK_DISK_TMPDIR"); disk && *disk) {
-      std::string folder = std::string(disk) + "/sktest-fav.XXXXXX";
-      ASSERT_NE(mkdtemp(folder.data()), nullptr) << folder;
-      base = ownBase = folder;
-    } else {
-      base = sktest::MakeTempDir("fav");
-    }
+    // One case needs a freed inode handed out again, which a memory file system never does.
+    base = sktest::MakeDiskTempDir("fav");
     for (const char* dir : {"/One", "/One/Sub", "/Two", "/Three", "/New1", "/New2", "/New3"})
       ASSERT_TRUE(std::filesystem::create_directories(base + dir));
     prefs.reset(CPreferences::CreateXMLPreferences());
@@ -67,10 +59,6 @@ class FavoritesViewTest : public sktest::GtkReady, public ::testing::Test {
     pane.reset();
     delete FavoritesViewData::sharedInstanceIfAny();
     GetLaunchingSettings().openContactSheetStyle = 0;
-    if (!ownBase.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(ownBase, ec);
-    }
   }
   FavoritesView& view() { return pane->view(); }
   FavoritesViewDataSource& source() { return pane->dataSource(); }
@@ -97,7 +85,7 @@ class FavoritesViewTest : public sktest::GtkReady, public ::testing::Test {
     return drop;
   }
 
-  std::string base, ownBase;
+  std::string base;
   std::unique_ptr<CPreferences> prefs;
   FavoritesViewData* model = nullptr;
   Gtk::Window window;
