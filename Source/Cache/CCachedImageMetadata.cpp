@@ -5,6 +5,7 @@
 
 #include "Cache/CCachedImage.h"
 #include "Cache/CCachedImageServices.h"
+#include "Foundation/DiskUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
@@ -246,6 +247,22 @@ bool CCachedImage::RefusesSharedSidecar(KIVPrefs* prefs, std::string* why) {
     *why = "\"" + GetFileName() + "\" was left unchanged: it and \"" + other + "\" in the same folder would share one settings file, \"" +
            sidecar.substr(sidecar.rfind('/') + 1) + "\"; rename one of them to give each its own.";
   }
+  return true;
+}
+
+bool CCachedImage::SharedSidecarUnread(KIVPrefs* prefs, std::string* why) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true) || !KIVKeepsPrefsInSidecar(rec.get())) return false;
+  std::string sidecar;
+  KIVGetXMLPrefsPath(true, rec.get(), nullptr, sidecar);
+  if (!DiskUtils::PathExists(sidecar)) KIVGetXMLPrefsPath(false, rec.get(), nullptr, sidecar);
+  if (!DiskUtils::PathExists(sidecar)) return false;
+  const std::string other = KIVXMLPrefsSharedWith(rec.get());
+  if (other.empty()) return false;
+  if (why)
+    *why = "\"" + GetFileName() + "\": its settings file \"" + sidecar.substr(sidecar.rfind('/') + 1) +
+           "\" was not read: it and \"" + other +
+           "\" in the same folder would share it, so it may hold the other's; rename one of them to give each its own.";
   return true;
 }
 

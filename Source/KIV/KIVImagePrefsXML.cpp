@@ -344,6 +344,14 @@ int KIVLoadXMLPrefs(KIVImageInfoRec* rec, const char* explicitPath) {
       KIVGetXMLPrefsPath(false, rec, explicitPath, path);
       if (!DiskUtils::PathExists(path)) return kKIVFileError;
     }
+    // A sidecar two photos of one name would share may be either's: it is read for neither.
+    if (!(explicitPath && *explicitPath)) {
+      if (const std::string other = KIVXMLPrefsSharedWith(rec); !other.empty()) {
+        SKLog("'%s' and '%s' would share one settings sidecar; it is not read", rec->GetFullPath().c_str(),
+              other.c_str());
+        return kKIVFileError;
+      }
+    }
     const bool tagUnknown = !rec->tag;
     bool tagFound = false;
     const bool ok = KIVXMLImagePrefsImport(rec, path, &tagFound);

@@ -241,6 +241,42 @@ TEST_F(BMPGIFAVI, TwoPhotosOfOneNameShareNoSidecar) {
   KIVCloseImage(&rec);
 }
 
+// A sidecar a BMP wrote while alone may be that BMP's or, once a GIF of the same name
+// came beside it, the GIF's: it is read for neither, and for the BMP again once the
+// GIF is gone. The sidecar stays as it was.
+TEST_F(BMPGIFAVI, ASidecarTwoPhotosWouldShareIsReadForNeither) {
+  const std::string bmpSource = sktest::TestDataPath("bmp/BMP_stub.bmp");
+  const std::string gifSource = sktest::TestDataPath("gif/GIF_stub.gif");
+  SK_SKIP_WITHOUT_TESTDATA(bmpSource);
+  SK_SKIP_WITHOUT_TESTDATA(gifSource);
+  const std::string dir = sktest::MakeTempDir("pairread"), bmp = dir + "/a.bmp", gif = dir + "/a.gif";
+  sktest::WriteFile(bmp, sktest::ReadFile(bmpSource));
+  KIVImageInfoRec* rec = nullptr;
+  ASSERT_EQ(Read(bmp, &rec), 0);
+  rec->rating = 4;
+  rec->colorClass = 2;
+  ASSERT_EQ(Procs(rec->typeCode)->SaveImagePrefs(&prefs, rec), 0);
+  KIVCloseImage(&rec);
+  const std::string sidecar = DiskUtils::PathExists(dir + "/a.XIP") ? dir + "/a.XIP" : dir + "/a.xip";
+  const std::string written = sktest::ReadFile(sidecar);
+  ASSERT_NE(written.find("<rating>4</rating>"), std::string::npos) << written;
+  sktest::WriteFile(gif, sktest::ReadFile(gifSource));
+  const struct {
+    std::string path;
+    bool gifThere;
+    int rating, colorClass;
+  } cases[] = {{bmp, true, 0, 0}, {gif, true, 0, 0}, {bmp, false, 4, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + (c.gifThere ? " beside a.gif" : " alone"));
+    if (!c.gifThere) DiskUtils::DeleteFile(gif);
+    ASSERT_EQ(Read(c.path, &rec), 0);
+    EXPECT_EQ(rec->rating, c.rating);
+    EXPECT_EQ(rec->colorClass, c.colorClass);
+    KIVCloseImage(&rec);
+    EXPECT_EQ(sktest::ReadFile(sidecar), written);
+  }
+}
+
 TEST_F(BMPGIFAVI, DamagedAndMisnamedFilesEndInAStatus) {
   const std::string fuzz = sktest::TestDataPath("damaged/mex_fuzz_avi_2ad10001.bin");
   SK_SKIP_WITHOUT_TESTDATA(fuzz);
