@@ -334,6 +334,10 @@ bool KIVKeepsPrefsInSidecar(KIVImageInfoRec* rec) {
   return info && (info->metadataMode == kKIVMetadataSidecarOnly || info->metadataMode == kKIVMetadataNone);
 }
 
+std::string KIVSidecarsSharedWith(KIVImageInfoRec* rec) {
+  return KIVKeepsPrefsInSidecar(rec) ? KIVXMLPrefsSharedWith(rec) : "";
+}
+
 int KIVLoadXMLPrefs(KIVImageInfoRec* rec, const char* explicitPath) {
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);

@@ -63,6 +63,10 @@ int KIVGetXMLPrefsPath(bool upperCase, KIVImageInfoRec* rec, const char* explici
 std::string KIVXMLPrefsSharedWith(KIVImageInfoRec* rec);
 // Whether the record's kind keeps its settings in a sidecar rather than in the file.
 bool KIVKeepsPrefsInSidecar(KIVImageInfoRec* rec);
+// For a record of such a kind, `KIVXMLPrefsSharedWith`: the other photo that would
+// share its ".XIP" and its ".xmp" sidecars, which are then neither written nor read;
+// "" for other kinds, which keep theirs in the file.
+std::string KIVSidecarsSharedWith(KIVImageInfoRec* rec);
 
 // Loads the sidecar (".XIP", else ".xip"). 0; 1 no record or local part; 5 no
 // sidecar, one another photo would share (without `explicitPath`) or not importable;

@@ -245,6 +245,28 @@ TEST_F(ItemStateSktool, ASidecarTwoPhotosWouldShareIsReadForNeitherInWords) {
   }
 }
 
+// A movie's XMP sidecar that a BMP of its name would share is read for neither, and
+// reading the movie says so in words naming the BMP and the sidecar; alone, the movie
+// reads it without a word.
+TEST_F(ItemStateSktool, AnXMPSidecarTwoPhotosWouldShareIsUnreadInWords) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::string movie = sktest::CopyTestData("video/flame.avi", "m.avi");
+  SK_SKIP_WITHOUT_TESTDATA(movie);
+  const std::string dir = movie.substr(0, movie.rfind('/'));
+  sktest::WriteFile(dir + "/m.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+  for (const bool bmpThere : {true, false}) {
+    SCOPED_TRACE(bmpThere ? "beside m.bmp" : "alone");
+    if (bmpThere) ASSERT_EQ(sktest::Run({"convert", "-size", "16x8", "xc:red", dir + "/m.bmp"}).exitCode, 0);
+    else std::filesystem::remove(dir + "/m.bmp");
+    const sktest::RunResult r = Tool({"item-state", movie});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("rating: "), std::string::npos) << r.out;
+    const std::string words = "warning: \"m.avi\": its XMP sidecar \"m.xmp\" was not read: it and \"m.bmp\" in the same folder would share it";
+    EXPECT_EQ(r.err.find(words) != std::string::npos, bmpThere) << r.err;
+    EXPECT_EQ(r.err.find("warning:") != std::string::npos, bmpThere) << r.err;
+  }
+}
+
 TEST_F(ItemStateSktool, BadValuesAreRefusedBeforeTheFileIsOpened) {
   const std::string path = sktest::CopyTestData("jpeg/exif/Canon_EOS_1000D.jpg", "Canon.jpg");
   SK_SKIP_WITHOUT_TESTDATA(path);

@@ -251,7 +251,7 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
         PrintState(doc, cell, prefs);
         std::string why;
         if (CCachedImage* item = doc.CachedImageAt(cell); item && item->SharedSidecarUnread(prefs, &why))
-          std::fprintf(stderr, "warning: %s\n", why.c_str());
+          ForEachLine(why, [](const std::string& line) { std::fprintf(stderr, "warning: %s\n", line.c_str()); });
         continue;
       }
       CCachedImage* item = doc.CachedImageAt(cell);

@@ -13,8 +13,10 @@
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/Records/KIVPlugin.h"
 #include "KIV/Records/KIVPrefs.h"
+#include "Metadata/IPTCRec.h"
 #include "KIV/KIVThumbnails.h"
 #include "tests/support/TestSupport.h"
 
@@ -274,6 +276,39 @@ TEST_F(BMPGIFAVI, ASidecarTwoPhotosWouldShareIsReadForNeither) {
     EXPECT_EQ(rec->colorClass, c.colorClass);
     KIVCloseImage(&rec);
     EXPECT_EQ(sktest::ReadFile(sidecar), written);
+  }
+}
+
+// So is a movie's XMP sidecar, which a BMP of its name would share (a JPEG keeps its
+// own metadata, so shares none): the movie then says what its own packet says, and
+// the sidecar stays as it was.
+TEST_F(BMPGIFAVI, AnXMPSidecarTwoPhotosWouldShareIsReadForNeither) {
+  const std::string movieSource = sktest::TestDataPath("video/flame.avi");
+  const std::string bmpSource = sktest::TestDataPath("bmp/BMP_stub.bmp");
+  SK_SKIP_WITHOUT_TESTDATA(movieSource);
+  SK_SKIP_WITHOUT_TESTDATA(bmpSource);
+  const std::string xmp =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+      "photoshop:Headline=\"The movie's headline\"/></rdf:RDF></x:xmpmeta>";
+  const struct {
+    const char* neighbour;  // beside m.avi, "" none
+    const char* headline;   // what the movie reads
+  } cases[] = {{"m.bmp", ""}, {"", "The movie's headline"}, {"m.jpg", "The movie's headline"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.neighbour);
+    const std::string dir = sktest::MakeTempDir("xmppair"), movie = dir + "/m.avi";
+    sktest::WriteFile(movie, sktest::ReadFile(movieSource));
+    sktest::WriteFile(dir + "/m.xmp", xmp);
+    if (*c.neighbour) sktest::WriteFile(dir + "/" + c.neighbour, sktest::ReadFile(bmpSource));
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(Read(movie, &rec), 0);
+    ASSERT_TRUE(rec->hasXMPSidecar);
+    IPTCRec iptc;
+    EXPECT_EQ(KIVLoadIPTC(&prefs, rec, &iptc, false, nullptr), kKIVOK);
+    EXPECT_EQ(iptc.headline, c.headline);
+    KIVCloseImage(&rec);
+    EXPECT_EQ(sktest::ReadFile(dir + "/m.xmp"), xmp);
   }
 }
 
