@@ -175,6 +175,9 @@ class CCachedImage {
   // True, with the words in `why`, when the photo keeps its settings in a sidecar that
   // another photo of the same name in its folder would share: no setting is written.
   bool RefusesSharedSidecar(KIVPrefs* prefs, std::string* why);
+  // Whether the photo's settings or XMP sidecar is there but unread, another photo of
+  // the same name in its folder sharing it; `why` then says so in words, a line for each.
+  bool SharedSidecarUnread(KIVPrefs* prefs, std::string* why);
   // The note of a rating or colour-class save that answered `code`.
   void NoteMarksWrite(std::vector<KIVFileNote>* notes, int code) const;
 

@@ -2,9 +2,12 @@
 // readers of the same metadata, with the three label texts.
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Cache/CCachedImage.h"
 #include "Cache/CCachedImageServices.h"
+#include "Foundation/DiskUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
@@ -237,14 +240,37 @@ bool CCachedImage::WriteCaptureTime(KIVPrefs* prefs, const VTDateTime& date, boo
 
 bool CCachedImage::RefusesSharedSidecar(KIVPrefs* prefs, std::string* why) {
   SKImageInfoPtr rec;
-  if (!GetImageInfoPtr(prefs, rec, true) || !KIVKeepsPrefsInSidecar(rec.get())) return false;
-  const std::string other = KIVXMLPrefsSharedWith(rec.get());
+  if (!GetImageInfoPtr(prefs, rec, true)) return false;
+  const std::string other = KIVSidecarsSharedWith(rec.get());
   if (other.empty()) return false;
   if (why) {
     std::string sidecar;
     KIVGetXMLPrefsPath(true, rec.get(), nullptr, sidecar);
     *why = "\"" + GetFileName() + "\" was left unchanged: it and \"" + other + "\" in the same folder would share one settings file, \"" +
            sidecar.substr(sidecar.rfind('/') + 1) + "\"; rename one of them to give each its own.";
+  }
+  return true;
+}
+
+bool CCachedImage::SharedSidecarUnread(KIVPrefs* prefs, std::string* why) {
+  SKImageInfoPtr rec;
+  if (!GetImageInfoPtr(prefs, rec, true)) return false;
+  std::vector<std::pair<const char*, std::string>> unread;  // what it is, its path
+  std::string settings;
+  KIVGetXMLPrefsPath(true, rec.get(), nullptr, settings);
+  if (!DiskUtils::PathExists(settings)) KIVGetXMLPrefsPath(false, rec.get(), nullptr, settings);
+  if (DiskUtils::PathExists(settings)) unread.emplace_back("settings file", settings);
+  // Only the kinds that read one (a movie's) attach an XMP sidecar.
+  if (rec->hasXMPSidecar) unread.emplace_back("XMP sidecar", KIVGetXMPSidecarPath(rec.get()));
+  if (unread.empty()) return false;
+  const std::string other = KIVSidecarsSharedWith(rec.get());
+  if (other.empty()) return false;
+  if (why) {
+    why->clear();
+    for (const auto& [what, path] : unread)
+      *why += std::string(why->empty() ? "" : "\n") + "\"" + GetFileName() + "\": its " + what + " \"" +
+              path.substr(path.rfind('/') + 1) + "\" was not read: it and \"" + other +
+              "\" in the same folder would share it, so it may hold the other's; rename one of them to give each its own.";
   }
   return true;
 }

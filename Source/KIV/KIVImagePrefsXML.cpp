@@ -334,6 +334,10 @@ bool KIVKeepsPrefsInSidecar(KIVImageInfoRec* rec) {
   return info && (info->metadataMode == kKIVMetadataSidecarOnly || info->metadataMode == kKIVMetadataNone);
 }
 
+std::string KIVSidecarsSharedWith(KIVImageInfoRec* rec) {
+  return KIVKeepsPrefsInSidecar(rec) ? KIVXMLPrefsSharedWith(rec) : "";
+}
+
 int KIVLoadXMLPrefs(KIVImageInfoRec* rec, const char* explicitPath) {
   try {
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
@@ -343,6 +347,14 @@ int KIVLoadXMLPrefs(KIVImageInfoRec* rec, const char* explicitPath) {
     if (!DiskUtils::PathExists(path)) {
       KIVGetXMLPrefsPath(false, rec, explicitPath, path);
       if (!DiskUtils::PathExists(path)) return kKIVFileError;
+    }
+    // A sidecar two photos of one name would share may be either's: it is read for neither.
+    if (!(explicitPath && *explicitPath)) {
+      if (const std::string other = KIVXMLPrefsSharedWith(rec); !other.empty()) {
+        SKLog("'%s' and '%s' would share one settings sidecar; it is not read", rec->GetFullPath().c_str(),
+              other.c_str());
+        return kKIVFileError;
+      }
     }
     const bool tagUnknown = !rec->tag;
     bool tagFound = false;

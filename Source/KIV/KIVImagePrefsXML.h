@@ -58,13 +58,19 @@ int KIVGetXMLPrefsPath(bool upperCase, KIVImageInfoRec* rec, const char* explici
 // The name of another photo in the record's folder whose ".XIP" sidecar would be the
 // record's own (the same name before its extension, of a kind that keeps no settings
 // of its own in the file: not a JPEG); "" where there is none. The sidecar of such a
-// pair is never written: it would hold the settings of both.
+// pair is never written, deleted or read: it would hold the settings of both, and one
+// made before the other photo came may be either's.
 std::string KIVXMLPrefsSharedWith(KIVImageInfoRec* rec);
 // Whether the record's kind keeps its settings in a sidecar rather than in the file.
 bool KIVKeepsPrefsInSidecar(KIVImageInfoRec* rec);
+// For a record of such a kind, `KIVXMLPrefsSharedWith`: the other photo that would
+// share its ".XIP" and its ".xmp" sidecars, which are then neither written nor read;
+// "" for other kinds, which keep theirs in the file.
+std::string KIVSidecarsSharedWith(KIVImageInfoRec* rec);
 
 // Loads the sidecar (".XIP", else ".xip"). 0; 1 no record or local part; 5 no
-// sidecar or not importable; 8 exception.
+// sidecar, one another photo would share (without `explicitPath`) or not importable;
+// 8 exception.
 int KIVLoadXMLPrefs(KIVImageInfoRec* rec, const char* explicitPath);
 // Writes the sidecar, keeping the case of an existing one, else the preferred case
 // (UseUppercaseExtensions). 0; 1 no local part; 5 not written; 8 exception.

@@ -13,6 +13,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImagePrefs.h"
+#include "KIV/KIVImagePrefsXML.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVLaterSeams.h"
 #include "Metadata/IIMBinary.h"
@@ -143,6 +144,16 @@ void KeepIIMBinaryState(const KIVPluginProcs* procs, KIVPrefs* prefs, KIVImageIn
   IPTCDisposeRecord(&block);
 }
 
+// Whether the record has an XMP sidecar that is its own: one two photos of one name
+// would share may be either's, and is read for neither (as their settings sidecar).
+bool XMPSidecarIsOwn(KIVImageInfoRec* rec) {
+  if (!rec->hasXMPSidecar) return false;
+  const std::string other = KIVSidecarsSharedWith(rec);
+  if (other.empty()) return true;
+  SKLog("'%s' and '%s' would share one XMP sidecar; it is not read", rec->GetFullPath().c_str(), other.c_str());
+  return false;
+}
+
 void FillFromEXIF(KIVImageInfoRec* rec, IPTCRec* out) {
   out->byline = rec->artist.str();
   out->copyrightNotice = rec->copyright.str();
@@ -185,11 +196,12 @@ int KIVLoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, IPTCRec* out, bool reload
     LoadFile source(file, rec);
     const std::string sidecar = KIVGetXMPSidecarPath(rec, nullptr);
     const bool hasIIMCapability = (info->capabilities & kKIVIPTCInFile) != 0;
+    const bool sidecarOwn = XMPSidecarIsOwn(rec);
 
     for (bool another = true; another;) {
       another = false;
       bool iimPresent = hasIIMCapability;
-      const bool sidecarUsable = rec->hasXMPSidecar;
+      const bool sidecarUsable = sidecarOwn;
       bool xmpPresent = false;
       // (A CRW holds no IIM, but its editor's packet stands in for a sidecar it lacks.)
       if (!iimPresent && !sidecarUsable && rec->typeCode != KIVFourCC("CCRW")) {
@@ -393,7 +405,7 @@ int KIVHaveIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool iimOnly, bool* out) 
     if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
     KIVPrefs& P = PrefsOrGlobal(prefs);
     if (KIVGetImageInfo(&P, rec, 0) != kKIVOK) return kKIVBadArgument;
-    if (!iimOnly && rec->hasXMPSidecar) {
+    if (!iimOnly && XMPSidecarIsOwn(rec)) {
       *out = true;
       return kKIVOK;
     }

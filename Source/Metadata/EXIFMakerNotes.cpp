@@ -132,7 +132,8 @@ uint32_t FamiliesOf(const std::string& make, const std::string& model,
   if (InList(model, kNewOlympusModels)) f |= kNewOlympus;
   if (InList(model, kOldOlympusModels)) f |= kOldOlympus;
   if (InList(model, kOlympusCompactModels) || StartsNoCase(model, "C70Z")) f |= kOlympusCompact;
-  if (InList(model, kPanasonicModels)) f |= kPanasonic;
+  // (A Panasonic body of no listed model still writes the maker's note; its header is checked.)
+  if (InList(model, kPanasonicModels) || StartsNoCase(make, "Panasonic")) f |= kPanasonic;
   if (EqualNoCase(model, "LEICA M (Typ 240)")) f |= kLeicaM;
   if (InList(model, kSamsungModels)) f |= kSamsungNX;
   if (StartsWith(make, "Phase One")) f |= kPhaseOne;

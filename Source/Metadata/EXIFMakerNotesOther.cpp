@@ -79,6 +79,7 @@ constexpr PentaxLens kPentaxLenses[] = {
     {4, 20, "smc PENTAX-FA 28-80mm F3.5-5.6"},
     {4, 23, "smc PENTAX-FA 20-35mm F4 AL"},
     {4, 24, "smc PENTAX-FA 77mm F1.8 Limited"},
+    {8, 242, "smc PENTAX-DA* 16-50mm F2.8 ED AL [IF] SDM"},
 };
 
 }  // namespace

@@ -218,6 +218,55 @@ TEST_F(ItemStateSktool, TwoPhotosOfOneNameAreRefusedTheirSharedSidecar) {
   EXPECT_TRUE(std::filesystem::exists(dir + "/b.XIP"));
 }
 
+// A sidecar a BMP was rated in before a GIF of its name came beside it is read for
+// neither photo, and reading either says so in words naming both and the sidecar;
+// the BMP reads its rating again once it is alone.
+TEST_F(ItemStateSktool, ASidecarTwoPhotosWouldShareIsReadForNeitherInWords) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::string dir = sktest::MakeTempDir("pairread");
+  ASSERT_EQ(sktest::Run({"convert", "-size", "16x8", "xc:red", dir + "/a.bmp"}).exitCode, 0);
+  const sktest::RunResult rated = Tool({"item-state", dir + "/a.bmp", "--set-rating", "4"});
+  ASSERT_EQ(rated.exitCode, 0) << rated.out << rated.err;
+  ASSERT_EQ(sktest::Run({"convert", "-size", "16x8", "xc:blue", dir + "/a.gif"}).exitCode, 0);
+  const struct {
+    const char* photo;
+    const char* other;  // "" once the photo is alone
+    const char* rating;
+  } cases[] = {{"a.bmp", "a.gif", "rating: 0"}, {"a.gif", "a.bmp", "rating: 0"}, {"a.bmp", "", "rating: 4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.photo) + (*c.other ? " beside " + std::string(c.other) : " alone"));
+    if (!*c.other) std::filesystem::remove(dir + "/a.gif");
+    const sktest::RunResult r = Tool({"item-state", dir + "/" + c.photo});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.rating), std::string::npos) << r.out;
+    const std::string words = std::string("warning: \"") + c.photo + "\": its settings file \"a.XIP\" was not read: it and \"" +
+                              c.other + "\" in the same folder would share it";
+    EXPECT_EQ(r.err.find(words) != std::string::npos, *c.other != 0) << r.err;
+  }
+}
+
+// A movie's XMP sidecar that a BMP of its name would share is read for neither, and
+// reading the movie says so in words naming the BMP and the sidecar; alone, the movie
+// reads it without a word.
+TEST_F(ItemStateSktool, AnXMPSidecarTwoPhotosWouldShareIsUnreadInWords) {
+  SK_SKIP_WITHOUT_PROGRAM("convert");
+  const std::string movie = sktest::CopyTestData("video/flame.avi", "m.avi");
+  SK_SKIP_WITHOUT_TESTDATA(movie);
+  const std::string dir = movie.substr(0, movie.rfind('/'));
+  sktest::WriteFile(dir + "/m.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+  for (const bool bmpThere : {true, false}) {
+    SCOPED_TRACE(bmpThere ? "beside m.bmp" : "alone");
+    if (bmpThere) ASSERT_EQ(sktest::Run({"convert", "-size", "16x8", "xc:red", dir + "/m.bmp"}).exitCode, 0);
+    else std::filesystem::remove(dir + "/m.bmp");
+    const sktest::RunResult r = Tool({"item-state", movie});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("rating: "), std::string::npos) << r.out;
+    const std::string words = "warning: \"m.avi\": its XMP sidecar \"m.xmp\" was not read: it and \"m.bmp\" in the same folder would share it";
+    EXPECT_EQ(r.err.find(words) != std::string::npos, bmpThere) << r.err;
+    EXPECT_EQ(r.err.find("warning:") != std::string::npos, bmpThere) << r.err;
+  }
+}
+
 TEST_F(ItemStateSktool, BadValuesAreRefusedBeforeTheFileIsOpened) {
   const std::string path = sktest::CopyTestData("jpeg/exif/Canon_EOS_1000D.jpg", "Canon.jpg");
   SK_SKIP_WITHOUT_TESTDATA(path);

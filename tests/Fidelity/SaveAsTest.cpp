@@ -808,6 +808,17 @@ skfidelity::AllowList SaveAsAllowances(const Facts& f) {
        [&f](const Change& c) { return c.lost && f.source->Has("IFD0:PanasonicRawVersion"); }},
       {"a JPEG's segments a TIFF or a Photoshop file has no place for (only their loss, only there)", kOnlyAJPEGHolds,
        [&f](const Change& c) { return c.lost && (f.tiff || f.psd); }},
+      // A movie's GoPro settings stand in its GPMF stream: a JPEG holds them only in that
+      // maker's private APP6 segment, and no standard field takes ProTune, the field of view,
+      // the ISO limits or the lens calibrations (of the movie's fisheye frames, not of the
+      // still). The model is carried into IFD0 where a reader looks for it.
+      {"a movie's GoPro camera settings, which a JPEG holds only in the maker's private segment (only their loss, "
+       "only from a movie into a JPEG)",
+       {"GoPro:*"},
+       [&f](const Change& c) {
+         return f.jpeg && c.lost && f.exiftoolSource &&
+                f.exiftoolSource->Value("File:MIMEType").rfind("video/", 0) == 0;
+       }},
       {"a JPEG's segments of the photo's own pixels or stream (only their loss)", kOldStream, lostOnly},
       {"a C2PA manifest vouches for the photo's own bytes: its boxes go (only their loss)", {"JUMBF:*", "JSON:*"},
        [&f](const Change& c) { return c.lost && !f.exiv2 && HasC2PAManifest(*f.source); }},

@@ -138,6 +138,27 @@ TEST(MakerNotesCameraFiles, SerialsOfEveryLayout) {
   }
 }
 
+// The lens a maker note names as text is the one exiftool reads there, for a body
+// of no listed model too (a Panasonic DMC-L10, whose note has the maker's header).
+TEST(MakerNotesCameraFiles, ALensNamedAsTextInTheNote) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  KIVInit();
+  const struct {
+    const char* file;
+    const char* tag;  // exiftool's name of the note's lens text
+  } cases[] = {{"testdata2/jpeg/Panasonic_DMC-L10_mn.jpg", "Panasonic:LensType"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = sktest::TestDataPath(c.file);
+    SK_SKIP_WITHOUT_TESTDATA(path);
+    const std::string theirs = sktest::ExiftoolValue(path, c.tag);
+    ASSERT_FALSE(theirs.empty());
+    KIVLocalImageInfoRec rec;
+    ASSERT_EQ(EXIFReadFileMetadata(&KIVPrefs::GetGlobalKIVPrefs(), path, &rec), 0);
+    EXPECT_EQ(rec.camera.lensModel, theirs);
+  }
+}
+
 // A Pentax lens type names its lens as exiftool names it: each id written into a
 // copy of a Pentax photo; an id Pentax shares with other makers' lenses, or one
 // nobody names, gives no name.
@@ -147,7 +168,8 @@ TEST(MakerNotesCameraFiles, PentaxLensTypesByName) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   KIVInit();
   const std::vector<std::pair<int, int>> ids = {{3, 17}, {3, 19}, {3, 20}, {3, 21}, {3, 22}, {4, 1},  {4, 2}, {4, 3},
-                                                {4, 6},  {4, 12}, {4, 15}, {4, 20}, {4, 23}, {4, 24}, {4, 4}, {4, 5}};
+                                                {4, 6},  {4, 12}, {4, 15}, {4, 20}, {4, 23}, {4, 24}, {4, 4}, {4, 5},
+                                                {8, 242}};
   const std::string dir = sktest::MakeTempDir("pentax");
   // One exiftool for every copy: each command's options stand before it.
   std::vector<std::string> write{"exiftool"}, copies;

@@ -178,6 +178,33 @@ TEST(XMPRead, PacketTable) {
          EXPECT_EQ(r.dateCreated.zoneMinutes, 30);
          EXPECT_FALSE(r.dateCreated.dateOnly);
        }},
+      // A date alone gives way to the shot's full date and time of the same day; a full
+      // date of another day does not replace it.
+      {"a date alone takes the same day's full shot date",
+       Simple("photoshop:DateCreated", "2019-05-03") + Simple("exif:DateTimeOriginal", "2019-05-03T14:20:11+01:00"),
+       [](const IPTCRec& r) {
+         EXPECT_FALSE(r.dateCreated.dateOnly);
+         EXPECT_EQ(r.dateCreated.day, 3);
+         EXPECT_EQ(r.dateCreated.hour, 14);
+         EXPECT_EQ(r.dateCreated.minute, 20);
+         EXPECT_EQ(r.dateCreated.second, 11);
+         EXPECT_EQ(r.dateCreated.zoneHours, 1);
+       }},
+      {"a date alone keeps its day beside another day's shot date",
+       Simple("photoshop:DateCreated", "2019-05-03") + Simple("exif:DateTimeOriginal", "2019-05-04T14:20:11"),
+       [](const IPTCRec& r) {
+         EXPECT_TRUE(r.dateCreated.dateOnly);
+         EXPECT_EQ(r.dateCreated.ToISOString(r.dateCreated.dateOnly), "2019-05-03");
+       }},
+      // Minutes west of the meridian with no whole hour keep their sign.
+      {"TimeCreated of zone -0040",
+       Simple("photoshop:DateCreated", "2020-12-31") + Simple("skarda:TimeCreated", "004031-0040"),
+       [](const IPTCRec& r) {
+         EXPECT_EQ(r.dateCreated.minute, 40);
+         EXPECT_TRUE(r.dateCreated.hasZone);
+         EXPECT_EQ(r.dateCreated.zoneHours, 0);
+         EXPECT_EQ(r.dateCreated.zoneMinutes, -40);
+       }},
       {"TimeCreated ignored when the date has a time",
        Simple("xmp:CreateDate", "2020-12-31T01:02:03") + Simple("skarda:TimeCreated", "101112+0000"),
        [](const IPTCRec& r) { EXPECT_EQ(r.dateCreated.hour, 1); }},

@@ -249,6 +249,9 @@ SKTOOL_COMMAND(cmd_item_state, "item-state",
       if (reading) {
         if (several) std::printf("photo: %s\n", file.c_str());
         PrintState(doc, cell, prefs);
+        std::string why;
+        if (CCachedImage* item = doc.CachedImageAt(cell); item && item->SharedSidecarUnread(prefs, &why))
+          ForEachLine(why, [](const std::string& line) { std::fprintf(stderr, "warning: %s\n", line.c_str()); });
         continue;
       }
       CCachedImage* item = doc.CachedImageAt(cell);

@@ -13,8 +13,10 @@
 #include "KIV/KIV.h"
 #include "KIV/Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
+#include "KIV/KIVMetadataLoad.h"
 #include "KIV/Records/KIVPlugin.h"
 #include "KIV/Records/KIVPrefs.h"
+#include "Metadata/IPTCRec.h"
 #include "KIV/KIVThumbnails.h"
 #include "tests/support/TestSupport.h"
 
@@ -239,6 +241,75 @@ TEST_F(BMPGIFAVI, TwoPhotosOfOneNameShareNoSidecar) {
   EXPECT_NE(Procs(rec->typeCode)->SaveImagePrefs(&prefs, rec), 0);
   EXPECT_EQ(sktest::ReadFile(dir + "/m.XIP"), "<IMAGEPREFS><rating>4</rating></IMAGEPREFS>");
   KIVCloseImage(&rec);
+}
+
+// A sidecar a BMP wrote while alone may be that BMP's or, once a GIF of the same name
+// came beside it, the GIF's: it is read for neither, and for the BMP again once the
+// GIF is gone. The sidecar stays as it was.
+TEST_F(BMPGIFAVI, ASidecarTwoPhotosWouldShareIsReadForNeither) {
+  const std::string bmpSource = sktest::TestDataPath("bmp/BMP_stub.bmp");
+  const std::string gifSource = sktest::TestDataPath("gif/GIF_stub.gif");
+  SK_SKIP_WITHOUT_TESTDATA(bmpSource);
+  SK_SKIP_WITHOUT_TESTDATA(gifSource);
+  const std::string dir = sktest::MakeTempDir("pairread"), bmp = dir + "/a.bmp", gif = dir + "/a.gif";
+  sktest::WriteFile(bmp, sktest::ReadFile(bmpSource));
+  KIVImageInfoRec* rec = nullptr;
+  ASSERT_EQ(Read(bmp, &rec), 0);
+  rec->rating = 4;
+  rec->colorClass = 2;
+  ASSERT_EQ(Procs(rec->typeCode)->SaveImagePrefs(&prefs, rec), 0);
+  KIVCloseImage(&rec);
+  const std::string sidecar = DiskUtils::PathExists(dir + "/a.XIP") ? dir + "/a.XIP" : dir + "/a.xip";
+  const std::string written = sktest::ReadFile(sidecar);
+  ASSERT_NE(written.find("<rating>4</rating>"), std::string::npos) << written;
+  sktest::WriteFile(gif, sktest::ReadFile(gifSource));
+  const struct {
+    std::string path;
+    bool gifThere;
+    int rating, colorClass;
+  } cases[] = {{bmp, true, 0, 0}, {gif, true, 0, 0}, {bmp, false, 4, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + (c.gifThere ? " beside a.gif" : " alone"));
+    if (!c.gifThere) DiskUtils::DeleteFile(gif);
+    ASSERT_EQ(Read(c.path, &rec), 0);
+    EXPECT_EQ(rec->rating, c.rating);
+    EXPECT_EQ(rec->colorClass, c.colorClass);
+    KIVCloseImage(&rec);
+    EXPECT_EQ(sktest::ReadFile(sidecar), written);
+  }
+}
+
+// So is a movie's XMP sidecar, which a BMP of its name would share (a JPEG keeps its
+// own metadata, so shares none): the movie then says what its own packet says, and
+// the sidecar stays as it was.
+TEST_F(BMPGIFAVI, AnXMPSidecarTwoPhotosWouldShareIsReadForNeither) {
+  const std::string movieSource = sktest::TestDataPath("video/flame.avi");
+  const std::string bmpSource = sktest::TestDataPath("bmp/BMP_stub.bmp");
+  SK_SKIP_WITHOUT_TESTDATA(movieSource);
+  SK_SKIP_WITHOUT_TESTDATA(bmpSource);
+  const std::string xmp =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+      "photoshop:Headline=\"The movie's headline\"/></rdf:RDF></x:xmpmeta>";
+  const struct {
+    const char* neighbour;  // beside m.avi, "" none
+    const char* headline;   // what the movie reads
+  } cases[] = {{"m.bmp", ""}, {"", "The movie's headline"}, {"m.jpg", "The movie's headline"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.neighbour);
+    const std::string dir = sktest::MakeTempDir("xmppair"), movie = dir + "/m.avi";
+    sktest::WriteFile(movie, sktest::ReadFile(movieSource));
+    sktest::WriteFile(dir + "/m.xmp", xmp);
+    if (*c.neighbour) sktest::WriteFile(dir + "/" + c.neighbour, sktest::ReadFile(bmpSource));
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(Read(movie, &rec), 0);
+    ASSERT_TRUE(rec->hasXMPSidecar);
+    IPTCRec iptc;
+    EXPECT_EQ(KIVLoadIPTC(&prefs, rec, &iptc, false, nullptr), kKIVOK);
+    EXPECT_EQ(iptc.headline, c.headline);
+    KIVCloseImage(&rec);
+    EXPECT_EQ(sktest::ReadFile(dir + "/m.xmp"), xmp);
+  }
 }
 
 TEST_F(BMPGIFAVI, DamagedAndMisnamedFilesEndInAStatus) {
