@@ -158,15 +158,11 @@ TEST_F(CopyMoveWorkerTest, DroppingOntoItsOwnFolderKeepsTheFile) {
 }
 
 TEST_F(CopyMoveWorkerTest, MoveAcrossVolumesCopiesThenDeletes) {
-  // /dev/shm is a volume of its own on most machines; without it the case cannot be made.
-  struct stat shm {
-  }, here{};
-  if (::stat("/dev/shm", &shm) != 0 || ::stat(src.c_str(), &here) != 0 || shm.st_dev == here.st_dev ||
-      access("/dev/shm", W_OK) != 0)
+  const std::string other = sktest::MakeOtherVolumeDir("sk-nav");
+  struct stat there {}, here{};
+  if (other.empty() || ::stat(other.c_str(), &there) != 0 || ::stat(src.c_str(), &here) != 0 ||
+      there.st_dev == here.st_dev)
     SK_SKIP_ENVIRONMENT("no second writable volume");
-  char pattern[] = "/dev/shm/sk-nav-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string other = pattern;
   std::vector<std::string> files = {Src("far.jpg", "far")};
   CopyMoveWorker worker(files, other, CopyMoveWorker::kMove, changed, none);
   EXPECT_TRUE(RunSteps(worker));

@@ -285,12 +285,9 @@ TEST(DiskUtils, MoveNeverReplacesAnExistingName) {
 }
 
 TEST(DiskUtils, MoveAcrossVolumesCopiesThenDeletesAndStillNeverReplaces) {
-  if (!DiskUtils::IsDirectory("/dev/shm") ||
-      DiskUtils::GetVolumeTypeName("/dev/shm") == DiskUtils::GetVolumeTypeName(sktest::TempRoot()))
-    SK_SKIP_ENVIRONMENT("no second volume (/dev/shm) to move to");
+  const std::string other = sktest::MakeOtherVolumeDir("skmove");
+  if (other.empty()) SK_SKIP_ENVIRONMENT("no second volume to move to");
   const std::string dir = sktest::MakeTempDir("xmove");
-  char templ[] = "/dev/shm/skmove.XXXXXX";
-  const std::string other = mkdtemp(templ);
   sktest::WriteFile(dir + "/a.jpg", "photo bytes");
   SetMTime(dir + "/a.jpg", 1500000000);
   sktest::WriteFile(other + "/taken.jpg", "other");

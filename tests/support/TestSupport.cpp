@@ -89,6 +89,21 @@ void RemoveDiskTempDirs() {
   gDiskRoot.clear();
 }
 
+std::string MakeOtherVolumeDir(const std::string& name) {
+  struct stat own {};
+  if (::stat(TempRoot().c_str(), &own) != 0) return std::string();
+  const char* disk = getenv("SK_DISK_TMPDIR");
+  for (const std::string place : {std::string(disk ? disk : ""), std::string("/dev/shm"), std::string("/tmp")}) {
+    struct stat there {};
+    if (place.empty() || ::stat(place.c_str(), &there) != 0 || there.st_dev == own.st_dev ||
+        ::access(place.c_str(), W_OK) != 0)
+      continue;
+    std::string templ = place + "/sk-" + name + ".XXXXXX";
+    if (mkdtemp(templ.data())) return templ;
+  }
+  return std::string();
+}
+
 namespace {
 thread_local std::string gLastMissing;
 }

@@ -31,6 +31,10 @@ std::string MakeTempDir(const std::string& name = "dir");
 std::string MakeDiskTempDir(const std::string& name = "dir");
 // Removes the folders MakeDiskTempDir made for this process.
 void RemoveDiskTempDirs();
+// A new empty folder on another volume than TempRoot() (the run's disk folder when the
+// scratch is in memory, else /dev/shm), for a case that moves across volumes; "" when
+// the machine has none. The caller removes it.
+std::string MakeOtherVolumeDir(const std::string& name);
 
 // The second set of camera files: its files are named by this folder name before their
 // path in it ("testdata2/jpeg/12bit.jpg"), those of the first set by their path alone.
