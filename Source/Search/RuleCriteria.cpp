@@ -218,6 +218,9 @@ std::optional<std::string> RuleCriteriaFragment(const RuleCriteriaValues& rule) 
       std::vector<std::string> pieces;
       TokenizeString(pieces, rule.stringValue, ",;");
       for (std::string& piece : pieces) TrimString(piece);
+      // No pieces (nothing but separators typed): the rule asks nothing. Empty brackets
+      // made the whole query fail to parse, so the search found nothing at all.
+      if (pieces.empty()) return std::nullopt;
       std::string out = "(";
       for (size_t i = 0; i < pieces.size(); ++i) {
         if (i) out += rule.stringMatchMode == 1 ? " || " : " && ";

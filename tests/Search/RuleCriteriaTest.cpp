@@ -47,7 +47,9 @@ TEST(RuleCriteria, FragmentsOfTheRules) {
       {Rule(24, [](auto& v) { v.stringCompare = 3, v.stringMatchMode = 2, v.stringValue = "a;b"; }),
        "((kMDItemFSName == 'a'cd) && (kMDItemFSName == 'b'cd))"},
       {Rule(0, [](auto& v) { v.stringValue = ""; }), "(kMDItemDescription == '**')"},
-      {Rule(0, [](auto& v) { v.stringMatchMode = 1, v.stringValue = ""; }), "()"},
+      // Nothing but separators: no fragment, so the rest of the query still runs.
+      {Rule(0, [](auto& v) { v.stringMatchMode = 1, v.stringValue = ""; }), nullptr},
+      {Rule(5, [](auto& v) { v.stringMatchMode = 2, v.stringValue = ",;,"; }), nullptr},
       {Rule(5, [](auto& v) { v.stringMatchMode = 1, v.stringValue = "a, ,b"; }),
        "((kMDItemKeywords == '*a*'cd) || (kMDItemKeywords == '**'cd) || (kMDItemKeywords == '*b*'cd))"},
       {Rule(5, [](auto& v) { v.stringCompare = 3, v.stringMatchMode = 1, v.stringValue = "red; blue"; }),
@@ -96,9 +98,7 @@ TEST(RuleCriteria, FragmentsOfTheRules) {
     }
     ASSERT_TRUE(fragment.has_value()) << c.fragment;
     EXPECT_EQ(*fragment, c.fragment);
-    if (*fragment != "()") {
-      EXPECT_NE(SKParseQuery(*fragment), nullptr) << *fragment;
-    }
+    EXPECT_NE(SKParseQuery(*fragment), nullptr) << *fragment;
   }
 }
 
