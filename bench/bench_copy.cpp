@@ -13,8 +13,8 @@
 #include "BenchTestdata.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 
 extern char** environ;

@@ -26,9 +26,9 @@
 #include "KIV/Formats/KIVFormatModules.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVThumbnails.h"
 
 namespace fs = std::filesystem;

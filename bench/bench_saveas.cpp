@@ -20,7 +20,7 @@
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/ProgramServices.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"

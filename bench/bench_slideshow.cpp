@@ -17,7 +17,7 @@
 #include "Cache/CCachedImage.h"
 #include "Cache/SKCache.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Slideshow/PhotoDisplayerFolder.h"
 #include "Slideshow/SlideshowBitmap.h"
 

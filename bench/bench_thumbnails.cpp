@@ -14,9 +14,9 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVThumbnails.h"
 

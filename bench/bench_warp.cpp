@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "KIV/Kernels/KIVWarp.h"
+#include "Kernels/KIVWarp.h"
 
 namespace {
 

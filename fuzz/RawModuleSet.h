@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "KIV/Formats/KIVSystemRaw.h"
-#include "KIV/Records/KIVPlugin.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPlugin.h"
+#include "Records/KIVPrefs.h"
 
 namespace skfuzz {
 

@@ -8,9 +8,9 @@
 
 #include "KIV/Formats/KIVCRW.h"
 #include "KIV/Formats/KIVSystemRaw.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "fuzz/FuzzScratchImage.h"
 
 namespace {

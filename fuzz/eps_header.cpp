@@ -6,9 +6,9 @@
 #include "FuzzImageLibrary.h"
 #include "KIV/Formats/KIVEPS.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "fuzz/FuzzScratchImage.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "FuzzImageLibrary.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/EXIFFileReader.h"
 #include "KIV/Formats/EXIFUpdate.h"
 #include "Metadata/IPTCRec.h"

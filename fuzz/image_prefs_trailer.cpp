@@ -12,7 +12,7 @@
 #include "FuzzImageLibrary.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "fuzz/FuzzScratch.h"
 

@@ -12,8 +12,8 @@
 #include "FuzzImageLibrary.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/ImageResources.h"
 #include "fuzz/FuzzScratch.h"
 

@@ -8,8 +8,8 @@
 #include "KIV/Formats/KIVJPEG.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "fuzz/FuzzScratch.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "KIV/Formats/KIVPNG.h"
 #include "KIV/Formats/KIVPNGWrite.h"
 #include "KIV/Formats/KIVExifEdits.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratchImage.h"
 

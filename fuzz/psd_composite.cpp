@@ -9,9 +9,9 @@
 
 #include "KIV/Formats/KIVPSD.h"
 #include "KIV/Formats/KIVPSDComposite.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratchImage.h"
 

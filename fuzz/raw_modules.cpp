@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/Formats/KIVSystemRaw.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPlugin.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPlugin.h"
+#include "Records/KIVPrefs.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/RawModuleSet.h"
 

@@ -9,10 +9,10 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVSystemRaw.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPlugin.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPlugin.h"
+#include "Records/KIVPrefs.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/RawModuleSet.h"
 

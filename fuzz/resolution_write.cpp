@@ -11,8 +11,8 @@
 #include "KIV/Formats/KIVTIFF.h"
 #include "KIV/KIV.h"
 #include "KIV/Formats/KIVInPlaceEdits.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "fuzz/FuzzScratchImage.h"
 
 namespace {

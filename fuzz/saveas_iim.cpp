@@ -12,9 +12,9 @@
 #include "KIV/Formats/KIVSaveAsSource.h"
 #include "KIV/Formats/KIVTIFF.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPlugin.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPlugin.h"
+#include "Records/KIVPrefs.h"
 #include "fuzz/FuzzScratchImage.h"
 
 namespace {

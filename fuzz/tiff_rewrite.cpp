@@ -11,8 +11,8 @@
 #include "KIV/Formats/KIVTIFF.h"
 #include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratch.h"
 

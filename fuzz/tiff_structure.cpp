@@ -11,10 +11,10 @@
 
 #include "KIV/Formats/KIVTIFF.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPlugin.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPlugin.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "fuzz/FuzzScratchImage.h"
 

@@ -7,9 +7,9 @@
 
 #include "FuzzImageLibrary.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVThumbnails.h"
 #include "fuzz/FuzzScratch.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/XMPRead.h"
 

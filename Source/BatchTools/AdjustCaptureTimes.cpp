@@ -14,7 +14,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatusText.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 
 namespace {

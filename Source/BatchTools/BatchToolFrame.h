@@ -21,7 +21,7 @@
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/Formats/KIVInPlaceEdits.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/OutputDialogControls.h"
 
 class CPreferences;

@@ -9,7 +9,7 @@
 
 #include "Browser/ContactSheetViewBridges.h"
 #include "Foundation/ThreadedWorker.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 class CPreferences;
 

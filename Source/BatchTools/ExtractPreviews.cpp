@@ -12,7 +12,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"

@@ -15,9 +15,9 @@
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/Formats/KIVJPEGRotate.h"
 
 namespace {

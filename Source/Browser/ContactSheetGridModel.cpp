@@ -15,8 +15,8 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Browser/ContactSheetViewBridges.h"
 #include "Foundation/KIVDefaults.h"
 #include "Foundation/ThreadedWorker.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 class CSKDoc;
 class IPTCRec;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Foundation/ThreadedWorker.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 class CSKDoc;
 

@@ -11,7 +11,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTCodeTimer.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/SKSortCache.h"
 

@@ -24,7 +24,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/StringKey.h"
 #include "Foundation/VTDateTime.h"
-#include "KIV/Records/InternedString.h"
+#include "Records/InternedString.h"
 
 class CSequence;
 class IPTCRec;

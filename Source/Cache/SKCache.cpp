@@ -16,7 +16,7 @@
 #include "Foundation/SKLog.h"
 #include "KIV/Formats/KIVSystemRaw.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVImageInfoBytes.h"
 #include "KIV/KIVLoadGate.h"
 #include "KIV/KIVMacBitmap.h"

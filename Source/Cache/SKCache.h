@@ -20,7 +20,7 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/StringKey.h"
 #include "KIV/KIVBitmapBase.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 class KIVImageInfoRec;
 class KIVMacBitmap;

@@ -16,7 +16,7 @@
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVHistogram.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVKernelSeams.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVThumbnails.h"

@@ -14,7 +14,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVLoadGate.h"
 
 namespace {

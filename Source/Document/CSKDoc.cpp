@@ -23,7 +23,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVTypeTable.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesCaching.h"

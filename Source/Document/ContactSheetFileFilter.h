@@ -16,7 +16,7 @@
 #include "Foundation/FindFiles.h"
 #include "Foundation/MD5.h"
 #include "KIV/KIVTypeTable.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/SKSortCache.h"
 
 // Type code of a listed file that is not shown; the rescan skips such entries.

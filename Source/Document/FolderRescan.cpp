@@ -29,7 +29,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTCodeTimer.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/SKSortCache.h"

@@ -14,8 +14,8 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 

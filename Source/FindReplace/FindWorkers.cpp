@@ -11,7 +11,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatusText.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "Document/SKDocAccess.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/Formats/KIVInPlaceEdits.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "Foundation/ThreadedWorker.h"
 #include "GPS/GPSMatching.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "IPTCDialogs/IPTCDialogControls.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 
 class KIVImageInfoRec;

@@ -6,7 +6,7 @@
 #include "IPTCDialogs/CIPTCBaseDialog.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "KIV/KIVCaptureDates.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/XMPNamespaces.h"

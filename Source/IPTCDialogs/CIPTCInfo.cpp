@@ -12,7 +12,7 @@
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIVThumbnails.h"
 #include "Foundation/PathUtils.h"

@@ -10,7 +10,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "IPTCDialogs/CIPTCInfo.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "Variables/CSequence.h"

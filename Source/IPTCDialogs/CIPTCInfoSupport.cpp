@@ -7,7 +7,7 @@
 #include "IPTCDialogs/CIPTCInfo.h"
 #include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "KIV/KIVCaptureDates.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"

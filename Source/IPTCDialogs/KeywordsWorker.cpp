@@ -7,7 +7,7 @@
 #include "Document/SKDocAccess.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "Variables/CodeReplacement.h"

@@ -24,7 +24,7 @@
 #include "Foundation/StringKey.h"
 #include "Ingest/IngestIncremental.h"
 #include "Ingest/IngestTaskSpec.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Variables/CSequence.h"
 
 // The names a scan never lists (whole name, letter case ignored).

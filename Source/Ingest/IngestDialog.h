@@ -18,7 +18,7 @@
 
 #include "Foundation/DiskUtilsVolumes.h"
 #include "Ingest/IngestTaskSpec.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 class CPreferences;
 class IPTCRec;

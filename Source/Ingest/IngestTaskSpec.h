@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 class CCachedImage;
 class CSequence;

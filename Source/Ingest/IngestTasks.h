@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 class IngestCopyThreadInterface;
 class IngestTaskSpec;

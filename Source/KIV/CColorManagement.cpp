@@ -9,7 +9,7 @@
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 namespace {
 

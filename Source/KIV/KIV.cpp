@@ -11,11 +11,11 @@
 #include "Foundation/SKLog.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVInternal.h"
-#include "KIV/Records/KIVFormatCalls.h"
+#include "Records/KIVFormatCalls.h"
 
 namespace {
 
-// The registry's tables (KIV/Records/KIVRegistry.h), filled here.
+// The registry's tables (Records/KIVRegistry.h), filled here.
 int16_t& gModuleCount = KIVRegistryTablesForWriting().count;
 KIVPluginInfo (&gInfos)[kKIVModuleCount] = KIVRegistryTablesForWriting().infos;
 KIVPluginProcs (&gProcs)[kKIVModuleCount] = KIVRegistryTablesForWriting().procs;
@@ -25,7 +25,7 @@ uint8_t gHistogramRGB[3] = {68, 68, 68};  // dark grey until the preview sets it
 KIVProfileDigestFn gDigestCallback = nullptr;
 bool gCompanionSwitches[kKIVCompanionSwitchCount] = {};
 
-// Null: the modules registered at start (KIV/Records/KIVFormatCalls.h).
+// Null: the modules registered at start (Records/KIVFormatCalls.h).
 const KIVPluginRegisterFn* gRegistration = nullptr;
 int gRegistrationCount = 0;
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPlugin.h"
-#include "KIV/Records/KIVPrefs.h"
-#include "KIV/Records/KIVRegistry.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPlugin.h"
+#include "Records/KIVPrefs.h"
+#include "Records/KIVRegistry.h"
 #include "KIV/KIVStatusText.h"
 
 class DirCache;
@@ -68,7 +68,7 @@ int KIVGetMacTypeFromExtension(const char* name, uint32_t* macFileType);
 int KIVGetTypeFromExtension(const char* name, uint32_t* macFileType);
 int KIVIsKnownExtension(const char* name, bool* known);
 int KIVCouldRepresentWithProxy(KIVPrefs* prefs, const char* path, bool* could);
-// The queries about a type: KIV/Records/KIVRegistry.h.
+// The queries about a type: Records/KIVRegistry.h.
 
 // ---- Extensions and companion files ----
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "Foundation/KIVRect.h"
-#include "KIV/Records/KIVNormalizedCrop.h"
+#include "Records/KIVNormalizedCrop.h"
 
 struct NORMUserParams;
 

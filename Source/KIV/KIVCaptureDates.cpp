@@ -2,7 +2,7 @@
 // IIM date of the record's IPTC.
 #include "KIV/KIVCaptureDates.h"
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCRec.h"
 
 bool KIVCaptureDateIsStated(KIVImageInfoRec* rec) {

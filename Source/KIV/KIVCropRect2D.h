@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "KIV/Records/KIVNormalizedCrop.h"
+#include "Records/KIVNormalizedCrop.h"
 
 // A point of two doubles.
 struct KIVPoint2D {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "KIV/Records/KIVNormalizedCrop.h"
+#include "Records/KIVNormalizedCrop.h"
 
 class KIVPrefs;
 class KIVImageInfoRec;

@@ -19,7 +19,7 @@
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "Metadata/IPTCRec.h"

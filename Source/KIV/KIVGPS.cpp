@@ -8,7 +8,7 @@
 #include <locale.h>
 
 #include "Foundation/SKLog.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVStatusText.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapBase.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVStatusText.h"
 

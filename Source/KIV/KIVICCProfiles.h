@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 
 class KIVPrefs;
 class VTFILE;

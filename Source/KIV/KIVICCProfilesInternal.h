@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 
 // The default file's bytes (null when no file is held; valid until termination),
 // the default built-in index, and the file's description and digest (36 bytes).

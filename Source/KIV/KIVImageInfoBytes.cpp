@@ -1,7 +1,7 @@
 #include "KIV/KIVImageInfoBytes.h"
 
 #include "Foundation/HeapBytes.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCRecBytes.h"
 
 size_t KIVImageInfoHeapBytes(const KIVImageInfoRec* rec) {

@@ -7,7 +7,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVNormalizedCrop.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVNormalizedCrop.h"
 
 class IPTCRec;
 class KIVPrefs;

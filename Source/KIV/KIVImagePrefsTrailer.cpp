@@ -12,7 +12,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCLabels.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "KIV/Records/KIVNormalizedCrop.h"
+#include "Records/KIVNormalizedCrop.h"
 
 class IPTCRec;
 class KIVImageInfoRec;

@@ -7,8 +7,8 @@
 #include <ctime>
 #include <string>
 
-#include "KIV/Records/KIVPlugin.h"
-#include "KIV/Records/KIVRegistry.h"
+#include "Records/KIVPlugin.h"
+#include "Records/KIVRegistry.h"
 
 class DirCache;
 class KIVImageInfoRec;

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "KIV/KIVBitmapBase.h"
-#include "KIV/Kernels/KIVWarp.h"
+#include "Kernels/KIVWarp.h"
 
 int KIVWarpPerspectiveQuad(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceRowBytes,
                            const KIVWarpRegion& sourceRegion, const KIVPoint2D sourceQuad[4], uint8_t* destination,

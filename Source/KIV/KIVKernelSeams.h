@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "KIV/KIVCropRect2D.h"
-#include "KIV/Kernels/KIVSharpen.h"
+#include "Kernels/KIVSharpen.h"
 
 class KIVBitmapBase;
 

@@ -3,7 +3,7 @@
 // marker before any frame or scan, as metadata-only test files do): they are read and
 // shown with a card saying so, and no writer rewrites them.
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 
 // The status of a write refused for that reason: nothing was written.
 inline constexpr int kKIVNoImageData = 23;

@@ -1,7 +1,7 @@
 #include "KIV/KIVPrefsFromPreferences.h"
 
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"

@@ -1,11 +1,11 @@
 // The words of a status. They name the codes of every layer the image library
 // passes on (EXIF, IPTC, TIFF rewrites, file rewrites, disk operations), so they sit
-// above those layers; the codes themselves are in KIV/Records/KIVStatus.h.
+// above those layers; the codes themselves are in Records/KIVStatus.h.
 #pragma once
 
 #include <string>
 
-#include "KIV/Records/KIVStatus.h"
+#include "Records/KIVStatus.h"
 
 // What a status means, in words a user reads, then the number: "the file ends
 // inside its EXIF data (status 4099)". Knows the image library's codes and those of

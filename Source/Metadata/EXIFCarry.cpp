@@ -12,7 +12,7 @@
 #include <memory>
 #include <set>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/EXIFByteOrder.h"
 
 namespace {

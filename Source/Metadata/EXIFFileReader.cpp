@@ -8,9 +8,9 @@
 
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTFileIO.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
-#include "KIV/Records/KIVRegistry.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
+#include "Records/KIVRegistry.h"
 #include "Metadata/JPEGFrameSize.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFParser.h"

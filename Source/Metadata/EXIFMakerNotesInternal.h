@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 
 class VTFILE;
 

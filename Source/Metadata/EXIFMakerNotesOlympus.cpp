@@ -5,7 +5,7 @@
 
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFMakerNotes.h"
 #include "Metadata/EXIFMakerNotesInternal.h"

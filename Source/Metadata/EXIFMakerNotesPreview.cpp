@@ -5,7 +5,7 @@
 // compacts ("STMN" notes) name it by two words after the note's version.
 #include <cstring>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFMakerNotesInternal.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Foundation/StringUtils.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFMakerNotes.h"
 #include "Metadata/EXIFMakerNotesInternal.h"

@@ -14,7 +14,7 @@
 #include "Metadata/IPTCInternal.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/XMPRead.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 namespace {
 

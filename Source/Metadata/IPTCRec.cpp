@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCInternal.h"
 
 const IPTCFieldID IPTCFieldTable[kIPTCFieldCount] = {

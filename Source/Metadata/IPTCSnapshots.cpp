@@ -3,8 +3,8 @@
 #include <deque>
 
 #include "Foundation/StringUtils.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCInternal.h"
 #include "Metadata/IPTCRec.h"

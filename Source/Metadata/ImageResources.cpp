@@ -9,9 +9,9 @@
 
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
-#include "KIV/Records/KIVRegistry.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
+#include "Records/KIVRegistry.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFParser.h"

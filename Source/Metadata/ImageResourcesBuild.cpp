@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Foundation/SKLog.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"

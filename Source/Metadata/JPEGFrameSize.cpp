@@ -1,6 +1,6 @@
 #include "Metadata/JPEGFrameSize.h"
 
-#include "KIV/Records/KIVStatus.h"
+#include "Records/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 
 namespace {

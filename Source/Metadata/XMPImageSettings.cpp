@@ -11,9 +11,9 @@
 
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTDateTime.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
-#include "KIV/Records/KIVRegistry.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
+#include "Records/KIVRegistry.h"
 #include "Metadata/IPTCInternal.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPSerialize.h"

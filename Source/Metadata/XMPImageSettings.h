@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KIV/Records/KIVNormalizedCrop.h"
+#include "Records/KIVNormalizedCrop.h"
 
 class KIVImageInfoRec;
 struct KIVGPSInfo;

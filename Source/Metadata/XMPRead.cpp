@@ -15,7 +15,7 @@
 
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTDateTime.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCInternal.h"

@@ -10,8 +10,8 @@
 
 #include "Foundation/StringUtils.h"
 #include "Metadata/DateShift.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCInternal.h"

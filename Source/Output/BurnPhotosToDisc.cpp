@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Foundation/PathUtils.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Variables/ExpandVariables.h"
 
 namespace BurnMath {

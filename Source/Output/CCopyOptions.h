@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Foundation/AppHandles.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/OutputDialogControls.h"
 
 class CPreferences;

@@ -29,7 +29,7 @@
 #include "KIV/KIVCaptureDates.h"
 #include "KIV/Formats/KIVFileCopy.h"
 #include "KIV/KIVFileOps.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/Formats/KIVSaveAndExtract.h"

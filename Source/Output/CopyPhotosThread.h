@@ -17,7 +17,7 @@
 
 #include "Foundation/AppHandles.h"
 #include "Foundation/CProgressInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Variables/CSequence.h"
 
 class CSKDoc;

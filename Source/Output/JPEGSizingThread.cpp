@@ -10,7 +10,7 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVCrops.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVStatusText.h"
 

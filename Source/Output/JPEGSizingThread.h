@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 class CSKDoc;
 

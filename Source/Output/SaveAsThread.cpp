@@ -9,7 +9,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/CopyFile.h"

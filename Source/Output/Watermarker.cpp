@@ -13,7 +13,7 @@
 #include "KIV/Formats/KIVAlphaBitmap.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVScaling.h"
 #include "Variables/ExpandVariables.h"
 

@@ -13,7 +13,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Document/SKDocAccess.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 namespace {
 

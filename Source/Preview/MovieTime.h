@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 
 inline constexpr int32_t kMovieTimeScale = 600;
 

@@ -4,7 +4,7 @@
 
 #include "Document/CSKDoc.h"
 #include "Foundation/AsyncOpenALSoundPlayer.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Ingest/IngestTaskSpec.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Scripting/RubyContext.h"
 #include "Variables/CSequence.h"
 

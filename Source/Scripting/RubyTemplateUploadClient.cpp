@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 #include "Scripting/RubyException.h"
 #include "Upload/FTPQueue.h"

@@ -17,7 +17,7 @@
 #include "Slideshow/SlideshowBitmap.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVImagePrefsTrailer.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 
 namespace {

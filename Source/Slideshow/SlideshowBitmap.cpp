@@ -6,7 +6,7 @@
 #include "Cache/CCachedImage.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVCrops.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "Settings/PreferencesPreview.h"
 

@@ -13,7 +13,7 @@
 #include "Foundation/VTDateTime.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVCaptureDates.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCStationery.h"

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "Foundation/StringUtils.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariableGroups.h"
 

@@ -5,7 +5,7 @@
 
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTDateTime.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariableGroups.h"
 

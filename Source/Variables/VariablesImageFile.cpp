@@ -12,7 +12,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVThumbnails.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"

@@ -6,8 +6,8 @@
 
 #include "Foundation/StringUtils.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Variables/VariableGroups.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Foundation/StringUtils.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesSeams.h"
 #include "Variables/CSequence.h"

@@ -11,7 +11,7 @@
 #include "Document/SKDocAccess.h"
 #include "Document/SKDocSearchPause.h"
 #include "Foundation/SKLog.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/BatchTools/NamedWindowPosition.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"

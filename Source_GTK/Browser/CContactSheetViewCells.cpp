@@ -12,8 +12,8 @@
 
 #include "Foundation/ColorClasses.h"
 #include "Foundation/StringUtils.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 #include "KIV/KIVThumbnails.h"
 #include "Browser/QuartzContextUtilities.h"

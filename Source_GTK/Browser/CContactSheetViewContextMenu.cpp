@@ -18,7 +18,7 @@
 #include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "Source_GTK/Browser/CContactSheetView.h"

@@ -8,7 +8,7 @@
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/OpenInApplication.h"
 #include "Foundation/AppUtils.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"

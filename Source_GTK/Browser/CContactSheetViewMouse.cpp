@@ -15,7 +15,7 @@
 #include "Document/OpenInApplication.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVThumbnails.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesContactSheet.h"

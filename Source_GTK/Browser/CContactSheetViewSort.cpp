@@ -11,7 +11,7 @@
 #include "Document/FolderArrangement.h"
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 

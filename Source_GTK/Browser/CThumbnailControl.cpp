@@ -5,7 +5,7 @@
 
 #include "Document/SKDocAccess.h"
 #include "Foundation/SKLog.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Source_GTK/Browser/CThumbnailView.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
 

@@ -14,7 +14,7 @@
 #include "Foundation/PathUtils.h"
 #include "GPS/ImportGPSCoordinatesDialog.h"
 #include "KIV/KIVGPS.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesSeams.h"

@@ -22,7 +22,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/JPEGSizingThread.h"
 #include "Output/EmailAddressBook.h"
 #include "Output/EmailOptions.h"

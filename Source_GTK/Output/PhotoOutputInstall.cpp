@@ -8,7 +8,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/XMLDocument.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
 #include "Source_GTK/Output/SaveAsDialogController.h"

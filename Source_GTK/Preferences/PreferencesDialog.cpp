@@ -29,7 +29,7 @@
 #include "Foundation/AppTimerWork.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/ColorClasses.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"

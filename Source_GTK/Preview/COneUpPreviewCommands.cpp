@@ -5,7 +5,7 @@
 #include "Browser/ContactSheetGridPaste.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/AsyncOpenALSoundPlayer.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "Preview/PreviewSounds.h"

@@ -2,9 +2,9 @@
 
 #include "Document/CSKDoc.h"
 #include "KIV/KIVHistogram.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/SKLog.h"
 #include "KIV/Formats/KIVImagePrefsSave.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/SaveAsThread.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
 

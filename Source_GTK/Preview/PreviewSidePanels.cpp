@@ -10,7 +10,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/KIVDefaults.h"
 #include "Foundation/XMLDocument.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Preview/PreviewContainerModel.h"
 #include "Settings/CPreferences.h"

@@ -8,7 +8,7 @@
 
 #include "Document/CSKDoc.h"
 #include "Foundation/ColorClasses.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"

@@ -15,7 +15,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Preview/PreviewDocumentAccessor.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"

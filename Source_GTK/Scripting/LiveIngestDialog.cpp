@@ -5,7 +5,7 @@
 #include "Scripting/RubyException.h"
 #include "Ingest/IngestDialog.h"
 #include "Ingest/IngestTasks.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Scripting/LiveIngest.h"
 #include "Source_GTK/Framework/SKResultCodes.h"
 #include "Source_GTK/Scripting/DynDialog.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Scripting/RubyContext.h"
 #include "Variables/CSequence.h"
 

@@ -41,7 +41,7 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVICCProfiles.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVPrefsFromPreferences.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"

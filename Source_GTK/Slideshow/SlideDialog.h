@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Slideshow/PhotoDisplayerFolder.h"
 #include "Slideshow/Slideshow.h"
 #include "Slideshow/SlideshowSettings.h"

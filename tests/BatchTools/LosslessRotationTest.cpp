@@ -7,7 +7,7 @@
 
 #include "BatchSheet.h"
 #include "BatchTools/LosslessRotation.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 namespace {
 

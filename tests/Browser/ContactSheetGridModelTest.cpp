@@ -17,7 +17,7 @@
 #include "tests/support/RecordingAlerts.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "tests/support/TestSupport.h"

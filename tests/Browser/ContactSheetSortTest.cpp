@@ -16,7 +16,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/VTDateTime.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKSortCache.h"

@@ -18,7 +18,7 @@
 #include "Foundation/AppFolders.h"
 #include "CacheTestUtil.h"
 #include "Foundation/PathUtils.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesContactSheet.h"

@@ -12,7 +12,7 @@
 #include "Cache/retain_mru_cache.h"
 #include "CacheTestUtil.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVImageInfoBytes.h"
 #include "KIV/KIVMacBitmap.h"
 #include "Metadata/IPTCRec.h"

@@ -10,7 +10,7 @@
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "tests/support/TestSupport.h"

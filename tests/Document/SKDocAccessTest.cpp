@@ -13,8 +13,8 @@
 #include "Document/OpenInApplication.h"
 #include "Foundation/VTDateTime.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "tests/support/TestSupport.h"
 

@@ -17,7 +17,7 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCFieldLists.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/XMPNamespaces.h"

@@ -11,7 +11,7 @@
 #include "Ingest/IngestSourceGuard.h"
 #include "Ingest/IngestTaskSpec.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "ProgramServiceOverride.h"
 #include "TestSupport.h"

@@ -8,7 +8,7 @@
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVStatusText.h"
-#include "KIV/Kernels/KIVSharpen.h"
+#include "Kernels/KIVSharpen.h"
 
 using bitmaptest::GetRGB;
 using bitmaptest::RGB;

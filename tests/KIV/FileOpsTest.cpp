@@ -15,9 +15,9 @@
 #include "KIV/KIV.h"
 #include "KIV/Formats/KIVFileCopy.h"
 #include "KIV/KIVFileOps.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "KIV/KIV.h"
 #include "KIV/KIVHistogram.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVImageInfoBytes.h"
 #include "KIV/KIVMacBitmap.h"
 

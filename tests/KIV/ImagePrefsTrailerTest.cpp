@@ -8,7 +8,7 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "Metadata/IPTCLabels.h"
 #include "Metadata/IPTCRec.h"

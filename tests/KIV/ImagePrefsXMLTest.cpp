@@ -4,7 +4,7 @@
 
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsXML.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "TestSupport.h"

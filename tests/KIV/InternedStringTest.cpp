@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KIV/Records/InternedString.h"
+#include "Records/InternedString.h"
 
 namespace {
 

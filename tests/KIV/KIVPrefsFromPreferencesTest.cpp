@@ -2,7 +2,7 @@
 // and the pushes the image library and metadata module take from the lifecycle.
 #include <gtest/gtest.h>
 
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVPrefsFromPreferences.h"
 #include "Metadata/IIMBinary.h"
 #include "Metadata/IIMDataSets.h"

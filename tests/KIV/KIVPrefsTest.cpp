@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/SettingsStore.h"
 
 namespace {

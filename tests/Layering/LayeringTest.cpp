@@ -471,7 +471,7 @@ TEST(LayeringTest, TargetsLinkWithoutCycles) {
   ASSERT_TRUE(tree.loaded) << "no link graph beside the build: configure the tree again";
   // No cycle is excepted: the format modules sit on the image library, which reaches
   // them only through their procedures and the registration table
-  // (KIV/Records/KIVFormatCalls.h).
+  // (Records/KIVFormatCalls.h).
   const std::vector<std::string> v = CycleViolations(tree.graph, {});
   EXPECT_TRUE(v.empty()) << Report(v);
 }
@@ -515,6 +515,33 @@ TEST(LayeringTest, TheMapNamesEveryTarget) {
   EXPECT_TRUE(missing.empty()) << "Source/README.md does not name these targets:\n" << missing;
 }
 
+// The folder tree draws the floors: a folder sits inside another only when it is on
+// a floor above it (a library's modules beside the library), never when the outer
+// folder's targets link it, or the tree shows the lower floor reaching up.
+std::vector<std::string> NestingViolations(const Graph& g) {
+  std::vector<std::string> out;
+  for (const auto& [inner, innerTargets] : g.byFolder) {
+    if (InProgramRoots(inner)) continue;
+    for (fs::path p = fs::path(inner).parent_path(); !p.empty(); p = p.parent_path()) {
+      const auto outer = g.byFolder.find(p.string());
+      if (outer == g.byFolder.end()) continue;
+      for (const std::string& above : outer->second)
+        for (const std::string& below : innerTargets)
+          if (Closure(g, above).count(below))
+            out.push_back(inner + " (" + below + ") sits inside " + outer->first + ", whose " + above +
+                          " links it: move it beside the folders of its floor");
+    }
+  }
+  return out;
+}
+
+TEST(LayeringTest, NoFolderSitsInsideAFolderAboveIt) {
+  const Tree& tree = TheTree();
+  ASSERT_TRUE(tree.loaded) << "no link graph beside the build: configure the tree again";
+  const std::vector<std::string> v = NestingViolations(tree.graph);
+  EXPECT_TRUE(v.empty()) << Report(v);
+}
+
 // The checks themselves, on small trees made up here.
 struct CheckCase {
   const char* name;
@@ -535,6 +562,7 @@ std::vector<std::string> AllViolations(const CheckCase& c) {
   for (const std::string& v : ProgramIncludeViolations(g, programFiles, exists)) all.push_back(v);
   for (const std::string& v : CycleViolations(g, {})) all.push_back(v);
   for (const std::string& v : ForeignEditViolations(g, cmakeFiles)) all.push_back(v);
+  for (const std::string& v : NestingViolations(g)) all.push_back(v);
   return all;
 }
 
@@ -651,6 +679,10 @@ TEST(LayeringTest, TheChecksFindEachKindOfBreach) {
         {"Source/High/H.h", ""}, {"Source_GTK/Top/T.h", ""}},
        {"tests/support/TestSupport.cpp:1: sk_testsupport (tests) includes \"High/H.h\" of high",
         "tests/High/Local.h:2: test_high_A (tests) includes \"Source_GTK/Top/T.h\" of top"}},
+      {"floor below inside the folder of a floor above",
+       "target\tlib\tINTERFACE_LIBRARY\tSource/Lib\ntarget\trec\tINTERFACE_LIBRARY\tSource/Lib/Rec\n"
+       "target\tmods\tINTERFACE_LIBRARY\tSource/Lib/Mods\ndep\tlib\trec\ndep\tmods\tlib\n",
+       {}, {"Source/Lib/Rec (rec) sits inside Source/Lib, whose lib links it"}},
       {"fuzz program", kPrograms,
        {{"fuzz/x.cpp", "#include \"Low/L.h\"\n#include \"High/H.h\"\n"},
         {"Source/High/H.h", ""}, {"Source/Low/L.h", ""}},

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/EXIFParser.h"
 #include "TIFFTestBuilder.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "Metadata/IPTCStationery.h"

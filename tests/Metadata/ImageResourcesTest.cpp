@@ -5,8 +5,8 @@
 #include <string>
 
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"

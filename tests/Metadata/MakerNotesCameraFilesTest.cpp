@@ -13,8 +13,8 @@
 
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/EXIFFileReader.h"
 #include "Metadata/EXIFMakerNotes.h"
 #include "TestSupport.h"

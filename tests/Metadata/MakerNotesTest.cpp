@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFMakerNotes.h"
 #include "TIFFTestBuilder.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/XMPImageSettings.h"
 #include "Metadata/XMPNamespaces.h"

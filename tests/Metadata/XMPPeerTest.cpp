@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCUtils.h"
 #include "Metadata/XMPRead.h"
 #include "TestSupport.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCUtils.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPRead.h"

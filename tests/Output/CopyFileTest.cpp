@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKSortCache.h"
 #include "Variables/ExpandVariables.h"

@@ -6,7 +6,7 @@
 #include "Cache/SKCache.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/CProgressInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "OutputJobFixture.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "Foundation/CProgressInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "OutputJobFixture.h"
 #include "ProgramServiceOverride.h"

@@ -11,7 +11,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/AsyncOpenALSoundPlayer.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Preview/PreviewSounds.h"
 #include "tests/support/TestSupport.h"
 

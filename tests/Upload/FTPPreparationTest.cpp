@@ -15,7 +15,7 @@
 #include "FtpTestServer.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVStatusText.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Output/CopyFile.h"
 #include "ProgramServiceOverride.h"
 #include "TestSupport.h"

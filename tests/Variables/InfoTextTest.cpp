@@ -7,7 +7,7 @@
 
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCRec.h"
 #include "PrefsTestSupport.h"
 #include "ProgramServiceOverride.h"

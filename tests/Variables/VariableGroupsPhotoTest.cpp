@@ -10,7 +10,7 @@
 #include <string>
 
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/PreferencesSeams.h"
 #include "TestSupport.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCRec.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"

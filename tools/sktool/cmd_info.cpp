@@ -9,7 +9,7 @@
 #include "KIV/Formats/KIVEmbeddedImage.h"
 #include "KIV/Formats/KIVProxy.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Sktool.h"
 
 namespace {

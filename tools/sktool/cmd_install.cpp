@@ -9,7 +9,7 @@
 #include <string>
 
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVPlugin.h"
 #include "Sktool.h"
 
 SKTOOL_COMMAND(CmdMimeTypes, "mime-types",

@@ -22,7 +22,7 @@
 #include "Foundation/PathUtils.h"
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/ScopedProgramService.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCUtils.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPWrite.h"

@@ -13,10 +13,10 @@
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsXML.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVPlugin.h"
 #include "KIV/KIVScaling.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/EXIFCarry.h"
 #include "KIV/KIVImagePrefsTrailer.h"
 #include "KIV/KIVImagePrefsXML.h"
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVPlugin.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/EXIFParser.h"
 

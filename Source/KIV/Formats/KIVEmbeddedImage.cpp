@@ -9,7 +9,7 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
-#include "KIV/Records/KIVStatus.h"
+#include "Records/KIVStatus.h"
 #include "Metadata/EXIFByteOrder.h"
 #include "Metadata/JPEGFrameSize.h"
 

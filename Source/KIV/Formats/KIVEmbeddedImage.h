@@ -1,5 +1,5 @@
 // The bytes of an embedded thumbnail or preview, whatever form the record keeps it in
-// (one run of the file, runs joined, base64 text decoded: KIV/Records/KIVEmbeddedRuns.h),
+// (one run of the file, runs joined, base64 text decoded: Records/KIVEmbeddedRuns.h),
 // and the walks that find the two kinds not kept as one run: a FlashPix screen nail
 // spread over APP2 segments and a base64 thumbnail of an XMP packet. Every loader of
 // an embedded image (cell, preview, extraction, sktool) reads it through here, so the
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVEmbeddedRuns.h"
+#include "Records/KIVEmbeddedRuns.h"
 
 class KIVBitmapBase;
 

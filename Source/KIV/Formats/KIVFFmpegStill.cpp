@@ -18,10 +18,10 @@
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVCrops.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVImagePrefsXML.h"
 #include "KIV/KIVMovieTurn.h"
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVPlugin.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatusText.h"
 

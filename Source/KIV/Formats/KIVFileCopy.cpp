@@ -15,7 +15,7 @@
 #include "KIV/KIVFileOps.h"
 #include "KIV/KIVInternal.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "Metadata/IPTCRec.h"
 
 using namespace kiv_internal;

@@ -3,8 +3,8 @@
 #include "KIV/Formats/KIVFFmpegStill.h"
 #include "KIV/Formats/KIVRawMetadataReaders.h"
 #include "KIV/Formats/KIVSystemRaw.h"
-#include "KIV/Records/KIVFormatCalls.h"
-#include "KIV/Records/KIVStatus.h"
+#include "Records/KIVFormatCalls.h"
+#include "Records/KIVStatus.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The format modules' entry into the image library: fills the library's table of
-// calls into the modules (KIV/Records/KIVFormatCalls.h: the registration functions,
+// calls into the modules (Records/KIVFormatCalls.h: the registration functions,
 // the movie library's start and stop) and lends the EXIF reader the raw readers. A
 // program, a tool or a test process calls it once at its start, before KIVInit;
 // calling it again changes nothing.

@@ -4,7 +4,7 @@
 #include "Foundation/SKLog.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 
 namespace {

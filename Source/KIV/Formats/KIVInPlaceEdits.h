@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVPlugin.h"
 
 class KIVPrefs;
 class KIVImageInfoRec;

@@ -13,10 +13,10 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/Formats/KIVImagePrefsSave.h"
 #include "KIV/Formats/KIVInPlaceEdits.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/EXIFByteOrder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVEmbeddedImage.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMovieTurn.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/JPEGFrameSize.h"

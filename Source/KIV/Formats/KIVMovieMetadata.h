@@ -9,7 +9,7 @@
 
 #include "Foundation/VTDateTime.h"
 #include "KIV/Formats/KIVMovieXMP.h"
-#include "KIV/Records/KIVEmbeddedRuns.h"
+#include "Records/KIVEmbeddedRuns.h"
 
 class KIVImageInfoRec;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 
 class VTFILE;
 

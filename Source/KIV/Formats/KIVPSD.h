@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVPlugin.h"
 
 class KIVPrefs;
 class KIVImageInfoRec;

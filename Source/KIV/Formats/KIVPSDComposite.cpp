@@ -14,7 +14,7 @@
 #include "KIV/Formats/KIVPSD.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/EXIFByteOrder.h"

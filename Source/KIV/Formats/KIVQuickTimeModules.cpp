@@ -6,7 +6,7 @@
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIVImagePrefsXML.h"
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVPlugin.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/Formats/KIVTIFFRewrite.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPlugin.h"
 #include "Metadata/EXIFByteOrder.h"
 
 namespace {

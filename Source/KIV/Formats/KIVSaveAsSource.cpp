@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVInternal.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 #include "Foundation/VTFileIO.h"
 #include "Metadata/EXIFByteOrder.h"

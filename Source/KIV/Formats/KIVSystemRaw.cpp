@@ -32,7 +32,7 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVRawOpen.h"
 #include "KIV/KIVBitmapBase.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVScaling.h"
 #include "KIV/KIVStatusText.h"
 #include "Settings/PreferencesNative.h"

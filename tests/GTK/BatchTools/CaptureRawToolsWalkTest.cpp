@@ -16,7 +16,7 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "Browser/ContactSheetCommandServices.h"
 #include "Document/CSKDoc.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
 #include "Output/Watermarker.h"

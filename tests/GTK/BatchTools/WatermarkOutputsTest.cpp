@@ -9,7 +9,7 @@
 #include <string>
 
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Output/EmailOptions.h"
 #include "Output/Watermarker.h"
 #include "Print/PrintPages.h"

@@ -9,7 +9,7 @@
 #include "Foundation/DiskUtilsTrash.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"

@@ -11,7 +11,7 @@
 #include "Cache/SKCache.h"
 #include "Foundation/ColorClasses.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKBridging.h"

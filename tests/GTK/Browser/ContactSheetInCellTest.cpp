@@ -9,7 +9,7 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/RecordingAlerts.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"

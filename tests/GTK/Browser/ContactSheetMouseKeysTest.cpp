@@ -7,7 +7,7 @@
 #include "Browser/ContactSheetCommandServices.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"

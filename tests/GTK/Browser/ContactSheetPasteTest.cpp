@@ -9,7 +9,7 @@
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/KIVDefaults.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"

@@ -7,7 +7,7 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/RecordingAlerts.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Cache/SKCache.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Variables/ExpandVariables.h"

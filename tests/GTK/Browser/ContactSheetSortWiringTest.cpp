@@ -4,7 +4,7 @@
 
 #include "Browser/ContactSheetViewCommon.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "tests/support/ContactSheetFixture.h"

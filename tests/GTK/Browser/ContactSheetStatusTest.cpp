@@ -8,7 +8,7 @@
 
 #include "Foundation/StringUtils.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKBridging.h"

@@ -26,7 +26,7 @@
 #include "IPTCDialogs/ClassicIPTCDialogs.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/XMPNamespaces.h"

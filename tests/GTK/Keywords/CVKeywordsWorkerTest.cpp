@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Document/CSKDoc.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Keywords/CVKeywordsWorker.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"

@@ -35,7 +35,7 @@
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/AppTimerWork.h"
 #include "KIV/KIVBitmapBase.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"

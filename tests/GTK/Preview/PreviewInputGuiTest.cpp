@@ -26,7 +26,7 @@
 #include "Document/CSKDoc.h"
 #include "Foundation/AppTimerWork.h"
 #include "Foundation/ThreadedWorker.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Source_GTK/Output/PhotoOutputInstall.h"

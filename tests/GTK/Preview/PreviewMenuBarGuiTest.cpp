@@ -13,7 +13,7 @@
 #include <gtkmm/menuitem.h>
 
 #include "Document/CSKDoc.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "PreviewGuiFixture.h"
 #include "tests/support/GuiWalkSupport.h"

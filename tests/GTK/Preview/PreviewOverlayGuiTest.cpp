@@ -9,7 +9,7 @@
 
 #include "Document/CSKDoc.h"
 #include "Foundation/AsyncOpenALSoundPlayer.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 #include "PreviewGuiFixture.h"
 #include "tests/support/GuiWalkSupport.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Foundation/ThreadedWorker.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "PreviewGuiFixture.h"
 #include "Source_GTK/Preview/PreviewCursors.h"

@@ -21,7 +21,7 @@
 
 #include "Document/CSKDoc.h"
 #include "Foundation/AfxMessageBoxSeam.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "Settings/CPreferences.h"

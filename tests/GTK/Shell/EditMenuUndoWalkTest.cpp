@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Source_GTK/Framework/SKGradientTheme.h"
 #include "Source_GTK/Framework/SKTheme.h"
 

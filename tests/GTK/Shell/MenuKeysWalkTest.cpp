@@ -12,7 +12,7 @@
 
 #include "Document/CSKDoc.h"
 #include "Foundation/ColorClasses.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/GuiWalkSupport.h"

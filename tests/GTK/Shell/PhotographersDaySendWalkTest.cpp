@@ -32,7 +32,7 @@
 #include "Ingest/IngestCopyThread.h"
 #include "Ingest/IngestFileCopy.h"
 #include "KIV/KIVMetadataLoad.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Search/SKMetadataQuery.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"

@@ -50,7 +50,7 @@
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/VTKeyValueDB.h"
 #include "Source_GTK/Browser/CContactSheetView.h"

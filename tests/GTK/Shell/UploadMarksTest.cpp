@@ -14,7 +14,7 @@
 #include "Foundation/AppServiceSeams.h"
 #include "Foundation/AppTimerWork.h"
 #include "Foundation/AppUtils.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Upload/FTPTransferInterfaces.h"
 #include "tests/support/ContactSheetFixture.h"

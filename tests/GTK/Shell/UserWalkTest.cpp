@@ -19,7 +19,7 @@
 #include "Foundation/ColorClasses.h"
 #include "Foundation/FileNotifications.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/PreferencesFileHandling.h"

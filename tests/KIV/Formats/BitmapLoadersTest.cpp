@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "tests/support/TestSupport.h"
 

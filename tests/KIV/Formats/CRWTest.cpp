@@ -13,9 +13,9 @@
 #include "KIV/Formats/KIVCRW.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {

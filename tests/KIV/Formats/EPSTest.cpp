@@ -12,10 +12,10 @@
 
 #include "KIV/Formats/KIVEPS.h"
 #include "KIV/Formats/KIVTIFFStructure.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPlugin.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPlugin.h"
+#include "Records/KIVPrefs.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {

@@ -14,8 +14,8 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVThumbnails.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

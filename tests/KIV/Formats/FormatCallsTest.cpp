@@ -12,8 +12,8 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVFormatCalls.h"
-#include "KIV/Records/KIVRegistry.h"
+#include "Records/KIVFormatCalls.h"
+#include "Records/KIVRegistry.h"
 #include "TestSupport.h"
 
 // Fontconfig keeps its caches (the error tile's text) until exit.

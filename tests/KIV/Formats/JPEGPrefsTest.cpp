@@ -6,9 +6,9 @@
 #include <string>
 
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/Formats/KIVImagePrefsSave.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "TestSupport.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "KIV/KIV.h"
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVNoImageData.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "tests/support/TestSupport.h"
 
 // Fontconfig keeps its caches (the error tiles' text) until exit.

@@ -17,8 +17,8 @@
 #include "KIV/Formats/KIVJPEG.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/Records/KIVImageInfo.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVImageInfo.h"
+#include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "tests/support/TestSupport.h"
 

@@ -19,10 +19,10 @@
 
 #include "KIV/Formats/KIVJPEG.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMetadataLoad.h"
 #include "KIV/Formats/KIVMetadataSave.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"

@@ -11,10 +11,10 @@
 
 #include "KIV/Formats/KIVRawMakerModules.h"
 #include "KIV/KIV.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPlugin.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPlugin.h"
+#include "Records/KIVPrefs.h"
 #include "KIV/KIVThumbnails.h"
 #include "Foundation/VTFileIO.h"
 #include "Metadata/EXIFFileReader.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "KIV/KIVBitmapLoaders.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
 #include "tests/support/TestSupport.h"
 

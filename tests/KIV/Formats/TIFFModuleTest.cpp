@@ -15,9 +15,9 @@
 #include "KIV/Formats/KIVTIFFStructure.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVICCProfiles.h"
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 #include "KIV/KIVMacBitmap.h"
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "KIV/Records/InternedString.h"
+#include "Records/InternedString.h"
 
 #include <mutex>
 #include <unordered_map>

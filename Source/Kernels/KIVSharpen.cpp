@@ -1,4 +1,4 @@
-#include "KIV/Kernels/KIVSharpen.h"
+#include "Kernels/KIVSharpen.h"
 
 #include <algorithm>
 #include <cstdlib>

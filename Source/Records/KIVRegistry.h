@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVPlugin.h"
 
 class KIVImageInfoRec;
 

@@ -1,4 +1,4 @@
-#include "KIV/Records/KIVFormatCalls.h"
+#include "Records/KIVFormatCalls.h"
 
 namespace {
 

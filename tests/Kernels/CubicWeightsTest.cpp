@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "KIV/Kernels/KIVCubicWeights.h"
+#include "Kernels/KIVCubicWeights.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "KIV/Kernels/KIVWarpGeometry.h"
+#include "Kernels/KIVWarpGeometry.h"
 
 // dst is already at row yFirst (for planar layouts: the plane pointers are). The
 // buffer holds 2 floats per pixel of the widest span.

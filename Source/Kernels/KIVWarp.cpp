@@ -1,13 +1,13 @@
-#include "KIV/Kernels/KIVWarp.h"
+#include "Kernels/KIVWarp.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "KIV/Kernels/KIVWarpGeometry.h"
-#include "KIV/Kernels/KIVWarpRows.h"
-#include "KIV/Kernels/KIVWarpSmoothing.h"
+#include "Kernels/KIVWarpGeometry.h"
+#include "Kernels/KIVWarpRows.h"
+#include "Kernels/KIVWarpSmoothing.h"
 
 void* (*KIVWarpMallocHook)(size_t) = std::malloc;
 void (*KIVWarpFreeHook)(void*) = std::free;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "KIV/Kernels/KIVWarp.h"
-#include "KIV/Kernels/KIVWarpSamplers.h"
-#include "KIV/Kernels/KIVWarpSmoothing.h"
+#include "Kernels/KIVWarp.h"
+#include "Kernels/KIVWarpSamplers.h"
+#include "Kernels/KIVWarpSmoothing.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <limits>
 #include <vector>
 
-#include "KIV/Kernels/KIVWarp.h"
-#include "KIV/Kernels/KIVWarpGeometry.h"
-#include "KIV/Kernels/KIVWarpRows.h"
+#include "Kernels/KIVWarp.h"
+#include "Kernels/KIVWarpGeometry.h"
+#include "Kernels/KIVWarpRows.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "Foundation/VTDateTime.h"
-#include "KIV/Records/InternedString.h"
-#include "KIV/Records/KIVEmbeddedRuns.h"
-#include "KIV/Records/KIVNormalizedCrop.h"
-#include "KIV/Records/KIVOnDemandTable.h"
-#include "KIV/Records/KIVStatus.h"
+#include "Records/InternedString.h"
+#include "Records/KIVEmbeddedRuns.h"
+#include "Records/KIVNormalizedCrop.h"
+#include "Records/KIVOnDemandTable.h"
+#include "Records/KIVStatus.h"
 
 class IPTCRec;
 class KIVPrefs;

@@ -9,7 +9,7 @@
 // KIVInit refuses to start.
 #pragma once
 
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVPlugin.h"
 
 struct KIVFormatCalls {
   // The modules' registration functions, in registration order.

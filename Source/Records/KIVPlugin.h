@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "KIV/Records/KIVStatus.h"
+#include "Records/KIVStatus.h"
 
 class KIVPrefs;
 class KIVImageInfoRec;

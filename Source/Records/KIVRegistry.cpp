@@ -1,9 +1,9 @@
 // The registry's tables and the queries about a type.
-#include "KIV/Records/KIVRegistry.h"
+#include "Records/KIVRegistry.h"
 
 #include <cstring>
 
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "KIV/Kernels/KIVWarpGeometry.h"
+#include "Kernels/KIVWarpGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "KIV/Kernels/KIVWarp.h"
+#include "Kernels/KIVWarp.h"
 
 // dst is the image's pixel (0, 0) or an array of plane pointers; the bounds are the
 // destination region's, inclusive; orientation is the quadrilateral's (0 or 1).

@@ -1,4 +1,4 @@
-#include "KIV/Kernels/KIVCubicWeights.h"
+#include "Kernels/KIVCubicWeights.h"
 
 alignas(16) const float KIVCubicPolynomial[5][4] = {
     {1.0f, 1.0f, 1.0f, 1.0f},

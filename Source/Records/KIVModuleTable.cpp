@@ -2,7 +2,7 @@
 // one place that lists the modules; each registration function copies its row.
 #include <cstring>
 
-#include "KIV/Records/KIVPlugin.h"
+#include "Records/KIVPlugin.h"
 
 namespace {
 

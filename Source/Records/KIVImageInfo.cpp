@@ -1,4 +1,4 @@
-#include "KIV/Records/KIVImageInfo.h"
+#include "Records/KIVImageInfo.h"
 
 #include <cassert>
 

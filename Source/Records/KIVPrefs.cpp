@@ -1,4 +1,4 @@
-#include "KIV/Records/KIVPrefs.h"
+#include "Records/KIVPrefs.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "KIV/Kernels/KIVWarpSamplers.h"
+#include "Kernels/KIVWarpSamplers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "KIV/Kernels/KIVCubicWeights.h"
-#include "KIV/Kernels/KIVWarp.h"
+#include "Kernels/KIVCubicWeights.h"
+#include "Kernels/KIVWarp.h"
 
 namespace {
 

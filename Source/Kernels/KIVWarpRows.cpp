@@ -1,10 +1,10 @@
-#include "KIV/Kernels/KIVWarpRows.h"
+#include "Kernels/KIVWarpRows.h"
 
 #include <cstddef>
 #include <utility>
 
-#include "KIV/Kernels/KIVWarp.h"
-#include "KIV/Kernels/KIVWarpSamplers.h"
+#include "Kernels/KIVWarp.h"
+#include "Kernels/KIVWarpSamplers.h"
 
 namespace {
 

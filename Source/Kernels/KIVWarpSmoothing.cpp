@@ -1,11 +1,11 @@
-#include "KIV/Kernels/KIVWarpSmoothing.h"
+#include "Kernels/KIVWarpSmoothing.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
-#include "KIV/Kernels/KIVWarpGeometry.h"
+#include "Kernels/KIVWarpGeometry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "KIV/Kernels/KIVWarp.h"
+#include "Kernels/KIVWarp.h"
 
 enum : int32_t {
   kQuadNotConvex = -4,
