@@ -571,6 +571,9 @@ class SKSortCacheWorker {
   Clock::time_point m_openDeadline;
   ThreadSafeQueue<SKSortDataCommand> m_commands;
   ReplyQueuePool m_replies;
+  // The worker thread's alone, held here rather than on its stack so that a cache
+  // still open at the process's end is reachable from its owner for the leak check.
+  std::unique_ptr<SKSortCacheImpl> m_impl;
   std::thread m_thread;
   // Written by the worker, read after the join.
   SKSortCacheStatus m_postedStatus = SKSortCacheStatus::kOK;
@@ -579,7 +582,8 @@ class SKSortCacheWorker {
 
 void SKSortCacheWorker::run() {
   SetCurrentThreadName("SKSortCacheWorker");
-  auto impl = std::make_unique<SKSortCacheImpl>(m_folder, m_openDeadline);
+  m_impl = std::make_unique<SKSortCacheImpl>(m_folder, m_openDeadline);
+  SKSortCacheImpl* impl = m_impl.get();
   ServeDatabaseCommands(m_commands, kQuit, "SKSortCacheWorker::run", [&](const auto& cmd) {
     const SKSortCacheStatus status = perform(*impl, cmd);
     if (cmd.status) *cmd.status = status;
@@ -588,7 +592,7 @@ void SKSortCacheWorker::run() {
     return status == SKSortCacheStatus::kOK;
   });
   m_closeStatus = impl->close(DeadlineFromNow());
-  impl.reset();
+  m_impl.reset();
 }
 
 SKSortCacheStatus SKSortCacheWorker::perform(SKSortCacheImpl& impl, const SKSortDataCommand& cmd) {

@@ -376,14 +376,19 @@ class VTKeyValueDBWorker {
   std::chrono::steady_clock::time_point m_openDeadline;
   ThreadSafeQueue<VTKeyValueDBCommand> m_commands;
   ReplyQueuePool m_replies;
+  // The worker thread's alone, but held here rather than on its stack: a store still
+  // open at the process's end is reachable from its owner, and the leak check at exit
+  // saw a store on a waiting thread's stack as lost.
+  std::unique_ptr<VTKeyValueDBMgr> m_mgr;
   std::thread m_thread;
 };
 
 void VTKeyValueDBWorker::run() {
   SetCurrentThreadName("VTKeyValueDBWorker");
-  auto mgr = std::make_unique<VTKeyValueDBMgr>(m_path, m_openDeadline);
-  ServeDatabaseCommands(m_commands, kQuit, "VTKeyValueDBMgr::run", [&](const auto& cmd) { return perform(*mgr, cmd); });
-  mgr.reset();
+  m_mgr = std::make_unique<VTKeyValueDBMgr>(m_path, m_openDeadline);
+  ServeDatabaseCommands(m_commands, kQuit, "VTKeyValueDBMgr::run",
+                        [&](const auto& cmd) { return perform(*m_mgr, cmd); });
+  m_mgr.reset();
 }
 
 bool VTKeyValueDBWorker::perform(VTKeyValueDBMgr& mgr, const VTKeyValueDBCommand& cmd) {
