@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Foundation/LeakCheckStartup.h"
 #include "Source_GTK/Framework/CProgressDialog.h"
 #include "Source_GTK/Framework/SKFramework.h"
@@ -73,7 +75,19 @@ namespace sktest {
 // hands it over.
 inline void EnsureGtk() {
   static bool ready = [] {
-    bool ok = SKFrameworkInit(nullptr, nullptr);
+    // A shared X server on a loaded machine once refused one program's connection
+    // while the programs beside it connected: a refusal is said, and tried twice more.
+    bool ok = false;
+    for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+      if (attempt) g_usleep(G_USEC_PER_SEC);
+      ok = SKFrameworkInit(nullptr, nullptr);
+      if (!ok) {
+        const char* display = getenv("DISPLAY");
+        const char* auth = getenv("XAUTHORITY");
+        fprintf(stderr, "the display %s refused a connection (XAUTHORITY %s%s)\n", display ? display : "(unset)",
+                auth ? auth : "(unset)", auth && access(auth, R_OK) != 0 ? ", not readable" : "");
+      }
+    }
     if (ok) {
       // The framework's message box and native services, as the program's start-up hands them over.
       ProgramServices services = GetProgramServices();
