@@ -22,6 +22,7 @@
 #include "Settings/SettingsStore.h"
 #include "Settings/VTKeyValueDB.h"
 #include "Settings/nuro_rpc_proto.h"
+#include "Output/EmailPhotosDialog.h"
 #include "Slideshow/SlideshowSettings.h"
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
@@ -43,6 +44,7 @@ struct Group {
 struct ToolGroups {
   SlideDialogSettings slide;
   PhotoDisplayerSettings displayer;
+  SendPhotosSettings sendPhotos;
 };
 ToolGroups tools;
 
@@ -59,6 +61,8 @@ const ToolGroup kToolGroups[] = {
     {"photo displayer", [](CPreferences* p) { tools.displayer = LoadPhotoDisplayerSettings(*p); },
      [](CPreferences* p) { SavePhotoDisplayerSettings(*p, tools.displayer); },
      &PhotoDisplayerDialog_ImportExportPreferences},
+    {"send photos", [](CPreferences* p) { tools.sendPhotos.Load(p); },
+     [](CPreferences* p) { tools.sendPhotos.Save(p); }, &SendPhotosDialog_ImportExportPreferences},
 };
 
 // The groups of the preferences window and the dialogs that the settings storage
