@@ -182,13 +182,16 @@ bool SendPhotosSettings::ReadSnapshot(XMLDocument& doc) {
   return true;
 }
 
-void SendPhotosDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+SendPhotosSettings SendPhotosSettings::ForSending(CPreferences* p) {
   SendPhotosSettings settings;
-  settings.Load(from);
-  // The copy, unlike the dialog, takes the Save As dialog's choice when none is stored.
-  settings.subsampleChroma = StoredSaveAsSetting(from, &SaveAsSettings::subsampleChroma);
-  SettingsRows::LoadValueKeeping(kSendPhotosRows, &Send::subsampleChroma, settings, from);
-  settings.Save(to);
+  settings.Load(p);
+  settings.subsampleChroma = StoredSaveAsSetting(p, &SaveAsSettings::subsampleChroma);
+  SettingsRows::LoadValueKeeping(kSendPhotosRows, &Send::subsampleChroma, settings, p);
+  return settings;
+}
+
+void SendPhotosDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  SendPhotosSettings::ForSending(from).Save(to);
 }
 
 std::vector<std::string> BuildEmailCompletions(const EmailAddressBook* book) {
