@@ -22,6 +22,7 @@
 #include "Settings/SettingsStore.h"
 #include "Settings/VTKeyValueDB.h"
 #include "Settings/nuro_rpc_proto.h"
+#include "Output/CCopyOptions.h"
 #include "Output/EmailPhotosDialog.h"
 #include "Slideshow/SlideshowSettings.h"
 #include "PrefsTestSupport.h"
@@ -50,6 +51,9 @@ ToolGroups tools;
 
 struct ToolGroup {
   const char* name;
+  // Null for a group only its window loads and saves (the copy options: the
+  // window's own tests hold its load and save); its defaults then come from its
+  // archive copy of an empty instance.
   void (*load)(CPreferences*);
   void (*save)(CPreferences*);
   // The settings archive's copy of the group's keys.
@@ -63,7 +67,15 @@ const ToolGroup kToolGroups[] = {
      &PhotoDisplayerDialog_ImportExportPreferences},
     {"send photos", [](CPreferences* p) { tools.sendPhotos.Load(p); },
      [](CPreferences* p) { tools.sendPhotos.Save(p); }, &SendPhotosDialog_ImportExportPreferences},
+    {"copy options", nullptr, nullptr, &CopyOptions_ImportExportPreferences},
 };
+
+// The defaults of the groups only their windows save.
+void SaveToolDefaults(CPreferences* p) {
+  sktest::PrefsPtr empty(CPreferences::CreateXMLPreferences());
+  for (const ToolGroup& g : kToolGroups)
+    if (!g.save) g.transfer(empty.get(), p);
+}
 
 // The groups of the preferences window and the dialogs that the settings storage
 // loads, in the order of a start (the disk cache's loads first and saves last there;
@@ -174,12 +186,14 @@ std::string Dump(const std::string& path) {
 
 void SaveAll(CPreferences* p) {
   for (const Group& g : kGroups) g.save(p);
-  for (const ToolGroup& g : kToolGroups) g.save(p);
+  for (const ToolGroup& g : kToolGroups)
+    if (g.save) g.save(p);
 }
 
 void LoadAll(CPreferences* p) {
   for (const Group& g : kGroups) g.load(p);
-  for (const ToolGroup& g : kToolGroups) g.load(p);
+  for (const ToolGroup& g : kToolGroups)
+    if (g.load) g.load(p);
 }
 
 // Another value of the same kind, so that a key that fell back to its default shows.
@@ -255,6 +269,7 @@ void WriteFixture(const std::string& folder) {
     p->AttachStore(VTKeyValueDB::Open(db));
     ASSERT_TRUE(p->GetStore());
     SaveAll(p.get());
+    SaveToolDefaults(p.get());
   }
   VTKeyValueDB* store = VTKeyValueDB::Open(db);
   ASSERT_TRUE(store);
