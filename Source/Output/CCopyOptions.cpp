@@ -8,6 +8,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/XMLDocument.h"
 #include "Output/CRenamePhotos.h"
+#include "Output/CopyOptionsSettings.h"
 #include "Output/CopyPhotosThread.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
@@ -96,8 +97,8 @@ int CCopyOptions::ClampRawPlusJpegOption(CSKDoc* document, const std::vector<uin
 }
 
 void CCopyOptions::OnInitDialog() {
-  CPreferences* preferences = CPreferences::GetPreferences();
-  const int type = preferences->GetInt("CopyDestinationType", 3);
+  const CopyOptionsSettings stored = LoadCopyOptionsSettings(CPreferences::GetPreferences());
+  const int type = stored.destinationType;
   m_destinationType.index = type < 0 || type > 3 ? 3 : type;
   m_copyWAVFilesCheck.checked = GetCopySettings().copyWaveFiles != 0;
   m_namesCannotCollide = RenameNamesCannotCollide(m_document, AsCells(m_items));
@@ -107,23 +108,21 @@ void CCopyOptions::OnInitDialog() {
   if (RenameLogging())
     SKLog("CCopyOptions::OnInitDialog() using rename string as: %s", GetRenameString().c_str());
   m_renameEdit.text = GetRenameString();
-  m_renameCopiedPhotosCheck.checked = preferences->GetBool("CopyRenameCopiedFiles", false);
+  m_renameCopiedPhotosCheck.checked = stored.rename;
   if (m_renameCopiedPhotosCheck.checked) {
     m_renameEdit.focused = true;
     m_renameEdit.selStart = 0;
     m_renameEdit.selEnd = m_renameEdit.text.size();
   }
-  m_applyStationeryCheck.checked = preferences->GetBool("CopyApplyIPTC", false);
-  // A "clear" box means the choice lasts for one copy only.
-  m_clearMoveCheck.checked = preferences->GetBool("CopyClearMoveSetting", true);
-  m_movePhotosCheck.checked = !m_clearMoveCheck.checked && preferences->GetBool("CopyMoveFiles", false);
-  m_clearOverwriteCheck.checked = preferences->GetBool("CopyClearOverwriteSetting", true);
-  m_overwritePhotosCheck.checked =
-      !m_clearOverwriteCheck.checked && preferences->GetBool("CopyOverwriteFiles", false);
-  m_openDestinationCheck.checked = preferences->GetBool("CopyOpenDestination", false);
-  m_createSubfolderEdit.text = preferences->GetString("CopyCreateSubfolderPath", "");
-  m_copyToFolderPathEdit.text = preferences->GetString("CopyToParentFolderPath", "");
-  m_copyToFolderEdit.text = preferences->GetString("CopyToFolderPath", "");
+  m_applyStationeryCheck.checked = stored.applyIPTC;
+  m_clearMoveCheck.checked = stored.clearMove;
+  m_movePhotosCheck.checked = !m_clearMoveCheck.checked && stored.move;
+  m_clearOverwriteCheck.checked = stored.clearOverwrite;
+  m_overwritePhotosCheck.checked = !m_clearOverwriteCheck.checked && stored.overwrite;
+  m_openDestinationCheck.checked = stored.openDestination;
+  m_createSubfolderEdit.text = stored.subfolderTemplate;
+  m_copyToFolderPathEdit.text = stored.parentFolder;
+  m_copyToFolderEdit.text = stored.folderTemplate;
   m_setSequenceButton.title = kSetSequenceTitle;
   UpdateControls();
 }
@@ -203,18 +202,19 @@ bool CCopyOptions::SaveChanges() {
     GetCopySettings().copyRawPlusJPEGOptions = m_rawPlusJpegCombo.index;
   m_rawPlusJpegOption = m_rawPlusJpegCombo.index;
   GetCopySettings().copyWaveFiles = m_copyWAVFilesCheck.checked ? 1 : 0;
-  CPreferences* preferences = CPreferences::GetPreferences();
-  preferences->SetBool("CopyOpenDestination", m_openDestinationCheck.checked);
-  preferences->SetBool("CopyApplyIPTC", m_applyStationeryCheck.checked);
-  preferences->SetBool("CopyMoveFiles", m_movePhotosCheck.checked);
-  preferences->SetBool("CopyClearMoveSetting", m_clearMoveCheck.checked);
-  preferences->SetBool("CopyOverwriteFiles", m_overwritePhotosCheck.checked);
-  preferences->SetBool("CopyClearOverwriteSetting", m_clearOverwriteCheck.checked);
-  preferences->SetBool("CopyRenameCopiedFiles", m_renameCopiedPhotosCheck.checked);
-  preferences->SetString("CopyCreateSubfolderPath", m_createSubfolderEdit.text);
-  preferences->SetString("CopyToParentFolderPath", m_copyToFolderPathEdit.text);
-  preferences->SetString("CopyToFolderPath", m_copyToFolderEdit.text);
-  preferences->SetInt("CopyDestinationType", m_destinationType.index);
+  CopyOptionsSettings chosen;
+  chosen.openDestination = m_openDestinationCheck.checked;
+  chosen.applyIPTC = m_applyStationeryCheck.checked;
+  chosen.move = m_movePhotosCheck.checked;
+  chosen.clearMove = m_clearMoveCheck.checked;
+  chosen.overwrite = m_overwritePhotosCheck.checked;
+  chosen.clearOverwrite = m_clearOverwriteCheck.checked;
+  chosen.rename = m_renameCopiedPhotosCheck.checked;
+  chosen.subfolderTemplate = m_createSubfolderEdit.text;
+  chosen.parentFolder = m_copyToFolderPathEdit.text;
+  chosen.folderTemplate = m_copyToFolderEdit.text;
+  chosen.destinationType = m_destinationType.index;
+  SaveCopyOptionsSettings(CPreferences::GetPreferences(), chosen);
   return true;
 }
 
@@ -222,9 +222,9 @@ void CCopyOptions::OnBnClickedOk() {
   if (!SaveChanges()) return;
   CPreferences* preferences = CPreferences::GetPreferences();
   if (m_destinationType.index == 3) {
-    std::string folder = preferences->GetString("CopyLastDestPath", "");
+    std::string folder = LoadCopyOptionsSettings(preferences).lastDestination;
     if (!m_host->ChooseFolder(folder, kChoosePrompt, "{50ECCB9E-85A0-4A46-AC59-74487F9D67FB}")) return;
-    preferences->SetString("CopyLastDestPath", folder);
+    StoreCopyLastDestination(preferences, folder);
   }
   if (m_renameCopiedPhotosCheck.checked) {
     if (RenameLogging())
@@ -374,20 +374,6 @@ bool OutputDialogHost::ChooseFolder(std::string& path, const std::string& prompt
 bool OutputDialogHost::IsOptionKeyDown() { return AppUtils::IsOptionKeyDown(); }
 
 void OutputDialogHost::RunStationeryPad() { AppUtils::RunStationeryPad(nullptr, 0); }
-
-void CopyOptions_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (!from || !to) return;
-  to->SetInt("CopyDestinationType", from->GetInt("CopyDestinationType", 3));
-  for (const char* key : {"CopyLastDestPath", "CopyCreateSubfolderPath", "CopyToParentFolderPath", "CopyToFolderPath"})
-    to->SetString(key, from->GetString(key, ""));
-  static constexpr struct {
-    const char* key;
-    bool initial;
-  } kChoices[] = {{"CopyApplyIPTC", false},        {"CopyRenameCopiedFiles", false},   {"CopyMoveFiles", false},
-                  {"CopyClearMoveSetting", true},  {"CopyOverwriteFiles", false},      {"CopyClearOverwriteSetting", true},
-                  {"CopyOpenDestination", false}};
-  for (const auto& choice : kChoices) to->SetBool(choice.key, from->GetBool(choice.key, choice.initial));
-}
 
 void InstallCopyOptionsPreferencesTransfer() {
   SetPreferencesTransfer(PreferencesTransfer::CopyOptions, &CopyOptions_ImportExportPreferences);

@@ -21,6 +21,7 @@
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
 #include "Output/CopyFile.h"
+#include "Output/CopyOptionsSettings.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Variables/ExpandVariables.h"
@@ -108,12 +109,12 @@ CopyPhotosThread::CopyPhotosThread(const KIVPrefs& prefs, CSKDoc* document, int 
       m_prefs(prefs),
       m_destinations(destinations) {
   if (m_predefinedDestination.empty()) {
-    CPreferences* preferences = CPreferences::GetPreferences();
-    m_destinationType = preferences->GetInt("CopyDestinationType", 3);
-    m_lastDestination = preferences->GetString("CopyLastDestPath", "");
-    m_subfolderTemplate = preferences->GetString("CopyCreateSubfolderPath", "");
-    m_parentFolder = preferences->GetString("CopyToParentFolderPath", "");
-    m_folderTemplate = preferences->GetString("CopyToFolderPath", "");
+    const CopyOptionsSettings stored = LoadCopyOptionsSettings(CPreferences::GetPreferences());
+    m_destinationType = stored.destinationType;
+    m_lastDestination = stored.lastDestination;
+    m_subfolderTemplate = stored.subfolderTemplate;
+    m_parentFolder = stored.parentFolder;
+    m_folderTemplate = stored.folderTemplate;
   }
   if (SKLogIsActiveFor(SKDebug::RENAME_STRING_LOGGING))
     SKLog("CopyPhotosThread::CopyPhotosThread() using rename string as: %s", m_renameTemplate.c_str());
@@ -350,15 +351,11 @@ bool CopyPhotosThread::CopyFile(uint32_t cell, const std::string& destination, b
 int RunCopyPhotosJob(const KIVPrefs& prefs, WindowHandle* parent, CSKDoc* document, int rawPlusJpegOption,
                      long singleItem, const std::vector<uint32_t>& items, const std::string& predefinedDestination,
                      CopyDestinations* destinations) {
-  CPreferences* preferences = CPreferences::GetPreferences();
-  const bool applyIPTC = preferences->GetBool("CopyApplyIPTC", false);
-  const bool rename = preferences->GetBool("CopyRenameCopiedFiles", false);
-  const bool move = preferences->GetBool("CopyMoveFiles", false);
-  const bool overwrite = preferences->GetBool("CopyOverwriteFiles", false);
+  const CopyOptionsSettings stored = LoadCopyOptionsSettings(CPreferences::GetPreferences());
   int code = 0;
   {
-    CopyPhotosThread job(prefs, document, rawPlusJpegOption, applyIPTC, rename, GetRenameString(), move, overwrite,
-                         singleItem, items, predefinedDestination, destinations);
+    CopyPhotosThread job(prefs, document, rawPlusJpegOption, stored.applyIPTC, stored.rename, GetRenameString(),
+                         stored.move, stored.overwrite, singleItem, items, predefinedDestination, destinations);
     AppUtils::SetBusy(true);
     code = RunProgressDialog(&job, parent);
     AppUtils::SetBusy(false);
@@ -368,7 +365,7 @@ int RunCopyPhotosJob(const KIVPrefs& prefs, WindowHandle* parent, CSKDoc* docume
   AppUtils::RefreshNavigator();
   if (code == 0) {
     CopyJobSucceeded() = true;
-    if (destinations && preferences->GetBool("CopyOpenDestination", false) && gOpenDestinations &&
+    if (destinations && stored.openDestination && gOpenDestinations &&
         !destinations->Paths().empty())
       gOpenDestinations(destinations->Paths());
   }
@@ -377,17 +374,17 @@ int RunCopyPhotosJob(const KIVPrefs& prefs, WindowHandle* parent, CSKDoc* docume
 
 bool CanCopyWithLastSettings() {
   if (!CopyJobSucceeded()) return false;
-  CPreferences* preferences = CPreferences::GetPreferences();
-  const int type = preferences->GetInt("CopyDestinationType", 3);
-  const std::string last = preferences->GetString("CopyLastDestPath", "");
-  const std::string subfolder = Trimmed(preferences->GetString("CopyCreateSubfolderPath", ""));
-  const std::string parent = Trimmed(preferences->GetString("CopyToParentFolderPath", ""));
+  const CopyOptionsSettings stored = LoadCopyOptionsSettings(CPreferences::GetPreferences());
+  const int type = stored.destinationType;
+  const std::string& last = stored.lastDestination;
+  const std::string subfolder = Trimmed(stored.subfolderTemplate);
+  const std::string parent = Trimmed(stored.parentFolder);
   bool usable = true;
   if (type == 1) usable = !subfolder.empty();
   if (type == 2) usable = !parent.empty() && DiskUtils::IsDirectory(parent);
   if (type == 3) usable = !last.empty() && DiskUtils::IsDirectory(last);
   if (!usable) return false;
-  if (preferences->GetBool("CopyApplyIPTC", false) && !StationeryPadUsable(&KIVPrefs::GetGlobalKIVPrefs())) {
+  if (stored.applyIPTC && !StationeryPadUsable(&KIVPrefs::GetGlobalKIVPrefs())) {
     AppUtils::MessageBox(kEmptyPadMessage, MB_OK, 0);
     return false;
   }

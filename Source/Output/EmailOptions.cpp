@@ -28,11 +28,10 @@
 #include "Kernels/KIVSharpen.h"
 #include "Metadata/IPTCRec.h"
 #include "Output/CopyFile.h"
+#include "Output/EmailPhotosDialog.h"
 #include "Output/EmailAddressBook.h"
 #include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesNative.h"
-#include "Settings/PreferencesSaveAs.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
@@ -60,35 +59,34 @@ int32_t Round(double x) { return static_cast<int32_t>(x + 0.5); }
 
 EmailOptions::EmailOptions(CSKDoc* doc, const std::vector<uint32_t>& selection, long single)
     : document(doc), items(selection), singleCell(single) {
-  CPreferences* p = CPreferences::GetPreferences();
-  imageSizeChoice = p->GetInt("SendPhotosImageRadioValue", 2);
-  customWidth = p->GetInt("SendPhotosCustomWidth", 1024);
-  customHeight = p->GetInt("SendPhotosCustomHeight", 768);
-  boxSize = p->GetInt("SendPhotosBoxSize", 800);
-  if (p->GetBool("SendPhotosLimitJPEGActive", false)) {
-    jpegQuality = p->GetInt("SendPhotosMinJPEGQuality", 20);
-    const double megabytes = p->GetDouble("SendPhotosLimitJPEGSize", 0.5);
-    const double bytes = megabytes * 1048576.0;
+  const SendPhotosSettings s = SendPhotosSettings::ForSending(CPreferences::GetPreferences());
+  imageSizeChoice = s.imageSizeRadio;
+  customWidth = s.customWidth;
+  customHeight = s.customHeight;
+  boxSize = s.boxSize;
+  if (s.limitJPEGActive) {
+    jpegQuality = s.jpegMinQuality;
+    const double bytes = s.limitJPEGSize * 1048576.0;
     jpegSizeLimit = bytes > 0 && bytes < 9.0e18 ? static_cast<int64_t>(bytes) : 0;
   } else {
-    jpegQuality = p->GetInt("SendPhotosJPEGQuality", StoredSaveAsSetting(p, &SaveAsSettings::jpegQuality100));
+    jpegQuality = s.jpegQuality;
     jpegSizeLimit = 0;
   }
-  subsampleChroma = p->GetBool("SendPhotosSubsampleChroma", StoredSaveAsSetting(p, &SaveAsSettings::subsampleChroma));
-  applyCrop = p->GetBool("SendPhotosApplyCrop", false);
-  sharpen = p->GetBool("SendPhotosSharpen", false);
-  convertToSRGB = p->GetBool("SendPhotosConvertToSRGB", false);
-  preserveExif = p->GetBool("SendPhotosPreserveExif", false);
-  sendNow = !p->GetBool("SendPhotosReviewEmailBeforeSending", true);
-  separateEmails = p->GetBool("SendPhotosAsSeparateEmails", false);
-  renderSource = p->GetInt("SendPhotosRenderSource", 1);
-  rawQuality = StoredRawPreviewSetting(p, &RawPreviewSettings::previewRawRenderingEnabled) ? p->GetInt("SendPhotosRawQuality", 0) : 1;
-  subject = p->GetStringValue("SendPhotosSubject", "");
-  body = p->GetStringValue("SendPhotosBody", "");
+  subsampleChroma = s.subsampleChroma;
+  applyCrop = s.applyCrop;
+  sharpen = s.sharpen;
+  convertToSRGB = s.convertToSRGB;
+  preserveExif = s.preserveExif;
+  sendNow = !s.reviewBeforeSending;
+  separateEmails = s.separateEmails;
+  renderSource = s.renderSource;
+  rawQuality = s.rawQuality;
+  subject = s.subject;
+  body = s.body;
   const std::unique_ptr<EmailAddressBook> book = EmailAddressBook::LoadShared();
-  to = SplitRecipients(p->GetStringValue("SendPhotosTo", ""), book.get());
-  cc = SplitRecipients(p->GetStringValue("SendPhotosCC", ""), book.get());
-  bcc = SplitRecipients(p->GetStringValue("SendPhotosBCC", ""), book.get());
+  to = SplitRecipients(s.to, book.get());
+  cc = SplitRecipients(s.cc, book.get());
+  bcc = SplitRecipients(s.bcc, book.get());
 }
 
 void ExpandAddressBookGroups(std::string& text, const EmailAddressBook* book) {
@@ -485,7 +483,7 @@ int RunSendPhotosJob(EmailOptions& request, Watermarker* watermarker, WindowHand
     AppUtils::SetBusy(false);
   }
   if (code == 0) {
-    const bool ok = SendPhotosEmails(request, CPreferences::GetPreferences()->GetInt("SendPhotosVia", 0));
+    const bool ok = SendPhotosEmails(request, SendPhotosSettings::ForSending(CPreferences::GetPreferences()).sendVia);
     if (sent) *sent = ok;
   } else if (code != 1) {
     AppUtils::MessageBox(kPrepareFailed, MB_OK, 0);

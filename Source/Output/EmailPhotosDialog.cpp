@@ -9,6 +9,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsTable.h"
 
 namespace {
 
@@ -47,62 +48,66 @@ void ReadText(XMLDocument& doc, xmlNodePtr root, const char* name, std::string& 
 
 }  // namespace
 
+namespace {
+
+using Send = SendPhotosSettings;
+
+// Every key is copied by the dialog's archive copy. The JPEG quality, when missing,
+// is the Save As dialog's; the RAW quality is a table of its own, read and written
+// only while RAW rendering is on.
+constexpr SettingRow<Send> kSendPhotosRows[] = {
+    {"SendPhotosImageRadioValue", SettingKind::Int, int32_t{2}, &Send::imageSizeRadio, kSettingTransferred},
+    {"SendPhotosCustomWidth", SettingKind::Int, int32_t{1024}, &Send::customWidth, kSettingTransferred},
+    {"SendPhotosCustomHeight", SettingKind::Int, int32_t{768}, &Send::customHeight, kSettingTransferred},
+    {"SendPhotosBoxSize", SettingKind::Int, int32_t{800}, &Send::boxSize, kSettingTransferred},
+    {"SendPhotosJPEGQuality", SettingKind::Int, int32_t{100}, &Send::jpegQuality,
+     kSettingTransferred | kSettingKeptWhenMissing},
+    {"SendPhotosMinJPEGQuality", SettingKind::Int, int32_t{20}, &Send::jpegMinQuality, kSettingTransferred},
+    {"SendPhotosLimitJPEGActive", SettingKind::Bool, false, &Send::limitJPEGActive, kSettingTransferred},
+    {"SendPhotosLimitJPEGSize", SettingKind::Double, 0.5, &Send::limitJPEGSize, kSettingTransferred},
+    {"SendPhotosSubsampleChroma", SettingKind::Bool, false, &Send::subsampleChroma, kSettingTransferred},
+    {"SendPhotosApplyCrop", SettingKind::Bool, false, &Send::applyCrop, kSettingTransferred},
+    {"SendPhotosConvertToSRGB", SettingKind::Bool, false, &Send::convertToSRGB, kSettingTransferred},
+    {"SendPhotosSharpen", SettingKind::Bool, false, &Send::sharpen, kSettingTransferred},
+    {"SendPhotosPreserveExif", SettingKind::Bool, false, &Send::preserveExif, kSettingTransferred},
+    {"SendPhotosWatermark", SettingKind::Bool, false, &Send::watermark, kSettingTransferred},
+    {"SendPhotosWatermarkSettings", SettingKind::String, "", &Send::watermarkSettings, kSettingTransferred},
+    {"SendPhotosRenderSource", SettingKind::Int, int32_t{1}, &Send::renderSource, kSettingTransferred},
+    {"SendPhotosShowPrimaryAddressesOnly", SettingKind::Bool, false, &Send::showPrimaryAddressesOnly,
+     kSettingTransferred},
+    {"SendPhotosTo", SettingKind::String, "", &Send::to, kSettingTransferred},
+    {"SendPhotosCC", SettingKind::String, "", &Send::cc, kSettingTransferred},
+    {"SendPhotosBCC", SettingKind::String, "", &Send::bcc, kSettingTransferred},
+    {"SendPhotosSubject", SettingKind::String, "", &Send::subject, kSettingTransferred},
+    {"SendPhotosAsSeparateEmails", SettingKind::Bool, false, &Send::separateEmails, kSettingTransferred},
+    {"SendPhotosReviewEmailBeforeSending", SettingKind::Bool, true, &Send::reviewBeforeSending,
+     kSettingTransferred},
+    {"SendPhotosVia", SettingKind::Int, int32_t{2}, &Send::sendVia, kSettingTransferred},
+    {"SendPhotosBody", SettingKind::String, "", &Send::body, kSettingTransferred},
+};
+static_assert(SettingRowsAgree(kSendPhotosRows), "a row's member or default is not of its kind");
+
+constexpr SettingRow<Send> kSendPhotosRawRows[] = {
+    {"SendPhotosRawQuality", SettingKind::Int, int32_t{0}, &Send::rawQuality, kSettingTransferred},
+};
+static_assert(SettingRowsAgree(kSendPhotosRawRows), "a row's member or default is not of its kind");
+
+}  // namespace
+
 void SendPhotosSettings::Load(CPreferences* p) {
-  imageSizeRadio = p->GetInt("SendPhotosImageRadioValue", 2);
-  customWidth = p->GetInt("SendPhotosCustomWidth", 1024);
-  customHeight = p->GetInt("SendPhotosCustomHeight", 768);
-  boxSize = p->GetInt("SendPhotosBoxSize", 800);
-  jpegQuality = p->GetInt("SendPhotosJPEGQuality", StoredSaveAsSetting(p, &SaveAsSettings::jpegQuality100));
-  jpegMinQuality = p->GetInt("SendPhotosMinJPEGQuality", 20);
-  limitJPEGActive = p->GetBool("SendPhotosLimitJPEGActive", false);
-  limitJPEGSize = p->GetDouble("SendPhotosLimitJPEGSize", 0.5);
-  subsampleChroma = p->GetBool("SendPhotosSubsampleChroma", false);
-  applyCrop = p->GetBool("SendPhotosApplyCrop", false);
-  convertToSRGB = p->GetBool("SendPhotosConvertToSRGB", false);
-  sharpen = p->GetBool("SendPhotosSharpen", false);
-  preserveExif = p->GetBool("SendPhotosPreserveExif", false);
-  watermark = p->GetBool("SendPhotosWatermark", false);
-  watermarkSettings = p->GetString("SendPhotosWatermarkSettings", "");
-  renderSource = p->GetInt("SendPhotosRenderSource", 1);
-  rawQuality = RawRenderingEnabled(p) ? p->GetInt("SendPhotosRawQuality", 0) : 1;
-  showPrimaryAddressesOnly = p->GetBool("SendPhotosShowPrimaryAddressesOnly", false);
-  to = p->GetStringValue("SendPhotosTo", "");
-  cc = p->GetStringValue("SendPhotosCC", "");
-  bcc = p->GetStringValue("SendPhotosBCC", "");
-  subject = p->GetStringValue("SendPhotosSubject", "");
-  separateEmails = p->GetBool("SendPhotosAsSeparateEmails", false);
-  reviewBeforeSending = p->GetBool("SendPhotosReviewEmailBeforeSending", true);
-  sendVia = p->GetInt("SendPhotosVia", 2);
-  body = p->GetStringValue("SendPhotosBody", "");
+  jpegQuality = StoredSaveAsSetting(p, &SaveAsSettings::jpegQuality100);
+  SettingsRows::LoadRows(kSendPhotosRows, *this, p);
+  rawQuality = 1;
+  if (RawRenderingEnabled(p)) SettingsRows::LoadRows(kSendPhotosRawRows, *this, p);
 }
 
 void SendPhotosSettings::Save(CPreferences* p) const {
-  p->SetInt("SendPhotosImageRadioValue", imageSizeRadio);
-  p->SetInt("SendPhotosCustomWidth", customWidth);
-  p->SetInt("SendPhotosCustomHeight", customHeight);
-  p->SetInt("SendPhotosBoxSize", boxSize);
-  p->SetInt("SendPhotosJPEGQuality", jpegQuality);
-  p->SetInt("SendPhotosMinJPEGQuality", jpegMinQuality);
-  p->SetBool("SendPhotosLimitJPEGActive", limitJPEGActive);
-  p->SetDouble("SendPhotosLimitJPEGSize", limitJPEGSize);
-  p->SetBool("SendPhotosSubsampleChroma", subsampleChroma);
-  p->SetBool("SendPhotosApplyCrop", applyCrop);
-  p->SetBool("SendPhotosConvertToSRGB", convertToSRGB);
-  p->SetBool("SendPhotosSharpen", sharpen);
-  p->SetBool("SendPhotosPreserveExif", preserveExif);
-  p->SetBool("SendPhotosWatermark", watermark);
-  p->SetString("SendPhotosWatermarkSettings", watermarkSettings);
-  p->SetInt("SendPhotosRenderSource", renderSource);
-  if (RawRenderingEnabled(p)) p->SetInt("SendPhotosRawQuality", rawQuality);
-  p->SetBool("SendPhotosShowPrimaryAddressesOnly", showPrimaryAddressesOnly);
-  p->SetStringValue("SendPhotosTo", to);
-  p->SetStringValue("SendPhotosCC", cc);
-  p->SetStringValue("SendPhotosBCC", bcc);
-  p->SetStringValue("SendPhotosSubject", subject);
-  p->SetBool("SendPhotosAsSeparateEmails", separateEmails);
-  p->SetBool("SendPhotosReviewEmailBeforeSending", reviewBeforeSending);
-  p->SetInt("SendPhotosVia", sendVia);
-  p->SetStringValue("SendPhotosBody", body);
+  // The rows' order, the RAW quality after the render source, as the file has had it.
+  for (const SettingRow<Send>& row : kSendPhotosRows) {
+    SettingsRows::SaveRow(row, *this, p);
+    if (row.member == SettingRow<Send>::Member(&Send::renderSource) && RawRenderingEnabled(p))
+      SettingsRows::SaveRows(kSendPhotosRawRows, *this, p);
+  }
 }
 
 void SendPhotosSettings::WriteSnapshot(XMLDocument& doc) const {
@@ -177,11 +182,16 @@ bool SendPhotosSettings::ReadSnapshot(XMLDocument& doc) {
   return true;
 }
 
-void SendPhotosDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+SendPhotosSettings SendPhotosSettings::ForSending(CPreferences* p) {
   SendPhotosSettings settings;
-  settings.Load(from);
-  settings.subsampleChroma = from->GetBool("SendPhotosSubsampleChroma", StoredSaveAsSetting(from, &SaveAsSettings::subsampleChroma));
-  settings.Save(to);
+  settings.Load(p);
+  settings.subsampleChroma = StoredSaveAsSetting(p, &SaveAsSettings::subsampleChroma);
+  SettingsRows::LoadValueKeeping(kSendPhotosRows, &Send::subsampleChroma, settings, p);
+  return settings;
+}
+
+void SendPhotosDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
+  SendPhotosSettings::ForSending(from).Save(to);
 }
 
 std::vector<std::string> BuildEmailCompletions(const EmailAddressBook* book) {

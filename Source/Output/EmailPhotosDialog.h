@@ -33,6 +33,9 @@ struct SendPhotosSettings {
   // RAW rendering is on (else it shows 1).
   void Load(CPreferences* preferences);
   void Save(CPreferences* preferences) const;
+  // As the sending and the settings archive's copy read them: unlike the dialog,
+  // they take the Save As dialog's chroma subsampling when none is stored.
+  static SendPhotosSettings ForSending(CPreferences* preferences);
   // A snapshot document with the root "SendPhotosSettings".
   void WriteSnapshot(XMLDocument& document) const;
   // False (nothing changed) for another root; missing elements take their defaults.

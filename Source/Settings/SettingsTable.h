@@ -216,6 +216,31 @@ void StoreValue(const SettingRow<Group> (&rows)[N], T Group::*member, const T& v
   SaveRow(*row, group, p);
 }
 
+// The walks of a group no store holds, a window's or tool's own that is loaded when
+// it opens: a load takes every row but the write-only ones (a row kept when missing
+// keeps the group's value), a save writes every row but the read-only ones, a
+// transfer copies the transferred rows (stored value or default).
+template <class Group, size_t N>
+void LoadRows(const SettingRow<Group> (&rows)[N], Group& group, CPreferences* p) {
+  for (const SettingRow<Group>& row : rows) {
+    if (row.flags & kSettingWriteOnly) continue;
+    if (row.flags & kSettingKeptWhenMissing)
+      LoadRowKeeping(row, group, p);
+    else
+      LoadRow(row, group, p);
+  }
+}
+template <class Group, size_t N>
+void SaveRows(const SettingRow<Group> (&rows)[N], const Group& group, CPreferences* p) {
+  for (const SettingRow<Group>& row : rows)
+    if (!(row.flags & kSettingReadOnly)) SaveRow(row, group, p);
+}
+template <class Group, size_t N>
+void TransferRows(const SettingRow<Group> (&rows)[N], CPreferences* from, CPreferences* to) {
+  for (const SettingRow<Group>& row : rows)
+    if ((row.flags & kSettingTransferred) && !(row.flags & kSettingReadOnly)) TransferRow(row, from, to);
+}
+
 }  // namespace SettingsRows
 
 // A row without its member, for the walks that need no group.

@@ -6,6 +6,7 @@
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTable.h"
 
 namespace {
 // atoi without its overflow: out-of-range texts clamp.
@@ -37,82 +38,75 @@ struct SnapshotFields {
 
 }  // namespace
 
+namespace {
+
+using Slide = SlideDialogSettings;
+using Displayer = PhotoDisplayerSettings;
+
+// Every key goes into the settings archive through the tool's copy.
+constexpr uint8_t kCopied = kSettingTransferred;
+
+constexpr SettingRow<Slide> kSlideRows[] = {
+    {"SlideshowRenderTextCheck", SettingKind::Int, int32_t{0}, &Slide::renderText, kCopied},
+    {"SlideshowFadeCheck", SettingKind::Int, int32_t{1}, &Slide::fade, kCopied},
+    {"SlideshowLoopCheck", SettingKind::Int, int32_t{0}, &Slide::loop, kCopied},
+    {"SlideshowPlaySoundsCheck", SettingKind::Int, int32_t{0}, &Slide::playSounds, kCopied},
+    {"SlideshowCropCheck", SettingKind::Int, int32_t{1}, &Slide::crop, kCopied},
+    {"SlideshowWaitKeyRadio", SettingKind::Int, int32_t{0}, &Slide::waitKey, kCopied},
+    {"SlideshowDelaySecondsRadio", SettingKind::Int, int32_t{1}, &Slide::delayRadio, kCopied},
+    {"SlideshowShufflePlaybackCheck", SettingKind::Int, int32_t{0}, &Slide::shuffle, kCopied},
+    {"SlideshowRenderTextEdit", SettingKind::String, "{caption}", &Slide::text, kCopied},
+    {"SlideshowNumLinesEdit", SettingKind::String, "2", &Slide::numLines, kCopied},
+    {"SlideshowFontSizeEdit", SettingKind::String, "24", &Slide::fontSize, kCopied},
+    {"SlideshowDelaySecondsEdit", SettingKind::String, "2", &Slide::delaySeconds, kCopied},
+    {"SlideshowFadeSpeedSlider", SettingKind::Int, int32_t{2000}, &Slide::fadeSpeed, kCopied},
+    {"SlideshowFontColor", SettingKind::Color, kSlideshowWhite, &Slide::fontColor, kCopied},
+    {"SlideshowFadeColor", SettingKind::Color, uint32_t{0}, &Slide::fadeColor, kCopied},
+    {"SlideshowFontName", SettingKind::String, "Helvetica", &Slide::fontName, kCopied},
+};
+static_assert(SettingRowsAgree(kSlideRows), "a row's member or default is not of its kind");
+
+constexpr SettingRow<Displayer> kDisplayerRows[] = {
+    {"PhotoDisplayerDisplayFolder", SettingKind::String, kChooseFolderText, &Displayer::folder, kCopied},
+    {"PhotoDisplayerFadeCheck", SettingKind::Int, int32_t{1}, &Displayer::fade, kCopied},
+    {"PhotoDisplayerCropCheck", SettingKind::Int, int32_t{1}, &Displayer::crop, kCopied},
+    {"PhotoDisplayerDelaySecondsEdit", SettingKind::String, "5", &Displayer::delaySeconds, kCopied},
+    {"PhotoDisplayerFadeSpeedSlider", SettingKind::Int, int32_t{2000}, &Displayer::fadeSpeed, kCopied},
+    {"PhotoDisplayerFadeColor", SettingKind::Color, uint32_t{0}, &Displayer::fadeColor, kCopied},
+    {"PhotoDisplayerRedisplayCheck", SettingKind::Int, int32_t{0}, &Displayer::redisplay, kCopied},
+    {"PhotoDisplayerRedisplaySecondsEdit", SettingKind::String, "30", &Displayer::redisplaySeconds, kCopied},
+    {"PhotoDisplayerShuffleCheck", SettingKind::Int, int32_t{0}, &Displayer::shuffle, kCopied},
+};
+static_assert(SettingRowsAgree(kDisplayerRows), "a row's member or default is not of its kind");
+
+}  // namespace
+
 SlideDialogSettings LoadSlideDialogSettings(CPreferences& p) {
-  SlideDialogSettings d;
   SlideDialogSettings s;
-  s.renderText = p.GetInt("SlideshowRenderTextCheck", d.renderText);
-  s.fade = p.GetInt("SlideshowFadeCheck", d.fade);
-  s.loop = p.GetInt("SlideshowLoopCheck", d.loop);
-  s.playSounds = p.GetInt("SlideshowPlaySoundsCheck", d.playSounds);
-  s.crop = p.GetInt("SlideshowCropCheck", d.crop);
-  s.waitKey = p.GetInt("SlideshowWaitKeyRadio", d.waitKey);
-  s.delayRadio = p.GetInt("SlideshowDelaySecondsRadio", d.delayRadio);
-  s.shuffle = p.GetInt("SlideshowShufflePlaybackCheck", d.shuffle);
-  s.text = p.GetString("SlideshowRenderTextEdit", d.text);
-  s.numLines = p.GetString("SlideshowNumLinesEdit", d.numLines);
-  s.fontSize = p.GetString("SlideshowFontSizeEdit", d.fontSize);
-  s.delaySeconds = p.GetString("SlideshowDelaySecondsEdit", d.delaySeconds);
-  s.fadeSpeed = p.GetInt("SlideshowFadeSpeedSlider", d.fadeSpeed);
-  s.fontColor = p.GetColor("SlideshowFontColor", d.fontColor);
-  s.fadeColor = p.GetColor("SlideshowFadeColor", d.fadeColor);
-  s.fontName = p.GetString("SlideshowFontName", d.fontName);
+  SettingsRows::LoadRows(kSlideRows, s, &p);
   return s;
 }
 
 void SaveSlideDialogSettings(CPreferences& p, const SlideDialogSettings& s) {
-  p.SetInt("SlideshowRenderTextCheck", s.renderText);
-  p.SetInt("SlideshowFadeCheck", s.fade);
-  p.SetInt("SlideshowLoopCheck", s.loop);
-  p.SetInt("SlideshowPlaySoundsCheck", s.playSounds);
-  p.SetInt("SlideshowCropCheck", s.crop);
-  p.SetInt("SlideshowWaitKeyRadio", s.waitKey);
-  p.SetInt("SlideshowDelaySecondsRadio", s.delayRadio);
-  p.SetInt("SlideshowShufflePlaybackCheck", s.shuffle);
-  p.SetString("SlideshowRenderTextEdit", s.text);
-  p.SetString("SlideshowNumLinesEdit", s.numLines);
-  p.SetString("SlideshowFontSizeEdit", s.fontSize);
-  p.SetString("SlideshowDelaySecondsEdit", s.delaySeconds);
-  p.SetInt("SlideshowFadeSpeedSlider", s.fadeSpeed);
-  p.SetColor("SlideshowFontColor", s.fontColor);
-  p.SetColor("SlideshowFadeColor", s.fadeColor);
-  p.SetString("SlideshowFontName", s.fontName);
+  SettingsRows::SaveRows(kSlideRows, s, &p);
 }
 
 void SlideDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (!from || !to) return;
-  SaveSlideDialogSettings(*to, LoadSlideDialogSettings(*from));
+  if (from && to) SettingsRows::TransferRows(kSlideRows, from, to);
 }
 
 PhotoDisplayerSettings LoadPhotoDisplayerSettings(CPreferences& p) {
-  PhotoDisplayerSettings d;
   PhotoDisplayerSettings s;
-  s.folder = p.GetString("PhotoDisplayerDisplayFolder", d.folder);
-  s.fade = p.GetInt("PhotoDisplayerFadeCheck", d.fade);
-  s.crop = p.GetInt("PhotoDisplayerCropCheck", d.crop);
-  s.delaySeconds = p.GetString("PhotoDisplayerDelaySecondsEdit", d.delaySeconds);
-  s.fadeSpeed = p.GetInt("PhotoDisplayerFadeSpeedSlider", d.fadeSpeed);
-  s.fadeColor = p.GetColor("PhotoDisplayerFadeColor", d.fadeColor);
-  s.redisplay = p.GetInt("PhotoDisplayerRedisplayCheck", d.redisplay);
-  s.redisplaySeconds = p.GetString("PhotoDisplayerRedisplaySecondsEdit", d.redisplaySeconds);
-  s.shuffle = p.GetInt("PhotoDisplayerShuffleCheck", d.shuffle);
+  SettingsRows::LoadRows(kDisplayerRows, s, &p);
   return s;
 }
 
 void SavePhotoDisplayerSettings(CPreferences& p, const PhotoDisplayerSettings& s) {
-  p.SetString("PhotoDisplayerDisplayFolder", s.folder);
-  p.SetInt("PhotoDisplayerFadeCheck", s.fade);
-  p.SetInt("PhotoDisplayerCropCheck", s.crop);
-  p.SetString("PhotoDisplayerDelaySecondsEdit", s.delaySeconds);
-  p.SetInt("PhotoDisplayerFadeSpeedSlider", s.fadeSpeed);
-  p.SetColor("PhotoDisplayerFadeColor", s.fadeColor);
-  p.SetInt("PhotoDisplayerRedisplayCheck", s.redisplay);
-  p.SetString("PhotoDisplayerRedisplaySecondsEdit", s.redisplaySeconds);
-  p.SetInt("PhotoDisplayerShuffleCheck", s.shuffle);
+  SettingsRows::SaveRows(kDisplayerRows, s, &p);
 }
 
 void PhotoDisplayerDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (!from || !to) return;
-  SavePhotoDisplayerSettings(*to, LoadPhotoDisplayerSettings(*from));
+  if (from && to) SettingsRows::TransferRows(kDisplayerRows, from, to);
 }
 
 void InstallSlideshowPreferencesTransfers() {

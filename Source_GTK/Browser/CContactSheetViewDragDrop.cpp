@@ -28,6 +28,7 @@
 #include "Records/KIVPrefs.h"
 #include "KIV/KIVScaling.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/NavigatorFavoritesCommon.h"
@@ -557,7 +558,8 @@ void CContactSheetView::FireArrangeTimer(double y) {
 }
 
 bool CContactSheetView::AllowArrangements() {
-  return !PrefBool("ContactSheetArrangeOnlyInArrangementMode", false) || m_grid.SortType() == kSortByArrangement;
+  return !StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::arrangeOnlyInArrangementMode) ||
+         m_grid.SortType() == kSortByArrangement;
 }
 
 // ---- Toolkit wiring ----

@@ -1,6 +1,11 @@
 #include "Output/CCopyOptions.h"
 
+#include <cstdlib>
+#include <memory>
+#include <string>
+
 #include "Foundation/XMLDocument.h"
+#include "Output/CopyOptionsSettings.h"
 #include "Output/CopyPhotosThread.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "OutputJobFixture.h"
@@ -264,6 +269,72 @@ TEST_F(CCopyOptionsTest, SnapshotsRoundTripAndKeepTheirShape) {
   ASSERT_TRUE(foreign.LoadFromString("<RenamePhotosSettings><DestinationType>2</DestinationType></RenamePhotosSettings>"));
   EXPECT_FALSE(other.ReadSnapshot(foreign));
   EXPECT_EQ(other.m_destinationType.index, 0);
+}
+
+// With nothing stored, the copy job, the dialog and the settings archive's copy all
+// take the dialog's first choices; what is stored comes back as it was.
+TEST(CopyOptionsSettings, AnEmptyInstanceGivesTheFirstChoicesAndTheArchiveCopyKeepsEveryKey) {
+  struct Key {
+    const char* key;
+    bool isText;
+    int32_t number;  // a switch's 0 or 1, or the destination type
+    const char* stored;
+  } keys[] = {
+      {"CopyDestinationType", false, 3, "1"},  {"CopyLastDestPath", true, 0, "/last"},
+      {"CopyCreateSubfolderPath", true, 0, "sub"}, {"CopyToParentFolderPath", true, 0, "/parent"},
+      {"CopyToFolderPath", true, 0, "folder"}, {"CopyApplyIPTC", false, 0, "1"},
+      {"CopyRenameCopiedFiles", false, 0, "1"}, {"CopyMoveFiles", false, 0, "1"},
+      {"CopyClearMoveSetting", false, 1, "0"},  {"CopyOverwriteFiles", false, 0, "1"},
+      {"CopyClearOverwriteSetting", false, 1, "0"}, {"CopyOpenDestination", false, 0, "1"},
+  };
+  std::unique_ptr<CPreferences> empty(CPreferences::CreateXMLPreferences());
+  std::unique_ptr<CPreferences> copied(CPreferences::CreateXMLPreferences());
+  ASSERT_TRUE(empty && copied);
+  CopyOptions_ImportExportPreferences(empty.get(), copied.get());
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.key);
+    if (k.isText)
+      EXPECT_EQ(copied->GetString(k.key, "missing"), "");
+    else if (std::string(k.key) == "CopyDestinationType")
+      EXPECT_EQ(copied->GetInt(k.key, -1), k.number);
+    else
+      EXPECT_EQ(copied->GetBool(k.key, k.number == 0), k.number != 0);
+  }
+  const CopyOptionsSettings first = LoadCopyOptionsSettings(empty.get());
+  EXPECT_EQ(first.destinationType, 3);
+  EXPECT_TRUE(first.lastDestination.empty() && first.subfolderTemplate.empty() && first.parentFolder.empty() &&
+              first.folderTemplate.empty());
+  EXPECT_FALSE(first.applyIPTC || first.rename || first.move || first.overwrite || first.openDestination);
+  EXPECT_TRUE(first.clearMove && first.clearOverwrite);
+
+  // Every key stored comes back through the copy and the load.
+  std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
+  std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
+  for (const Key& k : keys) {
+    if (k.isText)
+      from->SetString(k.key, k.stored);
+    else if (std::string(k.key) == "CopyDestinationType")
+      from->SetInt(k.key, std::atoi(k.stored));
+    else
+      from->SetBool(k.key, std::string(k.stored) == "1");
+  }
+  CopyOptions_ImportExportPreferences(from.get(), to.get());
+  const CopyOptionsSettings back = LoadCopyOptionsSettings(to.get());
+  EXPECT_EQ(back.destinationType, 1);
+  EXPECT_EQ(back.lastDestination, "/last");
+  EXPECT_EQ(back.subfolderTemplate, "sub");
+  EXPECT_EQ(back.parentFolder, "/parent");
+  EXPECT_EQ(back.folderTemplate, "folder");
+  EXPECT_TRUE(back.applyIPTC && back.rename && back.move && back.overwrite && back.openDestination);
+  EXPECT_FALSE(back.clearMove || back.clearOverwrite);
+
+  // The dialog's save leaves the chosen folder to the confirmed choice of folder.
+  std::unique_ptr<CPreferences> saved(CPreferences::CreateXMLPreferences());
+  SaveCopyOptionsSettings(saved.get(), back);
+  EXPECT_EQ(saved->GetString("CopyLastDestPath", "none"), "none");
+  EXPECT_EQ(saved->GetString("CopyToFolderPath", ""), "folder");
+  StoreCopyLastDestination(saved.get(), "/chosen");
+  EXPECT_EQ(LoadCopyOptionsSettings(saved.get()).lastDestination, "/chosen");
 }
 
 }  // namespace

@@ -168,4 +168,56 @@ TEST(SendPhotosSettings, TheReadOutAndThePreferenceCopy) {
   EXPECT_EQ(to->GetInt("SendPhotosImageRadioValue", -1), 2);
 }
 
+// What the dialog shows for keys that are missing: its own defaults, the Save As
+// dialog's JPEG quality, and the RAW quality only while RAW rendering is on (else 1,
+// and then it is not written back).
+TEST(SendPhotosSettings, MissingKeysTakeTheirFallbacksAndTheRawQualityFollowsRawRendering) {
+  struct Case {
+    bool rawRendering;
+    bool jpegQualityStored;
+    int32_t shownJpegQuality, shownRawQuality;
+    bool rawQualityWritten;
+  } cases[] = {
+      {true, false, 77, 3, true},
+      {true, true, 55, 3, true},
+      {false, false, 77, 1, false},
+      {false, true, 55, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "raw rendering " << c.rawRendering << ", quality stored " << c.jpegQualityStored);
+    std::unique_ptr<CPreferences> p(CPreferences::CreateXMLPreferences());
+    ASSERT_TRUE(p);
+    p->SetBool("PreviewRawRenderingEnabled", c.rawRendering);
+    p->SetInt("SaveAsJPEGQuality100", 77);
+    p->SetBool("SaveAsSubsampleChroma", true);
+    p->SetInt("SendPhotosRawQuality", 3);
+    if (c.jpegQualityStored) p->SetInt("SendPhotosJPEGQuality", 55);
+    SendPhotosSettings s;
+    s.sendVia = 9;  // every stored or missing key is read
+    s.Load(p.get());
+    EXPECT_EQ(s.jpegQuality, c.shownJpegQuality);
+    EXPECT_EQ(s.rawQuality, c.shownRawQuality);
+    EXPECT_FALSE(s.subsampleChroma);  // the dialog's own default, unlike the copy's
+    EXPECT_EQ(s.sendVia, 2);
+    EXPECT_TRUE(s.reviewBeforeSending);
+    EXPECT_EQ(s.boxSize, 800);
+
+    std::unique_ptr<CPreferences> out(CPreferences::CreateXMLPreferences());
+    ASSERT_TRUE(out);
+    out->SetBool("PreviewRawRenderingEnabled", c.rawRendering);
+    s.Save(out.get());
+    std::string text;
+    ASSERT_TRUE(out->SaveToXMLString(text));
+    const size_t source = text.find("<SendPhotosRenderSource>");
+    const size_t raw = text.find("<SendPhotosRawQuality>");
+    const size_t next = text.find("<SendPhotosShowPrimaryAddressesOnly>");
+    ASSERT_NE(source, std::string::npos);
+    ASSERT_NE(next, std::string::npos);
+    EXPECT_EQ(raw != std::string::npos, c.rawQualityWritten) << text;
+    // Written where the file has always had it, between the render source and the next key.
+    if (c.rawQualityWritten) EXPECT_TRUE(source < raw && raw < next) << text;
+    EXPECT_EQ(out->GetInt("SendPhotosJPEGQuality", -1), c.shownJpegQuality);
+  }
+}
+
 }  // namespace

@@ -22,6 +22,9 @@
 #include "Settings/SettingsStore.h"
 #include "Settings/VTKeyValueDB.h"
 #include "Settings/nuro_rpc_proto.h"
+#include "Output/CCopyOptions.h"
+#include "Output/EmailPhotosDialog.h"
+#include "Slideshow/SlideshowSettings.h"
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
 #include "TestSupport.h"
@@ -35,6 +38,44 @@ struct Group {
   void (*load)(CPreferences*);
   void (*save)(CPreferences*);
 };
+
+// The windows' and tools' own groups, which the settings storage does not hold: each
+// is loaded when its window opens and saved when it closes. Held here between the
+// load and the save.
+struct ToolGroups {
+  SlideDialogSettings slide;
+  PhotoDisplayerSettings displayer;
+  SendPhotosSettings sendPhotos;
+};
+ToolGroups tools;
+
+struct ToolGroup {
+  const char* name;
+  // Null for a group only its window loads and saves (the copy options: the
+  // window's own tests hold its load and save); its defaults then come from its
+  // archive copy of an empty instance.
+  void (*load)(CPreferences*);
+  void (*save)(CPreferences*);
+  // The settings archive's copy of the group's keys.
+  void (*transfer)(CPreferences* from, CPreferences* to);
+};
+const ToolGroup kToolGroups[] = {
+    {"slide show", [](CPreferences* p) { tools.slide = LoadSlideDialogSettings(*p); },
+     [](CPreferences* p) { SaveSlideDialogSettings(*p, tools.slide); }, &SlideDialog_ImportExportPreferences},
+    {"photo displayer", [](CPreferences* p) { tools.displayer = LoadPhotoDisplayerSettings(*p); },
+     [](CPreferences* p) { SavePhotoDisplayerSettings(*p, tools.displayer); },
+     &PhotoDisplayerDialog_ImportExportPreferences},
+    {"send photos", [](CPreferences* p) { tools.sendPhotos.Load(p); },
+     [](CPreferences* p) { tools.sendPhotos.Save(p); }, &SendPhotosDialog_ImportExportPreferences},
+    {"copy options", nullptr, nullptr, &CopyOptions_ImportExportPreferences},
+};
+
+// The defaults of the groups only their windows save.
+void SaveToolDefaults(CPreferences* p) {
+  sktest::PrefsPtr empty(CPreferences::CreateXMLPreferences());
+  for (const ToolGroup& g : kToolGroups)
+    if (!g.save) g.transfer(empty.get(), p);
+}
 
 // The groups of the preferences window and the dialogs that the settings storage
 // loads, in the order of a start (the disk cache's loads first and saves last there;
@@ -145,10 +186,14 @@ std::string Dump(const std::string& path) {
 
 void SaveAll(CPreferences* p) {
   for (const Group& g : kGroups) g.save(p);
+  for (const ToolGroup& g : kToolGroups)
+    if (g.save) g.save(p);
 }
 
 void LoadAll(CPreferences* p) {
   for (const Group& g : kGroups) g.load(p);
+  for (const ToolGroup& g : kToolGroups)
+    if (g.load) g.load(p);
 }
 
 // Another value of the same kind, so that a key that fell back to its default shows.
@@ -183,16 +228,21 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 // What loading the database and saving it again gives: the stored values and the
-// exported document.
-void LoadAndSaveAgain(const std::string& dbPath, std::string& stored, std::string& exported) {
+// exported document; and the document the tools' archive copies write from it.
+void LoadAndSaveAgain(const std::string& dbPath, std::string& stored, std::string& exported,
+                      std::string& transferred) {
   SettingsStore store;
   CurrentFor use(store);
+  tools = {};
   {
     sktest::PrefsPtr from(new CPreferences(false));
     from->AttachStore(VTKeyValueDB::Open(dbPath));
     ASSERT_TRUE(from->GetStore()) << dbPath;
     LoadAll(from.get());
     for (const ReadOnlyKey& k : kReadOnlyKeys) EXPECT_TRUE(k.loaded()) << k.key << " did not load";
+    sktest::PrefsPtr copies(CPreferences::CreateXMLPreferences());
+    for (const ToolGroup& g : kToolGroups) g.transfer(from.get(), copies.get());
+    ASSERT_TRUE(copies->SaveToXMLString(transferred));
   }
   const std::string again = sktest::MakeTempDir("saved-again") + "/prefs.db";
   {
@@ -214,10 +264,12 @@ void WriteFixture(const std::string& folder) {
   {
     SettingsStore defaults;
     CurrentFor use(defaults);
+    tools = {};
     sktest::PrefsPtr p(new CPreferences(false));
     p->AttachStore(VTKeyValueDB::Open(db));
     ASSERT_TRUE(p->GetStore());
     SaveAll(p.get());
+    SaveToolDefaults(p.get());
   }
   VTKeyValueDB* store = VTKeyValueDB::Open(db);
   ASSERT_TRUE(store);
@@ -229,10 +281,11 @@ void WriteFixture(const std::string& folder) {
   for (const ReadOnlyKey& k : kReadOnlyKeys)
     store->StoreValue(k.key, std::string(k.value) == "true" ? VObject(true) : VObject(std::string(k.value)));
   VTKeyValueDB::Close(store);
-  std::string stored, exported;
-  LoadAndSaveAgain(db, stored, exported);
+  std::string stored, exported, transferred;
+  LoadAndSaveAgain(db, stored, exported, transferred);
   WriteFile(folder + "/loaded.txt", stored);
   WriteFile(folder + "/exported.xml", exported);
+  WriteFile(folder + "/transferred.xml", transferred);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -270,10 +323,11 @@ TEST(SettingsFileBefore, EveryValueLoadsAndIsStoredAndExportedAsBefore) {
   const std::string fixture = Dump(copy);
   ASSERT_GT(Lines(fixture).size(), 300u);
 
-  std::string stored, exported;
-  LoadAndSaveAgain(copy, stored, exported);
+  std::string stored, exported, transferred;
+  LoadAndSaveAgain(copy, stored, exported, transferred);
   ExpectSameLines(ReadFile(folder + "/loaded.txt"), stored, "stored values");
   ExpectSameLines(ReadFile(folder + "/exported.xml"), exported, "exported document");
+  ExpectSameLines(ReadFile(folder + "/transferred.xml"), transferred, "the tools' archive copies");
 
   // Nearly every value comes back as the fixture holds it; the rest are the
   // loaders' own mending (ranges, orders), the same as before.

@@ -9,6 +9,7 @@
 #include "Document/FolderArrangement.h"
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
+#include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "tests/support/ContactSheetFixture.h"
@@ -176,6 +177,34 @@ TEST_F(ContactSheetDragDropTest, ArrangingDragMovesTheItemsAndTheFileReadsBack) 
   std::vector<std::string> loaded;
   for (uint32_t d : sheet->ArrangedItems()) loaded.push_back(doc->ItemName(d));
   EXPECT_EQ(loaded, (NameList{s[1], s[3], s[4], s[5], s[0], s[2]}));
+}
+
+// Outside arrangement mode, arranging by dragging follows the stored switch; with none
+// stored it is refused, as the preferences window shows the switch on at a first start.
+TEST_F(ContactSheetDragDropTest, ArrangingOutsideArrangementModeFollowsTheStoredSwitch) {
+  if (!MakeFolder({"p0.jpg", "p1.jpg"})) SK_MISSING_TESTDATA();
+  Bind(2);
+  CPreferences* p = CPreferences::GetPreferences();
+  ASSERT_TRUE(p);
+  constexpr char kKey[] = "ContactSheetArrangeOnlyInArrangementMode";
+  const struct {
+    int32_t sort;
+    int stored;  // -1 none
+    bool allowed;
+  } cases[] = {
+      {kSortByFilename, -1, false}, {kSortByFilename, 0, true},   {kSortByFilename, 1, false},
+      {kSortByArrangement, -1, true}, {kSortByArrangement, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sort " << c.sort << ", stored " << c.stored);
+    sheet->SetSortType(c.sort);
+    if (c.stored < 0)
+      p->DeleteValue(kKey);
+    else
+      p->SetBool(kKey, c.stored != 0);
+    EXPECT_EQ(sheet->AllowArrangements(), c.allowed);
+  }
+  p->DeleteValue(kKey);
 }
 
 }  // namespace
