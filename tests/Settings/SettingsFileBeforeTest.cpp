@@ -25,6 +25,7 @@
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
 #include "TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -76,17 +77,6 @@ const ReadOnlyKey kReadOnlyKeys[] = {
     {"CatalogMode", "true", [] { return GetGeneralSettings().catalogMode; }},
     {"QWCustomUpdateURL", "https://updates.example.org/before",
      [] { return GetApplicationSettings().qwCustomUpdateURL == "https://updates.example.org/before"; }},
-};
-
-class CurrentFor {
- public:
-  explicit CurrentFor(SettingsStore& store) : before(SettingsStore::MakeCurrent(&store)) {}
-  ~CurrentFor() { SettingsStore::MakeCurrent(before); }
-  CurrentFor(const CurrentFor&) = delete;
-  CurrentFor& operator=(const CurrentFor&) = delete;
-
- private:
-  SettingsStore* before;
 };
 
 std::string Escaped(const std::string& bytes) {
@@ -186,7 +176,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 // exported document.
 void LoadAndSaveAgain(const std::string& dbPath, std::string& stored, std::string& exported) {
   SettingsStore store;
-  CurrentFor use(store);
+  sktest::CurrentStore use(store);
   {
     sktest::PrefsPtr from(new CPreferences(false));
     from->AttachStore(VTKeyValueDB::Open(dbPath));
@@ -213,7 +203,7 @@ void WriteFixture(const std::string& folder) {
   std::filesystem::remove(db);
   {
     SettingsStore defaults;
-    CurrentFor use(defaults);
+    sktest::CurrentStore use(defaults);
     sktest::PrefsPtr p(new CPreferences(false));
     p->AttachStore(VTKeyValueDB::Open(db));
     ASSERT_TRUE(p->GetStore());
