@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubar.h>
+#include <gtkmm/searchentry.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/treeview.h>
 #include <gtkmm/widget.h>
@@ -309,6 +310,13 @@ inline bool MakeKeyWindow(Gtk::Window& window) {
 // its raw bytes (-b).
 inline std::string ExiftoolTag(const std::string& path, const std::string& tag, bool binary = false) {
   return Run({"exiftool", binary ? "-b" : "-s3", tag, path}).out;
+}
+
+// The first search entry under `root` (itself included), depth first; null when none.
+inline Gtk::SearchEntry* FindSearchEntry(Gtk::Widget* root) {
+  std::vector<Gtk::SearchEntry*> found;
+  CollectWidgets(root, found);
+  return found.empty() ? nullptr : found.front();
 }
 
 }  // namespace sktest
