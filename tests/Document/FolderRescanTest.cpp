@@ -23,9 +23,9 @@
 
 namespace {
 
-class FakeDocument : public RescanDocument {
+class RescanFakeDocument : public RescanDocument {
  public:
-  ~FakeDocument() override {
+  ~RescanFakeDocument() override {
     for (CCachedImage* item : items) delete item;
   }
   CCachedImage* GetCachedImage(uint32_t cell) override { return cell < items.size() ? items[cell] : nullptr; }
@@ -84,7 +84,7 @@ class FolderRescanTest : public ::testing::Test {
   void Touch(const std::string& path) { sktest::WriteFile(path, "bytes"); }
 
   std::string folder;
-  std::unique_ptr<FakeDocument> doc = std::make_unique<FakeDocument>();
+  std::unique_ptr<RescanFakeDocument> doc = std::make_unique<RescanFakeDocument>();
 };
 
 TEST_F(FolderRescanTest, AddsRemovesAndRenames) {
@@ -227,7 +227,7 @@ TEST_F(FolderRescanTest, JoinsRawAndJpeg) {
     ASSERT_EQ(::mkdir((root + "A").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((root + "B").c_str(), 0755), 0);
     for (const std::string& f : c.files) Touch(root + f);
-    FakeDocument d;
+    RescanFakeDocument d;
     EXPECT_TRUE(rescanDocument(d, {root + "A/", root + "B/"}, d.items, d.ids, d.counters, c.join));
     EXPECT_EQ(d.Names(), c.shown);
     if (c.label == std::string("own folder first")) {
@@ -284,7 +284,7 @@ TEST_F(FolderRescanTest, CompanionFilesAreNotShownAsProxies) {
     const std::string root = folder + std::to_string(n++) + "/";
     ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
     for (const std::string& f : c.files) Touch(root + f);
-    FakeDocument d;
+    RescanFakeDocument d;
     EXPECT_TRUE(rescanDocument(d, {root}, d.items, d.ids, d.counters, true));
     EXPECT_EQ(d.Names(), c.shown);
   }
@@ -387,11 +387,11 @@ TEST_F(FolderRescanTest, ListingNamesTheFoldersThatHoldOurWorkFiles) {
     for (const std::string& f : c.files) Touch(root + f);
     if (c.subfolder) ASSERT_EQ(::mkdir((root + c.subfolder).c_str(), 0755), 0);
     Touch(plain + "z.jpg");
-    FakeDocument d;
+    RescanFakeDocument d;
     std::vector<std::string> seen;
     EXPECT_TRUE(rescanDocument(d, {plain, root}, d.items, d.ids, d.counters, false, &seen));
     EXPECT_EQ(seen, c.reported ? std::vector<std::string>{root} : std::vector<std::string>());
-    FakeDocument without;
+    RescanFakeDocument without;
     EXPECT_TRUE(rescanDocument(without, {plain, root}, without.items, without.ids, without.counters, false));
     EXPECT_EQ(d.Names(), without.Names());
     // The unchanged listing of the same document still names them.

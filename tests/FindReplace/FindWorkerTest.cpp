@@ -65,11 +65,11 @@ FakeItems TenPhotos() {
   return items;
 }
 
-const std::set<std::string> kCaption{"Description/Caption"};
+const std::set<std::string> kCaptionSet{"Description/Caption"};
 
 TEST(FindWorkerTest, TheMatchesOfTenPhotosAndTheFirstOfThem) {
   FakeItems items = TenPhotos();
-  FindWorker worker(items, Cells(10), PrepareSearchTerms("red car", false, 1), false, true, kCaption);
+  FindWorker worker(items, Cells(10), PrepareSearchTerms("red car", false, 1), false, true, kCaptionSet);
   std::vector<std::string> messages;
   while (!worker.IsDone()) {
     std::string message;
@@ -86,12 +86,12 @@ TEST(FindWorkerTest, TheMatchesOfTenPhotosAndTheFirstOfThem) {
 
 TEST(FindWorkerTest, AStopKeepsTheMatchesSoFarAndANameMatchReadsNoRecord) {
   FakeItems items = TenPhotos();
-  FindWorker worker(items, Cells(10), PrepareSearchTerms("red", false, 0), true, true, kCaption);
+  FindWorker worker(items, Cells(10), PrepareSearchTerms("red", false, 0), true, true, kCaptionSet);
   for (int i = 0; i < 5; ++i) worker.DoWork();  // cancelled after five
   EXPECT_EQ(worker.Matches(), (std::vector<uint32_t>{3}));
   EXPECT_EQ(worker.GetPercentComplete(), 50);
 
-  FindWorker byName(items, {2, 5}, PrepareSearchTerms("img", false, 0), true, true, kCaption);
+  FindWorker byName(items, {2, 5}, PrepareSearchTerms("img", false, 0), true, true, kCaptionSet);
   items.loads = 0;
   byName.DoWork();
   byName.DoWork();
@@ -102,7 +102,7 @@ TEST(FindWorkerTest, AStopKeepsTheMatchesSoFarAndANameMatchReadsNoRecord) {
 TEST(FindWorkerTest, UnreadableOrUnchosenFieldsNeverMatch) {
   FakeItems items = TenPhotos();
   items.items[3].loadable = false;
-  FindWorker worker(items, {3, 7}, PrepareSearchTerms("red", false, 0), false, true, kCaption);
+  FindWorker worker(items, {3, 7}, PrepareSearchTerms("red", false, 0), false, true, kCaptionSet);
   worker.DoWork();
   worker.DoWork();
   EXPECT_EQ(worker.Matches(), (std::vector<uint32_t>{7}));
@@ -153,7 +153,7 @@ TEST(FindWorkerTest, ReplaceCountsOnlyWhatWasWrittenAndStopsAtAFailure) {
   FindReplaceTexts texts;
   texts.findText = "leeks";
   texts.replaceText = "beans";
-  texts.fields = kCaption;
+  texts.fields = kCaptionSet;
   FindAndReplaceWorker worker(items, Cells(4), texts);
   EXPECT_TRUE(worker.DoWork());
   EXPECT_TRUE(worker.DoWork());
@@ -192,7 +192,7 @@ TEST(FindWorkerTest, APhotoLeftUnwrittenIsNamedAndOnlyAMissedOneFailsTheRun) {
     FindReplaceTexts texts;
     texts.findText = "leeks";
     texts.replaceText = c.replacement;
-    texts.fields = kCaption;
+    texts.fields = kCaptionSet;
     FindAndReplaceWorker worker(items, Cells(1), texts);
     EXPECT_TRUE(worker.DoWork());
     EXPECT_EQ(items.saves, c.saves);

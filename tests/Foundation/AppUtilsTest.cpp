@@ -40,7 +40,7 @@ View* V(SheetViewHandle* v) { return reinterpret_cast<View*>(v); }
 BrowserWindowHandle* H(Window* w) { return reinterpret_cast<BrowserWindowHandle*>(w); }
 Window* W(BrowserWindowHandle* w) { return reinterpret_cast<Window*>(w); }
 
-struct FakeShell : AppShellSeam {
+struct UtilsShell : AppShellSeam {
   std::vector<Doc*> docs;
   std::vector<Window*> windows;
   std::vector<std::string> calls;
@@ -121,7 +121,7 @@ struct CountingBoxes : AfxMessageBoxSeam {
   bool IsEventTrackingRunLoop() override { return false; }
 };
 
-struct FakeCache : SKImageCacheSeam {
+struct UtilsCache : SKImageCacheSeam {
   int suspended = 0, resumed = 0;
   bool CacheExists() override { return true; }
   void SuspendWorkers() override { ++suspended; }
@@ -145,7 +145,7 @@ class AppUtilsTest : public ::testing::Test {
     xmlNodePtr root = doc.CreateRootElement("Multi-Folder");
     ASSERT_TRUE(doc.AddStringArray(root, "PathsArray", paths));
   }
-  FakeShell shell;
+  UtilsShell shell;
   std::optional<ScopedProgramService<AppShellSeam*>> shellScope;
   CountingBoxes boxes;
 };
@@ -225,7 +225,7 @@ TEST_F(AppUtilsTest, MultiFolderGoesToTheFrontSheetOrANewDocument) {
 }
 
 TEST_F(AppUtilsTest, PathChangeAddsSlashesPausesTheCacheAndHoldsBusy) {
-  FakeCache cache;
+  UtilsCache cache;
   SKSeams::SetImageCache(&cache);
   Doc a{1, {}}, b{2, {}};
   shell.docs = {&a, &b};

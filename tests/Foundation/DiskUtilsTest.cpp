@@ -14,15 +14,11 @@
 
 #include "Foundation/DiskUtils.h"
 #include "TestSupport.h"
+#include "FileAccessSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
 
 time_t MTimeOf(const std::string& path) {
   struct stat st {};
@@ -45,26 +41,6 @@ std::string GetXattr(const std::string& path, const char* name) {
   char value[256];
   ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
   return n < 0 ? std::string("<none>") : std::string(value, static_cast<size_t>(n));
-}
-
-// Runs `body` in a child process as an unprivileged user, because permission checks
-// do not apply to root. Answers false when the test cannot drop privileges.
-bool RunAsNobody(const std::function<bool()>& body, bool& result) {
-  if (geteuid() != 0) {
-    result = body();
-    return true;
-  }
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    _exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 3) return false;
-  result = WEXITSTATUS(status) == 0;
-  return true;
 }
 
 // A folder that an unprivileged child may use (the per-test temp root is private).
@@ -196,22 +172,22 @@ TEST(DiskUtils, MakeWritableAndRestoreFileModeNeverChmodThroughALink) {
   const std::string target = shared.path + "/target.jpg";
   const std::string link = shared.path + "/link.jpg";
   bool ok = false;
-  bool ran = RunAsNobody(
+  bool ran = sktest::RunAsNobody(
       [&] {
         sktest::WriteFile(file, "x");
         sktest::WriteFile(target, "t");
         if (chmod(file.c_str(), 0444) != 0 || chmod(target.c_str(), 0444) != 0) return false;
         if (symlink(target.c_str(), link.c_str()) != 0) return false;
         uint32_t saved = 12345;
-        if (!DiskUtils::MakeWritable(file, &saved) || saved != 0444 || ModeOf(file) != 0600) return false;
+        if (!DiskUtils::MakeWritable(file, &saved) || saved != 0444 || sktest::ModeOf(file) != 0600) return false;
         DiskUtils::RestoreFileMode(file, saved);
-        if (ModeOf(file) != 0444) return false;
+        if (sktest::ModeOf(file) != 0444) return false;
         // Lock bit alone: no permission change.
         DiskUtils::RestoreFileMode(file, DiskUtils::kSavedModeLocked);
-        if (ModeOf(file) != 0444) return false;
+        if (sktest::ModeOf(file) != 0444) return false;
         // The link's target keeps its mode; deleting the link leaves the target.
-        if (!DiskUtils::MakeWritable(link, &saved) || saved != 0 || ModeOf(target) != 0444) return false;
-        if (!DiskUtils::DeleteFile(link) || DiskUtils::PathExists(link) || ModeOf(target) != 0444) return false;
+        if (!DiskUtils::MakeWritable(link, &saved) || saved != 0 || sktest::ModeOf(target) != 0444) return false;
+        if (!DiskUtils::DeleteFile(link) || DiskUtils::PathExists(link) || sktest::ModeOf(target) != 0444) return false;
         // A read-only file is no obstacle to deletion.
         return DiskUtils::DeleteFile(file) && !DiskUtils::PathExists(file);
       },
@@ -232,7 +208,7 @@ TEST(DiskUtils, CrossVolumeMoveThatCannotRemoveTheSourceFails) {
   const std::string source = folder + "/a.jpg";
   const std::string target = destination.path + "/a.jpg";
   bool ok = false;
-  bool ran = RunAsNobody(
+  bool ran = sktest::RunAsNobody(
       [&] {
         if (mkdir(folder.c_str(), 0755) != 0) return false;
         sktest::WriteFile(source, "photo");
@@ -332,7 +308,7 @@ TEST(DiskUtils, CopyCarriesTimesModeAndUserAttributes) {
   ASSERT_TRUE(DiskUtils::FileCopyWithAttrs(a, dir + "/b.jpg"));
   EXPECT_EQ(sktest::ReadFile(dir + "/b.jpg"), sktest::ReadFile(a));
   EXPECT_EQ(MTimeOf(dir + "/b.jpg"), 1400000000);
-  EXPECT_EQ(ModeOf(dir + "/b.jpg"), 0640 & ~um);
+  EXPECT_EQ(sktest::ModeOf(dir + "/b.jpg"), 0640 & ~um);
   if (xattrs) {
     EXPECT_EQ(GetXattr(dir + "/b.jpg", "user.skarda.label"), "3");
     EXPECT_EQ(GetXattr(dir + "/b.jpg", "user.xmp.note"), "hello");
@@ -343,9 +319,9 @@ TEST(DiskUtils, CopyCarriesTimesModeAndUserAttributes) {
   mode_t old = umask(077);
   ASSERT_TRUE(DiskUtils::FileCopyWithAttrs(a, dir + "/c.jpg"));
   umask(old);
-  EXPECT_EQ(ModeOf(dir + "/c.jpg"), 0600);
+  EXPECT_EQ(sktest::ModeOf(dir + "/c.jpg"), 0600);
   ASSERT_TRUE(DiskUtils::FileCopyWithAttrs(a, dir + "/d.jpg"));
-  EXPECT_EQ(ModeOf(dir + "/d.jpg"), 0644 & ~um);
+  EXPECT_EQ(sktest::ModeOf(dir + "/d.jpg"), 0644 & ~um);
 
   EXPECT_FALSE(DiskUtils::FileCopyWithAttrs(dir + "/none.jpg", dir + "/e.jpg"));
   EXPECT_FALSE(DiskUtils::FileCopyWithAttrs(a, dir + "/nofolder/e.jpg"));
@@ -404,7 +380,7 @@ TEST(DiskUtils, CreateFileNeverReplacesAndTimesAreSettable) {
   EXPECT_EQ(ref.path, dir + "/n.jpg");
   EXPECT_NE(ref.inode, 0u);
   EXPECT_EQ(MTimeOf(dir + "/n.jpg"), 1200000000);
-  EXPECT_EQ(ModeOf(dir + "/n.jpg"), 0640 & ~um);
+  EXPECT_EQ(sktest::ModeOf(dir + "/n.jpg"), 0640 & ~um);
   sktest::WriteFile(dir + "/n.jpg", "data");
   EXPECT_FALSE(DiskUtils::CreateFile(dir + "/n.jpg", info));
   EXPECT_EQ(sktest::ReadFile(dir + "/n.jpg"), "data");

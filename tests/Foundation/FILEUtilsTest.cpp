@@ -16,6 +16,7 @@
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/VTFileIO.h"
 #include "TestSupport.h"
+#include "FileAccessSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -27,12 +28,7 @@ std::string Pattern(size_t size) {
   return bytes;
 }
 
-mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-struct timespec MTimeOf(const std::string& path) {
+struct timespec MTimeSpecOf(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
   return st.st_mtim;
@@ -53,26 +49,6 @@ ssize_t FailingWrite(int fd, const void* data, size_t count) {
   }
   // Short writes too, so the retry of partial writes is exercised.
   return ::write(fd, data, count > 7 ? count / 2 : count);
-}
-
-// Runs `body` as an unprivileged user (permissions do not bind root) in a child
-// process; false when that is not possible here.
-bool RunAsNobody(const std::function<bool()>& body, bool& result) {
-  if (geteuid() != 0) {
-    result = body();
-    return true;
-  }
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    _exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 3) return false;
-  result = WEXITSTATUS(status) == 0;
-  return true;
 }
 
 class FILEUtilsTest : public ::testing::Test {
@@ -225,7 +201,7 @@ TEST_F(FILEUtilsTest, ReplaceSpanKeepsModeOwnerAttributesAndLeavesNoWorkFile) {
   // A read-only photo stays read-only.
   chmod(path.c_str(), 0444);
   ASSERT_EQ(FILEReplaceDataInFile(path.c_str(), 5, 0, 3, "abc"), kFILENoErr);
-  EXPECT_EQ(ModeOf(path), 0444u);
+  EXPECT_EQ(sktest::ModeOf(path), 0444u);
   EXPECT_EQ(sktest::ReadFile(path), fresh.substr(0, 5) + "abc" + fresh.substr(5) + old.substr(10));
 }
 
@@ -235,11 +211,11 @@ TEST_F(FILEUtilsTest, ReplaceSpanOfAWriteOnlyFileKeepsItsMode) {
   chmod(dir.c_str(), 0777);
   const std::string path = dir + "/w.jpg";
   bool ok = false;
-  bool ran = RunAsNobody(
+  bool ran = sktest::RunAsNobody(
       [&] {
         sktest::WriteFile(path, "0123456789");
         if (chmod(path.c_str(), 0200) != 0) return false;
-        if (FILEReplaceDataInFile(path.c_str(), 0, 1, 1, "X") != kFILENoErr || ModeOf(path) != 0200) return false;
+        if (FILEReplaceDataInFile(path.c_str(), 0, 1, 1, "X") != kFILENoErr || sktest::ModeOf(path) != 0200) return false;
         chmod(path.c_str(), 0600);
         return sktest::ReadFile(path) == "X123456789";
       },
@@ -337,8 +313,8 @@ TEST_F(FILEUtilsTest, FailedWriteKeepsTheOldBytesModeAndTimes) {
     EXPECT_EQ(FILEReplaceDataInFile(path.c_str(), 20000, 100, 300, std::string(300, 'z').data()), kFILEWriteErr);
     FILESetWriteFunctionForTesting(nullptr);
     EXPECT_EQ(sktest::ReadFile(path), old);
-    EXPECT_EQ(ModeOf(path), 0444u);
-    EXPECT_EQ(MTimeOf(path).tv_sec, 1234567890);
+    EXPECT_EQ(sktest::ModeOf(path), 0444u);
+    EXPECT_EQ(MTimeSpecOf(path).tv_sec, 1234567890);
     EXPECT_EQ(Entries(dir), std::set<std::string>{"photo.jpg"});
     chmod(path.c_str(), 0644);
   }

@@ -18,7 +18,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Strings Stored(const std::string& key) {
+Strings StoredFieldSets(const std::string& key) {
   Strings values;
   if (!CPreferences::GetPreferences()->GetStringArray(key, values)) return {"<missing>"};
   return values;
@@ -77,7 +77,7 @@ TEST_F(FieldSets, AFreshStoreGivesTheDefaults) {
   EXPECT_FALSE(IsIPTCFindField("Urgency"));
   EXPECT_TRUE(IsIPTCFindAndReplaceField("Keywords"));
   // The first start wrote them.
-  EXPECT_EQ(Stored("IPTCFindFields").size(), 56u);
+  EXPECT_EQ(StoredFieldSets("IPTCFindFields").size(), 56u);
 }
 
 TEST_F(FieldSets, MembersAreExactAndSavedInByteOrder) {
@@ -119,9 +119,9 @@ TEST_F(FieldSets, AnEmptiedSetStaysEmptyAcrossARestartAndAMissingKeyGivesTheDefa
   ClearIPTCFindFields();
   AddIPTCFindAndReplaceField("Zzz");
   CPreferences::TerminatePreferences();
-  EXPECT_EQ(Stored("IPTCInfoClearFields"), Strings{});
-  EXPECT_EQ(Stored("IPTCFindFields"), Strings{});
-  EXPECT_EQ(Stored("IPTCFindAndReplaceFields").size(), 57u);
+  EXPECT_EQ(StoredFieldSets("IPTCInfoClearFields"), Strings{});
+  EXPECT_EQ(StoredFieldSets("IPTCFindFields"), Strings{});
+  EXPECT_EQ(StoredFieldSets("IPTCFindAndReplaceFields").size(), 57u);
   CPreferences::TerminatePreferences();
 
   AddIPTCClearField("Headline", false);  // a load replaces what the set held

@@ -13,13 +13,14 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesGeneral.h"
+#include "HeadlessIPTCDialog.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-struct Dialog : CIPTCHeadlessDialog {
-  explicit Dialog(bool pad = false) : CIPTCHeadlessDialog(pad) { OnInitDialog(); }
+struct BaseDialog : sktest::HeadlessIPTCDialog {
+  using HeadlessIPTCDialog::HeadlessIPTCDialog;
   IPTCRec Stored(const IPTCRec& start, bool* changed = nullptr) {
     IPTCRec record(start);
     bool c = false, second = false;
@@ -54,7 +55,7 @@ TEST(IPTCFieldTable, EveryTextFieldGoesToItsItemAndBackWithChangesSeen) {
     SCOPED_TRACE(row.identifier);
     IPTCRec record;
     ASSERT_TRUE(IPTCSetDataSet(&record, row.item, row.occurrence, "one, two"));
-    Dialog dialog;
+    BaseDialog dialog;
     dialog.SetFieldsFromRecord(&record, 0);
     EXPECT_EQ(dialog.Edit(row).text, "one, two");
     bool changed = true;
@@ -91,7 +92,7 @@ TEST(IPTCFieldTable, MilitaryModeLeavesEditStatusAndCopyrightAloneAndNamesTheTwi
   record.copyrightNotice = "(c)";
   record.copyrightInfoURL = "http://c";
   record.city = "Metz";
-  Dialog dialog;
+  BaseDialog dialog;
   dialog.SetFieldsFromRecord(&record, 0);
   EXPECT_EQ(dialog.m_editStatusEdit.text, "");
   EXPECT_EQ(dialog.m_copyrightEdit.text, "");
@@ -122,7 +123,7 @@ TEST(IPTCFieldExchange, ModesFillMergeAndFlagAsTheySay) {
   record.keywords = "b, c";
   record.city = "";
   record.headline = "Head";
-  Dialog dialog;
+  BaseDialog dialog;
   dialog.m_keywordsEdit.text = " ,a, b , ";
   dialog.m_cityEdit.text = "Kept";
   dialog.SetFieldsFromRecord(&record, 1);
@@ -163,7 +164,7 @@ TEST(IPTCFieldExchange, ReorderingAListIsAChangeAndBareSeparatorsGetABlank) {
   IPTCSetFieldSeparator(',');
   IPTCRec record;
   record.keywords = "a, b";
-  Dialog dialog;
+  BaseDialog dialog;
   dialog.SetFieldsFromRecord(&record, 0);
   bool changed = false;
   dialog.m_keywordsEdit.text = "b,a";
@@ -192,7 +193,7 @@ TEST(IPTCFieldExchange, UrgencyByTextAndMode) {
     SCOPED_TRACE(std::string(c.text) + " mode " + std::to_string(c.mode));
     IPTCRec record;
     record.urgency = c.text;
-    Dialog dialog;
+    BaseDialog dialog;
     dialog.m_urgencyCombobox.SetCurSel(c.start);
     dialog.SetFieldsFromRecord(&record, c.mode);
     EXPECT_EQ(dialog.m_urgencyCombobox.GetCurSel(), c.expected);
@@ -200,7 +201,7 @@ TEST(IPTCFieldExchange, UrgencyByTextAndMode) {
   IPTCRec flagged;
   flagged.urgency = "5";
   IPTCSetFieldFlag(&flagged, 1, kIPTCUrgency, 0);
-  Dialog dialog;
+  BaseDialog dialog;
   dialog.SetFieldsFromRecord(&flagged, 2);
   EXPECT_EQ(dialog.m_urgencyCombobox.SelectedText(), "Normal");
 
@@ -244,14 +245,14 @@ TEST(IPTCFieldExchange, DatesFollowTheRealCalendar) {
     EXPECT_EQ(IsValidDate(date), c.valid) << c.year << "-" << c.month << "-" << c.day;
     IPTCRec record;
     record.dateCreated = date;
-    Dialog dialog;
+    BaseDialog dialog;
     dialog.SetFieldsFromRecord(&record, 0);
     EXPECT_EQ(dialog.m_dateControl.hasDate, c.valid);
   }
 }
 
 TEST(IPTCFieldExchange, ChoicesGoBackAsCodes) {
-  Dialog dialog;
+  BaseDialog dialog;
   IPTCRec record;
   record.composition = 12;  // half length, posed, eye contact
   record.imageRank = 2;
@@ -274,7 +275,7 @@ TEST(IPTCFieldExchange, ChoicesGoBackAsCodes) {
 TEST(IPTCFieldExchange, CaptionFontScaleGrowsByTenthsAndNeverVanishes) {
   for (const auto& [steps, scale] : {std::pair<int, double>{0, 1.0}, {1, 1.1}, {5, 1.5}, {-3, 0.7}, {-20, 0.5}}) {
     GetAccessibilitySettings().iptcCaptionFontScale = steps;
-    Dialog dialog;
+    BaseDialog dialog;
     IPTCRec record;
     dialog.SetFieldsFromRecord(&record, 0);
     EXPECT_DOUBLE_EQ(dialog.m_captionEdit.fontScale, scale) << steps;
@@ -284,10 +285,10 @@ TEST(IPTCFieldExchange, CaptionFontScaleGrowsByTenthsAndNeverVanishes) {
 
 TEST(IPTCDialogBase, SetUpShowsUndefinedUrgencyAndUpdatesControlStatesOnce) {
   GetGeneralSettings().synchColorClassAndUrgency = true;
-  Dialog hidden;
+  BaseDialog hidden;
   EXPECT_FALSE(hidden.m_urgencyCombobox.shown);
   GetGeneralSettings().synchColorClassAndUrgency = false;
-  Dialog dialog;
+  BaseDialog dialog;
   EXPECT_TRUE(dialog.m_urgencyCombobox.shown);
   EXPECT_EQ(dialog.m_urgencyCombobox.SelectedText(), "Undefined");
   EXPECT_EQ(dialog.m_snapshotFolder, "IPTCDialogSettings");
@@ -302,7 +303,7 @@ TEST(IPTCDialogBase, SetUpShowsUndefinedUrgencyAndUpdatesControlStatesOnce) {
 }
 
 TEST(IPTCExtensionTables, FillDropsEmptyEntriesAndReadingSeesEveryChange) {
-  Dialog dialog;
+  BaseDialog dialog;
   IPTCRec record;
   record.imageCreators.resize(2);
   record.imageCreators[1].name = "Bo";
@@ -338,7 +339,7 @@ TEST(IPTCExtensionTables, FillDropsEmptyEntriesAndReadingSeesEveryChange) {
 }
 
 TEST(IPTCExtensionTables, CopyToLocationAppendsTheSixPartsEvenWhenEmpty) {
-  Dialog dialog;
+  BaseDialog dialog;
   dialog.m_locationCityEdit.text = "Nice";
   dialog.m_locationWorldRegionEdit.text = "Europe";
   dialog.OnBnClickedCopyToLocation();
@@ -369,7 +370,7 @@ TEST(IPTCStationery, ThePadKeepsTheStationerysMergeFlagsAndInfoMerges) {
   IPTCSetFieldFlag(&stationery, 1, kIPTCKeywords, 0);
   IPTCSetMergeFlag(&stationery, 0, kIPTCKeywords, 0);
 
-  Dialog info;
+  BaseDialog info;
   info.m_keywordsEdit.text = "a";
   info.ApplyStationeryRecord(&stationery);
   EXPECT_EQ(info.m_keywordsEdit.text, "a, b");
@@ -378,7 +379,7 @@ TEST(IPTCStationery, ThePadKeepsTheStationerysMergeFlagsAndInfoMerges) {
   info.ApplyStationeryRecord(&stationery);
   EXPECT_EQ(info.m_lastMode, 6);
 
-  Dialog pad(true);
+  BaseDialog pad(true);
   pad.m_keywordsEdit.text = "a";
   IPTCSetMergeFlag(&pad.m_padSettings, 1, kIPTCKeywords, 0);
   pad.m_dateCombo.SetCurSel(2);

@@ -26,6 +26,7 @@
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "TestSupport.h"
+#include "HeadlessIPTCDialog.h"
 
 namespace {
 
@@ -99,9 +100,7 @@ class IPTCDialogFiles : public ::testing::Test {
   std::string dir;
 };
 
-struct Dialog : CIPTCHeadlessDialog {
-  explicit Dialog(bool pad = false) : CIPTCHeadlessDialog(pad) { OnInitDialog(); }
-};
+using sktest::HeadlessIPTCDialog;
 
 std::string IIMFile(const std::string& path, IPTCRec& rec) {
   IPTCCodingPrefs prefs;
@@ -119,7 +118,7 @@ TEST_F(IPTCDialogFiles, ExiftoolsXMPLoadsIntoThePadAndSaveWritesItBack) {
   const std::string in = dir + "/in.xmp";
   Exif({"-q", "-XMP-dc:Subject=a", "-XMP-dc:Subject=b", "-XMP-photoshop:City=Lyon", "-XMP-dc:Description=Hi",
         "-XMP-iptcCore:Location=Quai", in});
-  Dialog pad(true);
+  HeadlessIPTCDialog pad(true);
   panels.path = in;
   pad.LoadMetadataFile();
   EXPECT_EQ(panels.opened, 1);
@@ -143,7 +142,7 @@ TEST_F(IPTCDialogFiles, ExiftoolsXMPLoadsIntoThePadAndSaveWritesItBack) {
 }
 
 TEST_F(IPTCDialogFiles, ThePadWithNothingCheckedSavesNothingAndAsksForNoPath) {
-  Dialog pad(true);
+  HeadlessIPTCDialog pad(true);
   pad.m_cityEdit.text = "Lyon";
   pad.SaveMetadataFile();
   EXPECT_EQ(panels.opened, 0);
@@ -156,7 +155,7 @@ TEST_F(IPTCDialogFiles, AFailedSaveSaysSoAndLeavesNoPartialFile) {
   const std::string locked = dir + "/locked";
   std::filesystem::create_directory(locked);
   chmod(locked.c_str(), 0555);
-  Dialog info;
+  HeadlessIPTCDialog info;
   info.m_cityEdit.text = "Lyon";
   const std::string path = locked + "/out.XMP";
   EXPECT_FALSE(info.SaveMetadataFileAt(&path));
@@ -174,19 +173,19 @@ TEST_F(IPTCDialogFiles, TheExtensionChoosesTheReaderInAnyCase) {
   const std::string iim = IIMFile(dir + "/plain", rec);
   for (const char* name : {"/a.ipt", "/b.IPT", "/c.Ipt", "/plain"}) {
     sktest::WriteFile(dir + name, iim);
-    Dialog info;
+    HeadlessIPTCDialog info;
     ASSERT_TRUE(info.LoadMetadataFileAt(dir + name)) << name;
     EXPECT_EQ(info.m_cityEdit.text, "Oslo");
     EXPECT_EQ(info.m_keywordsEdit.text, "x, y");
     EXPECT_TRUE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
   }
-  Dialog saver;
+  HeadlessIPTCDialog saver;
   saver.m_cityEdit.text = "Bergen";
   const std::string xmp = dir + "/s.XMP";
   ASSERT_TRUE(saver.SaveMetadataFileAt(&xmp));
   for (const char* name : {"/d.xmp", "/e.Xmp"}) {
     std::filesystem::copy_file(xmp, dir + name);
-    Dialog info;
+    HeadlessIPTCDialog info;
     ASSERT_TRUE(info.LoadMetadataFileAt(dir + name)) << name;
     EXPECT_EQ(info.m_cityEdit.text, "Bergen");
     EXPECT_FALSE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
@@ -206,20 +205,20 @@ TEST_F(IPTCDialogFiles, ADamagedFileIsRefusedAndChangesNothing) {
   for (const auto& [name, bytes] : files) {
     sktest::WriteFile(dir + name, bytes);
     messages.shown.clear();
-    Dialog info;
+    HeadlessIPTCDialog info;
     info.m_cityEdit.text = "Kept";
     EXPECT_FALSE(info.LoadMetadataFileAt(dir + name)) << name;
     EXPECT_EQ(info.m_cityEdit.text, "Kept") << name;
     ASSERT_EQ(messages.shown.size(), 1u) << name;
     EXPECT_EQ(messages.shown[0], "Error reading IPTC from file.");
   }
-  Dialog info;
+  HeadlessIPTCDialog info;
   EXPECT_FALSE(info.LoadMetadataFileAt(dir + "/missing.IPT"));
 }
 
 TEST_F(IPTCDialogFiles, AnInfoSnapshotFlagsItsNonEmptyFieldsButNotTheDates) {
   SK_SKIP_WITHOUT_PROGRAM("xmllint");
-  Dialog info;
+  HeadlessIPTCDialog info;
   info.m_cityEdit.text = "Lyon";
   info.m_suppCat2Edit.text = "two";
   info.m_keywordsEdit.text = "k";
@@ -243,7 +242,7 @@ TEST_F(IPTCDialogFiles, AnInfoSnapshotFlagsItsNonEmptyFieldsButNotTheDates) {
   EXPECT_EQ(sktest::Run({"xmllint", "--xpath", "string(/IPTCSettings/ApplyDateStyle)", path}).out, "0\n");
 
   // Loading it into Info replaces every field, also with empty values.
-  Dialog other;
+  HeadlessIPTCDialog other;
   other.m_headlineEdit.text = "Gone";
   XMLDocument again;
   ASSERT_TRUE(again.LoadFromFile(path));
@@ -254,7 +253,7 @@ TEST_F(IPTCDialogFiles, AnInfoSnapshotFlagsItsNonEmptyFieldsButNotTheDates) {
 }
 
 TEST_F(IPTCDialogFiles, PadSnapshotsSetOnlyTheFlagsTheirTextsHold) {
-  Dialog pad(true);
+  HeadlessIPTCDialog pad(true);
   pad.m_cityEdit.text = "Lyon";
   IPTCSetFieldFlag(&pad.m_padSettings, 1, kIPTCCity, 0);
   pad.m_dateCombo.SetCurSel(3);
@@ -269,7 +268,7 @@ TEST_F(IPTCDialogFiles, PadSnapshotsSetOnlyTheFlagsTheirTextsHold) {
     ASSERT_TRUE(doc.LoadFromString(text));
     xmlNodePtr node = doc.FindChild(doc.GetRootElement(), "ApplyFlags");
     doc.SetContent(node, flags);
-    Dialog target(true);
+    HeadlessIPTCDialog target(true);
     IPTCSetFieldFlag(&target.m_padSettings, 1, kIPTCCaption, 0);
     target.LoadSnapshot(doc);
     EXPECT_EQ(target.m_cityEdit.text, "Lyon");
@@ -281,7 +280,7 @@ TEST_F(IPTCDialogFiles, PadSnapshotsSetOnlyTheFlagsTheirTextsHold) {
 
   XMLDocument foreign;
   ASSERT_TRUE(foreign.LoadFromString("<KeywordsSettings><XMPRecord>x</XMPRecord></KeywordsSettings>"));
-  Dialog untouched(true);
+  HeadlessIPTCDialog untouched(true);
   untouched.m_cityEdit.text = "Kept";
   untouched.LoadSnapshot(foreign);
   EXPECT_EQ(untouched.m_cityEdit.text, "Kept");
@@ -299,7 +298,7 @@ TEST_F(IPTCDialogFiles, PadClearEmptiesAndUnticksByIdentifier) {
       ClearIPTCClearApplyCheckboxes(true);
       if (inClear) AddIPTCClearField(id, true);
       if (inApply) AddIPTCClearApplyCheckbox(id, true);
-      Dialog pad(true);
+      HeadlessIPTCDialog pad(true);
       IPTCRec full;
       for (const auto& row : IPTCDialogFieldTable())
         if (row.edit) IPTCSetDataSet(&full, row.item, row.occurrence, "v");
@@ -369,7 +368,7 @@ TEST_F(IPTCDialogFiles, InfoClearTakesTheCaptureTimeAndKeepsTheDate) {
   record.dateCreated.day = 6;
   record.dateCreated.hour = 7;
 
-  Dialog info;
+  HeadlessIPTCDialog info;
   auto capture = std::make_shared<KIVImageInfoRec>();
   capture->captureDate.year = 2019;
   capture->captureDate.month = 1;
@@ -386,7 +385,7 @@ TEST_F(IPTCDialogFiles, InfoClearTakesTheCaptureTimeAndKeepsTheDate) {
   EXPECT_EQ(info.m_dateControl.value.hour, 13);
   EXPECT_EQ(info.m_dateControl.value.minute, 14);
 
-  Dialog noPhoto;
+  HeadlessIPTCDialog noPhoto;
   noPhoto.SetFieldsFromRecord(&record, 0);
   noPhoto.ClearFields();
   EXPECT_FALSE(noPhoto.m_dateControl.hasDate);
@@ -394,7 +393,7 @@ TEST_F(IPTCDialogFiles, InfoClearTakesTheCaptureTimeAndKeepsTheDate) {
   // "Date" alone without a photo leaves the date as it was.
   ClearIPTCClearFields(false);
   AddIPTCClearField("Date", false);
-  Dialog dateOnly;
+  HeadlessIPTCDialog dateOnly;
   dateOnly.SetFieldsFromRecord(&record, 0);
   dateOnly.m_cityEdit.text = "Kept";
   dateOnly.ClearFields();
@@ -406,7 +405,7 @@ TEST_F(IPTCDialogFiles, AllUneditableFieldsDropsTheExtraDatasetsOfTheDialogsReco
   for (bool inSet : {false, true}) {
     ClearIPTCClearFields(false);
     if (inSet) AddIPTCClearField(kAllUneditableFields, false);
-    Dialog info;
+    HeadlessIPTCDialog info;
     info.m_record->extraCount = 1;
     info.m_record->extraIDs[0] = 0x0299;
     info.m_record->extraData[0] = static_cast<uint8_t*>(malloc(1));
@@ -424,7 +423,7 @@ TEST_F(IPTCDialogFiles, AltClickOpensTheChooserAndClearsNothing) {
   AltKey alt;
   for (bool pad : {false, true}) {
     gChooserRuns = 0;
-    Dialog dialog(pad);
+    HeadlessIPTCDialog dialog(pad);
     dialog.m_clearChooser = &CountChooser;
     dialog.m_cityEdit.text = "Kept";
     sktest::SetProgramService(&ProgramServices::native, &alt);
@@ -437,7 +436,7 @@ TEST_F(IPTCDialogFiles, AltClickOpensTheChooserAndClearsNothing) {
   }
   // A dialog no window shows has no chooser: the request does nothing.
   gChooserRuns = 0;
-  Dialog unshown(false);
+  HeadlessIPTCDialog unshown(false);
   unshown.RunClearFieldsChooser();
   EXPECT_EQ(gChooserRuns, 0);
 }

@@ -16,16 +16,12 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGeneral.h"
 #include "TestSupport.h"
+#include "PickListSupport.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 using D = KeywordsDialogState;
-
-Strings Values(const std::string& key) {
-  const IPTCPickList* list = CIPTCStationeryLists::GetList(key);
-  return list ? Strings(list->begin(), list->end()) : Strings{"<no list>"};
-}
 
 class KeywordsListsTest : public testing::Test {
  protected:
@@ -141,7 +137,7 @@ TEST_F(KeywordsListsTest, OKStoresTheMasterListUnderTheModesKey) {
   d.master.Clear();
   d.master.AddRow("new");
   d.OK();
-  EXPECT_EQ(Values("CAT_KEYWORDS"), (Strings{"new"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_KEYWORDS"), (Strings{"new"}));
   CIPTCStationeryLists::SaveAndRelease();
   SetMilitary(true);
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
@@ -149,7 +145,7 @@ TEST_F(KeywordsListsTest, OKStoresTheMasterListUnderTheModesKey) {
   m.Init("");
   m.master.AddRow("drill");
   m.OK();
-  EXPECT_EQ(Values("CAT_KEYWORDS_MIL"), (Strings{"drill"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_KEYWORDS_MIL"), (Strings{"drill"}));
   EXPECT_EQ(KeywordsPickListKey(), "CAT_KEYWORDS_MIL");
 }
 
@@ -228,7 +224,7 @@ TEST_F(KeywordsListsTest, PanelExampleTextSnapshotsAndSave) {
   other.list.edit = "d";
   other.Add();
   other.Save();
-  EXPECT_EQ(Values("CAT_KEYWORDS"), (Strings{"a", "b", "c", "d"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_KEYWORDS"), (Strings{"a", "b", "c", "d"}));
 }
 
 }  // namespace

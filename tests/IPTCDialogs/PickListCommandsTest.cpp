@@ -19,24 +19,11 @@
 #include "Settings/PreferencesGeneral.h"
 #include "ProgramServiceOverride.h"
 #include "TestSupport.h"
+#include "PickListSupport.h"
 
 namespace {
 
 namespace C = IPTCPopupCommand;
-
-void Start(bool military = false) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  prefs->SetBool("MilitaryMode", military);
-  LoadGeneralPreferences(prefs);
-  CIPTCStationeryLists::InitializeIPTCStationeryLists();
-}
-
-void SetList(const std::string& key, const std::vector<std::string>& values) {
-  IPTCPickList* list = CIPTCStationeryLists::GetList(key);
-  ASSERT_NE(list, nullptr) << key;
-  list->clear();
-  list->insert(values.begin(), values.end());
-}
 
 std::vector<std::string> Values(const std::string& key) {
   const IPTCPickList* list = CIPTCStationeryLists::GetList(key);
@@ -60,7 +47,7 @@ PopupMenuItem Entry(const std::string& value, int32_t command) {
 }
 
 TEST(PickListCommands, TextRulesOfTheEntries) {
-  Start();
+  sktest::StartPickLists();
   struct Case {
     const char* what;
     int32_t command;
@@ -95,10 +82,10 @@ TEST(PickListCommands, TextRulesOfTheEntries) {
 }
 
 TEST(PickListCommands, ListCommandsChangeTheListAndTheField) {
-  Start();
+  sktest::StartPickLists();
   Dialog dialog;
   IPTCDialogPopups popups(dialog);
-  SetList("CAT_CITIES", {"Lyon", "Paris"});
+  sktest::SetPickList("CAT_CITIES", {"Lyon", "Paris"});
   const uint32_t city = IPTCPopupControlID(1, 0);
   ASSERT_NE(city, 0u);
   EXPECT_EQ(IPTCPopupControlID(1, 1), 0u);
@@ -136,7 +123,7 @@ TEST(PickListCommands, ListCommandsChangeTheListAndTheField) {
   EXPECT_EQ(popups.GetPopupMenuItems(IPTCPopupControlID(42, 0)), nullptr);  // Model Ages: no list
 
   // A repeatable piece removed from the list and the field at once.
-  SetList("CAT_PERSONS_SHOWN", {"Ann"});
+  sktest::SetPickList("CAT_PERSONS_SHOWN", {"Ann"});
   dialog.m_personsShownEdit.text = "Ann, Bob";
   const uint32_t persons = IPTCPopupControlID(37, 0);
   items = popups.GetPopupMenuItems(persons);
@@ -146,7 +133,7 @@ TEST(PickListCommands, ListCommandsChangeTheListAndTheField) {
   EXPECT_EQ(Values("CAT_PERSONS_SHOWN"), std::vector<std::string>{});
 
   // The caption's entry goes into the widget's selection when the window offers it.
-  SetList("CAT_CAPTIONS", {" and more"});
+  sktest::SetPickList("CAT_CAPTIONS", {" and more"});
   dialog.m_captionEdit.text = "Sunset";
   const uint32_t caption = IPTCPopupControlID(16, 0);
   items = popups.GetPopupMenuItems(caption);
@@ -162,10 +149,10 @@ TEST(PickListCommands, ListCommandsChangeTheListAndTheField) {
 }
 
 TEST(PickListCommands, SetCellOnlyWithExactlyOneSelectedRow) {
-  Start();
+  sktest::StartPickLists();
   Dialog dialog;
   IPTCDialogPopups popups(dialog);
-  SetList("CAT_IMAGE_CREATORS_IDS", {"id9"});
+  sktest::SetPickList("CAT_IMAGE_CREATORS_IDS", {"id9"});
   CIPTCTableField& table = dialog.m_imageCreatorsTable;
   table.rows = {{"Ann", "id1"}, {"Bob", "id2"}};
   const uint32_t ids = IPTCPopupControlID(46, 1);
@@ -196,10 +183,10 @@ TEST(PickListCommands, SetCellOnlyWithExactlyOneSelectedRow) {
 }
 
 TEST(PickListCommands, MilitaryCityAndLocationCreatedCityShareOneList) {
-  Start(true);
+  sktest::StartPickLists(true);
   Dialog dialog;
   IPTCDialogPopups popups(dialog);
-  SetList("CAT_CITIES_MIL", {});
+  sktest::SetPickList("CAT_CITIES_MIL", {});
   dialog.m_cityEdit.text = "Camp A";
   const uint32_t city = IPTCPopupControlID(1, 0), createdCity = IPTCPopupControlID(56, 1);
   std::vector<PopupMenuItem>* items = popups.GetPopupMenuItems(city);
@@ -226,7 +213,7 @@ bool FakeKeywords(CIPTCBaseDialog&, std::string& text) {
 }
 
 TEST(PickListCommands, KeywordsHooksNotifyOnlyOnAChange) {
-  Start();
+  sktest::StartPickLists();
   Dialog dialog;
   IPTCDialogPopups popups(dialog);
   dialog.m_keywordsEdit.text = "sky";
@@ -249,7 +236,7 @@ TEST(PickListCommands, KeywordsHooksNotifyOnlyOnAChange) {
 }
 
 TEST(PickListCommands, PasteGoesToTheFocusedField) {
-  Start();
+  sktest::StartPickLists();
   Dialog dialog;
   IPTCDialogPopups popups(dialog);
   popups.PasteText("x");  // no focused field
@@ -263,8 +250,8 @@ TEST(PickListCommands, PasteGoesToTheFocusedField) {
 }
 
 TEST(IPTCAutocomplete, CompletesFromTheFieldsOwnListWhenAsked) {
-  Start();
-  SetList("CAT_CITIES", {"Berlin", "Bern", "Zurich"});
+  sktest::StartPickLists();
+  sktest::SetPickList("CAT_CITIES", {"Berlin", "Bern", "Zurich"});
   struct Case {
     bool fieldsOnly;
     std::string prefix;

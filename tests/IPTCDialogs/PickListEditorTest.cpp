@@ -15,15 +15,11 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGeneral.h"
 #include "TestSupport.h"
+#include "PickListSupport.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-Strings Values(const std::string& key) {
-  const IPTCPickList* list = CIPTCStationeryLists::GetList(key);
-  return list ? Strings(list->begin(), list->end()) : Strings{"<no list>"};
-}
 
 class PickListEditorTest : public testing::Test {
  protected:
@@ -87,9 +83,9 @@ TEST_F(PickListEditorTest, DefaultButtonFollowsAddAndReturnAddsOrCloses) {
   editor.EditChanged(" Lyon ");
   EXPECT_EQ(editor.defaultID, 1097u);
   editor.Add();  // as typed, blanks kept
-  EXPECT_EQ(Values("CAT_CITIES"), (Strings{" Lyon ", "Paris"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_CITIES"), (Strings{" Lyon ", "Paris"}));
   EXPECT_EQ(editor.editText, "");
-  EXPECT_EQ(editor.rows, Values("CAT_CITIES"));
+  EXPECT_EQ(editor.rows, sktest::PickListValues("CAT_CITIES"));
 }
 
 TEST_F(PickListEditorTest, ChangeReplacesTheSelectedValueButNeverByAnEmptyOne) {
@@ -102,12 +98,12 @@ TEST_F(PickListEditorTest, ChangeReplacesTheSelectedValueButNeverByAnEmptyOne) {
   editor.EditChanged("");
   EXPECT_FALSE(editor.states.change);
   editor.Change();
-  EXPECT_EQ(Values("CAT_CITIES"), (Strings{"Lyon", "Paris"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_CITIES"), (Strings{"Lyon", "Paris"}));
   editor.SelectionChanged({1});
   editor.EditChanged("Avignon");
   EXPECT_TRUE(editor.states.change);
   editor.Change();
-  EXPECT_EQ(Values("CAT_CITIES"), (Strings{"Avignon", "Lyon"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_CITIES"), (Strings{"Avignon", "Lyon"}));
 }
 
 TEST_F(PickListEditorTest, DeleteRemovesEverySelectedValueWithAllItsCopies) {
@@ -119,7 +115,7 @@ TEST_F(PickListEditorTest, DeleteRemovesEverySelectedValueWithAllItsCopies) {
   editor.RefreshAll();
   editor.SelectionChanged({0, 1, 4});
   editor.Delete();
-  EXPECT_EQ(Values("CAT_CITIES"), (Strings{"c"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_CITIES"), (Strings{"c"}));
   EXPECT_TRUE(editor.selected.empty());
 }
 
@@ -138,7 +134,7 @@ TEST_F(PickListEditorTest, CategoriesFollowTheModeAndAnUnknownKeyChoosesNone) {
   editor.SelectCategory(index + 1);
   EXPECT_NE(editor.categoryKey, "CAT_CITIES");
   EXPECT_EQ(editor.editText, "");
-  EXPECT_EQ(editor.rows, Values(editor.categoryKey));
+  EXPECT_EQ(editor.rows, sktest::PickListValues(editor.categoryKey));
   Stop();
   Start(true);
   const Strings titles = PickListEditorState::CategoryTitles();
@@ -177,8 +173,8 @@ TEST_F(PickListEditorTest, ImportMergesTrimmedValuesAndExportWritesLFWithoutBOM)
   editor.RefreshAll();
   std::string error;
   ASSERT_TRUE(editor.Import(sktest::FixturePath("pick_list_files/crlf.txt"), error)) << error;
-  EXPECT_EQ(Values("CAT_CITIES"), (Strings{"Avignon", "Lyon", "Paris"}));
-  EXPECT_EQ(editor.rows, Values("CAT_CITIES"));
+  EXPECT_EQ(sktest::PickListValues("CAT_CITIES"), (Strings{"Avignon", "Lyon", "Paris"}));
+  EXPECT_EQ(editor.rows, sktest::PickListValues("CAT_CITIES"));
 
   const std::string dir = sktest::MakeTempDir("picklist");
   Fill("CAT_CITIES", {"banana", "Apple"});
@@ -201,9 +197,9 @@ TEST_F(PickListEditorTest, FailedImportsChangeNothingAndFailedWritesAreReported)
   EXPECT_FALSE(editor.Import(sktest::FixturePath("pick_list_files/binary.txt"), error));
   EXPECT_EQ(error, kListFileNotTextError);
   EXPECT_FALSE(editor.Import("/nonexistent/list.txt", error));
-  EXPECT_EQ(Values("CAT_CITIES"), (Strings{"Paris"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_CITIES"), (Strings{"Paris"}));
   EXPECT_TRUE(editor.Import(sktest::FixturePath("pick_list_files/empty.txt"), error));
-  EXPECT_EQ(Values("CAT_CITIES"), (Strings{"Paris"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_CITIES"), (Strings{"Paris"}));
   // A full disk: the open succeeds, the writes fail.
   EXPECT_FALSE(WriteListTextFile("/dev/full", {"Paris"}));
   EXPECT_FALSE(editor.Export("/nonexistent/folder/list.txt"));

@@ -13,6 +13,7 @@
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"
 #include "TestSupport.h"
+#include "PickListSupport.h"
 
 namespace {
 
@@ -33,24 +34,10 @@ std::vector<std::string> Shown(const std::vector<PopupMenuItem>& items) {
   return out;
 }
 
-void Start(bool military = false) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  prefs->SetBool("MilitaryMode", military);
-  LoadGeneralPreferences(prefs);
-  CIPTCStationeryLists::InitializeIPTCStationeryLists();
-}
-
-void SetList(const std::string& key, const std::vector<std::string>& values) {
-  IPTCPickList* list = CIPTCStationeryLists::GetList(key);
-  ASSERT_NE(list, nullptr) << key;
-  list->clear();
-  list->insert(values.begin(), values.end());
-}
-
 using Lines = std::vector<std::string>;
 
 TEST(PickListMenus, SingleValueAndColumnMenus) {
-  Start();
+  sktest::StartPickLists();
   const std::string sixty(60, 'x');
   struct Case {
     const char* what;
@@ -70,7 +57,7 @@ TEST(PickListMenus, SingleValueAndColumnMenus) {
        {"Remove \"Paris\"|Paris|3", "Edit Cities...||2", "-", "Lyon|Lyon|17", "Paris|Paris|17"}},
   };
   for (const Case& c : cases) {
-    SetList("CAT_CITIES", c.list);
+    sktest::SetPickList("CAT_CITIES", c.list);
     std::vector<PopupMenuItem> items(3);
     if (c.column)
       EXPECT_TRUE(BuildTableColumnPickListMenu(items, c.text, "CAT_CITIES", C::SetCell + 2));
@@ -79,7 +66,7 @@ TEST(PickListMenus, SingleValueAndColumnMenus) {
     EXPECT_EQ(Shown(items), c.expected) << c.what;
   }
   // The caption's entries carry the caller's command; a cut never splits a character.
-  SetList("CAT_CAPTIONS", {"Good"});
+  sktest::SetPickList("CAT_CAPTIONS", {"Good"});
   std::vector<PopupMenuItem> items;
   BuildSingleValuePickListMenu(items, "", "CAT_CAPTIONS", C::InsertAtCursor);
   EXPECT_EQ(Shown(items).back(), "Good|Good|11");
@@ -90,7 +77,7 @@ TEST(PickListMenus, SingleValueAndColumnMenus) {
 }
 
 TEST(PickListMenus, RepeatableAndLineListMenus) {
-  Start();
+  sktest::StartPickLists();
   struct Case {
     const char* what;
     const char* key;
@@ -112,7 +99,7 @@ TEST(PickListMenus, RepeatableAndLineListMenus) {
        {"Remove \"a@x\"|a@x|13", "Edit Contact Emails...||2", "-", "a@x|a@x|13*"}},
   };
   for (const Case& c : cases) {
-    SetList(c.key, c.list);
+    sktest::SetPickList(c.key, c.list);
     std::vector<PopupMenuItem> items(2);
     if (std::string(c.key) == "CAT_CONTACT_EMAILS")
       EXPECT_TRUE(BuildLineListPickListMenu(items, c.text, c.key));
@@ -123,8 +110,8 @@ TEST(PickListMenus, RepeatableAndLineListMenus) {
 }
 
 TEST(PickListMenus, MilitaryKeywordsMenuNamesItsTwin) {
-  Start(true);
-  SetList("CAT_KEYWORDS_MIL", {"ops"});
+  sktest::StartPickLists(true);
+  sktest::SetPickList("CAT_KEYWORDS_MIL", {"ops"});
   std::vector<PopupMenuItem> items;
   BuildRepeatablePickListMenu(items, "ops", "CAT_KEYWORDS_MIL");
   const std::string edit = "Edit " + CIPTCStationeryLists::GetCategoryDisplayName("CAT_KEYWORDS_MIL") + "...";
@@ -134,8 +121,8 @@ TEST(PickListMenus, MilitaryKeywordsMenuNamesItsTwin) {
 }
 
 TEST(PickListMenus, TableColumnMenuNeedsExactlyOneSelectedRow) {
-  Start();
-  SetList("CAT_IMAGE_CREATORS_IDS", {"id1"});
+  sktest::StartPickLists();
+  sktest::SetPickList("CAT_IMAGE_CREATORS_IDS", {"id1"});
   CIPTCTableField table;
   table.SetColumns({"Name", "Identifier"});
   std::vector<PopupMenuItem> items;

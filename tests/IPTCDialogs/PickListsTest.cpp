@@ -19,15 +19,11 @@
 #include "Settings/PreferencesGroupSeams.h"
 #include "TestSupport.h"
 #include "Variables/Autocomplete.h"
+#include "PickListSupport.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-Strings Values(const std::string& key) {
-  const IPTCPickList* list = CIPTCStationeryLists::GetList(key);
-  return list ? Strings(list->begin(), list->end()) : Strings{"<no list>"};
-}
 
 Strings Stored(const std::string& key) {
   Strings values;
@@ -79,14 +75,14 @@ TEST_F(PickLists, AddAndRemoveKeepByteOrderAndExactValues) {
     CIPTCStationeryLists::GetList("CAT_CITIES")->clear();
     for (const std::string& v : c.adds) CIPTCStationeryLists::AddToList(v, "CAT_CITIES");
     for (const std::string& v : c.removes) CIPTCStationeryLists::RemoveFromList(v, "CAT_CITIES");
-    EXPECT_EQ(Values("CAT_CITIES"), c.expected) << c.what;
+    EXPECT_EQ(sktest::PickListValues("CAT_CITIES"), c.expected) << c.what;
   }
   // Stored duplicates survive loading, removing takes every copy, and saving keeps them.
   CIPTCStationeryLists::SaveAndRelease();
   Start({{"CAT_EVENT", {"Gala", "Fair", "Gala"}}, {"CAT_SOURCES", {"AP", "AP", "dpa"}}});
-  EXPECT_EQ(Values("CAT_EVENT"), (Strings{"Fair", "Gala", "Gala"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_EVENT"), (Strings{"Fair", "Gala", "Gala"}));
   CIPTCStationeryLists::AddToList("Gala", "CAT_EVENT");
-  EXPECT_EQ(Values("CAT_EVENT"), (Strings{"Fair", "Gala", "Gala"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_EVENT"), (Strings{"Fair", "Gala", "Gala"}));
   CIPTCStationeryLists::RemoveFromList("AP", "CAT_SOURCES");
   CIPTCStationeryLists::SaveAndRelease();
   EXPECT_EQ(Stored("CAT_EVENT"), (Strings{"Fair", "Gala", "Gala"}));
@@ -108,10 +104,10 @@ TEST_F(PickLists, NormalModeFallsBackToTheTwinsAndFillsTheCountryCodes) {
     stored.push_back({std::string(key) + "_MIL", {"military"}});
   stored.push_back({"CAT_COUNTRY_CODES", {}});
   Start(stored);
-  for (const char* key : fallbacks) EXPECT_EQ(Values(key), (Strings{std::string("from ") + key})) << key;
+  for (const char* key : fallbacks) EXPECT_EQ(sktest::PickListValues(key), (Strings{std::string("from ") + key})) << key;
   for (const char* key : {"CAT_HEADLINES", "CAT_SPECIAL_INSTRUCTIONS", "CAT_TRANSMISSION_REFERENCES"})
-    EXPECT_EQ(Values(key), Strings{}) << key;
-  const Strings codes = Values("CAT_COUNTRY_CODES");
+    EXPECT_EQ(sktest::PickListValues(key), Strings{}) << key;
+  const Strings codes = sktest::PickListValues("CAT_COUNTRY_CODES");
   ASSERT_EQ(codes.size(), 259u);
   EXPECT_EQ(codes.front(), "ABW");
   EXPECT_EQ(codes.back(), "ZWE");
@@ -136,7 +132,7 @@ TEST_F(PickLists, NormalModeFallsBackToTheTwinsAndFillsTheCountryCodes) {
   EXPECT_EQ(Stored("CAT_COUNTRY_CODES"), Strings{});
   EXPECT_EQ(Stored("CAT_GETTY_ROUTING_EXCLUSIONS"), Strings{});
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
-  EXPECT_EQ(Values("CAT_COUNTRY_CODES").size(), 259u);
+  EXPECT_EQ(sktest::PickListValues("CAT_COUNTRY_CODES").size(), 259u);
 }
 
 TEST_F(PickLists, MilitaryModeReadsAndWritesOnlyTheTwins) {
@@ -147,10 +143,10 @@ TEST_F(PickLists, MilitaryModeReadsAndWritesOnlyTheTwins) {
   Start({{"CAT_CITIES", {"Paris"}}, {"CAT_CITIES_MIL", {"Fort Bragg"}}, {"CAT_EVENT", {"Gala"}},
          {"CAT_KEYWORDS_MIL", {"drill"}}},
         true);
-  EXPECT_EQ(Values("CAT_CITIES"), (Strings{"Fort Bragg"}));
-  EXPECT_EQ(Values("CAT_EVENT"), Strings{});
-  EXPECT_EQ(Values("CAT_KEYWORDS"), (Strings{"drill"}));
-  EXPECT_EQ(Values("CAT_COUNTRY_CODES").size(), 259u);
+  EXPECT_EQ(sktest::PickListValues("CAT_CITIES"), (Strings{"Fort Bragg"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_EVENT"), Strings{});
+  EXPECT_EQ(sktest::PickListValues("CAT_KEYWORDS"), (Strings{"drill"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_COUNTRY_CODES").size(), 259u);
   ASSERT_EQ(CIPTCStationeryLists::GetCategoryCount(), 18);
   EXPECT_EQ(CIPTCStationeryLists::GetCategoryKey(0), "CAT_CITIES_MIL");
   EXPECT_EQ(CIPTCStationeryLists::GetCategoryKey(9), "CAT_PHOTOGRAPHERS_MIL");
@@ -216,8 +212,8 @@ TEST_F(PickLists, AValueOfAnotherTypeReadsAsAnEmptyList) {
   prefs->SetInt("CAT_CITIES", 7);
   prefs->SetStringArray("CAT_CITIES_MIL", {"Fort Bragg"});
   Start({});
-  EXPECT_EQ(Values("CAT_EVENT"), Strings{});
-  EXPECT_EQ(Values("CAT_CITIES"), (Strings{"Fort Bragg"}));
+  EXPECT_EQ(sktest::PickListValues("CAT_EVENT"), Strings{});
+  EXPECT_EQ(sktest::PickListValues("CAT_CITIES"), (Strings{"Fort Bragg"}));
 }
 
 TEST_F(PickLists, TheListsOfTheKeyTableFeedTheAutocompleteWordList) {

@@ -31,6 +31,7 @@
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 #include "VariablesEngineSupport.h"
+#include "IPTCLoadSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -121,10 +122,6 @@ int FailingSync(int) {
   return -1;
 }
 
-int LoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
-  return KIVLoadIPTCForImage(prefs, info, record, false);
-}
-
 std::set<std::string> Files(const std::string& root) {
   std::set<std::string> out;
   if (!fs::exists(root)) return out;
@@ -140,7 +137,7 @@ class IngestCopyThreadTest : public ::testing::Test {
     SKLibUtils::SetDiskCachePath(sktest::MakeTempDir("cache") + "/");
     sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    SetLoadIPTCForImageFunction(&LoadIPTC);
+    SetLoadIPTCForImageFunction(&sktest::LoadIPTCOfFile);
     CSequence::SetGlobalSequenceString("001");
     SKCache::GetCache();
     CIngestDialog::Initialize();

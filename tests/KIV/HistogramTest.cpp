@@ -12,19 +12,19 @@
 
 namespace {
 
-struct RGB {
+struct Pixel3 {
   uint8_t r, g, b;
-  bool operator==(const RGB&) const = default;
+  bool operator==(const Pixel3&) const = default;
 };
 
-void Put(KIVBitmapBase& b, int x, int y, RGB c) {
+void Put(KIVBitmapBase& b, int x, int y, Pixel3 c) {
   uint8_t* p = b.firstChannel + ptrdiff_t(y) * b.rowBytes + ptrdiff_t(x) * b.pixelStride;
   p[0] = c.r;
   p[b.channelStep] = c.g;
   p[2 * b.channelStep] = c.b;
 }
 
-RGB Get(const KIVBitmapBase& b, int x, int y) {
+Pixel3 Get(const KIVBitmapBase& b, int x, int y) {
   const uint8_t* p = b.firstChannel + ptrdiff_t(y) * b.rowBytes + ptrdiff_t(x) * b.pixelStride;
   return {p[0], p[b.channelStep], p[2 * b.channelStep]};
 }
@@ -92,17 +92,17 @@ TEST(Histogram, DrawnAsBarsOverTheBackground) {
   EXPECT_EQ(b->height, 128);
   EXPECT_EQ(b->profileID, 0u);
   // Column 5 from the bottom row (127) up: white, red + green, red alone.
-  EXPECT_EQ(Get(*b, 5, 127), (RGB{255, 255, 255}));
-  EXPECT_EQ(Get(*b, 5, 127 - 12), (RGB{255, 255, 255}));
-  EXPECT_EQ(Get(*b, 5, 127 - 13), (RGB{255, 255, 0}));
-  EXPECT_EQ(Get(*b, 5, 127 - 37), (RGB{255, 255, 0}));
-  EXPECT_EQ(Get(*b, 5, 127 - 38), (RGB{255, 0, 0}));
-  EXPECT_EQ(Get(*b, 5, 0), (RGB{255, 0, 0}));
+  EXPECT_EQ(Get(*b, 5, 127), (Pixel3{255, 255, 255}));
+  EXPECT_EQ(Get(*b, 5, 127 - 12), (Pixel3{255, 255, 255}));
+  EXPECT_EQ(Get(*b, 5, 127 - 13), (Pixel3{255, 255, 0}));
+  EXPECT_EQ(Get(*b, 5, 127 - 37), (Pixel3{255, 255, 0}));
+  EXPECT_EQ(Get(*b, 5, 127 - 38), (Pixel3{255, 0, 0}));
+  EXPECT_EQ(Get(*b, 5, 0), (Pixel3{255, 0, 0}));
   // One green pixel at the bottom of column 9, background above it and in empty columns.
-  EXPECT_EQ(Get(*b, 9, 127), (RGB{0, 255, 0}));
-  EXPECT_EQ(Get(*b, 9, 126), (RGB{1, 2, 3}));
-  EXPECT_EQ(Get(*b, 0, 127), (RGB{1, 2, 3}));
-  EXPECT_EQ(Get(*b, 255, 0), (RGB{1, 2, 3}));
+  EXPECT_EQ(Get(*b, 9, 127), (Pixel3{0, 255, 0}));
+  EXPECT_EQ(Get(*b, 9, 126), (Pixel3{1, 2, 3}));
+  EXPECT_EQ(Get(*b, 0, 127), (Pixel3{1, 2, 3}));
+  EXPECT_EQ(Get(*b, 255, 0), (Pixel3{1, 2, 3}));
 }
 
 TEST(Histogram, ComputedOnceUntilInvalidated) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const int kJPEG = 0;
+const int kJPEGFormat = 0;
 
 KIVImageInfoRec* Describe(const std::string& path) {
   KIVImageInfoRec* rec = nullptr;
@@ -25,7 +25,7 @@ int Read(KIVImageInfoRec* rec, int mode) { return KIVGetImageInfo(&KIVPrefs::Get
 }  // namespace
 
 TEST(KIVGetImageInfo, ParsedOnceAndAgainOnlyWhenTheFileChanged) {
-  fake::gModules[kJPEG].reads = true;
+  fake::gModules[kJPEGFormat].reads = true;
   ASSERT_EQ(fake::Start(), 0);
   std::string path = sktest::MakeTempDir("read") + "/IMG_1234.JPG";
   sktest::WriteFile(path, "abc");
@@ -34,25 +34,25 @@ TEST(KIVGetImageInfo, ParsedOnceAndAgainOnlyWhenTheFileChanged) {
   EXPECT_EQ(Read(rec, 0), 0);
   EXPECT_EQ(Read(rec, 0), 0);
   EXPECT_EQ(Read(rec, 1), 0);
-  EXPECT_EQ(fake::gModules[kJPEG].reads_, 1);
+  EXPECT_EQ(fake::gModules[kJPEGFormat].reads_, 1);
   EXPECT_EQ(rec->imageNumber, 1234);
   EXPECT_TRUE(rec->imageNumberFromName);
   EXPECT_EQ(rec->dataForkSize, 3u);
 
   sktest::WriteFile(path, "abcd");
   EXPECT_EQ(Read(rec, 0), 0);  // trusted without validation
-  EXPECT_EQ(fake::gModules[kJPEG].reads_, 1);
+  EXPECT_EQ(fake::gModules[kJPEGFormat].reads_, 1);
   EXPECT_EQ(Read(rec, 1), 0);
-  EXPECT_EQ(fake::gModules[kJPEG].reads_, 2);
+  EXPECT_EQ(fake::gModules[kJPEGFormat].reads_, 2);
   EXPECT_EQ(rec->dataForkSize, 4u);
   EXPECT_EQ(KIVCloseImage(&rec), 0);
   EXPECT_EQ(rec, nullptr);
-  EXPECT_GE(fake::gModules[kJPEG].closes, 1);
+  EXPECT_GE(fake::gModules[kJPEGFormat].closes, 1);
   EXPECT_EQ(KIVCloseImage(&rec), 0);
 }
 
 TEST(KIVGetImageInfo, ImageNumberOnlyFromTwelveCharacterNames) {
-  fake::gModules[kJPEG].reads = true;
+  fake::gModules[kJPEGFormat].reads = true;
   ASSERT_EQ(fake::Start(), 0);
   std::string dir = sktest::MakeTempDir("numbers");
   struct Case {
@@ -72,8 +72,8 @@ TEST(KIVGetImageInfo, ImageNumberOnlyFromTwelveCharacterNames) {
 }
 
 TEST(KIVGetImageInfo, ModuleHandsTheRecordToAnotherType) {
-  fake::gModules[kJPEG].reads = true;
-  fake::gModules[kJPEG].getInfo = [](KIVImageInfoRec* rec) {
+  fake::gModules[kJPEGFormat].reads = true;
+  fake::gModules[kJPEGFormat].getInfo = [](KIVImageInfoRec* rec) {
     rec->typeCode = kKIVTIFFType;
     return kKIVTypeChanged;
   };
@@ -89,8 +89,8 @@ TEST(KIVGetImageInfo, ModuleHandsTheRecordToAnotherType) {
 }
 
 TEST(KIVGetImageInfo, FailedReadLeavesTheRecordUntyped) {
-  fake::gModules[kJPEG].reads = true;
-  fake::gModules[kJPEG].getInfo = [](KIVImageInfoRec*) { return kKIVBadFormat; };
+  fake::gModules[kJPEGFormat].reads = true;
+  fake::gModules[kJPEGFormat].getInfo = [](KIVImageInfoRec*) { return kKIVBadFormat; };
   ASSERT_EQ(fake::Start(), 0);
   std::string path = sktest::MakeTempDir("bad") + "/a.jpg";
   sktest::WriteFile(path, "x");
@@ -115,8 +115,8 @@ TEST(KIVGetImageInfo, ATypeWithoutAModuleAnswersNotSupported) {
 TEST(KIVGetImageInfo, TwoThreadsNeverBothReadOneRecord) {
   static std::atomic<int> inside{0};
   static std::atomic<int> overlaps{0};
-  fake::gModules[kJPEG].reads = true;
-  fake::gModules[kJPEG].getInfo = [](KIVImageInfoRec*) {
+  fake::gModules[kJPEGFormat].reads = true;
+  fake::gModules[kJPEGFormat].getInfo = [](KIVImageInfoRec*) {
     if (++inside > 1) ++overlaps;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     --inside;
@@ -129,16 +129,16 @@ TEST(KIVGetImageInfo, TwoThreadsNeverBothReadOneRecord) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) threads.emplace_back([rec] { EXPECT_EQ(Read(rec, 0), 0); });
   for (auto& t : threads) t.join();
-  EXPECT_EQ(fake::gModules[kJPEG].reads_, 1);
+  EXPECT_EQ(fake::gModules[kJPEGFormat].reads_, 1);
   EXPECT_EQ(overlaps, 0);
   KIVCloseImage(&rec);
 }
 
 TEST(KIVGetImageInfoDeathTest, ReentryIsRefusedInsteadOfHanging) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  fake::gModules[kJPEG].reads = true;
+  fake::gModules[kJPEGFormat].reads = true;
   static int inner = -1;
-  fake::gModules[kJPEG].getInfo = [](KIVImageInfoRec* rec) {
+  fake::gModules[kJPEGFormat].getInfo = [](KIVImageInfoRec* rec) {
     inner = Read(rec, 1);
     return 0;
   };
@@ -171,7 +171,7 @@ TEST(KIVImageInfoRec, DefaultsPathsAndStaleness) {
   EXPECT_TRUE(rec.IsStale("/nowhere/c.jpg", &missing));
   EXPECT_TRUE(missing);
 
-  fake::gModules[kJPEG].reads = true;
+  fake::gModules[kJPEGFormat].reads = true;
   ASSERT_EQ(fake::Start(), 0);
   std::string dir = sktest::MakeTempDir("stale");
   sktest::WriteFile(dir + "/IMG_0001.JPG", "x");

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint8_t kGuard = 0xA5;
+constexpr uint8_t kGuardByte = 0xA5;
 
 // A 4-channel 8-bit image with guard bytes before, after and right of its pixels.
 struct Rgba {
@@ -23,7 +23,7 @@ struct Rgba {
   std::vector<uint8_t> bytes;
   static constexpr int kPad = 64;
   Rgba(int width, int height, int extraRowBytes = 0)
-      : w(width), h(height), step(width * 4 + extraRowBytes), bytes(size_t(step) * height + 2 * kPad, kGuard) {}
+      : w(width), h(height), step(width * 4 + extraRowBytes), bytes(size_t(step) * height + 2 * kPad, kGuardByte) {}
   uint8_t* data() { return bytes.data() + kPad; }
   uint8_t* at(int x, int y) { return data() + ptrdiff_t(y) * step + x * 4; }
   void Pattern(uint32_t seed) {
@@ -178,7 +178,7 @@ TEST(Warp, DegenerateQuadrilateralsAreRefusedUntouched) {
       Rgba dst(10, 7);
       EXPECT_EQ(Warp(src, onSource ? c.q : good, dst, onSource ? good : c.q, KIVWarpInterpCubic), kWarpBadQuad)
           << c.name << (onSource ? " source" : " destination");
-      for (uint8_t b : dst.bytes) ASSERT_EQ(b, kGuard) << c.name;
+      for (uint8_t b : dst.bytes) ASSERT_EQ(b, kGuardByte) << c.name;
     }
   }
   // Either winding is accepted and maps vertex k onto vertex k.
@@ -212,7 +212,7 @@ TEST(Warp, ArgumentStatuses) {
   EXPECT_EQ(call(s, 10, 10, 10, st, q, d, q, 4), kWarpRegionOutsideImage);
   EXPECT_EQ(call(s, 10, 0, 10, st, leftOfRegion, d, q, 4), kWarpNothingToDraw);
   EXPECT_EQ(call(s, 10, 0, 10, st, q, d, outsideDst, 4), kWarpNothingToDraw);
-  for (uint8_t b : dst.bytes) ASSERT_EQ(b, kGuard);
+  for (uint8_t b : dst.bytes) ASSERT_EQ(b, kGuardByte);
   // A region reaching past the image is clipped; bit 31 asks for smoothing.
   EXPECT_EQ(call(s, 10, 0, 50, st, q, d, q, 4 | KIVWarpSmoothEdgesFlag), kWarpOk);
 }
@@ -236,9 +236,9 @@ TEST(Warp, WritesStayInsideTheDestinationRegion) {
         const bool inRegion = off >= 0 && off / dst.step >= 4 && off / dst.step < 13 && off % dst.step >= 5 * 4 &&
                               off % dst.step < 17 * 4;
         if (!inRegion) {
-          ASSERT_EQ(dst.bytes[i], kGuard) << "byte " << off << " interpolation " << interp;
+          ASSERT_EQ(dst.bytes[i], kGuardByte) << "byte " << off << " interpolation " << interp;
         }
-        written += inRegion && dst.bytes[i] != kGuard;
+        written += inRegion && dst.bytes[i] != kGuardByte;
       }
       EXPECT_GT(written, 12 * 9 * 4 / 2);
     }
@@ -256,8 +256,8 @@ TEST(Warp, ClippedSourceKeepsPixelsThatMapOutside) {
     Rgba dst(20, 20);
     ASSERT_EQ(Warp(src, sq, dst, dq, interp), kWarpOk);
     for (int y = 0; y < 20; ++y) {
-      EXPECT_EQ(dst.at(0, y)[0], kGuard);
-      EXPECT_EQ(dst.at(1, y)[3], kGuard);
+      EXPECT_EQ(dst.at(0, y)[0], kGuardByte);
+      EXPECT_EQ(dst.at(1, y)[3], kGuardByte);
       EXPECT_EQ(std::memcmp(dst.at(2, y), src.at(0, y), 18 * 4), 0) << "row " << y << " interpolation " << interp;
     }
   }

@@ -14,18 +14,17 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Metadata/XMPRead.h"
 #include "Metadata/XMPToolkit.h"
+#include "XMPTestSupport.h"
 
 namespace {
 
 using namespace IPTC_XMP_Utils;
 
-std::string Q(const char* ns, const char* name) { return XMPComposeQualifiedName(ns, name); }
-
-void Set(XMPMeta& t, const char* ns, const char* name, const std::string& value) { t.SetProperty(ns, Q(ns, name), value); }
+void Set(XMPMeta& t, const char* ns, const char* name, const std::string& value) { t.SetProperty(ns, sktest::QualifiedName(ns, name), value); }
 
 std::string Get(const XMPMeta& t, const char* ns, const char* name) {
   std::string v;
-  return t.GetSimpleProperty(ns, Q(ns, name), &v) ? v : "<absent>";
+  return t.GetSimpleProperty(ns, sktest::QualifiedName(ns, name), &v) ? v : "<absent>";
 }
 
 class XMPImageSettings : public ::testing::Test {
@@ -151,7 +150,7 @@ TEST_F(XMPImageSettings, ReplaceGPSInPacketKeepsItsSize) {
   Set(t, kXMPNS_exif, "GPSLongitude", "20,0.000E");
   Set(t, kXMPNS_exif, "GPSAltitude", "50/10");
   Set(t, kXMPNS_exif, "GPSTimeStamp", "2001-01-01T00:00:00Z");
-  t.SetProperty(kXMPNS_photoshop, Q(kXMPNS_photoshop, "City"), "Z\xC3\xBCrich");
+  t.SetProperty(kXMPNS_photoshop, sktest::QualifiedName(kXMPNS_photoshop, "City"), "Z\xC3\xBCrich");
   std::string packet;
   t.SerializeToBuffer(packet, XMP_SERIAL_USECOMPACTFORMAT, 2048);
   const size_t size = packet.size();
@@ -175,7 +174,7 @@ TEST_F(XMPImageSettings, ReplaceGPSInPacketKeepsItsSize) {
   EXPECT_EQ(Get(back, kXMPNS_photoshop, "City"), "Z\xC3\xBCrich");
 
   XMPMeta noGPS;
-  noGPS.SetProperty(kXMPNS_photoshop, Q(kXMPNS_photoshop, "City"), "Oslo");
+  noGPS.SetProperty(kXMPNS_photoshop, sktest::QualifiedName(kXMPNS_photoshop, "City"), "Oslo");
   std::string plain;
   noGPS.SerializeToBuffer(plain, XMP_SERIAL_USECOMPACTFORMAT, 2048);
   const std::string plainBefore = plain;
@@ -247,7 +246,7 @@ TEST_F(XMPImageSettings, ReplaceGPSInPacketTouchesOnlyWhatIsAsked) {
   }
   // A packet made anew, and one without GPS, get the asked properties alone.
   XMPMeta noGPS;
-  noGPS.SetProperty(kXMPNS_photoshop, Q(kXMPNS_photoshop, "City"), "Oslo");
+  noGPS.SetProperty(kXMPNS_photoshop, sktest::QualifiedName(kXMPNS_photoshop, "City"), "Oslo");
   std::string plain;
   noGPS.SerializeToBuffer(plain, XMP_SERIAL_USECOMPACTFORMAT, 2048);
   for (std::string p : {std::string(), plain}) {
@@ -444,7 +443,7 @@ TEST_F(XMPImageSettings, ExifExtrasAndPosterTime) {
   Set(t, kXMPNS_aux, "ImageNumber", "1234");
   Set(t, kXMPNS_aux, "Lens", "50mm");
   Set(t, kXMPNS_aux, "SerialNumber", "S1");
-  t.SetProperty_Int64(kXMPNS_skarda, Q(kXMPNS_skarda, "PreferredTimeValue"), 9000000000LL);
+  t.SetProperty_Int64(kXMPNS_skarda, sktest::QualifiedName(kXMPNS_skarda, "PreferredTimeValue"), 9000000000LL);
   Set(t, kXMPNS_skarda, "PreferredTimeScale", "600");
   KIVLocalImageInfoRec info;
   info.camera.lensModel = "kept";

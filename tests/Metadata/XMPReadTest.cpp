@@ -14,7 +14,7 @@ namespace {
 
 // A packet whose one description holds `body`; every namespace the tests use is
 // declared on it.
-std::string Packet(const std::string& body) {
+std::string ReadPacket(const std::string& body) {
   return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
          "<rdf:Description rdf:about=''"
          " xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'"
@@ -308,7 +308,7 @@ TEST(XMPRead, PacketTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     IPTCRec rec;
-    ASSERT_TRUE(Read(Packet(row.body), rec));
+    ASSERT_TRUE(Read(ReadPacket(row.body), rec));
     row.check(rec);
   }
 }
@@ -316,7 +316,7 @@ TEST(XMPRead, PacketTable) {
 TEST(XMPRead, MalformedPacketsFailAndKeepWhatWasThere) {
   IPTCRec rec;
   rec.city = "kept";
-  for (const std::string& bad : {std::string("<x:xmpmeta"), Packet("<photoshop:City>x</photoshop:Ci>"),
+  for (const std::string& bad : {std::string("<x:xmpmeta"), ReadPacket("<photoshop:City>x</photoshop:Ci>"),
                                 std::string("\x01\x02<garbage", 10)}) {
     EXPECT_FALSE(Read(bad, rec));
     EXPECT_EQ(rec.city, "kept");
@@ -324,7 +324,7 @@ TEST(XMPRead, MalformedPacketsFailAndKeepWhatWasThere) {
   EXPECT_FALSE(IPTC_XMP_Utils::LoadXMPMetadata(nullptr, 0, nullptr, false, false, &rec));
   // Text ends at its first zero byte: what is left is an empty, valid packet.
   EXPECT_TRUE(Read(std::string("\0<x:xmpmeta", 11), rec));
-  std::string p = Packet("");
+  std::string p = ReadPacket("");
   EXPECT_FALSE(IPTC_XMP_Utils::LoadXMPMetadata(p.data(), p.size(), nullptr, false, false, nullptr));
 }
 
@@ -332,7 +332,7 @@ TEST(XMPRead, FallbacksOnlyFillEmptyFields) {
   IPTCRec rec;
   rec.countryCode = "SWE";
   // A field the record already holds counts as filled for the fallback.
-  ASSERT_TRUE(Read(Packet(Simple("skarda:CountryCode", "NOR")), rec));
+  ASSERT_TRUE(Read(ReadPacket(Simple("skarda:CountryCode", "NOR")), rec));
   EXPECT_EQ(rec.countryCode, "SWE");
 }
 
@@ -340,7 +340,7 @@ TEST(XMPRead, PlaceholderLeavesCategoryUntouched) {
   IPTCRec rec;
   rec.supplementalCategory1 = "one";
   rec.supplementalCategory3 = "three";
-  ASSERT_TRUE(Read(Packet("<photoshop:SupplementalCategories><rdf:Bag><rdf:li> </rdf:li><rdf:li>two</rdf:li>"
+  ASSERT_TRUE(Read(ReadPacket("<photoshop:SupplementalCategories><rdf:Bag><rdf:li> </rdf:li><rdf:li>two</rdf:li>"
                           "</rdf:Bag></photoshop:SupplementalCategories>"),
                    rec));
   EXPECT_EQ(rec.supplementalCategory1, "one");
@@ -353,13 +353,13 @@ TEST(XMPRead, StructureListsAreReplaced) {
   PLUSNameIDPair p;
   p.name = "old";
   rec.imageCreators.push_back(p);
-  ASSERT_TRUE(Read(Packet(Simple("photoshop:City", "x")), rec));
+  ASSERT_TRUE(Read(ReadPacket(Simple("photoshop:City", "x")), rec));
   EXPECT_TRUE(rec.imageCreators.empty());
 }
 
 TEST(XMPRead, SetFlagsMarksFoundFieldsAndSkipsMarkRules) {
   IPTCRec rec;
-  ASSERT_TRUE(Read(Packet(Simple("photoshop:Urgency", "12") + Simple("photoshop:City", "") +
+  ASSERT_TRUE(Read(ReadPacket(Simple("photoshop:Urgency", "12") + Simple("photoshop:City", "") +
                           Simple("Iptc4xmpExt:MaxAvailHeight", "10") + Bag("dc:subject", {"a"}) +
                           "<photoshop:SupplementalCategories><rdf:Bag><rdf:li> </rdf:li><rdf:li>two</rdf:li>"
                           "</rdf:Bag></photoshop:SupplementalCategories>" +
@@ -387,7 +387,7 @@ TEST(XMPRead, StationerySettings) {
       Simple("skarda:RatingApply", "False") + Bag("skarda:FieldsToApply", {"0x00", "0x278", "0x2214", "0x8010", "junk"}) +
       Simple("skarda:CaptionMergeStyle", "3") + Simple("skarda:ApplyQWCustom", "1") +
       Simple("skarda:ApplyDateType", "4");
-  ASSERT_TRUE(Read(Packet(pad), rec, true, true));
+  ASSERT_TRUE(Read(ReadPacket(pad), rec, true, true));
   EXPECT_EQ(rec.colorClassText, "{cc}");
   EXPECT_TRUE(rec.applyColorClass);
   EXPECT_FALSE(rec.applyRating);
@@ -402,7 +402,7 @@ TEST(XMPRead, StationerySettings) {
 
   IPTCRec only;
   for (bool& f : only.applyFlags) f = true;
-  ASSERT_TRUE(Read(Packet(Bag("skarda:FieldsToApply", {"0x00"})), only, true, true));
+  ASSERT_TRUE(Read(ReadPacket(Bag("skarda:FieldsToApply", {"0x00"})), only, true, true));
   for (bool f : only.applyFlags) EXPECT_FALSE(f);
 }
 
@@ -411,7 +411,7 @@ TEST(XMPRead, TodaysDateForPads) {
   s.alwaysUseTodaysDate = true;
   XMPSetMappingSettings(s);
   IPTCRec rec;
-  ASSERT_TRUE(Read(Packet(Simple("photoshop:DateCreated", "1999-01-01")), rec, true, true));
+  ASSERT_TRUE(Read(ReadPacket(Simple("photoshop:DateCreated", "1999-01-01")), rec, true, true));
   VTDateTime today;
   today.SetToToday();
   EXPECT_EQ(rec.dateCreated.year, today.year);
@@ -423,14 +423,14 @@ TEST(XMPRead, TodaysDateForPads) {
 TEST(XMPRead, UrgencyBecomesColourClassWhenSynchronised) {
   IPTCSetSynchColorClassAndUrgency(true);
   IPTCRec rec;
-  ASSERT_TRUE(Read(Packet(Simple("photoshop:Urgency", "4")), rec));
+  ASSERT_TRUE(Read(ReadPacket(Simple("photoshop:Urgency", "4")), rec));
   EXPECT_EQ(rec.colorClassText, "4");
   IPTCRec nine;
-  ASSERT_TRUE(Read(Packet(Simple("photoshop:Urgency", "9")), nine));
+  ASSERT_TRUE(Read(ReadPacket(Simple("photoshop:Urgency", "9")), nine));
   EXPECT_EQ(nine.urgency, "9");
   EXPECT_EQ(nine.colorClassText, "");
   IPTCRec labelled;
-  ASSERT_TRUE(Read(Packet(Simple("photoshop:Urgency", "4") + Simple("xmp:Label", IPTCColorClassName(2))), labelled));
+  ASSERT_TRUE(Read(ReadPacket(Simple("photoshop:Urgency", "4") + Simple("xmp:Label", IPTCColorClassName(2))), labelled));
   EXPECT_EQ(labelled.colorClassText, "2");
   IPTCSetSynchColorClassAndUrgency(false);
 }

@@ -12,6 +12,7 @@
 #include "Metadata/XMPSplice.h"
 #include "Metadata/XMPToolkit.h"
 #include "TestSupport.h"
+#include "XMPTestSupport.h"
 
 namespace {
 
@@ -49,8 +50,6 @@ struct Parsed {
   explicit Parsed(const std::string& text) { EXPECT_TRUE(XMPParsePacketText(tree, text.data(), text.size())); }
 };
 
-std::string Q(const char* ns, const char* name) { return XMPComposeQualifiedName(ns, name); }
-
 class XMPSplice : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(InitXMP()); }
@@ -80,9 +79,9 @@ TEST_F(XMPSplice, ChangesExactlyTheNamedPropertiesAndNothingElse) {
     std::string expected;
   };
   const Case cases[] = {
-      {"element replaced", kElements, [](XMPMeta& t) { t.SetProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Rating"), "5"); },
+      {"element replaced", kElements, [](XMPMeta& t) { t.SetProperty(kXMPNS_xmp, sktest::QualifiedName(kXMPNS_xmp, "Rating"), "5"); },
        Replaced(kElements, "<xmp:Rating>3</xmp:Rating>", "<xmp:Rating>5</xmp:Rating>")},
-      {"element removed", kElements, [](XMPMeta& t) { t.DeleteProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Rating")); },
+      {"element removed", kElements, [](XMPMeta& t) { t.DeleteProperty(kXMPNS_xmp, sktest::QualifiedName(kXMPNS_xmp, "Rating")); },
        Replaced(kElements, "\n  <xmp:Rating>3</xmp:Rating>", "")},
       {"default language changed, the other kept", kElements,
        [](XMPMeta& t) { t.SetProperty(kDC, "dc:title[1]", "Neu & <alt>"); },
@@ -91,18 +90,18 @@ TEST_F(XMPSplice, ChangesExactlyTheNamedPropertiesAndNothingElse) {
                 "<dc:title>\n   <rdf:Alt>\n    <rdf:li xml:lang=\"x-default\">Neu &amp; &lt;alt&gt;</rdf:li>\n"
                 "    <rdf:li xml:lang=\"de\">Titel</rdf:li>\n   </rdf:Alt>\n  </dc:title>")},
       {"new property of a declared namespace", kElements,
-       [](XMPMeta& t) { t.SetProperty(kDC, Q(kDC, "source"), "Film"); },
+       [](XMPMeta& t) { t.SetProperty(kDC, sktest::QualifiedName(kDC, "source"), "Film"); },
        Replaced(kElements, "<xmp:Rating>3</xmp:Rating>\n", "<xmp:Rating>3</xmp:Rating>\n  <dc:source>Film</dc:source>\n")},
       {"attribute value replaced", kAttributes,
-       [](XMPMeta& t) { t.SetProperty(kPS, Q(kPS, "City"), "Z\xC3\xBCrich \"alt\""); },
+       [](XMPMeta& t) { t.SetProperty(kPS, sktest::QualifiedName(kPS, "City"), "Z\xC3\xBCrich \"alt\""); },
        Replaced(kAttributes, "'Bern'", "'Z\xC3\xBCrich &quot;alt&quot;'")},
-      {"attribute removed", kAttributes, [](XMPMeta& t) { t.DeleteProperty(kPS, Q(kPS, "City")); },
+      {"attribute removed", kAttributes, [](XMPMeta& t) { t.DeleteProperty(kPS, sktest::QualifiedName(kPS, "City")); },
        Replaced(kAttributes, "\n   photoshop:City='Bern'", "")},
       {"element into a self-closing description, namespaces declared once", kAttributes,
        [](XMPMeta& t) {
-         t.AppendArrayItem(kDC, Q(kDC, "subject"), XMP_PROP_VALUE_IS_ARRAY, "one");
-         t.AppendArrayItem(kDC, Q(kDC, "subject"), XMP_PROP_VALUE_IS_ARRAY, "two");
-         t.SetProperty(kDC, Q(kDC, "source"), "Film");
+         t.AppendArrayItem(kDC, sktest::QualifiedName(kDC, "subject"), XMP_PROP_VALUE_IS_ARRAY, "one");
+         t.AppendArrayItem(kDC, sktest::QualifiedName(kDC, "subject"), XMP_PROP_VALUE_IS_ARRAY, "two");
+         t.SetProperty(kDC, sktest::QualifiedName(kDC, "source"), "Film");
        },
        Replaced(kAttributes, "photoshop:Credit='Agency &amp; Co'/>",
                 "photoshop:Credit='Agency &amp; Co' xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
@@ -119,14 +118,14 @@ TEST_F(XMPSplice, ChangesExactlyTheNamedPropertiesAndNothingElse) {
 TEST_F(XMPSplice, PaddingTakesUpTheChangeAndRunsOutIntoFreshPadding) {
   const uint32_t size = uint32_t(kElements.size());
   const std::string longer = Spliced(
-      kElements, [](XMPMeta& t) { t.SetProperty(kDC, Q(kDC, "source"), std::string(100, 'x')); }, size);
+      kElements, [](XMPMeta& t) { t.SetProperty(kDC, sktest::QualifiedName(kDC, "source"), std::string(100, 'x')); }, size);
   EXPECT_EQ(longer.size(), size);
   EXPECT_NE(longer.find(std::string(100, 'x')), std::string::npos);
   const std::string shorter =
-      Spliced(kElements, [](XMPMeta& t) { t.DeleteProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Rating")); }, size);
+      Spliced(kElements, [](XMPMeta& t) { t.DeleteProperty(kXMPNS_xmp, sktest::QualifiedName(kXMPNS_xmp, "Rating")); }, size);
   EXPECT_EQ(shorter.size(), size);
   const std::string grown = Spliced(
-      kElements, [](XMPMeta& t) { t.SetProperty(kDC, Q(kDC, "source"), std::string(1000, 'x')); }, size);
+      kElements, [](XMPMeta& t) { t.SetProperty(kDC, sktest::QualifiedName(kDC, "source"), std::string(1000, 'x')); }, size);
   EXPECT_GT(grown.size(), size + 4000);
   EXPECT_EQ(grown.compare(grown.size() - 19, 19, "<?xpacket end='w'?>"), 0);
 }
@@ -145,7 +144,7 @@ TEST_F(XMPSplice, UTF16PacketsComeBackAsUTF8) {
   const std::string text = Replaced(kElements, "<?xpacket begin='\xEF\xBB\xBF'", "<?xpacket begin=''");
   std::string utf16;
   for (char c : text) utf16 += std::string{'\0', c};
-  const std::string out = Spliced(utf16, [](XMPMeta& t) { t.SetProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Rating"), "1"); });
+  const std::string out = Spliced(utf16, [](XMPMeta& t) { t.SetProperty(kXMPNS_xmp, sktest::QualifiedName(kXMPNS_xmp, "Rating"), "1"); });
   EXPECT_EQ(out, Replaced(text, "<xmp:Rating>3</xmp:Rating>", "<xmp:Rating>1</xmp:Rating>"));
 }
 
@@ -155,7 +154,7 @@ TEST_F(XMPSplice, RefusesWhatItCannotChangeSafely) {
   for (const std::string& packet :
        {doctype, Replaced(kElements, "</rdf:RDF>", ""), Replaced(kElements, "rdf:Description", "dc:Thing")}) {
     XMPMeta before, after;
-    after.SetProperty(kXMPNS_xmp, Q(kXMPNS_xmp, "Rating"), "1");
+    after.SetProperty(kXMPNS_xmp, sktest::QualifiedName(kXMPNS_xmp, "Rating"), "1");
     std::string out = "unchanged";
     EXPECT_FALSE(XMPSplicePacket(packet, before, after, 0, out));
     EXPECT_TRUE(out.empty());
@@ -163,7 +162,7 @@ TEST_F(XMPSplice, RefusesWhatItCannotChangeSafely) {
   // A prefix the packet already gives another namespace.
   const std::string clash = Wrap(" <rdf:Description rdf:about='' xmlns:dc='urn:other' dc:x='1'/>");
   Parsed before(clash), after(clash);
-  after.tree.SetProperty(kDC, Q(kDC, "source"), "Film");
+  after.tree.SetProperty(kDC, sktest::QualifiedName(kDC, "source"), "Film");
   std::string out;
   EXPECT_FALSE(XMPSplicePacket(clash, before.tree, after.tree, 0, out));
 }
@@ -190,22 +189,22 @@ TEST_F(XMPSplice, PropertyTextsFromOneWalkAreThoseOfEachProperty) {
   }
 
   XMPMeta built;
-  EXPECT_FALSE(built.DoesPropertyExist(kDC, Q(kDC, "title")));
+  EXPECT_FALSE(built.DoesPropertyExist(kDC, sktest::QualifiedName(kDC, "title")));
   EXPECT_TRUE(XMPPropertyTexts(built).properties().empty());
-  built.SetLocalizedText(kDC, Q(kDC, "title"), "", "x-default", "T");
-  ASSERT_TRUE(xmp_append_array_item(built.edit(), kDC, Q(kDC, "creator").c_str(), XMP_PROP_ARRAY_IS_ORDERED, "A", 0));
-  built.SetProperty(kPS, Q(kPS, "City"), "Bern");
-  EXPECT_EQ(built.CountArrayItems(kDC, Q(kDC, "creator")), 1);
+  built.SetLocalizedText(kDC, sktest::QualifiedName(kDC, "title"), "", "x-default", "T");
+  ASSERT_TRUE(xmp_append_array_item(built.edit(), kDC, sktest::QualifiedName(kDC, "creator").c_str(), XMP_PROP_ARRAY_IS_ORDERED, "A", 0));
+  built.SetProperty(kPS, sktest::QualifiedName(kPS, "City"), "Bern");
+  EXPECT_EQ(built.CountArrayItems(kDC, sktest::QualifiedName(kDC, "creator")), 1);
   const XMPPropertyTexts texts(built);
   ASSERT_EQ(texts.properties().size(), 3u);
   for (const XMPTopProperty& p : texts.properties()) EXPECT_EQ(texts.text(p), XMPPropertyText(built, p)) << p.path;
-  EXPECT_EQ(texts.text({kPS, Q(kPS, "Credit")}), "");
+  EXPECT_EQ(texts.text({kPS, sktest::QualifiedName(kPS, "Credit")}), "");
 
   for (const XMPTopProperty& p : texts.properties()) built.DeleteProperty(p.ns.c_str(), p.path);
   EXPECT_TRUE(XMPPropertyTexts(built).properties().empty());
-  built.SetProperty(kPS, Q(kPS, "City"), "Thun");
+  built.SetProperty(kPS, sktest::QualifiedName(kPS, "City"), "Thun");
   std::string city;
-  EXPECT_TRUE(built.GetSimpleProperty(kPS, Q(kPS, "City"), &city));
+  EXPECT_TRUE(built.GetSimpleProperty(kPS, sktest::QualifiedName(kPS, "City"), &city));
   EXPECT_EQ(city, "Thun");
 }
 

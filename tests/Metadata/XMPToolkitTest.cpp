@@ -12,7 +12,7 @@ namespace {
 constexpr char kDC[] = "http://purl.org/dc/elements/1.1/";
 
 // A packet whose title, description and one attribute carry `text`.
-std::string Packet(const std::string& text, const std::string& lead = "<?xpacket begin='' id='W5M0'?>") {
+std::string ToolkitPacket(const std::string& text, const std::string& lead = "<?xpacket begin='' id='W5M0'?>") {
   return lead +
          "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
          "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
@@ -48,21 +48,21 @@ std::string OurTree(const std::string& text) {
 TEST(XMPToolkit, ReadsBadBytesAsTheToolkitDoes) {
   ASSERT_TRUE(XMPToolkitInit());
   const std::string kCases[] = {
-      Packet("\x01\x1F\x7F"),
-      Packet(std::string("x\0y", 3)),
-      Packet("\t\n\r"),
-      Packet("\x80\x81\x8D\x8F\x90\x9D\x9F\xA0\xC3\xFF"),
-      Packet("caf\xC3\xA9 \xE2\x82\xAC"),           // whole UTF-8 characters stay
-      Packet("\xC3(\xE2\x82(\xF0\x9F\x98"),         // cut ones are Latin-1
-      Packet("\xC0\x80\xFE\x80\x80\x80\x80\x80\x80"),  // taken whole by their lead byte's bits
-      Packet("&#x1;&#x1f;&#x41;&#x7F;&#x00;"),      // all but tab, LF and CR become spaces
-      Packet("&#x9;&#xA;&#x0d;&#65;&#x123;&amp;"),  // kept
-      Packet("&#X41;&#x;&#xg;"),
-      Packet("&#x&#x01;41;&#x4\x01;"),
-      Packet("\xEF(x", "\xEF<?xpacket begin='' id='W5M0'?>"),  // a lead 0xEF keeps the text UTF-8
-      Packet("\x01", "\x01\x02<?xpacket begin='' id='W5M0'?>"),
-      Packet("\x01", std::string("<\0?xpacket", 10)),  // read as UTF-16: nothing replaced
-      Packet("<\x01") + "\x80",
+      ToolkitPacket("\x01\x1F\x7F"),
+      ToolkitPacket(std::string("x\0y", 3)),
+      ToolkitPacket("\t\n\r"),
+      ToolkitPacket("\x80\x81\x8D\x8F\x90\x9D\x9F\xA0\xC3\xFF"),
+      ToolkitPacket("caf\xC3\xA9 \xE2\x82\xAC"),           // whole UTF-8 characters stay
+      ToolkitPacket("\xC3(\xE2\x82(\xF0\x9F\x98"),         // cut ones are Latin-1
+      ToolkitPacket("\xC0\x80\xFE\x80\x80\x80\x80\x80\x80"),  // taken whole by their lead byte's bits
+      ToolkitPacket("&#x1;&#x1f;&#x41;&#x7F;&#x00;"),      // all but tab, LF and CR become spaces
+      ToolkitPacket("&#x9;&#xA;&#x0d;&#65;&#x123;&amp;"),  // kept
+      ToolkitPacket("&#X41;&#x;&#xg;"),
+      ToolkitPacket("&#x&#x01;41;&#x4\x01;"),
+      ToolkitPacket("\xEF(x", "\xEF<?xpacket begin='' id='W5M0'?>"),  // a lead 0xEF keeps the text UTF-8
+      ToolkitPacket("\x01", "\x01\x02<?xpacket begin='' id='W5M0'?>"),
+      ToolkitPacket("\x01", std::string("<\0?xpacket", 10)),  // read as UTF-16: nothing replaced
+      ToolkitPacket("<\x01") + "\x80",
       "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>&#x4",
       "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>\xC3",
       "<?xpacket \x01\x80 &#x1;",

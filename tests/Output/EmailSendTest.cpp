@@ -14,7 +14,7 @@
 
 namespace {
 
-class RecordingBoxes : public AfxMessageBoxSeam {
+class SendRecordingBoxes : public AfxMessageBoxSeam {
  public:
   int AfxMessageBox(const std::string& text, int, int) override {
     texts.push_back(text);
@@ -26,7 +26,7 @@ class RecordingBoxes : public AfxMessageBoxSeam {
   std::vector<std::string> texts;
 };
 
-std::string Joined(const std::vector<std::string>& args) {
+std::string JoinedArgs(const std::vector<std::string>& args) {
   std::string out;
   for (const std::string& arg : args) out += (out.empty() ? "" : " ") + std::string("[") + arg + "]";
   return out;
@@ -44,7 +44,7 @@ TEST(SendEmail, BuildsTheArgumentVector) {
        "[--attach] [/f/1.jpg] [--attach] [/f/2.jpg] [a@x.org] [b@x.org]"},
       {{"", "Only subject", {}, {}, {}, {"/f/a b.jpg"}, false}, "[--utf8] [--subject] [Only subject] [--attach] [/f/a b.jpg]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Joined(SendEmail::BuildArguments(c.message)), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(JoinedArgs(SendEmail::BuildArguments(c.message)), c.expected);
 }
 
 TEST(SendEmail, RefusesRecipientsThatXdgEmailWouldMisread) {
@@ -66,7 +66,7 @@ TEST(SendEmail, RefusesRecipientsThatXdgEmailWouldMisread) {
   };
   for (const auto& [address, ok] : cases) EXPECT_EQ(SendEmail::IsAcceptableRecipient(address), ok) << address;
   EmailMessage message{"", "", {"ok@x.org", "mailto:bad@x.org"}, {"-cc@x.org"}, {"fine@x.org", "none"}, {}, false};
-  EXPECT_EQ(Joined(SendEmail::RefusedRecipients(message)), "[mailto:bad@x.org] [-cc@x.org] [none]");
+  EXPECT_EQ(JoinedArgs(SendEmail::RefusedRecipients(message)), "[mailto:bad@x.org] [-cc@x.org] [none]");
 }
 
 class SendEmailHook : public ::testing::Test {
@@ -107,7 +107,7 @@ class SendEmailHook : public ::testing::Test {
   }
 
   std::string hookFolder, uris, jobFolder;
-  RecordingBoxes boxes;
+  SendRecordingBoxes boxes;
 };
 
 TEST_F(SendEmailHook, TextsArriveUnchangedThroughTheRealXdgEmail) {

@@ -44,7 +44,7 @@ class Recorder : public KIVCropRect2DCallbacks {
   void DrawLine(void*, const KIVPoint2D&, const KIVPoint2D&) override { calls.push_back("line"); }
 };
 
-KIVNormalizedCrop Crop(double l, double t, double r, double b, double angle = 0) {
+KIVNormalizedCrop RectCrop(double l, double t, double r, double b, double angle = 0) {
   KIVNormalizedCrop c = KIVNormalizedCrop::Identity();
   c.left = l, c.top = t, c.right = r, c.bottom = b, c.angle = angle;
   return c;
@@ -56,7 +56,7 @@ const KIVRect2D kImage{{0, 0}, {1000, 800}};
 struct Box {
   Recorder rec;
   KIVCropRect2D crop{&rec};
-  explicit Box(const KIVNormalizedCrop& c = Crop(0.3, 0.3, 0.7, 0.7)) { crop.SetNormalizedCrop(c, kImage, 0); }
+  explicit Box(const KIVNormalizedCrop& c = RectCrop(0.3, 0.3, 0.7, 0.7)) { crop.SetNormalizedCrop(c, kImage, 0); }
   double AngleDegrees() const { return crop.box.angle / kDeg; }
   // Presses at a point `radius` right of the centre, then drags round to `degrees`.
   void Turn(double degrees, bool snapDrag, bool snapUp, double radius = 350) {
@@ -134,7 +134,7 @@ TEST(CropRect2D, SetThenGetRoundTripsRandomCrops) {
     const double w = 10 + 300 * unit(rng), h = 10 + 300 * unit(rng), a = (unit(rng) * 90 - 45) * kDeg;
     const double cx = fw * unit(rng), cy = fh * unit(rng);
     const double c = std::cos(a), s = std::sin(a);
-    const KIVNormalizedCrop in = Crop((cx + c * -w / 2 - s * -h / 2) / fw, (cy + s * -w / 2 + c * -h / 2) / fh,
+    const KIVNormalizedCrop in = RectCrop((cx + c * -w / 2 - s * -h / 2) / fw, (cy + s * -w / 2 + c * -h / 2) / fh,
                                       (cx + c * w / 2 - s * h / 2) / fw, (cy + s * w / 2 + c * h / 2) / fh, a / kDeg);
     KIVCropRect2D box;
     box.SetNormalizedCrop(in, image, q);
@@ -159,12 +159,12 @@ TEST(CropRect2D, WholeImageAndBrokenInputGiveTheIdentityCrop) {
   };
   const double nan = std::nan("");
   const Case cases[] = {
-      {Crop(0, 0, 1, 1), {{0, 0}, {640, 480}}},
-      {Crop(nan, 0, 1, 1), {{0, 0}, {640, 480}}},
-      {Crop(0, 0, 1, 1, nan), {{0, 0}, {640, 480}}},
-      {Crop(0.2, 0.2, 0.5, 0.5), {{5, 5}, {5, 5}}},
+      {RectCrop(0, 0, 1, 1), {{0, 0}, {640, 480}}},
+      {RectCrop(nan, 0, 1, 1), {{0, 0}, {640, 480}}},
+      {RectCrop(0, 0, 1, 1, nan), {{0, 0}, {640, 480}}},
+      {RectCrop(0.2, 0.2, 0.5, 0.5), {{5, 5}, {5, 5}}},
       // A view round trip that lost the last digit still counts as the whole image.
-      {Crop(1e-12, 0, 0.9999999999999, 1), {{0, 0}, {333, 777}}},
+      {RectCrop(1e-12, 0, 0.9999999999999, 1), {{0, 0}, {333, 777}}},
   };
   for (const Case& c : cases) {
     KIVCropRect2D box;
@@ -181,7 +181,7 @@ TEST(CropRect2D, WholeImageAndBrokenInputGiveTheIdentityCrop) {
 
 TEST(CropRect2D, QuarterTurnedImageCropsTheFrameAsSeen) {
   KIVCropRect2D box;
-  box.SetNormalizedCrop(Crop(0, 0, 0.5, 1), {{0, 0}, {400, 300}}, 1);
+  box.SetNormalizedCrop(RectCrop(0, 0, 0.5, 1), {{0, 0}, {400, 300}}, 1);
   KIVRect2D size;
   box.GetSizeRect(size);
   EXPECT_EQ(size.p2.x, 150);
@@ -197,7 +197,7 @@ TEST(CropRect2D, QuarterTurnedImageCropsTheFrameAsSeen) {
 
 TEST(CropRect2D, ConstraintTakesTheCloserOrientationAndShrinks) {
   KIVCropRect2D box;
-  box.SetNormalizedCrop(Crop(0.1, 0.1, 0.2, 0.35), kImage, 0);  // 100 x 200
+  box.SetNormalizedCrop(RectCrop(0.1, 0.1, 0.2, 0.35), kImage, 0);  // 100 x 200
   box.SetConstraint(true, 3, 2);
   bool on;
   double rw, rh;
@@ -254,7 +254,7 @@ TEST(CropRect2D, DraggingTheTopLeftHandlePastTheRightSideBecomesTopRight) {
 }
 
 TEST(CropRect2D, ConstrainedLandscapeDraggedTallSwapsTheRatio) {
-  Box b(Crop(0.2, 0.3, 0.8, 0.7));  // 600 x 320, shrunk to 480 x 320 by 3:2
+  Box b(RectCrop(0.2, 0.3, 0.8, 0.7));  // 600 x 320, shrunk to 480 x 320 by 3:2
   b.crop.SetConstraint(true, 3, 2);
   ASSERT_TRUE(b.crop.MouseDown(740, 560, true, 3, 2));
   EXPECT_EQ(b.crop.box.ratioWidth, 3);
@@ -268,7 +268,7 @@ TEST(CropRect2D, ConstrainedLandscapeDraggedTallSwapsTheRatio) {
 }
 
 TEST(CropRect2D, TurningAFullBoxShrinksItToFit) {
-  Box b(Crop(0, 0, 1, 1));
+  Box b(RectCrop(0, 0, 1, 1));
   const KIVPoint2D c = b.crop.box.centre;
   ASSERT_TRUE(b.crop.MouseDown(15, 15, false, 1, 1));
   ASSERT_TRUE(b.crop.rotating);
@@ -315,13 +315,13 @@ TEST(CropRect2D, SnappingAndNormalisingAngles) {
 }
 
 TEST(CropRect2D, SetAngleNearACornerStaysInsideAndNudgeStopsAtTheSide) {
-  Box b(Crop(0, 0, 0.3, 0.3, 0));
+  Box b(RectCrop(0, 0, 0.3, 0.3, 0));
   b.crop.SetAngle(30, false);
   b.crop.SetAngle(0, true);
   EXPECT_EQ(b.crop.box.angle, 0);
   EXPECT_TRUE(Inside(b.crop.box.GetBounds(), b.crop.frameRect));
 
-  Box n(Crop(0, 0.25, 0.5, 0.75));
+  Box n(RectCrop(0, 0.25, 0.5, 0.75));
   const KIVPoint2D before = n.crop.box.centre;
   n.crop.Nudge({-1, 0});
   EXPECT_EQ(n.crop.box.centre.x, before.x);
@@ -333,7 +333,7 @@ TEST(CropRect2D, RandomDragsKeepTheShownBoxInsideTheFrame) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> x(-50, 1050), y(-50, 850), unit(0, 1);
   for (int round = 0; round < 60; ++round) {
-    Box b(Crop(0.3, 0.3, 0.6, 0.55, round % 2 ? 12 : 0));
+    Box b(RectCrop(0.3, 0.3, 0.6, 0.55, round % 2 ? 12 : 0));
     for (int press = 0; press < 12; ++press) {
       const bool constrained = unit(rng) < 0.3;
       const double px = x(rng), py = y(rng);

@@ -21,11 +21,6 @@ CropSettings Defaults() {
   return s;
 }
 
-sktest::RunResult Sktool(std::vector<std::string> args) {
-  args.insert(args.begin(), sktest::SktoolPath());
-  return sktest::Run(args);
-}
-
 }  // namespace
 
 TEST(CropSettings, FormatCropRatioNumber) {
@@ -115,24 +110,24 @@ TEST(CropSettings, SktoolWritesASnapshotXmllintReadsAndSummarises) {
   if (!sktest::HaveProgram("xmllint")) SK_MISSING("xmllint");
   const std::string dir = sktest::MakeTempDir("crop");
   const std::string snap = dir + "/c.snap";
-  sktest::RunResult r = Sktool({"crop-settings", "write", snap});
+  sktest::RunResult r = sktest::RunSktool({"crop-settings", "write", snap});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = sktest::Run({"xmllint", "--xpath", "string(/PreviewCropSettings/CropWidth)", snap});
   EXPECT_EQ(r.out, "10.000000\n");
   r = sktest::Run({"xmllint", "--xpath", "count(/PreviewCropSettings/*)", snap});
   EXPECT_EQ(r.out, "7\n");
-  r = Sktool({"crop-settings", "--snapshot", snap});
+  r = sktest::RunSktool({"crop-settings", "--snapshot", snap});
   EXPECT_EQ(r.out, "Unconstrained, Grid:off Shield:off\n");
 
   const std::string e = dir + "/e.snap";
   std::ofstream(e) << "<PreviewCropSettings><ShowOverlay>1</ShowOverlay></PreviewCropSettings>";
-  r = Sktool({"crop-settings", "--snapshot", e});
+  r = sktest::RunSktool({"crop-settings", "--snapshot", e});
   EXPECT_EQ(r.out, "Unconstrained, Grid:on Shield:off\n");
   const std::string q = dir + "/q.snap";
   std::ofstream(q) << "<PreviewCropSettings><CropWidth>3</CropWidth><CropHeight>2</CropHeight></PreviewCropSettings>";
-  r = Sktool({"crop-settings", "--snapshot", q, "--rot", "1"});
+  r = sktest::RunSktool({"crop-settings", "--snapshot", q, "--rot", "1"});
   EXPECT_EQ(r.out, "Constrained: 2 x 3, Grid:off Shield:off\n");
-  r = Sktool({"crop-settings", "--snapshot", dir + "/missing.snap"});
+  r = sktest::RunSktool({"crop-settings", "--snapshot", dir + "/missing.snap"});
   EXPECT_NE(r.exitCode, 0);
 }
 

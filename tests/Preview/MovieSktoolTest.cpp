@@ -8,11 +8,6 @@
 
 namespace {
 
-sktest::RunResult Sktool(std::vector<std::string> args) {
-  args.insert(args.begin(), sktest::SktoolPath());
-  return sktest::Run(args);
-}
-
 TEST(MovieSktool, MovieTimeTable) {
   const struct {
     std::vector<std::string> args;
@@ -30,7 +25,7 @@ TEST(MovieSktool, MovieTimeTable) {
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "movie-time");
-    const sktest::RunResult r = Sktool(args);
+    const sktest::RunResult r = sktest::RunSktool(args);
     EXPECT_EQ(r.exitCode != 0, c.exitCode != 0) << c.args[0] << " " << r.err;
     EXPECT_EQ(r.out, c.out) << c.args[0];
     if (c.exitCode) {
@@ -46,12 +41,12 @@ TEST(MovieSktool, ItemStateNamesTheMovieTimesOfMoviesOnly) {
   const sktest::RunResult made = sktest::Run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
                                               "testsrc=d=1:s=160x120:r=30", "-c:v", "mjpeg", clip});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  sktest::RunResult r = Sktool({"item-state", clip});
+  sktest::RunResult r = sktest::RunSktool({"item-state", clip});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("\nmovieTime: 0/0\nposterTime: 0/0\n"), std::string::npos) << r.out;
   const std::string photo = dir + "/photo.jpg";
   sktest::WriteFile(photo, sktest::ReadFile(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg"));
-  r = Sktool({"item-state", photo});
+  r = sktest::RunSktool({"item-state", photo});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("posterTime"), std::string::npos) << r.out;
 }

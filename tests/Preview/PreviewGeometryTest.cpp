@@ -8,7 +8,7 @@
 
 namespace {
 
-PreviewViewGeometry View(double w, double h) {
+PreviewViewGeometry GeometryView(double w, double h) {
   PreviewViewGeometry g;
   g.width = w;
   g.height = h;
@@ -42,20 +42,20 @@ TEST(PreviewGeometry, FitTable) {
       {500, 500, 200, 100, 0, 200, {2, 126, 498, 374}},
   };
   for (const Case& c : cases) {
-    const PreviewViewGeometry g = View(c.vw, c.vh);
+    const PreviewViewGeometry g = GeometryView(c.vw, c.vh);
     EXPECT_EQ(g.ScaleSizeForImage(c.w, c.h, c.rot), c.fit) << c.w << "x" << c.h << " q" << c.rot;
     KIVRect r;
     ASSERT_TRUE(g.GetScaledImageRect(c.w, c.h, c.rot, &r));
     EXPECT_EQ(r, c.rect) << r.left << " " << r.top << " " << r.right << " " << r.bottom;
   }
-  EXPECT_NEAR(View(500, 500).StretchRatioForImage(200, 100, 0), 2.48, 1e-12);
-  EXPECT_EQ(View(1000, 700).StretchRatioForImage(3000, 2000, 0), 1.0);
+  EXPECT_NEAR(GeometryView(500, 500).StretchRatioForImage(200, 100, 0), 2.48, 1e-12);
+  EXPECT_EQ(GeometryView(1000, 700).StretchRatioForImage(3000, 2000, 0), 1.0);
   KIVRect r;
-  EXPECT_FALSE(View(500, 500).GetScaledImageRect(0, 100, 0, &r));
+  EXPECT_FALSE(GeometryView(500, 500).GetScaledImageRect(0, 100, 0, &r));
 }
 
 TEST(PreviewGeometry, StretchOffCapsAStandInThumbnailAtTheRenderSize) {
-  PreviewViewGeometry g = View(1000, 1000);
+  PreviewViewGeometry g = GeometryView(1000, 1000);
   g.stretchImagesToFit = false;
   EXPECT_EQ(g.StretchRatioForImage(100, 50, 0), 1.0);
   g.forceScale = true;
@@ -67,7 +67,7 @@ TEST(PreviewGeometry, StretchOffCapsAStandInThumbnailAtTheRenderSize) {
 }
 
 TEST(PreviewGeometry, RequestedSizeFollowsZoomAndPixelScale) {
-  PreviewViewGeometry g = View(1000, 700);
+  PreviewViewGeometry g = GeometryView(1000, 700);
   EXPECT_EQ(g.ScaleSizeForItem(6000, 4000, 0), 993);
   g.pointToPixelScale = 2;  // HighDPIPreviewsQuality 2 on a backing scale of 2
   EXPECT_EQ(g.ScaleSizeForItem(6000, 4000, 0), 1986);
@@ -82,7 +82,7 @@ TEST(PreviewGeometry, RequestedSizeFollowsZoomAndPixelScale) {
 
 TEST(PreviewGeometry, TinyViewsStillAskForAPicture) {
   for (const auto& size : {std::pair{0.0, 0.0}, {100.0, 20.0}, {234.0, 36.0}, {3.0, 500.0}}) {
-    const PreviewViewGeometry g = View(size.first, size.second);
+    const PreviewViewGeometry g = GeometryView(size.first, size.second);
     EXPECT_GE(g.ScaleSizeForImage(3000, 2000, 0), 1) << size.first;
     EXPECT_GE(g.ScaleSizeForItem(3000, 2000, 1), 1) << size.first;
     const double r = g.StretchRatioForImage(30, 20, 0);
@@ -93,7 +93,7 @@ TEST(PreviewGeometry, TinyViewsStillAskForAPicture) {
 TEST(PreviewGeometry, FittedImagesStayClearOfTheOverlayCorner) {
   for (double vw : {300.0, 640.0, 1001.0}) {
     for (double vh : {200.0, 480.0, 777.0}) {
-      for (int rot = 0; rot < 4; ++rot) EXPECT_TRUE(ClearOfCorner(View(vw, vh), 4000, 3000, rot)) << vw << vh << rot;
+      for (int rot = 0; rot < 4; ++rot) EXPECT_TRUE(ClearOfCorner(GeometryView(vw, vh), 4000, 3000, rot)) << vw << vh << rot;
     }
   }
 }
@@ -106,7 +106,7 @@ TEST(PreviewGeometry, StatusTexts) {
   in.renderWidth = 3000;
   in.renderHeight = 2000;
   in.itemBytes = 2 << 20;
-  PreviewViewGeometry g = View(754, 704);  // fits 3000 x 2000 at a quarter
+  PreviewViewGeometry g = GeometryView(754, 704);  // fits 3000 x 2000 at a quarter
   EXPECT_EQ(PreviewStatusMessage(g, in), "IMG_1.JPG (3000 x 2000 2048K) 25%");
   in.companionRead = true;
   in.companionBytes = 1 << 20;

@@ -12,7 +12,7 @@ namespace {
 using C = PreviewCommand;
 using R = PreviewMenuResponder;
 
-PreviewCommandState Ready() {
+PreviewCommandState ReadyState() {
   PreviewCommandState s;
   s.bound = s.haveCell = true;
   s.canSelectPrevious = s.canSelectNext = s.canRotate = s.canTag = s.canIPTC = s.canCopy = s.canDelete = true;
@@ -35,7 +35,7 @@ TEST(PreviewMenuResponder, TheViewAnswersFirstThenTheWindow) {
       {"selectAll", R::kNone, C::kNone, 0},             {"runExportHTML", R::kNone, C::kNone, 0},
   };
   for (const Case& c : cases) {
-    const PreviewMenuAnswer a = PreviewLookUpMenuAction(c.action, Ready());
+    const PreviewMenuAnswer a = PreviewLookUpMenuAction(c.action, ReadyState());
     EXPECT_EQ(a.responder, c.responder) << c.action;
     EXPECT_EQ(a.command, c.command) << c.action;
     EXPECT_EQ(a.argument, c.argument) << c.action;
@@ -47,21 +47,21 @@ TEST(PreviewMenuResponder, TheViewAnswersFirstThenTheWindow) {
 }
 
 TEST(PreviewMenuResponder, EnablingByState) {
-  PreviewCommandState s = Ready();
+  PreviewCommandState s = ReadyState();
   EXPECT_TRUE(PreviewLookUpMenuAction("rotatePhotosCW", s).validation.enabled);
   EXPECT_TRUE(PreviewLookUpMenuAction("runDeletePhotos", s).validation.enabled);
   EXPECT_FALSE(PreviewLookUpMenuAction("runIPTCStationeryPad", s).validation.enabled);
   s.toolMode = true;  // a crop drag: the window's own rows go grey, the view's stay
   EXPECT_FALSE(PreviewLookUpMenuAction("runDeletePhotos", s).validation.enabled);
   EXPECT_TRUE(PreviewLookUpMenuAction("rotatePhotosCW", s).validation.enabled);
-  s = Ready();
+  s = ReadyState();
   s.busy = true;
   EXPECT_FALSE(PreviewLookUpMenuAction("rotatePhotosCW", s).validation.enabled);
   EXPECT_FALSE(PreviewLookUpMenuAction("set3Stars", s).validation.enabled);
-  s = Ready();
+  s = ReadyState();
   s.haveCell = false;
   EXPECT_FALSE(PreviewLookUpMenuAction("editImage", s).validation.enabled);
-  s = Ready();
+  s = ReadyState();
   s.canDelete = false;
   EXPECT_FALSE(PreviewLookUpMenuAction("runDeletePhotos", s).validation.enabled);
 }

@@ -9,11 +9,6 @@
 
 namespace {
 
-sktest::RunResult Sktool(std::vector<std::string> args) {
-  args.insert(args.begin(), sktest::SktoolPath());
-  return sktest::Run(args);
-}
-
 TEST(PreviewSktool, CropTable) {
   struct Case {
     std::vector<std::string> args;
@@ -36,7 +31,7 @@ TEST(PreviewSktool, CropTable) {
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "crop");
-    const sktest::RunResult r = Sktool(args);
+    const sktest::RunResult r = sktest::RunSktool(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, c.out) << c.args[1] << " " << c.args[5];
   }
@@ -50,7 +45,7 @@ TEST(PreviewSktool, CropRefusesBadInput) {
       {"crop", "--image", "0,0,400,300", "--rot", "0", "--crop", "0,0,1,1,0", "--constrain", "3:0"},
   };
   for (const auto& args : cases) {
-    const sktest::RunResult r = Sktool(args);
+    const sktest::RunResult r = sktest::RunSktool(args);
     EXPECT_EQ(r.exitCode, 2) << args[2] << " " << args[4];
     EXPECT_TRUE(r.out.empty());
   }
@@ -72,19 +67,19 @@ TEST(PreviewSktool, PreviewFit) {
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "preview-fit");
-    const sktest::RunResult r = Sktool(args);
+    const sktest::RunResult r = sktest::RunSktool(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, c.out) << c.args[1] << " " << c.args[3];
   }
   // A pane dragged shut still asks for a picture of at least one pixel.
   for (const char* view : {"0x0", "100x20", "234x36"}) {
-    const sktest::RunResult r = Sktool({"preview-fit", "--view", view, "--image", "3000x2000"});
+    const sktest::RunResult r = sktest::RunSktool({"preview-fit", "--view", view, "--image", "3000x2000"});
     EXPECT_EQ(r.exitCode, 0) << view;
     EXPECT_EQ(r.out.find("fit: 0\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("fit: "), std::string::npos) << r.out;
   }
-  EXPECT_EQ(Sktool({"preview-fit", "--view", "10x", "--image", "3000x2000"}).exitCode, 2);
-  EXPECT_EQ(Sktool({"preview-fit", "--view", "10x10", "--image", "-3x2"}).exitCode, 2);
+  EXPECT_EQ(sktest::RunSktool({"preview-fit", "--view", "10x", "--image", "3000x2000"}).exitCode, 2);
+  EXPECT_EQ(sktest::RunSktool({"preview-fit", "--view", "10x10", "--image", "-3x2"}).exitCode, 2);
 }
 
 TEST(PreviewSktool, ItemStateSetsACropThatRemoveCropsClears) {
@@ -95,30 +90,30 @@ TEST(PreviewSktool, ItemStateSetsACropThatRemoveCropsClears) {
   sktest::WriteFile(photo, sktest::ReadFile(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Casio_EX-Z3.jpg"));
   sktest::WriteFile(other, sktest::ReadFile(std::string(getenv("SK_SOURCE_DIR")) + "/Resources/Samples/Olympus_E-P3.jpg"));
 
-  sktest::RunResult r = Sktool({"item-state", photo, "--set-crop", "0.1,0.2,0.9,0.8,0", "--set-rotation", "1"});
+  sktest::RunResult r = sktest::RunSktool({"item-state", photo, "--set-crop", "0.1,0.2,0.9,0.8,0", "--set-rotation", "1"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "colorClass: 0\nrating: 0\ntag: 0\nrotation: 1\ncrop: 0.1,0.2,0.9,0.8,0\n");
   // Another reader sees the crop in the file.
   EXPECT_EQ(sktest::ExiftoolValues(photo, {"XMP-crs:HasCrop", "XMP-crs:CropLeft", "XMP-crs:CropBottom"}),
             "True\n0.100000\n0.800000\n");
 
-  r = Sktool({"remove-crops", photo, other});
+  r = sktest::RunSktool({"remove-crops", photo, other});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  r = Sktool({"item-state", photo});
+  r = sktest::RunSktool({"item-state", photo});
   EXPECT_NE(r.out.find("\ncrop: 0,0,1,1,0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nrotation: 1\n"), std::string::npos) << r.out;
   EXPECT_EQ(sktest::ExiftoolValue(photo, "XMP-crs:HasCrop", {"-f"}), "-");
 
   // Bad input changes nothing and says why.
   for (const char* crop : {"0.9,0.1,0.1,0.9,0", "0,0,1,1", "0,0,1,1.5,0", "0,0,1,1,nan", "a,b,c,d,e"}) {
-    r = Sktool({"item-state", photo, "--set-crop", crop});
+    r = sktest::RunSktool({"item-state", photo, "--set-crop", crop});
     EXPECT_EQ(r.exitCode, 2) << crop;
     EXPECT_NE(r.err.find("--set-crop"), std::string::npos) << crop;
   }
-  EXPECT_EQ(Sktool({"item-state", photo, "--set-rotation", "4"}).exitCode, 2);
-  EXPECT_EQ(Sktool({"item-state", folder + "/missing.jpg"}).exitCode, 2);
-  EXPECT_EQ(Sktool({"remove-crops"}).exitCode, 2);
+  EXPECT_EQ(sktest::RunSktool({"item-state", photo, "--set-rotation", "4"}).exitCode, 2);
+  EXPECT_EQ(sktest::RunSktool({"item-state", folder + "/missing.jpg"}).exitCode, 2);
+  EXPECT_EQ(sktest::RunSktool({"remove-crops"}).exitCode, 2);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 namespace {
 
-PreviewViewGeometry View(double w, double h) {
+PreviewViewGeometry ZoomPanView(double w, double h) {
   PreviewViewGeometry g;
   g.width = w;
   g.height = h;
@@ -24,7 +24,7 @@ TEST(PreviewZoomPan, ZoomFactorChangeScalesTheOffsetAboutTheCentre) {
 }
 
 TEST(PreviewZoomPan, PanLimitStopsTheEdgeTwentyPointsInside) {
-  const PreviewViewGeometry g = View(800, 600);
+  const PreviewViewGeometry g = ZoomPanView(800, 600);
   int32_t mh = -1, mv = -1;
   // 2000 x 1000 at factor 1: 1000 - 400 + 20, and 500 - 300 + 20.
   PreviewMaxZoomOffset(g, 2000, 1000, 0, 1.0, &mh, &mv);
@@ -66,7 +66,7 @@ TEST(PreviewZoomPan, WouldClipDeltaGivesTheCorrection) {
 TEST(PreviewZoomPan, CtrlClickOnTheTopLeftQuarterCentresIt) {
   // A 1600 x 1200 photo fitted into a large view; the click at the centre of its
   // top-left quarter must become the centre at factor 1.
-  const PreviewViewGeometry g = View(1000, 800);
+  const PreviewViewGeometry g = ZoomPanView(1000, 800);
   KIVRect r;
   ASSERT_TRUE(g.GetScaledImageRect(1600, 1200, 0, &r));
   const int32_t qx = r.left + (r.right - r.left) / 4, qy = r.top + (r.bottom - r.top) / 4;

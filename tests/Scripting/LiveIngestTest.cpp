@@ -22,6 +22,7 @@
 #include "Scripting/LiveIngest.h"
 #include "Variables/ExpandVariables.h"
 #include "VariablesEngineSupport.h"
+#include "IPTCLoadSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -31,10 +32,6 @@ namespace {
     testing::AddGlobalTestEnvironment(new rubytest::BridgeEnvironment);
 
 using QuietUI = SilentIngestTasksUI;
-
-int LoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
-  return KIVLoadIPTCForImage(prefs, info, record, false);
-}
 
 std::set<std::string> Files(const std::string& root) {
   std::set<std::string> out;
@@ -75,7 +72,7 @@ class LiveIngestTest : public ::testing::Test {
   void SetUp() override {
     sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    SetLoadIPTCForImageFunction(&LoadIPTC);
+    SetLoadIPTCForImageFunction(&sktest::LoadIPTCOfFile);
     SKCache::GetCache();
     CIngestDialog::Initialize();
     CIngestTasksDialog::SetUI(&ui);

@@ -11,7 +11,7 @@ struct ParseCase {
 
 // What the search rules, the panel's base clause and the quick search send, and
 // what must be refused.
-const ParseCase kCases[] = {
+const ParseCase kParseCases[] = {
     {"(kMDItemISOSpeed >= 400)", "kMDItemISOSpeed >= 400"},
     {"(kMDItemDescription == '*Smith*')", "kMDItemDescription == '*Smith*'"},
     {"(kMDItemFSTypeCode == 1246774599)", "kMDItemFSTypeCode == 1246774599"},
@@ -69,7 +69,7 @@ const ParseCase kCases[] = {
 };
 
 TEST(SKQueryParser, CasesParseToTheirTreesOrAreRefused) {
-  for (const ParseCase& c : kCases) {
+  for (const ParseCase& c : kParseCases) {
     std::string error;
     std::unique_ptr<SKQueryNode> tree = SKParseQuery(c.text, &error);
     if (!c.tree) {

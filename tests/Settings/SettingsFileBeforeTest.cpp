@@ -28,6 +28,7 @@
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
 #include "TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -117,17 +118,6 @@ const ReadOnlyKey kReadOnlyKeys[] = {
     {"CatalogMode", "true", [] { return GetGeneralSettings().catalogMode; }},
     {"QWCustomUpdateURL", "https://updates.example.org/before",
      [] { return GetApplicationSettings().qwCustomUpdateURL == "https://updates.example.org/before"; }},
-};
-
-class CurrentFor {
- public:
-  explicit CurrentFor(SettingsStore& store) : before(SettingsStore::MakeCurrent(&store)) {}
-  ~CurrentFor() { SettingsStore::MakeCurrent(before); }
-  CurrentFor(const CurrentFor&) = delete;
-  CurrentFor& operator=(const CurrentFor&) = delete;
-
- private:
-  SettingsStore* before;
 };
 
 std::string Escaped(const std::string& bytes) {
@@ -232,7 +222,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 void LoadAndSaveAgain(const std::string& dbPath, std::string& stored, std::string& exported,
                       std::string& transferred) {
   SettingsStore store;
-  CurrentFor use(store);
+  sktest::CurrentStore use(store);
   tools = {};
   {
     sktest::PrefsPtr from(new CPreferences(false));
@@ -263,7 +253,7 @@ void WriteFixture(const std::string& folder) {
   std::filesystem::remove(db);
   {
     SettingsStore defaults;
-    CurrentFor use(defaults);
+    sktest::CurrentStore use(defaults);
     tools = {};
     sktest::PrefsPtr p(new CPreferences(false));
     p->AttachStore(VTKeyValueDB::Open(db));

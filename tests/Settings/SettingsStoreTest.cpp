@@ -7,20 +7,9 @@
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/SettingsStore.h"
 #include "PrefsTestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
-
-// Makes a store current for one scope and puts the one before back.
-class CurrentFor {
- public:
-  explicit CurrentFor(SettingsStore& store) : before(SettingsStore::MakeCurrent(&store)) {}
-  ~CurrentFor() { SettingsStore::MakeCurrent(before); }
-  CurrentFor(const CurrentFor&) = delete;
-  CurrentFor& operator=(const CurrentFor&) = delete;
-
- private:
-  SettingsStore* before;
-};
 
 // One change through the accessors, and the test that it is there.
 struct Change {
@@ -57,16 +46,16 @@ TEST(SettingsStore, AChangeInOneStoreLeavesTheOtherAsItWas) {
     SCOPED_TRACE(change.what);
     SettingsStore changed, untouched;
     {
-      CurrentFor use(changed);
+      sktest::CurrentStore use(changed);
       ASSERT_FALSE(change.made()) << "a new store already holds the change";
       change.make();
       EXPECT_TRUE(change.made());
     }
     {
-      CurrentFor use(untouched);
+      sktest::CurrentStore use(untouched);
       EXPECT_FALSE(change.made());
     }
-    CurrentFor use(changed);
+    sktest::CurrentStore use(changed);
     EXPECT_TRUE(change.made()) << "the change did not stay in its store";
   }
 }
@@ -77,7 +66,7 @@ TEST(SettingsStore, ALoadFillsOnlyTheCurrentStore) {
   ASSERT_TRUE(prefs->SetBool("AskOnQuit", false));
   SettingsStore loaded, other;
   {
-    CurrentFor use(loaded);
+    sktest::CurrentStore use(loaded);
     LoadCachingPreferences(prefs.get());
     LoadAccessibilityPreferences(prefs.get());
     EXPECT_EQ(GetCachingSettings().cacheSizeDisk, 2048);

@@ -29,6 +29,7 @@
 #include "Settings/SettingsStore.h"
 #include "Settings/SettingsTables.h"
 #include "TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -281,17 +282,6 @@ std::vector<FixtureRow> FixtureRows(const std::string& group) {
   return rows;
 }
 
-class CurrentFor {
- public:
-  explicit CurrentFor(SettingsStore& store) : before(SettingsStore::MakeCurrent(&store)) {}
-  ~CurrentFor() { SettingsStore::MakeCurrent(before); }
-  CurrentFor(const CurrentFor&) = delete;
-  CurrentFor& operator=(const CurrentFor&) = delete;
-
- private:
-  SettingsStore* before;
-};
-
 class SettingsTables : public testing::TestWithParam<Table> {};
 
 }  // namespace
@@ -371,7 +361,7 @@ TEST_P(SettingsTables, EveryRowSurvivesLoadSaveAndLoadAgain) {
     }
     // Through the accessors too: the current store is the one the walks fill.
     SettingsStore current;
-    CurrentFor use(current);
+    sktest::CurrentStore use(current);
     LoadSettingsTable(table, first.get());
     PrefsPtr viaCurrent = sktest::StorePrefs();
     SaveSettingsTable(table, viaCurrent.get());
@@ -410,7 +400,7 @@ TEST_P(SettingsTables, ExportAndImportCarryTheArchivedRowsOnly) {
   SettingsStore exporting, importing;
   PrefsPtr archive(CPreferences::CreateXMLPreferences());
   {
-    CurrentFor use(exporting);
+    sktest::CurrentStore use(exporting);
     LoadSettingsTable(table, stored.get());
     ExportSettingsTable(table, archive.get());
   }
@@ -420,7 +410,7 @@ TEST_P(SettingsTables, ExportAndImportCarryTheArchivedRowsOnly) {
   ASSERT_TRUE(reread);
   PrefsPtr after = sktest::StorePrefs();
   {
-    CurrentFor use(importing);
+    sktest::CurrentStore use(importing);
     ImportSettingsTable(table, reread.get());
     SaveSettingsTable(table, after.get());
   }
@@ -481,7 +471,7 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
     ASSERT_TRUE(functions.save && functions.load);
     PrefsPtr archive(CPreferences::CreateXMLPreferences());
     SettingsStore store;
-    CurrentFor use(store);
+    sktest::CurrentStore use(store);
     functions.save(archive.get());
     std::vector<std::string> written;
     ASSERT_TRUE(archive->FindKeysEndingWith("", written));
@@ -496,7 +486,7 @@ TEST(SettingsTablesArchive, AnExportWritesTheKeysItWroteBefore) {
 // instance holds, the row's default when it holds nothing, never the loaded group.
 TEST(SettingsTablesStored, AStoredValueIsTheInstancesOrTheRowsDefault) {
   SettingsStore store;
-  CurrentFor use(store);
+  sktest::CurrentStore use(store);
   store.saveAs.jpegQuality100 = 55;
   store.saveAs.subsampleChroma = true;
   store.saveAs.lastDestPath = "/loaded/";
@@ -521,7 +511,7 @@ TEST(SettingsTablesStored, AStoredValueIsTheInstancesOrTheRowsDefault) {
 // preferences take it only when they hold one.
 TEST(SettingsTablesStored, TheRenameTemplateAloneIsWrittenAndTakenWhenThere) {
   SettingsStore store;
-  CurrentFor use(store);
+  sktest::CurrentStore use(store);
   GetRenameString() = "{filename}_{seqn}";
   PrefsPtr p(CPreferences::CreateXMLPreferences());
   SaveRenameString(p.get());
@@ -547,7 +537,7 @@ TEST(SettingsTablesStored, TheRenameTemplateAloneIsWrittenAndTakenWhenThere) {
 // preferences nothing is written and the default is read.
 TEST(SettingsTablesStored, EachWindowsWriteIsItsRowsKeyAloneAndReadsBack) {
   SettingsStore store;
-  CurrentFor use(store);
+  sktest::CurrentStore use(store);
   using Sheet = ContactSheetSettings;
   using Colour = ColorManagementSettings;
   const struct {
@@ -600,7 +590,7 @@ TEST(SettingsTablesStored, EachWindowsWriteIsItsRowsKeyAloneAndReadsBack) {
 // the cache uses.
 TEST(SettingsTablesStored, TheDiskCacheFolderIsTheStoredOneOrTheDefaultAndASaveWritesTheCaches) {
   SettingsStore store;
-  CurrentFor use(store);
+  sktest::CurrentStore use(store);
   const std::string before = SKLibUtils::GetDiskCachePath();
   PrefsPtr stored = sktest::StorePrefs();
   ASSERT_TRUE(stored->SetString("CachePath", "/tmp/stored cache"));

@@ -16,8 +16,6 @@
 
 namespace {
 
-std::string Log() { return sktest::ReadFile(SKGetMainLogger().GetFilePath()); }
-
 std::string SwitchFile() { return AppUtils::GetPreferencesFolderPath() + "SKDebug.txt"; }
 
 // The switches are read once per process: each case has its own file, none unless
@@ -112,7 +110,7 @@ TEST_F(FTPReplyTest, PassiveAddressesAndFolderNames) {
       ADD_FAILURE() << "parsed";
     } catch (const FTPProtoError& e) {
       EXPECT_STREQ(e.what(), "Received unparsable 227 response from server.");
-      EXPECT_NE(Log().find(std::string("Received unparsable 227 response from server ") + bad.logTail),
+      EXPECT_NE(ftptest::MainLog().find(std::string("Received unparsable 227 response from server ") + bad.logTail),
                 std::string::npos);
     }
   }
@@ -214,7 +212,7 @@ TEST_F(FTPReplyTest, PasswordsNeverReachTheLog) {
     c.login("photographer", "Zebra-Pw-77");
     EXPECT_EQ(c.sendcmd("pass Zebra-Pw-77"), "200 ok");
   });
-  const std::string log = Log();
+  const std::string log = ftptest::MainLog();
   EXPECT_EQ(log.find("Zebra-Pw-77"), std::string::npos);
   size_t count = 0;
   for (size_t at = log.find("FTP -> PASS ..................\n"); at != std::string::npos;
@@ -228,7 +226,7 @@ TEST_F(FTPReplyTest, PasswordsNeverReachTheLog) {
 TEST_F(FTPReplyTest, NothingIsLoggedWithTheSwitchOff) {
   ASSERT_FALSE(SKLogIsActiveFor(SKDebug::FTP_COMMANDS_AND_RESPONSES_LOGGING));
   WithPeer({"230 in\r\n"}, [](FTPClient& c) { c.login("quiet-user", "pw"); });
-  EXPECT_EQ(Log().find("quiet-user"), std::string::npos);
+  EXPECT_EQ(ftptest::MainLog().find("quiet-user"), std::string::npos);
 }
 
 TEST_F(FTPReplyTest, ASilentServerHitsTheTimeOut) {
@@ -245,7 +243,7 @@ TEST_F(FTPReplyTest, ASilentServerHitsTheTimeOut) {
       EXPECT_STREQ(e.what(), "Server did not answer in time.");
     }
   }
-  EXPECT_NE(Log().find("FTPClient::recv_multiline_resp(): Server did not answer in time"), std::string::npos);
+  EXPECT_NE(ftptest::MainLog().find("FTPClient::recv_multiline_resp(): Server did not answer in time"), std::string::npos);
 }
 
 TEST_F(FTPReplyTest, AnOverlongGreetingIsRefused) {

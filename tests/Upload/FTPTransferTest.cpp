@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Log() { return sktest::ReadFile(SKGetMainLogger().GetFilePath()); }
-
 std::string Bytes(size_t size, unsigned seed) {
   std::string bytes(size, '\0');
   for (size_t i = 0; i < size; ++i) {
@@ -181,7 +179,7 @@ TEST_F(FTPTransferTest, AnAbortMidTransferLeavesThePartialRemoteFileAndTheLocalF
     EXPECT_LT(remote.size(), bytes.size());
     EXPECT_TRUE(sktest::ReadFile(local) == bytes);
     EXPECT_EQ(server.commands().find("QUIT"), std::string::npos);
-    EXPECT_NE(Log().find("remote file 'whole.bin' left incomplete after 65536 of 1048576 bytes"), std::string::npos);
+    EXPECT_NE(ftptest::MainLog().find("remote file 'whole.bin' left incomplete after 65536 of 1048576 bytes"), std::string::npos);
   }
 }
 
@@ -218,7 +216,7 @@ TEST_F(FTPTransferTest, ActiveModeRefusesAStrangerAndTakesTheServer) {
   const std::string bytes = Bytes(40000, 6);
   client.put_binary_file(LocalFile("a.bin", bytes), "a.bin");
   EXPECT_TRUE(RemoteFile("a.bin", bytes.size()) == bytes);
-  EXPECT_NE(Log().find("TCPServer::accept(): refused a connection from 127.0.0.2"), std::string::npos);
+  EXPECT_NE(ftptest::MainLog().find("TCPServer::accept(): refused a connection from 127.0.0.2"), std::string::npos);
 }
 
 TEST_F(FTPTransferTest, MissingLocalFilesAndUnreachableServersFailClearly) {
@@ -250,7 +248,7 @@ TEST_F(FTPTransferTest, MissingLocalFilesAndUnreachableServersFailClearly) {
     EXPECT_STREQ(e.what(), "Could not make connection to server.");
   }
   aborter.join();
-  EXPECT_NE(Log().find("TCPSocket::connect() failed, user aborted"), std::string::npos);
+  EXPECT_NE(ftptest::MainLog().find("TCPSocket::connect() failed, user aborted"), std::string::npos);
 }
 
 }  // namespace

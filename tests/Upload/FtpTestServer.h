@@ -18,10 +18,14 @@
 #include <utility>
 #include <vector>
 
+#include "Foundation/SKLog.h"
 #include "TestSupport.h"
 #include "Upload/TCPSocket.h"
 
 namespace ftptest {
+
+// What the program has logged so far.
+inline std::string MainLog() { return sktest::ReadFile(SKGetMainLogger().GetFilePath()); }
 
 inline bool HavePyftpdlib() {
   return sktest::Run({"/usr/bin/python3", "-c", "import pyftpdlib"}).exitCode == 0;

@@ -4,6 +4,8 @@
 
 #include <glib.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/menubar.h>
+#include <gtkmm/searchentry.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/treeview.h>
 #include <gtkmm/widget.h>
@@ -100,6 +102,26 @@ inline RunResult Xdotool(const std::vector<std::string>& arguments, int settleMs
                  where);
   PumpEvents(settleMs);
   return r;
+}
+
+// xdotool for a step the next one checks at once: a short settle.
+inline RunResult XdotoolQuick(const std::vector<std::string>& arguments,
+                              std::source_location where = std::source_location::current()) {
+  return Xdotool(arguments, 100, where);
+}
+
+// Input whose next step waits on what it does: no fixed pause after it.
+inline RunResult Send(const std::vector<std::string>& arguments,
+                      std::source_location where = std::source_location::current()) {
+  return Xdotool(arguments, 0, where);
+}
+
+// xdotool that must succeed: a failure is the case's, with xdotool's own words.
+inline bool XdotoolOk(const std::vector<std::string>& arguments, int settleMs = 200,
+                      std::source_location where = std::source_location::current()) {
+  RunResult r = Xdotool(arguments, settleMs, where);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.exitCode == 0;
 }
 
 // The X window id of the widget's top-level window, as xdotool takes it; "" before
@@ -227,6 +249,74 @@ inline std::string SavedWindowFrame(const std::string& frameName) {
     }
   g_key_file_free(file);
   return frame;
+}
+
+// Moves the pointer to the widget's middle, rests there a tenth of a second (a
+// widget that reacts to the pointer's arrival sees it), then clicks.
+inline void ClickMiddle(Gtk::Widget& widget, std::source_location where = std::source_location::current()) {
+  int x = 0, y = 0;
+  ASSERT_TRUE(ScreenPointOf(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y));
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"}, 200, where);
+}
+
+// Chooses the items of `path` in the window's menu bar with the real pointer: the
+// bar's title, any submenus, then the item; false (and a failure naming the item)
+// when an item is missing, off or does not open.
+inline bool ClickMenuPath(Gtk::Window& window, const std::vector<std::string>& path) {
+  Gtk::MenuBar* bar = FindMenuBar(&window);
+  if (!bar || path.size() < 2) return false;
+  if (Xdotool({"windowfocus", "--sync", XidOf(window)}).exitCode != 0) return false;
+  Gtk::MenuShell* shell = bar;
+  for (size_t i = 0; i < path.size(); ++i) {
+    Gtk::MenuItem* item = FindMenuItem(*shell, path[i]);
+    if (!item || !item->get_sensitive()) {
+      ADD_FAILURE() << "no enabled item " << path[i];
+      bar->cancel();
+      return false;
+    }
+    if (i + 1 == path.size()) {
+      ClickWidget(*item);
+      return true;
+    }
+    if (i == 0) ClickWidget(*item);
+    else MovePointerTo(*item, item->get_allocated_width() / 2, item->get_allocated_height() / 2);
+    Gtk::Menu* menu = item->get_submenu();
+    if (!menu || !WaitFor([&] { return menu->get_mapped(); }, 10)) {
+      ADD_FAILURE() << path[i] << " did not open";
+      bar->cancel();
+      return false;
+    }
+    PumpEvents(100);
+    shell = menu;
+  }
+  return false;
+}
+
+// Types the text into the window's focused widget key by key.
+inline void TypeKeys(Gtk::Window& window, const std::string& text) {
+  for (char c : text) PressKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
+}
+
+// Gives the window the X focus (xdotool) and waits until GTK calls it active: a
+// widget takes keys only in the key window.
+inline bool MakeKeyWindow(Gtk::Window& window) {
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
+  if (!gdkWindow) return false;
+  RunResult r = Run({"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
+  return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
+}
+
+// One tag of a file as exiftool prints it: its value alone (-s3), or with `binary`
+// its raw bytes (-b).
+inline std::string ExiftoolTag(const std::string& path, const std::string& tag, bool binary = false) {
+  return Run({"exiftool", binary ? "-b" : "-s3", tag, path}).out;
+}
+
+// The first search entry under `root` (itself included), depth first; null when none.
+inline Gtk::SearchEntry* FindSearchEntry(Gtk::Widget* root) {
+  std::vector<Gtk::SearchEntry*> found;
+  CollectWidgets(root, found);
+  return found.empty() ? nullptr : found.front();
 }
 
 }  // namespace sktest

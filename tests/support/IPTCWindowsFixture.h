@@ -7,10 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "Foundation/AfxMessageBoxSeam.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Framework/CDialog.h"
+#include "Source_GTK/Framework/SKModal.h"
+#include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ProgramWalkFixture.h"
@@ -42,5 +49,32 @@ class IPTCWindowsFixture : public ProgramWalkFixture {
     EXPECT_EQ(IPTCDialogWindow::Current(), nullptr);
   }
 };
+
+// Message boxes answered from a script: a box with only OK is answered OK, a
+// question takes the next of `answers` (Cancel when none is left). Dialogs run for
+// real with `runDialogs`, else they answer Cancel at once.
+class ScriptedBoxes : public AfxMessageBoxSeam {
+ public:
+  int AfxMessageBox(const std::string& text, int flags, int) override {
+    asked.push_back(text);
+    if ((flags & 0xF) == 0) return 1;
+    if (answers.empty()) return 2;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  int DoModal(WindowHandle& dialog) override { return runDialogs ? RunDialogModal(dialog) : 2; }
+  bool IsModalRunLoop() override { return runDialogs && SKModal::Depth() > 0; }
+  bool IsEventTrackingRunLoop() override { return false; }
+  std::vector<std::string> asked;
+  std::deque<int> answers;
+  bool runDialogs = false;
+};
+
+// The text a field of the window shows.
+inline std::string ShownText(IPTCDialogWindow& w, const CIPTCEditField& field) {
+  SKTextView* view = w.TextViewOf(field);
+  return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
+}
 
 }  // namespace sktest

@@ -103,6 +103,11 @@ std::string Testdata2Tree();
 
 // Path of the sktool binary under test.
 std::string SktoolPath();
+// Runs the sktool under test with these arguments.
+inline RunResult RunSktool(std::vector<std::string> args) {
+  args.insert(args.begin(), SktoolPath());
+  return Run(args);
+}
 
 // SK_REQUIRE_TESTDATA=1: every camera file and peer program must be there, and any
 // other skip than SK_SKIP_ENVIRONMENT fails the test (the test main checks it).

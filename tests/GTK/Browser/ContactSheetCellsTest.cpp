@@ -15,6 +15,7 @@
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKBridging.h"
+#include "tests/support/CacheWorkersPause.h"
 #include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/PrefsTestSupport.h"
@@ -174,17 +175,8 @@ TEST_F(ContactSheetCellsTest, OnlyAFileThatCouldNotBeReadIsNamedInRed) {
   if (!CopyFiles({{"jpeg/exif/Canon_EOS_350D.jpg", "a.jpg"}, {"testdata2/damaged/raf_header_only.raf", "b.raf"}},
                  "namesred"))
     SK_MISSING_TESTDATA();
-  // The cache's workers wait, so both cells are still loading when first drawn;
-  // they go on whatever the case's end.
-  struct Waiting {
-    bool on = true;
-    Waiting() { SKCache::GetCache()->SuspendWorkers(); }
-    ~Waiting() { Resume(); }
-    void Resume() {
-      if (on) SKCache::GetCache()->ResumeWorkers();
-      on = false;
-    }
-  } workers;
+  // The cache's workers wait, so both cells are still loading when first drawn.
+  sktest::CacheWorkersPause workers;
   Bind(folder);
   ASSERT_EQ(sheet->GetNumItems(), 2u);
   auto redInNames = [&](Picture& picture, uint32_t v) {

@@ -16,14 +16,14 @@
 
 namespace {
 
-class TestSheet : public CContactSheetView {
+class ViewTestSheet : public CContactSheetView {
  public:
   uint32_t& VisibleStart() { return m_visibleStart; }
   const std::vector<uint32_t>& ViewItems() const { return Grid().ViewItems(); }
   uint32_t ThumbSizeNow() const { return m_thumbSize; }
 };
 
-class ContactSheetViewTest : public sktest::ContactSheetFixture<TestSheet> {
+class ContactSheetViewTest : public sktest::ContactSheetFixture<ViewTestSheet> {
  protected:
   void SetUp() override {
     ContactSheetFixture::SetUp();
@@ -199,7 +199,7 @@ TEST_F(ContactSheetViewTest, BridgesSignalsAndAccessorReachTheView) {
 
 TEST_F(ContactSheetViewTest, ThumbSizeIsClampedAndWrittenBack) {
   CPreferences::GetPreferences()->SetInt("ContactSheetThumbSize", 1000);
-  TestSheet big;
+  ViewTestSheet big;
   EXPECT_EQ(big.ThumbSizeNow(), 512u);
   EXPECT_EQ(CPreferences::GetPreferences()->GetInt("ContactSheetThumbSize", 0), 512);
   // Labels make room below the thumbnail.

@@ -56,7 +56,7 @@ TEST(ZoomedThumbnailFrameTest, SizeAndAnchorFollowTheThumbnailsPlaceInTheDialog)
 
 namespace {
 
-constexpr char kPhoto[] = "jpeg/exif/Canon_EOS_350D.jpg";
+constexpr char kZoomedPhoto[] = "jpeg/exif/Canon_EOS_350D.jpg";
 
 GdkEventKey Key(GdkEventType type, guint keyval, guint state) {
   GdkEventKey event{};
@@ -71,12 +71,12 @@ constexpr guint kCtrlAlt = GDK_CONTROL_MASK | GDK_MOD1_MASK;
 class ZoomedThumbnailViewTest : public ::testing::Test, public sktest::GtkReady {
  protected:
   void SetUp() override {
-    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(kPhoto));
+    SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath(kZoomedPhoto));
     ASSERT_EQ(KIVInit(), 0);
     GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
     SKCacheSetDocuments(&documents);
     SKCache::GetCache();
-    const std::string path = sktest::CopyTestData(kPhoto, "a.jpg");
+    const std::string path = sktest::CopyTestData(kZoomedPhoto, "a.jpg");
     ASSERT_FALSE(path.empty());
     doc = std::make_unique<CSKDoc>();
     ASSERT_TRUE(doc->SetDocumentPath(path.substr(0, path.rfind('/') + 1)));

@@ -64,29 +64,7 @@ extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace {
 
-
-std::string Exif(const std::string& path, const char* tag) { return sktest::Run({"exiftool", "-s3", tag, path}).out; }
-
-void Type(Gtk::Window& window, const std::string& text) {
-  for (char c : text) sktest::PressKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
-}
-
-bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    sktest::PumpEvents(20);
-  }
-  return true;
-}
-
-bool MakeKeyWindow(Gtk::Window& window) {
-  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
-  if (!gdkWindow) return false;
-  sktest::RunResult r = sktest::Run(
-      {"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
-  return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
-}
+using sktest::WaitFor;
 
 // The entry `title` of a pop-up's menu, or null.
 Gtk::MenuItem* FindInMenu(Gtk::Menu& menu, const std::string& title) {
@@ -140,7 +118,7 @@ class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
   }
   // "I" in the grid, as the user presses it.
   void PressI() {
-    ASSERT_TRUE(MakeKeyWindow(*window));
+    ASSERT_TRUE(sktest::MakeKeyWindow(*window));
     sheet->SetFocus();
     sktest::PumpEvents();
     sktest::PressKey(*window, GDK_KEY_i);
@@ -185,11 +163,11 @@ TEST_F(ClassicIPTCWalkTest, TheIKeyOpensTheClassicFormWhoseOKWritesTheFields) {
     auto* code = dynamic_cast<Gtk::Entry*>(current->FieldWidget(kClassicCountryCodeID));
     ASSERT_NE(code, nullptr);
     code->grab_focus();
-    Type(info, "us");
+    sktest::TypeKeys(info, "us");
     EXPECT_EQ(code->get_text(), "US");
     EXPECT_EQ(beeps, 0);
     code->set_text("");
-    Type(info, "u1s");
+    sktest::TypeKeys(info, "u1s");
     EXPECT_EQ(code->get_text(), "US");
     EXPECT_EQ(beeps, 1);
     code->set_text("fran");
@@ -226,18 +204,18 @@ TEST_F(ClassicIPTCWalkTest, TheIKeyOpensTheClassicFormWhoseOKWritesTheFields) {
     auto* city = dynamic_cast<Gtk::Entry*>(current->FieldWidget("m_cityEdit"));
     ASSERT_NE(city, nullptr);
     city->grab_focus();
-    Type(info, "Lyon");
+    sktest::TypeKeys(info, "Lyon");
     caption->grab_focus();
     caption->get_buffer()->set_text("");
-    Type(info, "Quay");
+    sktest::TypeKeys(info, "Quay");
     sktest::ClickButton(info, "OK");
   });
   PressI();
   EXPECT_TRUE(shown);
   EXPECT_EQ(ClassicIPTCDialogWindow::Current(), nullptr);
-  EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Quay\n");
-  EXPECT_EQ(Exif(photo, "-IPTC:City"), "Lyon\n");
-  EXPECT_EQ(Exif(photo, "-IPTC:Country-PrimaryLocationCode"), "FRA\n");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:Caption-Abstract"), "Quay\n");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:City"), "Lyon\n");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:Country-PrimaryLocationCode"), "FRA\n");
   EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
 }
 
@@ -307,8 +285,8 @@ TEST_F(ClassicIPTCWalkTest, ConvertIPTCTextEncodingsFromThePhotosMenu) {
   item->activate();
   EXPECT_TRUE(shown);
   EXPECT_EQ(SKModal::Depth(), 0);
-  EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Café\n");
-  EXPECT_EQ(Exif(photo, "-IPTC:CodedCharacterSet"), "UTF8\n");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:Caption-Abstract"), "Café\n");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:CodedCharacterSet"), "UTF8\n");
   EXPECT_EQ(GetApplicationSettings().convertIPTCOutputEncoding, "UTF-8");
 }
 
@@ -332,12 +310,12 @@ TEST_F(ClassicIPTCWalkTest, TheClassicPadFromTheImageMenuTicksWhatIsTypedAndKeep
     ASSERT_TRUE(cityBox && codeBox && keywordsMerge);
     EXPECT_FALSE(cityBox->get_active());
     ASSERT_TRUE(WaitFor([&] { return padWindow.get_focus() == current->FieldWidget("m_cityEdit"); }));
-    Type(padWindow, "Lyon");
+    sktest::TypeKeys(padWindow, "Lyon");
     EXPECT_TRUE(cityBox->get_active());
     auto* code = dynamic_cast<Gtk::Entry*>(current->FieldWidget(kClassicCountryCodeID));
     ASSERT_NE(code, nullptr);
     code->grab_focus();
-    Type(padWindow, "fr");
+    sktest::TypeKeys(padWindow, "fr");
     EXPECT_TRUE(codeBox->get_active());
     keywordsMerge->set_active(true);
     sktest::ClickButton(padWindow, "OK");
@@ -394,7 +372,7 @@ TEST_F(ClassicIPTCWalkTest, ClassicFieldsOfferTheirPickListsAndSnapshotsGoFromIn
     EXPECT_FALSE(stop->get_sensitive());
     // Typing offers the field's own pick list.
     city->grab_focus();
-    Type(info, "Os");
+    sktest::TypeKeys(info, "Os");
     Glib::RefPtr<Gtk::EntryCompletion> completion = city->get_completion();
     EXPECT_TRUE(completion);
     std::vector<std::string> offered;
@@ -428,8 +406,8 @@ TEST_F(ClassicIPTCWalkTest, ClassicFieldsOfferTheirPickListsAndSnapshotsGoFromIn
   });
   PressI();
   ASSERT_TRUE(shown);
-  EXPECT_EQ(Exif(photo, "-IPTC:City"), "Oslo\n");
-  EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Harbour at dawn\n");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:City"), "Oslo\n");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:Caption-Abstract"), "Harbour at dawn\n");
 
   bool padShown = false;
   sktest::WhenModal([&](Gtk::Window& padWindow) {

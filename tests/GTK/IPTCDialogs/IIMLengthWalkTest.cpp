@@ -37,29 +37,6 @@ namespace {
 
 using sktest::WaitFor;
 
-// Records the questions; answers from the queue (Cancel when it is empty).
-class ScriptedBoxes : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int flags, int) override {
-    asked.push_back(text);
-    if ((flags & 0xF) == 0) return 1;
-    if (answers.empty()) return 2;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  int DoModal(WindowHandle& dialog) override { return RunDialogModal(dialog); }
-  bool IsModalRunLoop() override { return SKModal::Depth() > 0; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> asked;
-  std::deque<int> answers;
-};
-
-std::string Exif(const std::string& path, const char* tag) {
-  std::string out = sktest::Run({"exiftool", "-b", tag, path}).out;
-  return out;
-}
-
 class IIMLengthWalkTest : public sktest::IPTCWindowsFixture {
  protected:
   void TearDown() override {
@@ -98,13 +75,14 @@ TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) 
   ASSERT_TRUE(WaitFor([&] { return window->is_active(); }, 10));
   sheet->SetFocus();
   sktest::PumpEvents();
-  ScriptedBoxes boxes;
+  sktest::ScriptedBoxes boxes;
+  boxes.runDialogs = true;
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
 
   // 2,101 bytes: the 2,000th byte is the first half of an "é".
   std::string caption = "a";
   for (int i = 0; i < 1050; ++i) caption += "\xC3\xA9";
-  const std::string before = Exif(photo, "-IPTC:Caption-Abstract");
+  const std::string before = sktest::ExiftoolTag(photo, "-IPTC:Caption-Abstract", true);
 
   EXPECT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
     SKTextView* text = w.TextViewOf(dialog.m_captionEdit);
@@ -125,7 +103,7 @@ TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) 
               std::string::npos)
         << warning;
     EXPECT_TRUE(info.get_visible());
-    EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), before);
+    EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:Caption-Abstract", true), before);
 
     boxes.answers = {1};
     sktest::ClickButton(info, "OK");
@@ -134,8 +112,8 @@ TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) 
   ASSERT_EQ(boxes.asked.size(), 2u);
   EXPECT_EQ(boxes.asked[1], boxes.asked[0]);
   ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy(); }, 30));
-  EXPECT_EQ(Exif(photo, "-XMP-dc:Description"), caption);
-  EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), caption.substr(0, 1999));
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-XMP-dc:Description", true), caption);
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:Caption-Abstract", true), caption.substr(0, 1999));
   EXPECT_EQ(sktest::Run({"exiv2", "-q", "-g", "Iptc.Application2.Caption", "-Pv", photo}).out,
             caption.substr(0, 1999) + "\n");
 
@@ -152,8 +130,8 @@ TEST_F(IIMLengthWalkTest, APastedCaptionOverTheIIMLengthIsNamedAndCutOnlyInIIM) 
   }));
   EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();
   ASSERT_TRUE(WaitFor([&] { return !sheet->IsBusy(); }, 30));
-  EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Gull");
-  EXPECT_EQ(Exif(photo, "-XMP-dc:Description"), "Gull");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:Caption-Abstract", true), "Gull");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-XMP-dc:Description", true), "Gull");
 }
 
 }  // namespace

@@ -43,8 +43,6 @@ namespace {
 
 using sktest::WaitFor;
 
-std::string Exif(const std::string& path, const char* tag) { return sktest::Run({"exiftool", "-s3", tag, path}).out; }
-
 // Every box answered OK, its text kept.
 class RecordingBoxes : public AfxMessageBoxSeam {
  public:
@@ -177,9 +175,9 @@ TEST_F(IPTCFormDetailsWalkTest, ClassicIPTCInfoKeepsThePhotosDateWhateverTheCurr
   });
   ASSERT_EQ(sktest::Xdotool({"key", "i"}, 0).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return shown && !SKModal::Depth(); }, 60));
-  EXPECT_EQ(Exif(photo, "-IPTC:Caption-Abstract"), "Quay\n");
-  EXPECT_EQ(Exif(photo, "-IPTC:DateCreated"), "2011:04:05\n");
-  EXPECT_EQ(Exif(photo, "-IPTC:TimeCreated").substr(0, 8), "10:20:30");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:Caption-Abstract"), "Quay\n");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:DateCreated"), "2011:04:05\n");
+  EXPECT_EQ(sktest::ExiftoolTag(photo, "-IPTC:TimeCreated").substr(0, 8), "10:20:30");
   EXPECT_TRUE(m_boxes->asked.empty()) << m_boxes->asked.front();
 }
 

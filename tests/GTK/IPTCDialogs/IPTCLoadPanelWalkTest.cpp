@@ -47,11 +47,6 @@ using sktest::WaitFor;
 
 namespace {
 
-std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
-  SKTextView* view = w.TextViewOf(field);
-  return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
-}
-
 // Answers the file panel as a user does: the panel found on the screen by its title
 // and given the keyboard, then Ctrl+L, the path typed and Return; without a path,
 // Escape.
@@ -159,14 +154,14 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
     loadWith("~/pads/bern.ipt", startsWith, offered);
     EXPECT_EQ(startsWith, "IPT files (*.IPT)");
     EXPECT_EQ(offered, all);
-    EXPECT_TRUE(WaitFor([&] { return Shown(w, pad.m_cityEdit) == "Bern"; }, 10)) << Shown(w, pad.m_cityEdit);
+    EXPECT_TRUE(WaitFor([&] { return sktest::ShownText(w, pad.m_cityEdit) == "Bern"; }, 10)) << sktest::ShownText(w, pad.m_cityEdit);
     EXPECT_TRUE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
 
     startsWith.clear();
     offered.clear();
     loadWith("~/pads/lyon.xmp", startsWith, offered);
     EXPECT_EQ(startsWith, "IPT files (*.IPT)");
-    EXPECT_TRUE(WaitFor([&] { return Shown(w, pad.m_cityEdit) == "Lyon"; }, 10)) << Shown(w, pad.m_cityEdit);
+    EXPECT_TRUE(WaitFor([&] { return sktest::ShownText(w, pad.m_cityEdit) == "Lyon"; }, 10)) << sktest::ShownText(w, pad.m_cityEdit);
     EXPECT_FALSE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
 
     startsWith.clear();
@@ -174,7 +169,7 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
     loadWith("", startsWith, offered);
     EXPECT_EQ(startsWith, "XMP files (*.XMP)");
     EXPECT_EQ(offered, all);
-    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
+    EXPECT_EQ(sktest::ShownText(w, pad.m_cityEdit), "Lyon");
     sktest::ClickButton(padWindow, "OK");
   });
   EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front();

@@ -72,48 +72,9 @@ namespace {
 
 using sktest::WaitFor;
 
-// Records the questions; answers from the queue (Cancel when it is empty).
-class ScriptedBoxes : public AfxMessageBoxSeam {
- public:
-  int AfxMessageBox(const std::string& text, int flags, int) override {
-    asked.push_back(text);
-    if ((flags & 0xF) == 0) return 1;
-    if (answers.empty()) return 2;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  // Dialogs run for real with `runDialogs`, else they answer Cancel at once.
-  int DoModal(WindowHandle& dialog) override { return runDialogs ? RunDialogModal(dialog) : 2; }
-  bool IsModalRunLoop() override { return runDialogs && SKModal::Depth() > 0; }
-  bool IsEventTrackingRunLoop() override { return false; }
-  std::vector<std::string> asked;
-  std::deque<int> answers;
-  bool runDialogs = false;
-};
-
 std::string ExifCaption(const std::string& path, const char* tag = "-IPTC:Caption-Abstract") {
   sktest::RunResult r = sktest::Run({"exiftool", "-s3", tag, path});
   return r.out;
-}
-
-// Types the text into the window's focused widget key by key.
-void Type(Gtk::Window& window, const std::string& text) {
-  for (char c : text) sktest::PressKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
-}
-
-// The grid takes keys only in the key window: give it the X focus (xdotool).
-bool MakeKeyWindow(Gtk::Window& window) {
-  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
-  if (!gdkWindow) return false;
-  sktest::RunResult r =
-      sktest::Run({"timeout", "20", "xdotool", "windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gdkWindow))});
-  return r.exitCode == 0 && WaitFor([&] { return window.is_active(); });
-}
-
-std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
-  SKTextView* view = w.TextViewOf(field);
-  return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
 }
 
 void ChooseSnapshot(IPTCDialogWindow& window, const std::string& title) {
@@ -217,7 +178,7 @@ class IPTCWindowsWalkTest : public sktest::IPTCWindowsFixture {
   bool FocusOnFirstPhoto() {
     sheet->Grid().SelectNone();
     sheet->Grid().SelectRangeFromThrough(0, 0);
-    if (!MakeKeyWindow(*window)) return false;
+    if (!sktest::MakeKeyWindow(*window)) return false;
     sheet->SetFocus();
     sktest::PumpEvents();
     return true;
@@ -229,7 +190,7 @@ class IPTCWindowsWalkTest : public sktest::IPTCWindowsFixture {
 TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
-  ScriptedBoxes boxes;
+  sktest::ScriptedBoxes boxes;
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   sktest::NamedSnapshots names;
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
@@ -251,7 +212,7 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
     EXPECT_TRUE(next->get_sensitive());
 
     sktest::PressKey(info, GDK_KEY_End);
-    Type(info, ", calm");
+    sktest::TypeKeys(info, ", calm");
     EXPECT_EQ(dialog.m_captionEdit.text, "Harbour at dawn, calm");
     // The date row: "Current Date" locks the pickers, "Date Created" gives them back.
     Gtk::ComboBoxText* dateMode = current->ComboOf(dialog.m_dateCombo);
@@ -270,7 +231,7 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
 
     // Ctrl+B saves without asking and goes back; a key without Ctrl is typed.
     caption->SelectText();
-    Type(info, "Gull n");
+    sktest::TypeKeys(info, "Gull n");
     EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
     sktest::PressKey(info, GDK_KEY_b, GDK_CONTROL_MASK);
     EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg");
@@ -278,7 +239,7 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
     EXPECT_EQ(ExifCaption(second), "Gull n\n");
     // Ctrl+Shift+N with changes asks first; not saving leaves the file alone.
     caption->SelectText();
-    Type(info, "Lost");
+    sktest::TypeKeys(info, "Lost");
     sktest::PressKey(info, GDK_KEY_N, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
     EXPECT_EQ(info.get_title(), "IPTC Info for Pentax_istD.jpg");
     ASSERT_EQ(boxes.asked.size(), 1u);
@@ -296,13 +257,13 @@ TEST_F(IPTCWindowsWalkTest, TheIKeyOpensIPTCInfoWhoseNextKeySavesAndMovesOn) {
     ASSERT_TRUE(std::filesystem::exists(snapshot));
     EXPECT_NE(XPath("string(/IPTCSettings/ApplyFlags)", snapshot).find('1'), std::string::npos);
     caption->SelectText();
-    Type(info, "Skua");
+    sktest::TypeKeys(info, "Skua");
     ChooseSnapshot(*current, "info");
     EXPECT_EQ(caption->get_buffer()->get_text(), "Gull n");
 
     // The close box with changes asks; Cancel keeps the window, No closes it unsaved.
     caption->SelectText();
-    Type(info, "Tern");
+    sktest::TypeKeys(info, "Tern");
     info.close();
     sktest::PumpEvents();
     EXPECT_EQ(boxes.asked.size(), 2u);
@@ -344,12 +305,12 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
     SKTextView* headline = current->TextViewOf(pad.m_headlineEdit);
     ASSERT_NE(headline, nullptr);
     headline->grab_focus();
-    Type(padWindow, "Xa");
+    sktest::TypeKeys(padWindow, "Xa");
     EXPECT_TRUE(headlineBox->get_active());
     sktest::PressKey(padWindow, GDK_KEY_BackSpace);
     sktest::PressKey(padWindow, GDK_KEY_BackSpace);
     EXPECT_TRUE(headlineBox->get_active());
-    Type(padWindow, "Regatta");
+    sktest::TypeKeys(padWindow, "Regatta");
     // A choice in a pop-up ticks its row too.
     Gtk::ComboBoxText* urgency = current->ComboOf(pad.m_urgencyCombobox);
     ASSERT_NE(urgency, nullptr);
@@ -369,7 +330,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadFromTheMenuTicksWhatIsTypedAndItsApplyWritesTh
     ASSERT_NE(colourBox, nullptr);
     colourBox->set_active(false);
     eval->grab_focus();
-    Type(padWindow, "3");
+    sktest::TypeKeys(padWindow, "3");
     EXPECT_TRUE(colourBox->get_active());
     colourBox->set_active(false);
     // Only City's box has a red title.
@@ -409,7 +370,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
   AddIPTCClearApplyCheckbox("City", true);
   sktest::QueuedChoosers choosers;
   sktest::NamedSnapshots names;
-  ScriptedBoxes boxes;
+  sktest::ScriptedBoxes boxes;
   boxes.runDialogs = true;
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   const std::string snapshot = AppUtils::GetPreferencesFolderPath() + "IPTCDialogSettings/walk.snap";
@@ -431,7 +392,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     ASSERT_NE(paris, nullptr);
     paris->activate();
     sktest::PumpEvents(20);
-    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Paris");
+    EXPECT_EQ(sktest::ShownText(w, pad.m_cityEdit), "Paris");
     EXPECT_TRUE(w.CheckOf(*pad.ApplyBox("City"))->get_active());
 
     // Load... reads exiftool's file as stationery: its fields filled and ticked,
@@ -440,9 +401,9 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     choosers.answers = {in};
     sktest::ClickButton(padWindow, "Load...");
     EXPECT_EQ(choosers.titles.back(), "Choose a file:");
-    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
-    EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
-    EXPECT_EQ(Shown(w, pad.m_captionEdit), "Hi");
+    EXPECT_EQ(sktest::ShownText(w, pad.m_cityEdit), "Lyon");
+    EXPECT_EQ(sktest::ShownText(w, pad.m_keywordsEdit), "a, b");
+    EXPECT_EQ(sktest::ShownText(w, pad.m_captionEdit), "Hi");
     Gtk::CheckButton* cityBox = w.CheckOf(*pad.ApplyBox("City"));
     ASSERT_NE(cityBox, nullptr);
     EXPECT_TRUE(cityBox->get_active());
@@ -472,10 +433,10 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     SKTextView* locationCity = w.TextViewOf(pad.m_locationCityEdit);
     ASSERT_NE(locationCity, nullptr);
     locationCity->grab_focus();
-    Type(padWindow, "Nice");
+    sktest::TypeKeys(padWindow, "Nice");
     sktest::ClickButton(padWindow, "Copy to Location Shown");
     locationCity->SelectText();
-    Type(padWindow, "Arles");
+    sktest::TypeKeys(padWindow, "Arles");
     sktest::ClickButton(padWindow, "Copy to Location Shown");
     auto* shownTable = dynamic_cast<MultiColumnTextTable*>(w.TableViewOf(pad.m_locationShownTable));
     ASSERT_NE(shownTable, nullptr);
@@ -500,9 +461,9 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
 
     // Clear empties the Clear set only and unticks what its apply set names.
     sktest::ClickButton(padWindow, "Clear");
-    EXPECT_EQ(Shown(w, pad.m_cityEdit), "");
+    EXPECT_EQ(sktest::ShownText(w, pad.m_cityEdit), "");
     EXPECT_FALSE(cityBox->get_active());
-    EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
+    EXPECT_EQ(sktest::ShownText(w, pad.m_keywordsEdit), "a, b");
 
     // A right-click on Clear opens the chooser and clears nothing.
     Gtk::Button* clear = sktest::FindButton(&padWindow, "Clear");
@@ -514,7 +475,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
           sktest::ClickButton(c, "Cancel");
         },
         30000, 2);
-    ASSERT_TRUE(MakeKeyWindow(padWindow));
+    ASSERT_TRUE(sktest::MakeKeyWindow(padWindow));
     int x = 0, y = 0, originX = 0, originY = 0;
     clear->translate_coordinates(padWindow, clear->get_allocated_width() / 2, clear->get_allocated_height() / 2, x, y);
     padWindow.get_window()->get_origin(originX, originY);
@@ -522,11 +483,11 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
     sktest::Xdotool({"click", "3"}, 0);
     EXPECT_TRUE(WaitFor([&] { return chooser; }, 30));
     EXPECT_TRUE(chooser);
-    EXPECT_EQ(Shown(w, pad.m_keywordsEdit), "a, b");
+    EXPECT_EQ(sktest::ShownText(w, pad.m_keywordsEdit), "a, b");
 
     // The saved snapshot brings the City and its box back.
     ChooseSnapshot(w, "walk");
-    EXPECT_EQ(Shown(w, pad.m_cityEdit), "Lyon");
+    EXPECT_EQ(sktest::ShownText(w, pad.m_cityEdit), "Lyon");
     EXPECT_TRUE(cityBox->get_active());
     EXPECT_EQ(shownTable->numItems(), 2u);
     EXPECT_NE(padWindow.get_title().raw().find("walk"), std::string::npos) << padWindow.get_title();
@@ -572,7 +533,7 @@ TEST_F(IPTCWindowsWalkTest, ThePadsFileSnapshotAndClearButtonsWorkInItsWindow) {
 
 TEST_F(IPTCWindowsWalkTest, SelectByDateRangeFromTheEditMenuPicksThePhotoTakenInTheRange) {
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
-  ScriptedBoxes boxes;
+  sktest::ScriptedBoxes boxes;
   boxes.runDialogs = true;
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   sheet->Grid().SelectNone();
@@ -630,7 +591,7 @@ TEST_F(IPTCWindowsWalkTest, ASnapshotOfIPTCInfoLoadsIntoThePadWhoseJobAndVariabl
     SKTextView* headline = current->TextViewOf(dialog.m_headlineEdit);
     ASSERT_NE(headline, nullptr);
     headline->grab_focus();
-    Type(info, "Gulls");
+    sktest::TypeKeys(info, "Gulls");
     ChooseSnapshot(*current, "Save...");
     EXPECT_EQ(info.get_title(), "IPTC Info for Nikon_D90.jpg : harbour");
     // The next tick keeps the snapshot's name in the title.
@@ -710,7 +671,7 @@ TEST_F(IPTCWindowsWalkTest, CopyAndPasteCarryTheFieldsOnAndThePadAppliesToTheSel
     current->CheckOf(*pad.ApplyBox("Description/Caption"))->set_active(false);
     headline->grab_focus();
     headline->SelectText();
-    Type(padWindow, "Ferry");
+    sktest::TypeKeys(padWindow, "Ferry");
     EXPECT_TRUE(current->CheckOf(*pad.ApplyBox("Headline"))->get_active());
     Gtk::Button* apply = sktest::FindButton(&padWindow, pad.m_applyToSelectedButton.title);
     ASSERT_NE(apply, nullptr) << pad.m_applyToSelectedButton.title;
@@ -747,7 +708,7 @@ TEST_F(IPTCWindowsWalkTest, ADateWithoutATimeShowsNoTimeAndAnEditWritesNone) {
     EXPECT_TRUE(time->IsBlank());
     for (Gtk::SpinButton* field : time->Fields()) EXPECT_EQ(field->get_text(), "");
     ASSERT_TRUE(WaitFor([&] { return info.get_focus() == w.TextViewOf(dialog.m_captionEdit); }));
-    Type(info, "Dated");
+    sktest::TypeKeys(info, "Dated");
     EXPECT_EQ(dialog.m_captionEdit.text, "Dated");
     EXPECT_TRUE(time->IsBlank());
     sktest::ClickButton(info, "OK");
@@ -777,7 +738,7 @@ TEST_F(IPTCWindowsWalkTest, APhotoWhoseXMPDoesNotParseIsLeftUnchangedAndTheBoxSa
   })) << sktest::LastMissingTestData();
   const std::string bytes = sktest::ReadFile(first), secondBytes = sktest::ReadFile(second);
   const std::string why = "\"Nikon_D90.jpg\" was left unchanged: its XMP packet does not parse";
-  ScriptedBoxes boxes;
+  sktest::ScriptedBoxes boxes;
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
@@ -788,7 +749,7 @@ TEST_F(IPTCWindowsWalkTest, APhotoWhoseXMPDoesNotParseIsLeftUnchangedAndTheBoxSa
     ASSERT_NE(caption, nullptr);
     ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
     caption->SelectText();
-    Type(info, "Gull");
+    sktest::TypeKeys(info, "Gull");
     sktest::ClickButton(info, "OK");
     sktest::PumpEvents();
     ASSERT_EQ(boxes.asked.size(), 1u);
@@ -810,7 +771,7 @@ TEST_F(IPTCWindowsWalkTest, APhotoWhoseXMPDoesNotParseIsLeftUnchangedAndTheBoxSa
     ASSERT_NE(headline, nullptr);
     headline->grab_focus();
     headline->SelectText();
-    Type(padWindow, "Ferry");
+    sktest::TypeKeys(padWindow, "Ferry");
     Gtk::Button* apply = sktest::FindButton(&padWindow, pad.m_applyToSelectedButton.title);
     ASSERT_NE(apply, nullptr) << pad.m_applyToSelectedButton.title;
     apply->clicked();
@@ -864,7 +825,7 @@ TEST_F(IPTCWindowsWalkTest, TheEncodingPopUpReadsThePhotoAgainAndAsksFirstWhenTh
 
     caption->grab_focus();
     caption->SelectText();
-    Type(info, "Quay");
+    sktest::TypeKeys(info, "Quay");
     encoding->set_active(macRoman);
     sktest::PumpEvents(20);
     EXPECT_EQ(std::count(boxes.asked.begin(), boxes.asked.end(), std::string(kIPTCReloadQuestion)), 1);
@@ -892,7 +853,7 @@ TEST_F(IPTCWindowsWalkTest, InfoFieldsReplaceCodesCompleteWordsPastePlainAndUndo
   AutocompleteSettings& autocomplete = sktest::CompleteFromWords("Harbourside\nHarbinger\nOslo\n");
   InstallEditServices();
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
-  ScriptedBoxes boxes;
+  sktest::ScriptedBoxes boxes;
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   ASSERT_TRUE(FocusOnFirstPhoto());
 
@@ -900,7 +861,7 @@ TEST_F(IPTCWindowsWalkTest, InfoFieldsReplaceCodesCompleteWordsPastePlainAndUndo
     IPTCDialogWindow* current = &w;
     SKTextView* caption = current->TextViewOf(dialog.m_captionEdit);
     ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
-    ASSERT_TRUE(MakeKeyWindow(info));
+    ASSERT_TRUE(sktest::MakeKeyWindow(info));
     Glib::RefPtr<Gtk::TextBuffer> buffer = caption->get_buffer();
     auto caret = [&] { return buffer->get_iter_at_mark(buffer->get_insert()).get_offset(); };
 
@@ -982,7 +943,7 @@ TEST_F(IPTCWindowsWalkTest, AltTurnsOKIntoEvalWhichExpandsTheFieldsAndCancelKeep
   ASSERT_TRUE(OpenFolder()) << sktest::LastMissingTestData();
   CSequence::SetGlobalSequenceString("041");
   const std::string bytes = sktest::ReadFile(first);
-  ScriptedBoxes boxes;
+  sktest::ScriptedBoxes boxes;
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());
@@ -997,9 +958,9 @@ TEST_F(IPTCWindowsWalkTest, AltTurnsOKIntoEvalWhichExpandsTheFieldsAndCancelKeep
   EXPECT_TRUE(RunInfo([&](Gtk::Window& info, IPTCDialogWindow& w, CIPTCInfo& dialog) {
     SKTextView* caption = w.TextViewOf(dialog.m_captionEdit);
     ASSERT_TRUE(WaitFor([&] { return info.get_focus() == caption; }));
-    ASSERT_TRUE(MakeKeyWindow(info));
+    ASSERT_TRUE(sktest::MakeKeyWindow(info));
     caption->SelectText();
-    Type(info, "Shot {seqn}");
+    sktest::TypeKeys(info, "Shot {seqn}");
     EXPECT_EQ(dialog.m_captionEdit.text, "Shot {seqn}");
     Gtk::Button* ok = sktest::FindButton(&info, "OK");
     ASSERT_NE(ok, nullptr);
@@ -1038,7 +999,7 @@ TEST_F(IPTCWindowsWalkTest, PlayAndStopSoundTheCompanionWav) {
   ASSERT_TRUE(OpenFolder(true)) << sktest::LastMissingTestData();
   const std::string wav = folder + "/Nikon_D90.wav";
   const std::string sound = sktest::ReadFile(wav);
-  ScriptedBoxes boxes;
+  sktest::ScriptedBoxes boxes;
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   SK_SKIP_WITHOUT_PROGRAM("xdotool");
   ASSERT_TRUE(FocusOnFirstPhoto());

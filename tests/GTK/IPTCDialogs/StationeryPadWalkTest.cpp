@@ -70,11 +70,6 @@ std::string BoxQuestion(Gtk::Window& box) {
   return words;
 }
 
-std::string Shown(IPTCDialogWindow& w, const CIPTCEditField& field) {
-  SKTextView* view = w.TextViewOf(field);
-  return view ? std::string(view->get_buffer()->get_text()) : "<no view>";
-}
-
 // Scrolls the pad's fields with the mouse wheel until the widget lies inside the
 // visible part of its scroller, as a user brings a field into view.
 bool WheelIntoView(Gtk::Widget& widget) {
@@ -241,7 +236,7 @@ TEST_F(StationeryPadWalkTest, EscapeClosesAnUntouchedPadWithoutAQuestion) {
     ASSERT_TRUE(WithPad([&](Gtk::Window& padWindow, IPTCDialogWindow& w, CIPTCStationeryPad& pad) {
       EXPECT_EQ(padWindow.get_title(), "IPTC Stationery Pad");
       if (c.withHeadline) {
-        EXPECT_EQ(Shown(w, pad.m_headlineEdit), "Harbour at dawn");
+        EXPECT_EQ(sktest::ShownText(w, pad.m_headlineEdit), "Harbour at dawn");
       }
       EXPECT_TRUE(EscapeCloses(padWindow));
     }));
@@ -276,7 +271,7 @@ TEST_F(StationeryPadWalkTest, EscapeOnATypedPadAsksAndEachAnswerDoesWhatItSays) 
       EXPECT_EQ(EscapeCloses(padWindow), c.closes);
       if (!c.closes) {
         // Still open with what was typed; closing it again asks again, and No closes.
-        EXPECT_EQ(Shown(w, pad.m_headlineEdit), "Weir");
+        EXPECT_EQ(sktest::ShownText(w, pad.m_headlineEdit), "Weir");
         AnswerQuestionsWith("No");
         // Back in the pad, as the user clicks into it (no window manager hands the
         // focus back when the question goes).

@@ -35,14 +35,11 @@
 #include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "tests/support/IPTCLoadSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int LoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
-  return KIVLoadIPTCForImage(prefs, info, record, false);
-}
 
 // The program's copies, as a card gives them: the card can be pulled out (moved
 // away) just before the copy of one number, and the copy of another can wait until
@@ -97,7 +94,7 @@ class IngestSummaryWalkTest : public sktest::ShellBrowserFixture {
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
     sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    SetLoadIPTCForImageFunction(&LoadIPTC);
+    SetLoadIPTCForImageFunction(&sktest::LoadIPTCOfFile);
     CSequence::InitGlobalSequence();
     GetApplicationSettings() = ApplicationSettings();
     GetShellServices().InitializeIngest();

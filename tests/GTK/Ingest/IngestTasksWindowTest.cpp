@@ -29,14 +29,11 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "Foundation/ScopedProgramService.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/IPTCLoadSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int LoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
-  return KIVLoadIPTCForImage(prefs, info, record, false);
-}
 
 class NeverEnding : public IngestCopyThreadInterface {
  public:
@@ -64,7 +61,7 @@ class IngestTasksWindowTest : public ::testing::Test, public sktest::GtkReady {
     SKLibUtils::SetDiskCachePath(sktest::MakeTempDir("cache") + "/");
     sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    SetLoadIPTCForImageFunction(&LoadIPTC);
+    SetLoadIPTCForImageFunction(&sktest::LoadIPTCOfFile);
     SKCache::GetCache();
     GetApplicationSettings() = ApplicationSettings();
     GetApplicationSettings().autoHideIngestTasksDialog = 0;

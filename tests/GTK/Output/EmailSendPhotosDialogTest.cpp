@@ -36,13 +36,9 @@
 namespace {
 
 // Pumps the main loop until the condition holds; false after 30 s.
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    sktest::PumpEvents(10);
-  }
-  return true;
+bool WaitHalfAMinute(const std::function<bool()>& condition,
+                     std::source_location where = std::source_location::current()) {
+  return sktest::WaitFor(condition, 30, where);
 }
 
 // The completion pop-up when it shows (GTK keeps it private): a mapped pop-up
@@ -153,7 +149,7 @@ TEST_F(SendPhotosDialogTest, CompletesGroupsMarksPresentAddressesAndHandsOffOnOK
     // the list popping up under the pointer would take it, and the field's loss of
     // focus would close the list again.
     window.get_window()->focus(GDK_CURRENT_TIME);
-    WaitFor([&] { return window.is_active(); });
+    WaitHalfAMinute([&] { return window.is_active(); });
     to.grab_focus();
     sktest::PumpEvents();
     for (char c : std::string("<Fam")) SendKey(window, gdk_unicode_to_keyval(static_cast<guint32>(c)));
@@ -164,7 +160,7 @@ TEST_F(SendPhotosDialogTest, CompletesGroupsMarksPresentAddressesAndHandsOffOnOK
     }
     EXPECT_EQ(dialog->OfferedCompletions(SendPhotosDialog::kToMenu), std::vector<std::string>{"<Family>"});
     if (to.has_focus()) {
-      ASSERT_TRUE(WaitFor([] { return CompletionList() != nullptr; })) << "no completion list for " << to.get_text();
+      ASSERT_TRUE(WaitHalfAMinute([] { return CompletionList() != nullptr; })) << "no completion list for " << to.get_text();
       Gtk::TreeView* list = CompletionList();
       ASSERT_EQ(list->get_model()->children().size(), 1u);
       Glib::ustring offered;
@@ -309,9 +305,9 @@ TEST_F(SendPhotosDialogTest, TheMessageBodySitsInTheThemedFrameWhichFollowsTheDi
 }
 
 // Records the alerts; the modal loops stay the framework's.
-class RecordingBoxes : public AfxMessageBoxSeam {
+class FrameworkRecordingBoxes : public AfxMessageBoxSeam {
  public:
-  explicit RecordingBoxes(AfxMessageBoxSeam& framework) : m_framework(framework) {}
+  explicit FrameworkRecordingBoxes(AfxMessageBoxSeam& framework) : m_framework(framework) {}
   int AfxMessageBox(const std::string& text, int, int) override {
     shown.push_back(text);
     return 1;
@@ -329,7 +325,7 @@ TEST_F(SendPhotosDialogTest, TheOnePhotoFormsRefuseAnItemThatIsNotALocalFile) {
   ASSERT_TRUE(CopyPhotos({"Canon_EOS_350D.jpg"}, {"a.jpg"}));
   Bind(1);
   AfxMessageBoxSeam& framework = GetAfxMessageBoxSeam();
-  RecordingBoxes boxes(framework);
+  FrameworkRecordingBoxes boxes(framework);
   sktest::SetProgramService(&ProgramServices::messageBox, &boxes);
   bool opened = false;
   // A window that opened anyway is ended at once, so the test cannot hang on it.

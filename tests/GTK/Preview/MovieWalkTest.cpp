@@ -57,9 +57,8 @@ namespace {
 using Strings = std::vector<std::string>;
 constexpr uint64_t kSecond = 1000000000;
 
-sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arguments, 100); }
-// Input whose next step waits on what it does: no fixed pause after it.
-sktest::RunResult Send(const Strings& arguments) { return sktest::Xdotool(arguments, 0); }
+using sktest::XdotoolQuick;
+using sktest::Send;
 using sktest::FindProgram;
 using sktest::WaitFor;
 using sktest::XidOf;
@@ -142,7 +141,7 @@ class MovieWalkTest : public PreviewGuiFixture {
   int PointerTo(double vx, double vy) {
     int x = 0, y = 0;
     View().translate_coordinates(*View().get_toplevel(), int(vx), int(vy), x, y);
-    return Xdotool({"mousemove", "--window", XidOf(View()), std::to_string(x), std::to_string(y)}).exitCode;
+    return XdotoolQuick({"mousemove", "--window", XidOf(View()), std::to_string(x), std::to_string(y)}).exitCode;
   }
   std::string PosterLine() {
     const sktest::RunResult r = RunPumping({sktest::SktoolPath(), "item-state", m_clip});
@@ -174,7 +173,7 @@ TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   // ":" keeps the frame shown as the poster frame, in the file's metadata.
   sktest::PumpEvents(200);
   const KIVMovieTime shown = movie.CurrentTime();
-  ASSERT_EQ(Xdotool({"key", "colon"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"key", "colon"}).exitCode, 0);
   sktest::PumpEvents(300);
   EXPECT_EQ(shown.scale, 600);
   EXPECT_GT(shown.value, 0);
@@ -183,9 +182,9 @@ TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   // Ctrl+Alt+Left at 0.2 s goes to 0, never below; Ctrl+Right is one frame on.
   movie.Player().Seek(kSecond / 5);
   ASSERT_TRUE(At(kSecond / 5));
-  ASSERT_EQ(Xdotool({"key", "ctrl+alt+Left"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"key", "ctrl+alt+Left"}).exitCode, 0);
   EXPECT_TRUE(At(0)) << movie.Player().Position();
-  ASSERT_EQ(Xdotool({"key", "ctrl+Right"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"key", "ctrl+Right"}).exitCode, 0);
   EXPECT_TRUE(At(kSecond / 30)) << movie.Player().Position();
   EXPECT_EQ(movie.GetMovieTimeString(), "00:00:00.04");
   // ";" goes back to the poster frame.
@@ -218,7 +217,7 @@ TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   auto move = [&](double vx, double vy) { return PointerTo(vx, vy); };
   const MovieRect strip = movie.Geometry().ControllerBounds();
   ASSERT_EQ(move(strip.x + strip.w / 2, strip.y + 8), 0);
-  ASSERT_EQ(Xdotool({"click", "1"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"click", "1"}).exitCode, 0);
   EXPECT_FALSE(View().ItemHasCrop());
   ASSERT_EQ(move(picture.x + 20, picture.y + 20), 0);
   ASSERT_EQ(Send({"mousedown", "1"}).exitCode, 0);
@@ -231,11 +230,11 @@ TEST_F(MovieWalkTest, PlayStepPosterFrameAndClose) {
   KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
   ASSERT_TRUE(m_doc->ItemNormalizedCrop(m_cell, true, &KIVPrefs::GetGlobalKIVPrefs(), &crop));
   EXPECT_NEAR(crop.left, 20.0 / picture.w, 0.02);
-  ASSERT_EQ(Xdotool({"key", "c"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"key", "c"}).exitCode, 0);
 
   // A double-click on the picture keeps the preview; on the margin it closes.
   ASSERT_EQ(move(picture.x + 150, picture.y + 100), 0);
-  ASSERT_EQ(Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
   sktest::PumpEvents(300);
   EXPECT_TRUE(PreviewWindowController::SharedPreviewWindowController().GetWindow()->is_visible());
   ASSERT_EQ(move(20, 60), 0);
@@ -270,7 +269,7 @@ TEST_F(MovieWalkTest, ContextMenuNamesVideosAndSavesTheFrameShown) {
     const MovieRect picture = movie.Geometry().MovieBounds();
     if (PointerTo(picture.x + picture.w / 2, picture.y + picture.h / 2) != 0) return nullptr;
     Gtk::Menu* before = View().ShownContextMenu();
-    if (Xdotool({"click", "3"}).exitCode != 0) return nullptr;
+    if (XdotoolQuick({"click", "3"}).exitCode != 0) return nullptr;
     Gtk::Menu* menu = nullptr;
     WaitFor([&] { return (menu = View().ShownContextMenu()) && menu != before && menu->get_mapped(); }, 20);
     return menu && menu->get_mapped() ? menu : nullptr;
@@ -372,7 +371,7 @@ TEST_F(MovieWalkTest, MoviesRecordedTurnedShowUprightInTheCellAndThePlayer) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     if (i > 0) {
-      ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+      ASSERT_EQ(XdotoolQuick({"key", "Right"}).exitCode, 0);
       std::string title;
       ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(std::string("Preview for ") + c.name) == 0; },
                           30))

@@ -50,9 +50,8 @@ using sktest::XidOf;
 
 using Strings = std::vector<std::string>;
 
-sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arguments, 100); }
-// Input whose next step waits on what it does: no fixed pause after it.
-sktest::RunResult Send(const Strings& arguments) { return sktest::Xdotool(arguments, 0); }
+using sktest::XdotoolQuick;
+using sktest::Send;
 
 // A box in widget coordinates; empty when nothing was found.
 struct Box {
@@ -120,7 +119,7 @@ TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   const std::string xid = XidOf(view);
   int x = 0, y = 0;
   view.translate_coordinates(*view.get_toplevel(), view.get_allocated_width() / 4, view.get_allocated_height() / 2, x, y);
-  ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x), std::to_string(y)}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"mousemove", "--window", xid, std::to_string(x), std::to_string(y)}).exitCode, 0);
   ASSERT_EQ(Send({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") != std::string::npos; }, 30)) << title;
   EXPECT_LT(view.DisplayOffset()[0], 0);
@@ -145,14 +144,14 @@ TEST_F(PreviewInputGuiTest, CropDragStoresACropAndGivesTheCountsBack) {
   view.translate_coordinates(*view.get_toplevel(), vw * 3 / 10, vh * 3 / 10, x0, y0);
   view.translate_coordinates(*view.get_toplevel(), vw * 6 / 10, vh * 6 / 10, x1, y1);
   const std::string xid = XidOf(view);
-  ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x0), std::to_string(y0)}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"mousemove", "--window", xid, std::to_string(x0), std::to_string(y0)}).exitCode, 0);
   ASSERT_EQ(Send({"mousedown", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return view.CropTool().InCropLoop(); }, 30));
   // During the drag the program is busy and the toolbar is off.
   EXPECT_TRUE(preview.InToolMode());
-  ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2)}).exitCode,
+  ASSERT_EQ(XdotoolQuick({"mousemove", "--window", xid, std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2)}).exitCode,
             0);
-  ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x1), std::to_string(y1)}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"mousemove", "--window", xid, std::to_string(x1), std::to_string(y1)}).exitCode, 0);
   ASSERT_EQ(Send({"mouseup", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return !view.CropTool().InCropLoop(); }, 30));
   EXPECT_TRUE(WaitFor([&] { return view.ItemHasCrop(); }, 30));
@@ -165,8 +164,8 @@ TEST_F(PreviewInputGuiTest, CropDragStoresACropAndGivesTheCountsBack) {
   // A plain click in the tool leaves the stored crop as it is.
   KIVNormalizedCrop before = KIVNormalizedCrop::Identity();
   ASSERT_TRUE(m_doc->ItemNormalizedCrop(m_cell, true, prefs, &before));
-  ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string(x1 + 40), std::to_string(y1 + 40)}).exitCode, 0);
-  ASSERT_EQ(Xdotool({"click", "1"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"mousemove", "--window", xid, std::to_string(x1 + 40), std::to_string(y1 + 40)}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"click", "1"}).exitCode, 0);
   sktest::PumpEvents(200);
   EXPECT_FALSE(view.CropTool().InCropLoop());
   EXPECT_FALSE(AppUtils::IsBusy());
@@ -192,7 +191,7 @@ TEST_F(PreviewInputGuiTest, SelectDeselectRenderQualityKeysAndTheToolbarMenu) {
   ASSERT_EQ(Send({"key", "q"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return m_doc->ItemRenderHighQualityValue(m_cell) == high; }, 30));
   // "a" on a photo without sound plays nothing and remembers nothing.
-  ASSERT_EQ(Xdotool({"key", "a"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"key", "a"}).exitCode, 0);
   EXPECT_EQ(preview.Container().OneUpViewA().LastSoundPlayedCell(), kPreviewNoCell);
   // The toolbar's menu takes an item out, stores the list, and puts it back.
   ASSERT_NE(preview.ToolbarItem("ThumbsUpButton"), nullptr);
@@ -259,7 +258,7 @@ TEST_F(PreviewInputGuiTest, TheWheelStepsADragPansTheZoomedPhotoAndADoubleClickC
   };
   std::string title;
   // A wheel turn down shows the next photo, up the one before.
-  ASSERT_EQ(Xdotool(at(cx, cy)).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick(at(cx, cy)).exitCode, 0);
   ASSERT_EQ(Send({"click", "5"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" (2 of 2)") != std::string::npos; }, 30))
       << title;
@@ -271,8 +270,8 @@ TEST_F(PreviewInputGuiTest, TheWheelStepsADragPansTheZoomedPhotoAndADoubleClickC
   ASSERT_EQ(Send({"key", "z"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") != std::string::npos; }, 30)) << title;
   const int32_t h0 = view.DisplayOffset()[0], v0 = view.DisplayOffset()[1];
-  ASSERT_EQ(Xdotool({"mousedown", "1"}).exitCode, 0);
-  for (int step = 1; step <= 4; ++step) ASSERT_EQ(Xdotool(at(cx - 20 * step, cy - 15 * step)).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"mousedown", "1"}).exitCode, 0);
+  for (int step = 1; step <= 4; ++step) ASSERT_EQ(XdotoolQuick(at(cx - 20 * step, cy - 15 * step)).exitCode, 0);
   ASSERT_EQ(Send({"mouseup", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return view.DisplayOffset()[0] == h0 + 80 && view.DisplayOffset()[1] == v0 + 60; }, 10))
       << h0 << "," << v0 << " to " << view.DisplayOffset()[0] << "," << view.DisplayOffset()[1];
@@ -280,7 +279,7 @@ TEST_F(PreviewInputGuiTest, TheWheelStepsADragPansTheZoomedPhotoAndADoubleClickC
   // Out of zoom, a double-click on the photo closes the preview.
   ASSERT_EQ(Send({"key", "z"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find(" ZOOM") == std::string::npos; }, 30)) << title;
-  ASSERT_EQ(Xdotool(at(cx, cy)).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick(at(cx, cy)).exitCode, 0);
   ASSERT_EQ(Send({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
   EXPECT_TRUE(WaitFor([&] { return !preview.GetWindow()->get_visible(); }, 30));
   EXPECT_EQ(PreviewTitle(100), "");
@@ -359,7 +358,7 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
   ASSERT_TRUE(WaitFor([&] { return view().CurrentTool() == 1; }, 30));
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
-    if (i > 0) ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+    if (i > 0) ASSERT_EQ(XdotoolQuick({"key", "Right"}).exitCode, 0);
     const uint32_t cell = showing(i);
     COneUpPreview& v = view();
     ASSERT_EQ(v.CurrentTool(), 1);
@@ -370,7 +369,7 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
     const std::string xid = XidOf(v);
     ASSERT_EQ(Send({"mousemove", "--window", xid, std::to_string(x0), std::to_string(y0), "mousedown", "1"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return v.CropTool().InCropLoop(); }, 30));
-    ASSERT_EQ(Xdotool({"mousemove", "--window", xid, std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2)}).exitCode,
+    ASSERT_EQ(XdotoolQuick({"mousemove", "--window", xid, std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2)}).exitCode,
               0);
     ASSERT_EQ(Send({"mousemove", "--window", xid, std::to_string(x1), std::to_string(y1), "mouseup", "1"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return !v.CropTool().InCropLoop() && v.ItemHasCrop(); }, 30));
@@ -413,18 +412,18 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
   // Closed and opened again, the preview shows the same boxes; Save As writes squares.
   ASSERT_EQ(Send({"key", "Escape"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return !preview.GetWindow()->is_visible(); }, 30));
-  ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*m_window)}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"windowfocus", "--sync", XidOf(*m_window)}).exitCode, 0);
   m_sheet->SetFocus();
   sktest::PumpEvents(100);
   ASSERT_EQ(Send({"key", "space"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_visible(); }, 30));
-  ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(view())}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"windowfocus", "--sync", XidOf(view())}).exitCode, 0);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     if (i > 0) {
       // The Save As window just closed: the key goes to the photo once the focus is back.
-      ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(view())}).exitCode, 0);
-      ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+      ASSERT_EQ(XdotoolQuick({"windowfocus", "--sync", XidOf(view())}).exitCode, 0);
+      ASSERT_EQ(XdotoolQuick({"key", "Right"}).exitCode, 0);
     }
     showing(i);
     if (view().CurrentTool() != 1) ASSERT_EQ(Send({"key", "c"}).exitCode, 0);
@@ -436,7 +435,7 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
     Gtk::Menu* before = v.ShownContextMenu();
     int x = 0, y = 0;
     v.translate_coordinates(*v.get_toplevel(), 40, v.get_allocated_height() / 2, x, y);
-    ASSERT_EQ(Xdotool({"mousemove", "--window", XidOf(v), std::to_string(x), std::to_string(y), "click", "3"}).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick({"mousemove", "--window", XidOf(v), std::to_string(x), std::to_string(y), "click", "3"}).exitCode, 0);
     Gtk::Menu* menu = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (menu = v.ShownContextMenu()) && menu != before && menu->get_mapped(); }, 20));
     Gtk::MenuItem* save = sktest::FindMenuItem(*menu, "Save photo as...");

@@ -24,7 +24,7 @@ namespace {
 using sktest::WaitFor;
 using sktest::XidOf;
 
-sktest::RunResult Xdotool(const std::vector<std::string>& arguments) { return sktest::Xdotool(arguments, 100); }
+using sktest::XdotoolQuick;
 
 Gtk::MenuItem* MenuItemLabelled(Gtk::Menu& menu, const std::string& label) {
   for (Gtk::Widget* child : menu.get_children())
@@ -49,7 +49,7 @@ TEST_F(PreviewMenuBarGuiTest, TheMenuBarWhileThePreviewIsKeyActsOnThePreviewedPh
   m_sheet->SelectAll();
   sktest::PumpEvents(100);
   PreviewWindowController& preview = PreviewWindowController::SharedPreviewWindowController();
-  ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(preview.Container().OneUpViewA())}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"windowfocus", "--sync", XidOf(preview.Container().OneUpViewA())}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return preview.GetWindow()->is_active(); }, 30));
   const uint32_t shown = preview.Container().OneUpViewA().PreviewItem();
   uint32_t other = kPreviewNoCell;

@@ -31,9 +31,8 @@ using sktest::FindProgram;
 using sktest::WaitFor;
 using Strings = std::vector<std::string>;
 
-sktest::RunResult Xdotool(const Strings& arguments) { return sktest::Xdotool(arguments, 100); }
-// Input whose next step waits on what it does: no fixed pause after it.
-sktest::RunResult Send(const Strings& arguments) { return sktest::Xdotool(arguments, 0); }
+using sktest::XdotoolQuick;
+using sktest::Send;
 
 PreviewWindowController& Preview() { return PreviewWindowController::SharedPreviewWindowController(); }
 
@@ -146,17 +145,17 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
   // A real drag with the left button from the view's point by (dx, dy), in four
   // steps, `held` ("space", "alt" or "") down throughout.
   static void Drag(Gtk::Widget& view, int x, int y, int dx, int dy, const std::string& held = "") {
-    ASSERT_EQ(Xdotool(At(view, x, y)).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick(At(view, x, y)).exitCode, 0);
     if (!held.empty()) {
-      ASSERT_EQ(Xdotool({"keydown", held}).exitCode, 0);
+      ASSERT_EQ(XdotoolQuick({"keydown", held}).exitCode, 0);
     }
-    ASSERT_EQ(Xdotool({"mousedown", "1"}).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick({"mousedown", "1"}).exitCode, 0);
     for (int step = 1; step <= 4; ++step) {
-      ASSERT_EQ(Xdotool(At(view, x + dx * step / 4, y + dy * step / 4)).exitCode, 0);
+      ASSERT_EQ(XdotoolQuick(At(view, x + dx * step / 4, y + dy * step / 4)).exitCode, 0);
     }
-    ASSERT_EQ(Xdotool({"mouseup", "1"}).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick({"mouseup", "1"}).exitCode, 0);
     if (!held.empty()) {
-      ASSERT_EQ(Xdotool({"keyup", held}).exitCode, 0);
+      ASSERT_EQ(XdotoolQuick({"keyup", held}).exitCode, 0);
     }
   }
   // The preview on a copy of the sample photo, its size known, zoom on or off, the
@@ -172,7 +171,7 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
     if (zoomOn && !HasFatalFailure()) {
       Zoom(true, 1.0);
       Zoom(false);
-      EXPECT_EQ(Xdotool(At(view, view.get_allocated_width() / 2, view.get_allocated_height() / 2)).exitCode, 0);
+      EXPECT_EQ(XdotoolQuick(At(view, view.get_allocated_width() / 2, view.get_allocated_height() / 2)).exitCode, 0);
       EXPECT_EQ(Send({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}).exitCode, 0);
       EXPECT_TRUE(WaitFor([&] { return Preview().ZoomState().on; }, 30));
       if (!Preview().ZoomState().on) return nullptr;
@@ -190,10 +189,10 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
   // side panels), so that the view sees it enter, and a little further in.
   void Enter(COneUpPreview& view) {
     Gtk::Widget& beside = Preview().Controls().SynchCheckbox();
-    ASSERT_EQ(Xdotool(At(beside, 2, 2)).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick(At(beside, 2, 2)).exitCode, 0);
     const int cx = view.get_allocated_width() / 2, cy = view.get_allocated_height() / 2;
-    ASSERT_EQ(Xdotool(At(view, cx, cy)).exitCode, 0);
-    ASSERT_EQ(Xdotool(At(view, cx + 7, cy)).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick(At(view, cx, cy)).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick(At(view, cx + 7, cy)).exitCode, 0);
   }
   // Alt+Right, or Alt+Left where the zoomed photo has no room to the right (with
   // Shift, 50 points): the keys and the move of the offset they give.
@@ -332,7 +331,7 @@ TEST_F(PreviewPanAndCursorGuiTest, TwoPreviewsSideBySideScrollInStep) {
   const int32_t apart = a.DisplayOffset()[0] - b.DisplayOffset()[0];
   for (int i = 0; i < 80; ++i) {
     const int32_t before = a.DisplayOffset()[0];
-    ASSERT_EQ(Xdotool({"key", "alt+shift+Right"}).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick({"key", "alt+shift+Right"}).exitCode, 0);
     sktest::PumpEvents(50);
     ASSERT_EQ(a.DisplayOffset()[0] - b.DisplayOffset()[0], apart) << "press " << i;
     if (a.DisplayOffset()[0] == before) break;
@@ -435,7 +434,7 @@ TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsOnlyWhileTheWindowIsActiveAnd
   other.show();
   ASSERT_TRUE(WaitFor([&] { return other.get_mapped(); }, 10));
   auto activate = [&](Gtk::Window& window) {
-    ASSERT_EQ(Xdotool({"windowfocus", "--sync", sktest::XidOf(window)}).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick({"windowfocus", "--sync", sktest::XidOf(window)}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return window.is_active(); }, 30));
   };
   auto shows = [&](COneUpPreview& view, const std::string& name) {
@@ -447,13 +446,13 @@ TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsOnlyWhileTheWindowIsActiveAnd
     Enter(view);
     if (HasFatalFailure()) return;
     shows(view, "crop");
-    ASSERT_EQ(Xdotool(At(other, 30, 30)).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick(At(other, 30, 30)).exitCode, 0);
     shows(view, "arrow");
     activate(other);
     if (HasFatalFailure()) return;
     const int cx = view.get_allocated_width() / 2, cy = view.get_allocated_height() / 2;
-    ASSERT_EQ(Xdotool(At(view, cx, cy)).exitCode, 0);
-    ASSERT_EQ(Xdotool(At(view, cx + 9, cy + 3)).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick(At(view, cx, cy)).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick(At(view, cx + 9, cy + 3)).exitCode, 0);
     sktest::PumpEvents(300);
     EXPECT_EQ(CursorName(view), "arrow");
   };
@@ -474,13 +473,13 @@ TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsOnlyWhileTheWindowIsActiveAnd
   EXPECT_TRUE(WaitFor([&] { return b.has_focus(); }, 10));
   sktest::PumpEvents(300);
   EXPECT_EQ(CursorName(a), "arrow");
-  ASSERT_EQ(Xdotool(At(a, a.get_allocated_width() / 2 - 9, a.get_allocated_height() / 2)).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick(At(a, a.get_allocated_width() / 2 - 9, a.get_allocated_height() / 2)).exitCode, 0);
   sktest::PumpEvents(300);
   EXPECT_EQ(CursorName(a), "arrow");
   // Into the other preview and back: each shows the tool's cursor as it takes the keys.
-  ASSERT_EQ(Xdotool(At(b, b.get_allocated_width() / 2, b.get_allocated_height() / 2)).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick(At(b, b.get_allocated_width() / 2, b.get_allocated_height() / 2)).exitCode, 0);
   shows(b, "crop");
-  ASSERT_EQ(Xdotool(At(a, a.get_allocated_width() / 2, a.get_allocated_height() / 2)).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick(At(a, a.get_allocated_width() / 2, a.get_allocated_height() / 2)).exitCode, 0);
   shows(a, "crop");
   EXPECT_TRUE(a.has_focus());
 }
@@ -570,7 +569,7 @@ TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsTheToolTheZoomAndTheKeysHeld)
   const int cx = view.get_allocated_width() / 2, cy = view.get_allocated_height() / 2;
   int wiggle = 0;
   // The pointer moved a little within the photo's middle, so that the view sees a move.
-  auto hover = [&] { ASSERT_EQ(Xdotool(At(view, cx + (++wiggle % 2) * 7, cy)).exitCode, 0); };
+  auto hover = [&] { ASSERT_EQ(XdotoolQuick(At(view, cx + (++wiggle % 2) * 7, cy)).exitCode, 0); };
   auto shows = [&](const std::string& name) {
     std::string now;
     EXPECT_TRUE(WaitFor([&] { return (now = CursorName(view)) == name; }, 5)) << "wanted " << name << ", shows " << now;
@@ -582,10 +581,10 @@ TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsTheToolTheZoomAndTheKeysHeld)
   // key, and Alt is no hand.
   Tool(view, 1);
   shows("crop");
-  ASSERT_EQ(Xdotool({"keydown", "alt"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"keydown", "alt"}).exitCode, 0);
   sktest::PumpEvents(300);
   EXPECT_EQ(CursorName(view), "crop");
-  ASSERT_EQ(Xdotool({"keyup", "alt"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"keyup", "alt"}).exitCode, 0);
   Tool(view, 0);
   shows("arrow");
 
@@ -597,15 +596,15 @@ TEST_F(PreviewPanAndCursorGuiTest, TheCursorFollowsTheToolTheZoomAndTheKeysHeld)
   // Space shows the hand at once, Alt by the cursor timer; both give the crop cursor back.
   for (const char* key : {"space", "alt"}) {
     SCOPED_TRACE(key);
-    ASSERT_EQ(Xdotool({"keydown", key}).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick({"keydown", key}).exitCode, 0);
     shows("grab hand");
-    ASSERT_EQ(Xdotool({"keyup", key}).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick({"keyup", key}).exitCode, 0);
     shows("crop");
   }
   // The tag box keeps the arrow.
   const OverlayRect tag = view.WidgetGeometry().TagBoxRect();
   ASSERT_FALSE(tag.IsEmpty());
-  ASSERT_EQ(Xdotool(At(view, (tag.left + tag.right) / 2, (tag.top + tag.bottom) / 2)).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick(At(view, (tag.left + tag.right) / 2, (tag.top + tag.bottom) / 2)).exitCode, 0);
   shows("arrow");
 }
 
@@ -641,7 +640,7 @@ TEST_F(PreviewPanAndCursorGuiTest, OverTheCropBoxTheCursorNamesThePartUnderThePo
                {(left + right) / 2, (top + bottom) / 2 + 3, "move crop"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-    ASSERT_EQ(Xdotool(At(view, c.x, c.y)).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick(At(view, c.x, c.y)).exitCode, 0);
     std::string now;
     EXPECT_TRUE(WaitFor([&] { return (now = CursorName(view)) == c.cursor; }, 5)) << now;
   }

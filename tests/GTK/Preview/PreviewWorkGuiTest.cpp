@@ -37,9 +37,8 @@ namespace {
 using sktest::WaitFor;
 using sktest::XidOf;
 
-sktest::RunResult Xdotool(const std::vector<std::string>& arguments) { return sktest::Xdotool(arguments, 100); }
-// Input whose next step waits on what it does: no fixed pause after it.
-sktest::RunResult Send(const std::vector<std::string>& arguments) { return sktest::Xdotool(arguments, 0); }
+using sktest::XdotoolQuick;
+using sktest::Send;
 
 // Answers every question with OK and records its text; the modal loops still run.
 class AnsweringAlerts : public AfxMessageBoxSeam {
@@ -120,7 +119,7 @@ TEST_F(PreviewWorkGuiTest, DeleteAsksMovesTheStripOnAndTrashesTheFileAltSkipsThe
   OpenPreviewOn(folder, 2, "Casio_EX-Z3.jpg");
   if (HasFatalFailure()) return;
   const std::string trash = std::string(getenv("XDG_DATA_HOME")) + "/Trash/files/";
-  ASSERT_EQ(Xdotool({"key", "Delete"}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"key", "Delete"}).exitCode, 0);
   std::string title;
   EXPECT_TRUE(WaitFor([&] { return (title = PreviewTitle(100)).find("Preview for Olympus_E-P3.jpg (") == 0; }, 30))
       << title;
@@ -275,7 +274,7 @@ TEST_F(PreviewWorkGuiTest, TheRightClickMenuLeavesOutWhatTheFileTypeCannotTake) 
     for (const char* wanted : row.offered) EXPECT_TRUE(Contains(labels, wanted)) << wanted;
     for (const char* absent : row.leftOut) EXPECT_FALSE(Contains(labels, absent)) << absent;
     // On to the next photo, as the user does.
-    ASSERT_EQ(Xdotool({"key", "Right"}).exitCode, 0);
+    ASSERT_EQ(XdotoolQuick({"key", "Right"}).exitCode, 0);
   }
 }
 
@@ -339,7 +338,7 @@ TEST_F(PreviewWorkGuiTest, RemoveCropsFromSelectedItemsOnTheSheetClearsEveryCrop
   for (const std::string& photo : photos)
     ASSERT_TRUE(WaitFor([&] { return sktest::ExiftoolValue(photo, "XMP-crs:HasCrop") == "True"; }, 30)) << photo;
   m_sheet->SelectAll();
-  ASSERT_EQ(Xdotool({"windowfocus", "--sync", XidOf(*m_window)}).exitCode, 0);
+  ASSERT_EQ(XdotoolQuick({"windowfocus", "--sync", XidOf(*m_window)}).exitCode, 0);
   _UnsRect r;
   m_sheet->DrawingRectForCell(&r, 0);
   ClickIn(m_sheet->DrawingArea(), int(r.left + r.right) / 2, int(r.top + r.bottom) / 2 + 10, 3);

@@ -42,6 +42,7 @@
 #include "tests/support/ScriptedDialogTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/IPTCLoadSupport.h"
 
 namespace {
 
@@ -52,10 +53,6 @@ namespace fs = std::filesystem;
     testing::AddGlobalTestEnvironment(new sktest::DialogBridgeEnvironment);
 
 using QuietUI = SilentIngestTasksUI;
-
-int LoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
-  return KIVLoadIPTCForImage(prefs, info, record, false);
-}
 
 std::set<std::string> Files(const std::string& root) {
   std::set<std::string> out;
@@ -95,7 +92,7 @@ class LiveIngestWalkTest : public sktest::ShellBrowserFixture {
     SKLibUtils::SetDiskCachePath(GetDiskCacheFolder());
     sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
-    SetLoadIPTCForImageFunction(&LoadIPTC);
+    SetLoadIPTCForImageFunction(&sktest::LoadIPTCOfFile);
     CIngestDialog::Initialize();
     CIngestTasksDialog::SetUI(&ui);
     InstallScriptedDialogs();

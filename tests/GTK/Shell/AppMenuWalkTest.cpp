@@ -67,38 +67,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Chooses the items of `path` with the real pointer: the menu bar's title, any
-// submenus, then the item; false when an item is missing, off or does not open.
-bool ClickMenuPath(Gtk::Window& window, const std::vector<std::string>& path) {
-  Gtk::MenuBar* bar = sktest::FindMenuBar(&window);
-  if (!bar || path.size() < 2) return false;
-  if (Xdotool({"windowfocus", "--sync", sktest::XidOf(window)}).exitCode != 0) return false;
-  Gtk::MenuShell* shell = bar;
-  for (size_t i = 0; i < path.size(); ++i) {
-    Gtk::MenuItem* item = sktest::FindMenuItem(*shell, path[i]);
-    if (!item || !item->get_sensitive()) {
-      ADD_FAILURE() << "no enabled item " << path[i];
-      bar->cancel();
-      return false;
-    }
-    if (i + 1 == path.size()) {
-      sktest::ClickWidget(*item);
-      return true;
-    }
-    if (i == 0) sktest::ClickWidget(*item);
-    else sktest::MovePointerTo(*item, item->get_allocated_width() / 2, item->get_allocated_height() / 2);
-    Gtk::Menu* menu = item->get_submenu();
-    if (!menu || !WaitFor([&] { return menu->get_mapped(); }, 10)) {
-      ADD_FAILURE() << path[i] << " did not open";
-      bar->cancel();
-      return false;
-    }
-    sktest::PumpEvents(100);
-    shell = menu;
-  }
-  return false;
-}
-
 // The program windows' stacking, top first, as the X server holds it.
 std::vector<std::string> StackTopFirst() {
   sktest::RunResult r = sktest::Run({"xwininfo", "-root", "-children"});
@@ -150,7 +118,7 @@ TEST_F(AppMenuWalkTest, BringAllToFrontRaisesEveryProgramWindowOverAnotherProgra
   ContactSheetWindow* first = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(sktest::MoveWindowTo(*first, 0, 0));
-  ASSERT_TRUE(ClickMenuPath(*first, {"File", "New Window"}));
+  ASSERT_TRUE(sktest::ClickMenuPath(*first, {"File", "New Window"}));
   ContactSheetWindow* second = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     second = GetShellBrowserSeam().KeyContactSheetWindow();
@@ -179,7 +147,7 @@ TEST_F(AppMenuWalkTest, BringAllToFrontRaisesEveryProgramWindowOverAnotherProgra
            other < StackIndex(stack, sktest::XidOf(*second));
   }, 20)) << "the other program's window did not come over the program's";
 
-  ASSERT_TRUE(ClickMenuPath(*first, {"Window", "Bring All to Front"}));
+  ASSERT_TRUE(sktest::ClickMenuPath(*first, {"Window", "Bring All to Front"}));
   EXPECT_TRUE(WaitFor([&] {
     const std::vector<std::string> stack = StackTopFirst();
     const int other = StackIndex(stack, otherId);
@@ -316,8 +284,8 @@ TEST_F(AppMenuWalkTest, DropletsAreTheFoldersProgramsAndGetTheSelectedPhotosAsAr
   sktest::PumpEvents();
 
   // The submenu keeps Refresh Droplets and its separator however often it is rebuilt.
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ClickMenuPath(*window, {"Image", "Send to Droplet", "Refresh Droplets"}));
-  ASSERT_TRUE(ClickMenuPath(*window, {"Image", "Send to Droplet", "Log Args"}));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(sktest::ClickMenuPath(*window, {"Image", "Send to Droplet", "Refresh Droplets"}));
+  ASSERT_TRUE(sktest::ClickMenuPath(*window, {"Image", "Send to Droplet", "Log Args"}));
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(outA); }, 30)) << "the droplet did not run";
   std::vector<std::string> got = Lines(ReadText(outA));
   std::sort(got.begin(), got.end());
@@ -440,7 +408,7 @@ TEST_F(AppMenuWalkTest, WhileAModalWindowIsUpEveryCommandIsOffButTheChecksFollow
     EXPECT_EQ(controller.Documents().size(), sheets);
     sktest::ClickButton(dialog, "Cancel");
   });
-  ASSERT_TRUE(ClickMenuPath(*window, {"Tools", "Set Sequence…"}));
+  ASSERT_TRUE(sktest::ClickMenuPath(*window, {"Tools", "Set Sequence…"}));
   EXPECT_TRUE(WaitFor([&] { return ran && SKModal::Depth() == 0; }, 30));
   watchdog.disconnect();
   // Once it is closed the commands are on again.

@@ -48,7 +48,7 @@ std::string MakeRecordingEditor(const std::string& folder, const std::string& na
   return path;
 }
 
-std::vector<std::string> Lines(const std::string& path) {
+std::vector<std::string> FileLines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -131,9 +131,9 @@ TEST_F(EditAndToolbarWalkTest, EditPhotosOpensTheSelectionInTheEditorOfEachType)
   FocusSheet();
   if (HasFatalFailure()) return;
   sktest::Xdotool({"key", "ctrl+alt+e"});
-  EXPECT_TRUE(WaitFor([&] { return Lines(jpegRecord).size() == 1 && Lines(tiffRecord).size() == 1; }, 30));
-  EXPECT_EQ(Lines(jpegRecord), std::vector<std::string>{joined(jpegs)});
-  EXPECT_EQ(Lines(tiffRecord), std::vector<std::string>{joined(tiffs)});
+  EXPECT_TRUE(WaitFor([&] { return FileLines(jpegRecord).size() == 1 && FileLines(tiffRecord).size() == 1; }, 30));
+  EXPECT_EQ(FileLines(jpegRecord), std::vector<std::string>{joined(jpegs)});
+  EXPECT_EQ(FileLines(tiffRecord), std::vector<std::string>{joined(tiffs)});
 
   // Image > Edit Photos, shown with its key, on the one photo selected.
   Gtk::MenuBar* bar = sktest::FindMenuBar(window);
@@ -147,9 +147,9 @@ TEST_F(EditAndToolbarWalkTest, EditPhotosOpensTheSelectionInTheEditorOfEachType)
   sheet->Grid().SelectRangeFromThrough(tiffCell, tiffCell);
   sktest::PumpEvents();
   ClickMenuBarItem(*bar, "Image", "", "Edit Photos");
-  EXPECT_TRUE(WaitFor([&] { return Lines(tiffRecord).size() == 2; }, 30));
-  EXPECT_EQ(Lines(tiffRecord).back(), joined(tiffs));
-  EXPECT_EQ(Lines(jpegRecord).size(), 1u);
+  EXPECT_TRUE(WaitFor([&] { return FileLines(tiffRecord).size() == 2; }, 30));
+  EXPECT_EQ(FileLines(tiffRecord).back(), joined(tiffs));
+  EXPECT_EQ(FileLines(jpegRecord).size(), 1u);
 
   // Nothing selected: the item is off and the key starts nothing.
   sheet->Grid().SelectNone();
@@ -163,8 +163,8 @@ TEST_F(EditAndToolbarWalkTest, EditPhotosOpensTheSelectionInTheEditorOfEachType)
   FocusSheet();
   if (HasFatalFailure()) return;
   sktest::Xdotool({"key", "ctrl+alt+e"}, 500);
-  EXPECT_EQ(Lines(jpegRecord).size(), 1u);
-  EXPECT_EQ(Lines(tiffRecord).size(), 2u);
+  EXPECT_EQ(FileLines(jpegRecord).size(), 1u);
+  EXPECT_EQ(FileLines(tiffRecord).size(), 2u);
 }
 
 TEST_F(EditAndToolbarWalkTest, TheViewByPopupShowsTheViewModeChosenInTheViewMenu) {

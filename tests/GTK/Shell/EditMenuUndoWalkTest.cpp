@@ -29,17 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Gtk::SearchEntry* FindSearchEntry(Gtk::Widget* root) {
-  if (auto* entry = dynamic_cast<Gtk::SearchEntry*>(root)) return entry;
-  auto* container = dynamic_cast<Gtk::Container*>(root);
-  if (!container) return nullptr;
-  for (Gtk::Widget* child : container->get_children())
-    if (Gtk::SearchEntry* entry = FindSearchEntry(child)) return entry;
-  return nullptr;
-}
-
 // The key an item shows beside its title.
-std::string ShownKey(Gtk::MenuItem& item) {
+std::string LabelKey(Gtk::MenuItem& item) {
   auto* label = dynamic_cast<Gtk::AccelLabel*>(item.get_child());
   if (!label) return "";
   guint key = 0;
@@ -83,7 +74,7 @@ TEST_F(EditMenuUndoWalkTest, UndoAndRedoActOnTheQuickSearchFieldBeingTyped) {
   ContactSheetWindow* window = GetShellBrowserSeam().KeyContactSheetWindow();
   ASSERT_NE(window, nullptr);
   sktest::PumpEvents(100);
-  Gtk::SearchEntry* search = FindSearchEntry(window);
+  Gtk::SearchEntry* search = sktest::FindSearchEntry(window);
   ASSERT_NE(search, nullptr);
   ASSERT_TRUE(search->get_mapped());
   Gtk::MenuBar* bar = sktest::FindMenuBar(window);
@@ -94,8 +85,8 @@ TEST_F(EditMenuUndoWalkTest, UndoAndRedoActOnTheQuickSearchFieldBeingTyped) {
   ASSERT_NE(edit, nullptr);
   auto [undo, redo] = sktest::LeadingUndoRedo(*edit);
   ASSERT_TRUE(undo && redo) << "the Edit menu starts with Undo and Redo";
-  EXPECT_EQ(ShownKey(*undo), "Ctrl+Z");
-  EXPECT_EQ(ShownKey(*redo), "Shift+Ctrl+Z");
+  EXPECT_EQ(LabelKey(*undo), "Ctrl+Z");
+  EXPECT_EQ(LabelKey(*redo), "Shift+Ctrl+Z");
   // The field takes those keys itself: the items own no accelerator.
   for (Gtk::MenuItem* item : {undo, redo}) {
     GList* closures = gtk_widget_list_accel_closures(GTK_WIDGET(item->gobj()));
@@ -154,7 +145,7 @@ TEST_F(EditMenuUndoWalkTest, AColourClassRatingOrTagFromAKeyIsUndoneByNameAndWri
   const std::string file = doc->ItemPathToFile(cell);
   Gtk::MenuBar* bar = sktest::FindMenuBar(window);
   ASSERT_NE(bar, nullptr);
-  Gtk::SearchEntry* search = FindSearchEntry(window);
+  Gtk::SearchEntry* search = sktest::FindSearchEntry(window);
   ASSERT_NE(search, nullptr);
   ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*window)}).exitCode, 0);
   ASSERT_TRUE(sktest::WaitFor([&] { return search->get_mapped(); }, 5));

@@ -79,25 +79,6 @@ class FolderRescanWalk : public sktest::ShellBrowserFixture {
   CContactSheetView* sheet = nullptr;
 };
 
-// Chooses the items of `path` with the real pointer: the menu bar's title, then the item.
-bool ClickMenuPath(Gtk::Window& window, const std::vector<std::string>& path) {
-  Gtk::MenuBar* bar = sktest::FindMenuBar(&window);
-  if (!bar || path.size() != 2) return false;
-  Gtk::MenuItem* title = sktest::FindMenuItem(*bar, path[0]);
-  if (!title) return false;
-  sktest::ClickWidget(*title);
-  Gtk::Menu* menu = title->get_submenu();
-  if (!menu || !WaitFor([&] { return menu->get_mapped(); }, 10)) return false;
-  sktest::PumpEvents(100);
-  Gtk::MenuItem* item = sktest::FindMenuItem(*menu, path[1]);
-  if (!item || !item->get_sensitive()) {
-    bar->cancel();
-    return false;
-  }
-  sktest::ClickWidget(*item);
-  return true;
-}
-
 }  // namespace
 
 TEST_F(FolderRescanWalk, ComingBackToTheFrontShowsNewPhotosUnlessSwitchedOffOrBusy) {
@@ -158,7 +139,7 @@ TEST_F(FolderRescanWalk, RefreshReadsTheFrontFolderAgainFromTheMenuAndWithF5) {
     sktest::PumpEvents(300);
     ASSERT_EQ(Cells(), 1u);
     if (std::string(how) == "menu")
-      ASSERT_TRUE(ClickMenuPath(*window, {"View", "Refresh"}));
+      ASSERT_TRUE(sktest::ClickMenuPath(*window, {"View", "Refresh"}));
     else
       Xdotool({"key", "--clearmodifiers", "F5"});
     EXPECT_TRUE(WaitFor([&] { return Cells() == 2u; }, 20)) << Cells() << " cells";

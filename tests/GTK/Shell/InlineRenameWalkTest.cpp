@@ -24,12 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Gtk::SearchEntry* FindSearchEntry(Gtk::Widget* root) {
-  std::vector<Gtk::SearchEntry*> found;
-  sktest::CollectWidgets(root, found);
-  return found.empty() ? nullptr : found.front();
-}
-
 // How many different colours the window shows in the rectangle of the widget: a
 // photo's thumbnail shows many, a blank area one.
 int ShownColours(Gtk::Widget& widget, int left, int top, int width, int height) {
@@ -147,7 +141,7 @@ TEST_F(InlineRenameWalkTest, ReturnAndMOnTheSelectedPhotoOpenTheFieldAfterTheQui
   const bool opened = Open();
   if (!opened && !sktest::LastMissingTestData().empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   ASSERT_TRUE(opened);
-  Gtk::SearchEntry* search = FindSearchEntry(window);
+  Gtk::SearchEntry* search = sktest::FindSearchEntry(window);
   ASSERT_NE(search, nullptr);
   ASSERT_TRUE(sktest::WaitFor([&] { return search->get_mapped(); }, 5));
 

@@ -9,6 +9,7 @@
 #include "Cache/SKCache.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "tests/support/CacheWorkersPause.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramWalkFixture.h"
 #include "tests/support/TestSupport.h"
@@ -46,17 +47,8 @@ class NamesInRedWalk : public sktest::ProgramWalkFixture {
 };
 
 TEST_F(NamesInRedWalk, OnlyTheFileThatCouldNotBeReadIsNamedInRedOnScreen) {
-  // The cache's workers wait, so the cells are still loading when first shown;
-  // they go on whatever the case's end.
-  struct Waiting {
-    bool on = true;
-    Waiting() { SKCache::GetCache()->SuspendWorkers(); }
-    ~Waiting() { Resume(); }
-    void Resume() {
-      if (on) SKCache::GetCache()->ResumeWorkers();
-      on = false;
-    }
-  } workers;
+  // The cache's workers wait, so the cells are still loading when first shown.
+  sktest::CacheWorkersPause workers;
   std::string folder;
   sheet = OpenPhotoCopies({"Canon_EOS_350D.jpg", "testdata2/damaged/raf_header_only.raf"}, "namesinred", folder, doc,
                           window);

@@ -37,15 +37,6 @@ using sktest::MappedMenuOf;
 using sktest::WaitFor;
 using sktest::XidOf;
 
-bool Xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"timeout", "20", FindProgram("xdotool")};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  sktest::RunResult r = sktest::Run(argv);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  sktest::PumpEvents(200);
-  return r.exitCode == 0;
-}
-
 // Answers the folder panel with one folder and notes what it was asked.
 class FolderPanel : public DiskUtils::ChooserPanels {
  public:
@@ -137,7 +128,7 @@ TEST_F(PhotoDisplayerWalkTest, ChoosesTheFolderKeepsSnapshotsAndReopensWhereLeft
   int leftX = -1, leftY = -1;
   WhenDisplayerShown([&](PhotoDisplayerDialog& dialog) {
     Gtk::Window& w = dialog.window();
-    Xdotool({"windowfocus", "--sync", XidOf(w)});
+    sktest::XdotoolOk({"windowfocus", "--sync", XidOf(w)});
     // Choose Folder: the program's chooser with its title, remembering the folder.
     auto* choose = Named<Gtk::Button>(&w, "displayerChooseFolder");
     ASSERT_NE(choose, nullptr);
@@ -161,12 +152,12 @@ TEST_F(PhotoDisplayerWalkTest, ChoosesTheFolderKeepsSnapshotsAndReopensWhereLeft
     ASSERT_TRUE(WaitFor([&] { return MappedMenuOf(*snapshots) != nullptr; }, 5));
     sktest::WhenModal(
         [](Gtk::Window& names) {
-          Xdotool({"windowfocus", "--sync", XidOf(names)});
-          Xdotool({"type", "--delay", "20", "gallery"});
-          Xdotool({"key", "Return"});
+          sktest::XdotoolOk({"windowfocus", "--sync", XidOf(names)});
+          sktest::XdotoolOk({"type", "--delay", "20", "gallery"});
+          sktest::XdotoolOk({"key", "Return"});
         },
         5000, 1);
-    Xdotool({"key", "Down", "Return"});
+    sktest::XdotoolOk({"key", "Down", "Return"});
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(snapshot); }, 10)) << snapshot;
     EXPECT_EQ(w.get_title(), "Photo Displayer : gallery");
 
@@ -181,7 +172,7 @@ TEST_F(PhotoDisplayerWalkTest, ChoosesTheFolderKeepsSnapshotsAndReopensWhereLeft
     dialog.ApplySettings(other);
     ClickWidget(*snapshots);
     ASSERT_TRUE(WaitFor([&] { return MappedMenuOf(*snapshots) != nullptr; }, 5));
-    Xdotool({"key", "Down", "Down", "Return"});
+    sktest::XdotoolOk({"key", "Down", "Down", "Return"});
     ASSERT_TRUE(WaitFor([&] { return dialog.CurrentSettings().folder == watched; }, 5))
         << dialog.CurrentSettings().folder;
     const PhotoDisplayerSettings back = dialog.CurrentSettings();
@@ -199,8 +190,8 @@ TEST_F(PhotoDisplayerWalkTest, ChoosesTheFolderKeepsSnapshotsAndReopensWhereLeft
     // Moved by the user, then closed with Escape.
     EXPECT_TRUE(sktest::MoveWindowTo(w, 211, 133));
     w.get_position(leftX, leftY);
-    Xdotool({"windowfocus", "--sync", XidOf(w)});
-    Xdotool({"key", "Escape"});
+    sktest::XdotoolOk({"windowfocus", "--sync", XidOf(w)});
+    sktest::XdotoolOk({"key", "Escape"});
   });
   item->activate();
   sktest::PumpEvents(100);

@@ -55,16 +55,13 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ProgramWalkFixture.h"
 #include "tests/support/WaitedInput.h"
+#include "tests/support/IPTCLoadSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sktest::WaitFor;
 using namespace sktest::day;
-
-int LoadIPTC(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, int) {
-  return KIVLoadIPTCForImage(prefs, info, record, false);
-}
 
 // The program's copies, as a card gives them: pulled out of its reader just before
 // the copy of one number.
@@ -131,7 +128,7 @@ class PhotographersDaySendWalk : public sktest::ProgramWalkFixture {
     InstallMetadataSearch();
     InstallSearchPanel(OpenSearchQueryInDocument);
     sktest::SetProgramService(&ProgramServices::navigatorPanes, &SearchPanelPaneServices());
-    SetLoadIPTCForImageFunction(&LoadIPTC);
+    SetLoadIPTCForImageFunction(&sktest::LoadIPTCOfFile);
     m_savedSaveAs = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
     GetSaveAsSettings().openDestination = false;

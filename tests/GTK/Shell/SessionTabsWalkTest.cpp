@@ -29,12 +29,6 @@ using sktest::Xdotool;
 
 class SessionTabsWalk : public sktest::ShellBrowserFixture {};
 
-void Click(Gtk::Widget& widget) {
-  int x = 0, y = 0;
-  ASSERT_TRUE(sktest::ScreenPointOf(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y));
-  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"});
-}
-
 // The folders of the window's tabs in order.
 std::vector<std::string> TabFolders(ContactSheetWindow& window) {
   std::vector<std::string> folders;
@@ -71,18 +65,18 @@ TEST_F(SessionTabsWalk, TheTabsComeBackInOrderWithTheFrontOneInFrontAndItsSort) 
   const int chosen = defaultSort == kSortByFilename ? kSortByModificationTime : kSortByFilename;
   Gtk::ComboBoxText* popup = window->sortPopup();
   ASSERT_NE(popup, nullptr);
-  Click(*popup);
+  sktest::ClickMiddle(*popup);
   ASSERT_TRUE(WaitFor([&] { return sktest::MappedMenuOf(*popup) != nullptr; }, 10));
   Gtk::MenuItem* item =
       sktest::FindMenuItem(*sktest::MappedMenuOf(*popup), chosen == kSortByFilename ? "Filename" : "Modification Time");
   ASSERT_NE(item, nullptr);
   sktest::PumpEvents(200);
-  Click(*item);
+  sktest::ClickMiddle(*item);
   ASSERT_TRUE(WaitFor([&] { return !market->IsBusy() && market->SortType() == chosen; }, 30)) << market->SortType();
   Gtk::CheckButton* reverse = window->reverseCheckbox();
   ASSERT_NE(reverse, nullptr);
   ASSERT_FALSE(market->IsSortReversed());
-  Click(*reverse);
+  sktest::ClickMiddle(*reverse);
   ASSERT_TRUE(WaitFor([&] { return market->IsSortReversed(); }, 10));
 
   // The quit keeps what the windows show; the next start opens it again.

@@ -35,15 +35,6 @@ using sktest::XidOf;
 using sktest::ClickWidget;
 using sktest::MappedMenuOf;
 
-bool Xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"timeout", "20", FindProgram("xdotool")};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  sktest::RunResult r = sktest::Run(argv);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  sktest::PumpEvents(200);
-  return r.exitCode == 0;
-}
-
 std::vector<std::string> Titles(Gtk::Menu& menu) {
   std::vector<std::string> titles;
   for (Gtk::Widget* child : menu.get_children())
@@ -80,7 +71,7 @@ TEST_F(SnapshotWalkTest, SavesAndLoadsAClientSnapshotFromTheToolsMenu) {
     ASSERT_TRUE(clientName && userName && lightning);
     clientName->set_text("Ann");
     userName->set_text("Me");
-    Xdotool({"windowfocus", "--sync", XidOf(dialog)});
+    sktest::XdotoolOk({"windowfocus", "--sync", XidOf(dialog)});
 
     // Save... names the snapshot; the name dialog cleans the slash.
     ClickWidget(*lightning);
@@ -90,13 +81,13 @@ TEST_F(SnapshotWalkTest, SavesAndLoadsAClientSnapshotFromTheToolsMenu) {
         [](Gtk::Window& names) {
           auto* entry = dynamic_cast<Gtk::Entry*>(SKFindWidgetWithTag(&names, CSnapshotNameDialog::kNameEditID));
           ASSERT_NE(entry, nullptr);
-          Xdotool({"windowfocus", "--sync", XidOf(names)});
-          Xdotool({"type", "--delay", "20", "studio/one"});
+          sktest::XdotoolOk({"windowfocus", "--sync", XidOf(names)});
+          sktest::XdotoolOk({"type", "--delay", "20", "studio/one"});
           EXPECT_EQ(entry->get_text(), "studio-one");
-          Xdotool({"key", "Return"});
+          sktest::XdotoolOk({"key", "Return"});
         },
         5000, 2);
-    Xdotool({"key", "Down", "Return"});
+    sktest::XdotoolOk({"key", "Down", "Return"});
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder + "studio-one.snap"); }, 10));
     EXPECT_EQ(dialog.get_title(), "User/Client Variables : studio-one");
 
@@ -106,7 +97,7 @@ TEST_F(SnapshotWalkTest, SavesAndLoadsAClientSnapshotFromTheToolsMenu) {
     ClickWidget(*lightning);
     ASSERT_TRUE(WaitFor([&] { return MappedMenuOf(*lightning) != nullptr; }, 5));
     EXPECT_EQ(Titles(*MappedMenuOf(*lightning)), (std::vector<std::string>{"Save...", "", "studio-one"}));
-    Xdotool({"key", "Down", "Down", "Return"});
+    sktest::XdotoolOk({"key", "Down", "Down", "Return"});
     EXPECT_TRUE(WaitFor([&] { return clientName->get_text() == "Ann"; }, 5)) << clientName->get_text();
     EXPECT_EQ(userName->get_text(), "Other");
     title = dialog.get_title();

@@ -16,14 +16,6 @@ namespace {
 
 class SortPopupWalkTest : public sktest::ShellBrowserFixture {};
 
-// Clicks the widget's middle with the real pointer (no --sync: the pointer may
-// already be there, which xdotool would wait out).
-void Click(Gtk::Widget& widget) {
-  int x = 0, y = 0;
-  ASSERT_TRUE(sktest::ScreenPointOf(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y));
-  sktest::Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"});
-}
-
 // The item's top on the screen, as the open menu shows it.
 int ScreenTop(Gtk::Widget& item) {
   int x = 0, y = 0;
@@ -46,7 +38,7 @@ TEST_F(SortPopupWalkTest, TheOpenPopUpShowsCaptureTimeFirstAndChoosingItSorts) {
   for (int sortType : {2, 4, 15}) {
     popup->set_active(sortType);
     ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && sheet->SortType() == sortType; }, 30));
-    Click(*popup);
+    sktest::ClickMiddle(*popup);
     ASSERT_TRUE(sktest::WaitFor([&] { return sktest::MappedMenuOf(*popup) != nullptr; }, 10)) << sortType;
     Gtk::Menu& menu = *sktest::MappedMenuOf(*popup);
     Gtk::MenuItem* first = sktest::FindMenuItem(menu, "Capture Time");
@@ -62,7 +54,7 @@ TEST_F(SortPopupWalkTest, TheOpenPopUpShowsCaptureTimeFirstAndChoosingItSorts) {
       continue;
     }
     // The last round chooses it with the pointer.
-    Click(*first);
+    sktest::ClickMiddle(*first);
     EXPECT_TRUE(sktest::WaitFor([&] { return sktest::MappedMenuOf(*popup) == nullptr; }, 10));
     EXPECT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy() && sheet->SortType() == 0; }, 30)) << sheet->SortType();
     EXPECT_EQ(popup->get_active_text(), "Capture Time");

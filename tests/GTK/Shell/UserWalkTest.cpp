@@ -49,16 +49,6 @@ using sktest::XidOf;
 
 using Strings = std::vector<std::string>;
 
-// Runs xdotool (bounded by timeout(1)), then lets the program take the events.
-bool Xdotool(const Strings& arguments) {
-  Strings argv{"timeout", "20", FindProgram("xdotool")};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  sktest::RunResult r = sktest::Run(argv);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  sktest::PumpEvents(200);
-  return r.exitCode == 0;
-}
-
 // A mapped pop-up window that shows a menu (GTK puts each open menu in one).
 bool MenuPopupMapped() {
   bool mapped = false;
@@ -131,7 +121,7 @@ TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {
   EXPECT_LT(favoritesY, navigatorY);
   EXPECT_EQ(window->navigatorPane()->view().selectedPath(), folder + "/");
 
-  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", XidOf(*window)}));
+  ASSERT_TRUE(sktest::XdotoolOk({"windowfocus", "--sync", XidOf(*window)}));
   sheet->SetFocus();
   sktest::PumpEvents(100);
 
@@ -142,20 +132,20 @@ TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {
   sheet->DrawingArea().get_window()->get_origin(originX, originY);
   const std::string x = std::to_string(originX + (cell.left + cell.right) / 2);
   const std::string y = std::to_string(originY + (cell.top + cell.bottom) / 2);
-  ASSERT_TRUE(Xdotool({"mousemove", "--sync", x, y}));
-  ASSERT_TRUE(Xdotool({"click", "3"}));
+  ASSERT_TRUE(sktest::XdotoolOk({"mousemove", "--sync", x, y}));
+  ASSERT_TRUE(sktest::XdotoolOk({"click", "3"}));
   EXPECT_TRUE(WaitFor(MenuPopupMapped, 5));
-  Xdotool({"key", "Escape"});
+  sktest::XdotoolOk({"key", "Escape"});
   EXPECT_TRUE(WaitFor([] { return !MenuPopupMapped(); }, 5));
 
   // Ctrl+A selects every cell.
   sheet->SetFocus();
-  Xdotool({"key", "ctrl+a"});
+  sktest::XdotoolOk({"key", "ctrl+a"});
   EXPECT_TRUE(WaitFor([&] { return window->statusText().get_text().find("44 of 44 items selected") == 0; }, 5))
       << window->statusText().get_text();
 
   // A click keeps only the first photo; Image > Set Color Class reaches its file.
-  Xdotool({"click", "1"});
+  sktest::XdotoolOk({"click", "1"});
   ASSERT_TRUE(WaitFor([&] { return sheet->NumItemsSelected() == 1; }, 5)) << sheet->NumItemsSelected();
   const uint32_t first = sheet->VisibleCellToDocumentCell(0);
   ASSERT_EQ(doc->ItemSelection(first) & 1, 1);
@@ -191,8 +181,8 @@ TEST_F(UserWalkTest, OpensAFolderAndReachesTheMenusKeysAndPanes) {
   std::string dialogTitle;
   sktest::WhenModal([&](Gtk::Window& dialog) {
     dialogTitle = dialog.get_title();
-    Xdotool({"windowfocus", "--sync", XidOf(dialog)});
-    Xdotool({"key", "Escape"});
+    sktest::XdotoolOk({"windowfocus", "--sync", XidOf(dialog)});
+    sktest::XdotoolOk({"key", "Escape"});
   });
   setSequence->activate();
   EXPECT_FALSE(dialogTitle.empty());
