@@ -153,7 +153,8 @@ void ApplyToSelectedThread::ApplyAll() {
       bool stop = false;
       if (!record || !SKDoc_LoadItemIntoIPTCRec(&m_prefs, m_document, cell, record)) {
         m_unreadable.fetch_add(1);
-        Leave(cell, "its IPTC could not be read");
+        const std::string why = SKDoc_ItemWhyUnreadable(m_document, cell);
+        Leave(cell, why.empty() ? "its IPTC could not be read" : "its IPTC could not be read: " + why);
       } else {
         const std::string message = "Applying to " + SKDoc_ItemName(m_document, cell);
         SKDocImageInfoPtr info;
@@ -239,9 +240,10 @@ bool ApplyStationeryToSelection(KIVPrefs* prefs, ContactSheetViewRef view, IPTCR
     }
     const unsigned long total = static_cast<unsigned long>(selected.size());
     if (updatable == 0) {
-      AppUtils::MessageBoxFromAnyThread(
-          "None of the selected photos are in a format\nthat can be captioned by this version of\nSkarda.",
-          kIPTCBoxOK, 0);
+      // Each photo named with why, after the sentence, as the box after a run names them.
+      std::string text = "None of the selected photos are in a format\nthat can be captioned by this version of\nSkarda.";
+      for (const std::string& line : left) text += "\n" + line;
+      AppUtils::MessageBoxFromAnyThread(text, kIPTCBoxOK, 0);
       return false;
     }
     if (updatable < total) {

@@ -324,7 +324,10 @@ TEST_F(StationeryPadTest, ApplyToSelectedReservesNumbersAndAsksAboutUnsupportedP
   boxes.asked.clear();
   ApplyStationeryToSelection(Prefs(), nullptr, View(), &pad);
   ASSERT_EQ(boxes.asked.size(), 1u);
-  EXPECT_EQ(boxes.asked[0], "None of the selected photos are in a format\nthat can be captioned by this version of\nSkarda.");
+  // The photo is named with why after the sentence, as after a run.
+  EXPECT_EQ(boxes.asked[0],
+            "None of the selected photos are in a format\nthat can be captioned by this version of\nSkarda.\n"
+            "\"x.bmp\" was left unchanged: Skarda cannot write IPTC into this kind of file.");
 }
 
 TEST_F(StationeryPadTest, ARunStopsAtAFileItCannotWriteAndReportsIt) {
@@ -387,6 +390,50 @@ TEST_F(StationeryPadTest, ApplyNamesEveryPhotoItCannotCaption) {
   EXPECT_TRUE(ApplyStationeryToSelection(Prefs(), View(), &pad));
   EXPECT_TRUE(boxes.asked.empty()) << ::testing::PrintToString(boxes.asked);
   EXPECT_EQ(Exif(1, "IPTC:Headline"), "Again");
+}
+
+// A damaged movie is of a kind that takes a caption: whether a cache worker's read of
+// it failed before the apply (a folder still loading) or not, the apply tries it and
+// names it with why, and never calls it a kind that cannot be captioned.
+TEST_F(StationeryPadTest, ADamagedMovieIsNamedWhetherOrNotItsReadFailedFirst) {
+  for (const char* relative : {"damaged/exiv2_issue_2393_poc.mp4", "damaged/exiv2_ghsa_crmj_poc.mov"}) {
+    SCOPED_TRACE(relative);
+    const std::string from = sktest::TestDataPath(relative);
+    if (!std::filesystem::exists(from)) SK_MISSING(relative);
+    const std::string name = std::filesystem::path(relative).filename().string();
+    std::vector<std::string> seen[2];
+    for (const bool readFirst : {false, true}) {
+      SCOPED_TRACE(readFirst ? "its read failed first" : "as listed");
+      boxes.asked.clear();
+      const std::string dir = sktest::MakeTempDir("damagedmovie") + "/";  // no record of an earlier pass
+      std::filesystem::copy_file(from, dir + name);
+      const std::string bytes = sktest::ReadFile(dir + name);
+      ASSERT_TRUE(doc->SetDocumentPath(dir));
+      const std::vector<uint32_t> ids = doc->GetDocumentIDs();
+      ASSERT_EQ(ids.size(), 1u);
+      sheet.Show(doc.get(), std::vector<unsigned long>(ids.begin(), ids.end()));
+      sheet.Select(sheet.Cells());
+      if (readFirst) {
+        // The deep read a cache worker makes of a listed file, done before the apply.
+        SKImageInfoPtr rec;
+        doc->ItemImageInfoPtr(ids[0], rec, Prefs());
+        EXPECT_FALSE(rec) << "the damaged movie read whole";
+      }
+      IPTCRec pad;
+      pad.headline = "Moving";
+      IPTCSetFieldFlag(&pad, 1, kIPTCHeadline, 0);
+      EXPECT_FALSE(ApplyStationeryToSelection(Prefs(), View(), &pad));
+      EXPECT_EQ(sktest::ReadFile(dir + name), bytes);
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir + name).replace_extension(".xmp")));
+      ASSERT_FALSE(boxes.asked.empty());
+      EXPECT_EQ(boxes.asked[0].find("None of the selected photos"), std::string::npos) << boxes.asked[0];
+      EXPECT_EQ(boxes.asked[0], "1 of 1 of the selected photos was left unchanged:\n\"" + name +
+                                    "\" was left unchanged: its IPTC could not be read: the file cannot be read "
+                                    "(missing, unreadable, damaged or 4 GB or more).");
+      seen[readFirst] = boxes.asked;
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+  }
 }
 
 TEST_F(StationeryPadTest, PadApplyToSelectedClosesThenWritesTheSelection) {

@@ -3,7 +3,10 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "KIV/Formats/KIVMetadataSave.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVTypeTable.h"
 #include "TestSupport.h"
@@ -72,4 +75,49 @@ TEST(KIVTestData, TheTypeTableAnswersAsKIVGetType) {
   EXPECT_GT(files, 200);
   // Most camera files are named by a decisive extension.
   EXPECT_GT(byName, 150);
+}
+
+// Whether a file can take IPTC is a matter of its kind: the answer is the same for a
+// fresh description and for one whose deep read (a cache worker's, say) came first and
+// failed, for every damaged file and for sound ones of each kind.
+TEST(KIVTestData, WhatAFileCanTakeDoesNotHangOnAFailedReadBeforeIt) {
+  std::string root = sktest::TestDataPath("");
+  SK_SKIP_WITHOUT_TESTDATA(root);
+  ASSERT_EQ(KIVInit(), 0);
+  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  std::vector<std::string> paths;
+  const std::filesystem::path base(root);
+  for (const auto& entry : std::filesystem::directory_iterator(base / "damaged"))
+    if (entry.is_regular_file()) paths.push_back(entry.path().string());
+  for (const char* sound :
+       {"jpeg/exif/Nikon_D90.jpg", "video/Apple_iPhoneX_meta.mov", "video/small_video.mp4", "raw/canon/Canon_EOS_350D_stub.cr2"}) {
+    if (!std::filesystem::exists(base / sound)) SK_MISSING(sound);
+    paths.push_back((base / sound).string());
+  }
+  ASSERT_GT(paths.size(), 15u);
+  int failedReads = 0;
+  const std::string dir = sktest::MakeTempDir("kinds") + "/";
+  for (const std::string& original : paths) {
+    SCOPED_TRACE(original);
+    // A copy in a folder of its own, as a user's folder is.
+    const std::string path = dir + std::filesystem::path(original).filename().string();
+    std::filesystem::copy_file(original, path);
+    uint32_t type = 0;
+    if (KIVGetType(prefs, path.c_str(), &type, true, true) != 0) continue;
+    // The answer each way: a status that is not 0 counts as "cannot".
+    auto answer = [&](bool readFirst) {
+      KIVImageInfoRec* rec = nullptr;
+      EXPECT_EQ(KIVGetDescription(prefs, path.c_str(), type, &rec), 0);
+      if (!rec) return std::string("no description");
+      if (readFirst && KIVGetImageInfo(prefs, rec, 1) != 0) ++failedReads;
+      bool can = false;
+      const int status = KIVCanUpdateIPTC(prefs, rec, &can);
+      KIVCloseImage(&rec);
+      return std::string(status == 0 && can ? "can" : "cannot");
+    };
+    const std::string fresh = answer(false);
+    EXPECT_EQ(answer(true), fresh);
+  }
+  // The damaged movies, raw files and pictures whose reads fail are among them.
+  EXPECT_GE(failedReads, 3);
 }

@@ -522,13 +522,35 @@ int KIVSaveXMP(KIVPrefs* prefs, KIVImageInfoRec* rec) {
   }
 }
 
+namespace {
+
+// The kind of file the record describes. A deep read that fails (a cache worker's, at
+// any moment) forgets the record's type: the kind is then asked of the file again, so
+// what it can take is the same before and after such a read.
+uint32_t KindOfDescribedFile(KIVPrefs& prefs, KIVImageInfoRec* rec) {
+  KIVLocalImageInfoRec* local = KIVGetLocalImageInfo(rec);
+  uint32_t type = kKIVUnknownType;
+  if (local && local->lock.Lock()) {
+    type = rec->typeCode;
+    local->lock.Unlock();
+  } else {
+    type = rec->typeCode;  // not a local file's, or the caller holds its lock
+  }
+  if (type != kKIVUnknownType) return type;
+  uint32_t probed = kKIVUnknownType;
+  return KIVGetType(&prefs, rec->GetFullPath().c_str(), &probed, true, true) == kKIVOK ? probed : type;
+}
+
+}  // namespace
+
 int KIVCanUpdateIPTC(KIVPrefs* prefs, KIVImageInfoRec* rec, bool* out) {
   try {
     if (!rec || !out) return kKIVBadArgument;
     const KIVPluginInfo* info = nullptr;
     const KIVPluginProcs* procs = nullptr;
-    if (!FindModule(rec->typeCode, nullptr, &info, &procs)) return kKIVBadArgument;
-    if (rec->typeCode == kKIVProxyType) {
+    const uint32_t type = KindOfDescribedFile(PrefsOrGlobal(prefs), rec);
+    if (!FindModule(type, nullptr, &info, &procs)) return kKIVBadArgument;
+    if (type == kKIVProxyType) {
       *out = false;
       return kKIVOK;
     }
