@@ -24,6 +24,7 @@
 #include "Settings/nuro_rpc_proto.h"
 #include "Output/CCopyOptions.h"
 #include "Output/EmailPhotosDialog.h"
+#include "Print/PrintSettings.h"
 #include "Slideshow/SlideshowSettings.h"
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
@@ -46,6 +47,7 @@ struct ToolGroups {
   SlideDialogSettings slide;
   PhotoDisplayerSettings displayer;
   SendPhotosSettings sendPhotos;
+  PrintSettingsValues print;
 };
 ToolGroups tools;
 
@@ -68,6 +70,9 @@ const ToolGroup kToolGroups[] = {
     {"send photos", [](CPreferences* p) { tools.sendPhotos.Load(p); },
      [](CPreferences* p) { tools.sendPhotos.Save(p); }, &SendPhotosDialog_ImportExportPreferences},
     {"copy options", nullptr, nullptr, &CopyOptions_ImportExportPreferences},
+    // Loaded and saved as while raw rendering is on, so that the raw quality is too.
+    {"print", [](CPreferences* p) { LoadPrintSettings(p, true, tools.print); },
+     [](CPreferences* p) { SavePrintSettings(p, true, tools.print); }, &PrintSettingsDialog_ImportExportPreferences},
 };
 
 // The defaults of the groups only their windows save.
