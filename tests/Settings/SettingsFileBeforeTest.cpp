@@ -23,6 +23,7 @@
 #include "Settings/VTKeyValueDB.h"
 #include "Settings/nuro_rpc_proto.h"
 #include "Output/CCopyOptions.h"
+#include "Ingest/IngestDialog.h"
 #include "Output/EmailPhotosDialog.h"
 #include "Print/PrintSettings.h"
 #include "Slideshow/SlideshowSettings.h"
@@ -53,8 +54,8 @@ ToolGroups tools;
 
 struct ToolGroup {
   const char* name;
-  // Null for a group only its window loads and saves (the copy options: the
-  // window's own tests hold its load and save); its defaults then come from its
+  // Null for a group only its window loads and saves (the copy options, the
+  // ingest dialog: the window's own tests hold its load and save); its defaults then come from its
   // archive copy of an empty instance.
   void (*load)(CPreferences*);
   void (*save)(CPreferences*);
@@ -73,6 +74,7 @@ const ToolGroup kToolGroups[] = {
     // Loaded and saved as while raw rendering is on, so that the raw quality is too.
     {"print", [](CPreferences* p) { LoadPrintSettings(p, true, tools.print); },
      [](CPreferences* p) { SavePrintSettings(p, true, tools.print); }, &PrintSettingsDialog_ImportExportPreferences},
+    {"ingest", nullptr, nullptr, &IngestDialog_ImportExportPreferences},
 };
 
 // The defaults of the groups only their windows save.
