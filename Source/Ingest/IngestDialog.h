@@ -99,6 +99,30 @@ std::string UnescapeIngestStateItem(const std::string& text);
 // Same folder after realpath, or the same device and inode when both exist.
 bool IngestDestinationsAreSame(const std::string& a, const std::string& b);
 
+// The dialog's stored choices as they are stored (a switch as 0 or 1).
+struct IngestDialogSettings {
+  std::vector<std::string> userFolders;
+  int32_t sourceDirStructure = 0, copyPhotos = 1;
+  std::string folderName;
+  int32_t mergeDisks = 1, autoIncSuffix = 0;
+  std::string autoIncSuffixName;
+  std::string primaryDestPath = "(undefined)";
+  int32_t secondaryDestEnabled = 0;
+  std::string secondaryDestPath = "(undefined)";
+  int32_t applyStationery = 0;
+  std::string stationeryPacket;
+  int32_t unmountDisks = 0, reformatDisks = 0, openContactSheets = 0;
+  int32_t ingestDisks = 1, ingestFolders = 0, incremental = 0;
+  int32_t filterLocked = 0, filterRaw = 0, renameCheck = 0;
+  std::string renameTemplate;
+  int32_t useSequence = 0, autoIngest = 0, autoCatalog = 0;
+  int32_t stationeryUseLocal = 0, stationeryUseGlobal = 1;
+};
+// Every key with its default.
+IngestDialogSettings LoadIngestDialogSettings(CPreferences* preferences);
+// Every key; the stationery packet only when `withStationery` (one was built).
+void SaveIngestDialogSettings(CPreferences* preferences, const IngestDialogSettings& settings, bool withStationery);
+
 // The settings export and import: every transferred key, each read with its default.
 void IngestDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
 // Installs that transfer into the preferences groups.

@@ -12,59 +12,47 @@
 #include "Metadata/XMPWrite.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTable.h"
 
 namespace {
 
 constexpr char kUndefined[] = "(undefined)";
 
-struct IngestKey {
-  const char* name;
-  bool isInt;
-  int intDefault;
-  const char* stringDefault;
-  bool transferred;
+using Stored = IngestDialogSettings;
+
+// In the order they are saved and transferred; the folders the user added and the
+// cataloguing switch stay on this machine.
+constexpr SettingRow<Stored> kIngestRows[] = {
+    {"IngestUserFolders", SettingKind::StringList, nullptr, &Stored::userFolders, 0},
+    {"IngestSourceDirStructure", SettingKind::Int, int32_t{0}, &Stored::sourceDirStructure, kSettingTransferred},
+    {"IngestCopyPhotos", SettingKind::Int, int32_t{1}, &Stored::copyPhotos, kSettingTransferred},
+    {"IngestDestFolderNameString", SettingKind::String, "", &Stored::folderName, kSettingTransferred},
+    {"IngestMergeDisksCheck", SettingKind::Int, int32_t{1}, &Stored::mergeDisks, kSettingTransferred},
+    {"IngestAutoIncSuffix", SettingKind::Int, int32_t{0}, &Stored::autoIncSuffix, kSettingTransferred},
+    {"IngestAutoIncSuffixName", SettingKind::String, "", &Stored::autoIncSuffixName, kSettingTransferred},
+    {"IngestPrimaryDestPath", SettingKind::String, kUndefined, &Stored::primaryDestPath, kSettingTransferred},
+    {"IngestSecondaryDestPathEnabled", SettingKind::Int, int32_t{0}, &Stored::secondaryDestEnabled,
+     kSettingTransferred},
+    {"IngestSecondaryDestPath", SettingKind::String, kUndefined, &Stored::secondaryDestPath, kSettingTransferred},
+    {"IngestApplyIPTCStationeryPad", SettingKind::Int, int32_t{0}, &Stored::applyStationery, kSettingTransferred},
+    {"IngestIPTCStationeryPadData", SettingKind::String, "", &Stored::stationeryPacket, kSettingTransferred},
+    {"IngestUnmountDisks", SettingKind::Int, int32_t{0}, &Stored::unmountDisks, kSettingTransferred},
+    {"IngestReformatDisks", SettingKind::Int, int32_t{0}, &Stored::reformatDisks, kSettingTransferred},
+    {"IngestOpenContactSheetsCombo", SettingKind::Int, int32_t{0}, &Stored::openContactSheets, kSettingTransferred},
+    {"IngestDisks", SettingKind::Int, int32_t{1}, &Stored::ingestDisks, kSettingTransferred},
+    {"IngestFolders", SettingKind::Int, int32_t{0}, &Stored::ingestFolders, kSettingTransferred},
+    {"IngestIncremental", SettingKind::Int, int32_t{0}, &Stored::incremental, kSettingTransferred},
+    {"IngestFilterLocked", SettingKind::Int, int32_t{0}, &Stored::filterLocked, kSettingTransferred},
+    {"IngestFilterRaw", SettingKind::Int, int32_t{0}, &Stored::filterRaw, kSettingTransferred},
+    {"IngestRenameCheck", SettingKind::Int, int32_t{0}, &Stored::renameCheck, kSettingTransferred},
+    {"IngestRenameEdit", SettingKind::String, "", &Stored::renameTemplate, kSettingTransferred},
+    {"IngestUseSeqnCheck", SettingKind::Int, int32_t{0}, &Stored::useSequence, kSettingTransferred},
+    {"IngestAutoIngestCheck", SettingKind::Int, int32_t{0}, &Stored::autoIngest, kSettingTransferred},
+    {"IngestAutoCatalogCheck", SettingKind::Int, int32_t{0}, &Stored::autoCatalog, 0},
+    {"IngestIPTCUseLocal", SettingKind::Int, int32_t{0}, &Stored::stationeryUseLocal, kSettingTransferred},
+    {"IngestIPTCUseGlobal", SettingKind::Int, int32_t{1}, &Stored::stationeryUseGlobal, kSettingTransferred},
 };
-
-// In the order they are saved and transferred.
-constexpr IngestKey kKeys[] = {
-    {"IngestSourceDirStructure", true, 0, "", true},
-    {"IngestCopyPhotos", true, 1, "", true},
-    {"IngestDestFolderNameString", false, 0, "", true},
-    {"IngestMergeDisksCheck", true, 1, "", true},
-    {"IngestAutoIncSuffix", true, 0, "", true},
-    {"IngestAutoIncSuffixName", false, 0, "", true},
-    {"IngestPrimaryDestPath", false, 0, kUndefined, true},
-    {"IngestSecondaryDestPathEnabled", true, 0, "", true},
-    {"IngestSecondaryDestPath", false, 0, kUndefined, true},
-    {"IngestApplyIPTCStationeryPad", true, 0, "", true},
-    {"IngestIPTCStationeryPadData", false, 0, "", true},
-    {"IngestUnmountDisks", true, 0, "", true},
-    {"IngestReformatDisks", true, 0, "", true},
-    {"IngestOpenContactSheetsCombo", true, 0, "", true},
-    {"IngestDisks", true, 1, "", true},
-    {"IngestFolders", true, 0, "", true},
-    {"IngestIncremental", true, 0, "", true},
-    {"IngestFilterLocked", true, 0, "", true},
-    {"IngestFilterRaw", true, 0, "", true},
-    {"IngestRenameCheck", true, 0, "", true},
-    {"IngestRenameEdit", false, 0, "", true},
-    {"IngestUseSeqnCheck", true, 0, "", true},
-    {"IngestAutoIngestCheck", true, 0, "", true},
-    {"IngestAutoCatalogCheck", true, 0, "", false},
-    {"IngestIPTCUseLocal", true, 0, "", true},
-    {"IngestIPTCUseGlobal", true, 1, "", true},
-};
-
-const IngestKey& Key(const char* name) {
-  for (const IngestKey& key : kKeys)
-    if (std::string(key.name) == name) return key;
-  std::abort();
-}
-
-int GetInt(CPreferences* prefs, const char* name) { return prefs->GetInt(name, Key(name).intDefault); }
-std::string GetString(CPreferences* prefs, const char* name) {
-  return prefs->GetString(name, Key(name).stringDefault);
-}
+static_assert(SettingRowsAgree(kIngestRows), "a row's member or default is not of its kind");
 
 std::string ShownPath(const std::string& path) {
   return !path.empty() && DiskUtils::PathExists(path) ? path : std::string(kUndefined);
@@ -81,15 +69,21 @@ IPTCRec* ParseStationery(const std::string& packet) {
 
 }  // namespace
 
+IngestDialogSettings LoadIngestDialogSettings(CPreferences* p) {
+  IngestDialogSettings s;
+  if (p) SettingsRows::LoadRows(kIngestRows, s, p);
+  return s;
+}
+
+void SaveIngestDialogSettings(CPreferences* p, const IngestDialogSettings& s, bool withStationery) {
+  if (!p) return;
+  for (const SettingRow<Stored>& row : kIngestRows)
+    if (withStationery || row.member != SettingRow<Stored>::Member(&Stored::stationeryPacket))
+      SettingsRows::SaveRow(row, s, p);
+}
+
 void IngestDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (!from || !to) return;
-  for (const IngestKey& key : kKeys) {
-    if (!key.transferred) continue;
-    if (key.isInt)
-      to->SetInt(key.name, from->GetInt(key.name, key.intDefault));
-    else
-      to->SetString(key.name, from->GetString(key.name, key.stringDefault));
-  }
+  if (from && to) SettingsRows::TransferRows(kIngestRows, from, to);
 }
 
 void InstallIngestDialogPreferencesTransfer() {
@@ -97,75 +91,74 @@ void InstallIngestDialogPreferencesTransfer() {
 }
 
 void CIngestDialog::LoadSettingsFromPreferences() {
-  CPreferences* prefs = Prefs();
-  m_sourceDirStructureCombo.index = GetInt(prefs, "IngestSourceDirStructure");
-  m_copyPhotosCombo.index = GetInt(prefs, "IngestCopyPhotos");
-  m_folderNameEdit.text = GetString(prefs, "IngestDestFolderNameString");
-  m_mergeDisksCheckBox.checked = GetInt(prefs, "IngestMergeDisksCheck") != 0;
-  m_autoIncCheckBox.checked = GetInt(prefs, "IngestAutoIncSuffix") != 0;
-  m_autoIncrSuffixEditBox.text = GetString(prefs, "IngestAutoIncSuffixName");
+  const IngestDialogSettings s = LoadIngestDialogSettings(Prefs());
+  m_sourceDirStructureCombo.index = s.sourceDirStructure;
+  m_copyPhotosCombo.index = s.copyPhotos;
+  m_folderNameEdit.text = s.folderName;
+  m_mergeDisksCheckBox.checked = s.mergeDisks != 0;
+  m_autoIncCheckBox.checked = s.autoIncSuffix != 0;
+  m_autoIncrSuffixEditBox.text = s.autoIncSuffixName;
   m_folderNameEdit.selStart = m_folderNameEdit.selEnd = m_folderNameEdit.text.size();
   UpdateAutoIncVariable();
-  m_primaryDestFolderStatic.text = ShownPath(GetString(prefs, "IngestPrimaryDestPath"));
-  m_secondaryFolderEnabledCheckbox.checked = GetInt(prefs, "IngestSecondaryDestPathEnabled") != 0;
-  m_secondaryDestFolderStatic.text = ShownPath(GetString(prefs, "IngestSecondaryDestPath"));
-  m_applyStationeryCheckbox.checked = GetInt(prefs, "IngestApplyIPTCStationeryPad") != 0;
-  const std::string packet = GetString(prefs, "IngestIPTCStationeryPadData");
-  if (!packet.empty()) ReplaceLocalStationery(ParseStationery(packet));
-  m_rememberedUnmount = GetInt(prefs, "IngestUnmountDisks") == 1;
-  m_rememberedReformat = GetInt(prefs, "IngestReformatDisks") == 1;
+  m_primaryDestFolderStatic.text = ShownPath(s.primaryDestPath);
+  m_secondaryFolderEnabledCheckbox.checked = s.secondaryDestEnabled != 0;
+  m_secondaryDestFolderStatic.text = ShownPath(s.secondaryDestPath);
+  m_applyStationeryCheckbox.checked = s.applyStationery != 0;
+  if (!s.stationeryPacket.empty()) ReplaceLocalStationery(ParseStationery(s.stationeryPacket));
+  m_rememberedUnmount = s.unmountDisks == 1;
+  m_rememberedReformat = s.reformatDisks == 1;
   m_unmountDisksAfterCheckbox.checked = m_rememberedUnmount;
   m_reformatDisksAfterCheckbox.checked = m_rememberedReformat;
-  m_openContactSheetsCombo.index = GetInt(prefs, "IngestOpenContactSheetsCombo");
-  m_ingestDisksRadio.checked = GetInt(prefs, "IngestDisks") != 0;
-  m_ingestFoldersRadio.checked = GetInt(prefs, "IngestFolders") != 0;
-  m_incrementalCheckbox.checked = GetInt(prefs, "IngestIncremental") != 0;
-  m_filterLockedCombo.index = GetInt(prefs, "IngestFilterLocked");
-  m_filterRawCombo.index = GetInt(prefs, "IngestFilterRaw");
-  m_renameCheck.checked = GetInt(prefs, "IngestRenameCheck") != 0;
-  m_renameEdit.text = GetString(prefs, "IngestRenameEdit");
-  m_useSeqnCheck.checked = GetInt(prefs, "IngestUseSeqnCheck") != 0;
-  m_autoCatalogCheck.checked = GetInt(prefs, "IngestAutoCatalogCheck") != 0;
-  m_autoIngestCheck.checked = GetInt(prefs, "IngestAutoIngestCheck") != 0;
-  m_stationeryUseLocalRadio.checked = GetInt(prefs, "IngestIPTCUseLocal") != 0;
-  m_stationeryUseGlobalRadio.checked = GetInt(prefs, "IngestIPTCUseGlobal") != 0;
-  m_userFolders.clear();
-  prefs->GetStringArray("IngestUserFolders", m_userFolders);
+  m_openContactSheetsCombo.index = s.openContactSheets;
+  m_ingestDisksRadio.checked = s.ingestDisks != 0;
+  m_ingestFoldersRadio.checked = s.ingestFolders != 0;
+  m_incrementalCheckbox.checked = s.incremental != 0;
+  m_filterLockedCombo.index = s.filterLocked;
+  m_filterRawCombo.index = s.filterRaw;
+  m_renameCheck.checked = s.renameCheck != 0;
+  m_renameEdit.text = s.renameTemplate;
+  m_useSeqnCheck.checked = s.useSequence != 0;
+  m_autoCatalogCheck.checked = s.autoCatalog != 0;
+  m_autoIngestCheck.checked = s.autoIngest != 0;
+  m_stationeryUseLocalRadio.checked = s.stationeryUseLocal != 0;
+  m_stationeryUseGlobalRadio.checked = s.stationeryUseGlobal != 0;
+  m_userFolders = s.userFolders;
   refreshMountedVolumesList(false);
 }
 
 void CIngestDialog::SaveSettingsToPreferences() {
-  CPreferences* prefs = Prefs();
-  prefs->SetStringArray("IngestUserFolders", m_userFolders);
-  prefs->SetInt("IngestSourceDirStructure", m_sourceDirStructureCombo.index);
-  prefs->SetInt("IngestCopyPhotos", m_copyPhotosCombo.index);
-  prefs->SetString("IngestDestFolderNameString", m_folderNameEdit.text);
-  prefs->SetInt("IngestMergeDisksCheck", m_mergeDisksCheckBox.checked);
-  prefs->SetInt("IngestAutoIncSuffix", m_autoIncCheckBox.checked);
-  prefs->SetString("IngestAutoIncSuffixName", m_autoIncrSuffixEditBox.text);
-  prefs->SetString("IngestPrimaryDestPath", m_primaryDestFolderStatic.text);
-  prefs->SetInt("IngestSecondaryDestPathEnabled", m_secondaryFolderEnabledCheckbox.checked);
-  prefs->SetString("IngestSecondaryDestPath", m_secondaryDestFolderStatic.text);
-  prefs->SetInt("IngestApplyIPTCStationeryPad", m_applyStationeryCheckbox.checked);
-  std::string packet;
-  if (m_localStationery && IPTC_XMP_Utils::BuildIPTCRecordAsXMP(&m_prefs, nullptr, m_localStationery, packet, false,
-                                                                true))
-    prefs->SetString("IngestIPTCStationeryPadData", packet);
-  prefs->SetInt("IngestUnmountDisks", m_rememberedUnmount);
-  prefs->SetInt("IngestReformatDisks", m_rememberedReformat);
-  prefs->SetInt("IngestOpenContactSheetsCombo", m_openContactSheetsCombo.index);
-  prefs->SetInt("IngestDisks", m_ingestDisksRadio.checked);
-  prefs->SetInt("IngestFolders", m_ingestFoldersRadio.checked);
-  prefs->SetInt("IngestIncremental", m_incrementalCheckbox.checked);
-  prefs->SetInt("IngestFilterLocked", m_filterLockedCombo.index);
-  prefs->SetInt("IngestFilterRaw", m_filterRawCombo.index);
-  prefs->SetInt("IngestRenameCheck", m_renameCheck.checked);
-  prefs->SetString("IngestRenameEdit", m_renameEdit.text);
-  prefs->SetInt("IngestUseSeqnCheck", m_useSeqnCheck.checked);
-  prefs->SetInt("IngestAutoIngestCheck", m_autoIngestCheck.checked);
-  prefs->SetInt("IngestAutoCatalogCheck", m_autoCatalogCheck.checked);
-  prefs->SetInt("IngestIPTCUseLocal", m_stationeryUseLocalRadio.checked);
-  prefs->SetInt("IngestIPTCUseGlobal", m_stationeryUseGlobalRadio.checked);
+  IngestDialogSettings s;
+  s.userFolders = m_userFolders;
+  s.sourceDirStructure = m_sourceDirStructureCombo.index;
+  s.copyPhotos = m_copyPhotosCombo.index;
+  s.folderName = m_folderNameEdit.text;
+  s.mergeDisks = m_mergeDisksCheckBox.checked;
+  s.autoIncSuffix = m_autoIncCheckBox.checked;
+  s.autoIncSuffixName = m_autoIncrSuffixEditBox.text;
+  s.primaryDestPath = m_primaryDestFolderStatic.text;
+  s.secondaryDestEnabled = m_secondaryFolderEnabledCheckbox.checked;
+  s.secondaryDestPath = m_secondaryDestFolderStatic.text;
+  s.applyStationery = m_applyStationeryCheckbox.checked;
+  // A stationery that cannot be written leaves the stored packet as it was.
+  const bool withStationery =
+      m_localStationery &&
+      IPTC_XMP_Utils::BuildIPTCRecordAsXMP(&m_prefs, nullptr, m_localStationery, s.stationeryPacket, false, true);
+  s.unmountDisks = m_rememberedUnmount;
+  s.reformatDisks = m_rememberedReformat;
+  s.openContactSheets = m_openContactSheetsCombo.index;
+  s.ingestDisks = m_ingestDisksRadio.checked;
+  s.ingestFolders = m_ingestFoldersRadio.checked;
+  s.incremental = m_incrementalCheckbox.checked;
+  s.filterLocked = m_filterLockedCombo.index;
+  s.filterRaw = m_filterRawCombo.index;
+  s.renameCheck = m_renameCheck.checked;
+  s.renameTemplate = m_renameEdit.text;
+  s.useSequence = m_useSeqnCheck.checked;
+  s.autoIngest = m_autoIngestCheck.checked;
+  s.autoCatalog = m_autoCatalogCheck.checked;
+  s.stationeryUseLocal = m_stationeryUseLocalRadio.checked;
+  s.stationeryUseGlobal = m_stationeryUseGlobalRadio.checked;
+  SaveIngestDialogSettings(Prefs(), s, withStationery);
   if (!m_preferences) CPreferences::SavePreferences();
 }
 

@@ -9,66 +9,87 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesNative.h"
+#include "Settings/SettingsTable.h"
 
-const char* const kPrintProofsFooterDefault = "Taken {date} {time}, f{f}, {ss}\", ISO {iso}\nCaption: {caption}";
+// A row's default must be a constant expression.
+constexpr char kPrintProofsFooterText[] = "Taken {date} {time}, f{f}, {ss}\", ISO {iso}\nCaption: {caption}";
+const char* const kPrintProofsFooterDefault = kPrintProofsFooterText;
 
 namespace {
 
-enum class KeyType { Bool, Int, Double, String };
-
-struct PrintKey {
-  const char* name;
-  KeyType type;
-  bool boolDefault;
-  int32_t intDefault;
-  double doubleDefault;
-  const char* stringDefault;
+// The print keys as they are stored: lengths in inches, numbers as written.
+struct PrintStored {
+  bool unitsAreInches = true;
+  int32_t lastTab = 0;
+  bool printerScaling = true;
+  bool iccOutputOnly = true;
+  int32_t resolution = 240;
+  int32_t initialPage = 1;
+  std::string profilePath;
+  double marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
+  int32_t renderSource = 1;
+  int32_t rawQuality = 0;
+  std::string csHeader = "{folder}";
+  std::string csFooter = "Page: {page}";
+  std::string csThumbTitle = "{filenamebase}";
+  double thumbMarginH = 0.2, thumbMarginV = 0.2;
+  int32_t titleLines = 1;
+  int32_t rows = 3, columns = 3;
+  int32_t orientation = 0;
+  bool csBorders = false, csApplyCrop = false;
+  std::string proofsHeader = "{folder}";
+  std::string proofsFooter = kPrintProofsFooterDefault;
+  bool proofsBorder = false, proofsApplyCrops = false, watermark = false;
+  std::string watermarkSettings;
 };
 
-// The order of the copy.
-const PrintKey kKeys[] = {
-    {"PrintSettingsUnitsAreInches", KeyType::Bool, true, 0, 0, ""},
-    {"PrintSettingsLastTab", KeyType::Int, false, 0, 0, ""},
-    {"PrintSettingsPrinterScaling", KeyType::Bool, true, 0, 0, ""},
-    {"PrintSettingsICCOutputOnly", KeyType::Bool, true, 0, 0, ""},
-    {"PrintSettingsResolution", KeyType::Int, false, 240, 0, ""},
-    {"PrintSettingsInitialPageValue", KeyType::Int, false, 1, 0, ""},
-    {"PrintSettingsMarginLeft", KeyType::Double, false, 0, 0, ""},
-    {"PrintSettingsMarginTop", KeyType::Double, false, 0, 0, ""},
-    {"PrintSettingsMarginRight", KeyType::Double, false, 0, 0, ""},
-    {"PrintSettingsMarginBottom", KeyType::Double, false, 0, 0, ""},
-    {"PrintSettingsRenderSource", KeyType::Int, false, 1, 0, ""},
-    {"PrintSettingsRawQuality", KeyType::Int, false, 0, 0, ""},
-    {"PrintSettingsICCItem", KeyType::String, false, 0, 0, ""},
-    {"PrintContactSheetHeader", KeyType::String, false, 0, 0, "{folder}"},
-    {"PrintContactSheetFooter", KeyType::String, false, 0, 0, "Page: {page}"},
-    {"PrintContactSheetThumbTitle", KeyType::String, false, 0, 0, "{filenamebase}"},
-    {"PrintContactSheetThumbMarginH", KeyType::Double, false, 0, 0.2, ""},
-    {"PrintContactSheetThumbMarginV", KeyType::Double, false, 0, 0.2, ""},
-    {"PrintContactSheetThumbTitleHeight", KeyType::Int, false, 1, 0, ""},
-    {"PrintContactSheetNumRows", KeyType::Int, false, 3, 0, ""},
-    {"PrintContactSheetNumColumns", KeyType::Int, false, 3, 0, ""},
-    {"PrintContactSheetThumbOrientation", KeyType::Int, false, 0, 0, ""},
-    {"PrintContactSheetThumbBorders", KeyType::Bool, false, 0, 0, ""},
-    {"PrintContactSheetThumbApplyCrop", KeyType::Bool, false, 0, 0, ""},
-    {"PrintProofsHeader", KeyType::String, false, 0, 0, "{folder}"},
-    {"PrintProofsFooter", KeyType::String, false, 0, 0, kPrintProofsFooterDefault},
-    {"PrintProofsBorder", KeyType::Bool, false, 0, 0, ""},
-    {"PrintProofsApplyCrops", KeyType::Bool, false, 0, 0, ""},
-    {"PrintProofsWatermark", KeyType::Bool, false, 0, 0, ""},
-    {"PrintProofsWatermarkSettings", KeyType::String, false, 0, 0, ""},
+// In the order of the archive copy. The chosen profile is this machine's and stays
+// out of it; the raw quality travels only while raw rendering is on.
+constexpr SettingRow<PrintStored> kPrintRows[] = {
+    {"PrintSettingsUnitsAreInches", SettingKind::Bool, true, &PrintStored::unitsAreInches, kSettingTransferred},
+    {"PrintSettingsLastTab", SettingKind::Int, int32_t{0}, &PrintStored::lastTab, kSettingTransferred},
+    {"PrintSettingsPrinterScaling", SettingKind::Bool, true, &PrintStored::printerScaling, kSettingTransferred},
+    {"PrintSettingsICCOutputOnly", SettingKind::Bool, true, &PrintStored::iccOutputOnly, kSettingTransferred},
+    {"PrintSettingsResolution", SettingKind::Int, int32_t{240}, &PrintStored::resolution, kSettingTransferred},
+    {"PrintSettingsInitialPageValue", SettingKind::Int, int32_t{1}, &PrintStored::initialPage, kSettingTransferred},
+    {"PrintSettingsICCItem", SettingKind::String, "", &PrintStored::profilePath, 0},
+    {"PrintSettingsMarginLeft", SettingKind::Double, 0.0, &PrintStored::marginLeft, kSettingTransferred},
+    {"PrintSettingsMarginTop", SettingKind::Double, 0.0, &PrintStored::marginTop, kSettingTransferred},
+    {"PrintSettingsMarginRight", SettingKind::Double, 0.0, &PrintStored::marginRight, kSettingTransferred},
+    {"PrintSettingsMarginBottom", SettingKind::Double, 0.0, &PrintStored::marginBottom, kSettingTransferred},
+    {"PrintSettingsRenderSource", SettingKind::Int, int32_t{1}, &PrintStored::renderSource, kSettingTransferred},
+    {"PrintSettingsRawQuality", SettingKind::Int, int32_t{0}, &PrintStored::rawQuality, 0},
+    {"PrintContactSheetHeader", SettingKind::String, "{folder}", &PrintStored::csHeader, kSettingTransferred},
+    {"PrintContactSheetFooter", SettingKind::String, "Page: {page}", &PrintStored::csFooter, kSettingTransferred},
+    {"PrintContactSheetThumbTitle", SettingKind::String, "{filenamebase}", &PrintStored::csThumbTitle,
+     kSettingTransferred},
+    {"PrintContactSheetThumbMarginH", SettingKind::Double, 0.2, &PrintStored::thumbMarginH, kSettingTransferred},
+    {"PrintContactSheetThumbMarginV", SettingKind::Double, 0.2, &PrintStored::thumbMarginV, kSettingTransferred},
+    {"PrintContactSheetThumbTitleHeight", SettingKind::Int, int32_t{1}, &PrintStored::titleLines, kSettingTransferred},
+    {"PrintContactSheetNumRows", SettingKind::Int, int32_t{3}, &PrintStored::rows, kSettingTransferred},
+    {"PrintContactSheetNumColumns", SettingKind::Int, int32_t{3}, &PrintStored::columns, kSettingTransferred},
+    {"PrintContactSheetThumbOrientation", SettingKind::Int, int32_t{0}, &PrintStored::orientation, kSettingTransferred},
+    {"PrintContactSheetThumbBorders", SettingKind::Bool, false, &PrintStored::csBorders, kSettingTransferred},
+    {"PrintContactSheetThumbApplyCrop", SettingKind::Bool, false, &PrintStored::csApplyCrop, kSettingTransferred},
+    {"PrintProofsHeader", SettingKind::String, "{folder}", &PrintStored::proofsHeader, kSettingTransferred},
+    {"PrintProofsFooter", SettingKind::String, kPrintProofsFooterText, &PrintStored::proofsFooter, kSettingTransferred},
+    {"PrintProofsBorder", SettingKind::Bool, false, &PrintStored::proofsBorder, kSettingTransferred},
+    {"PrintProofsApplyCrops", SettingKind::Bool, false, &PrintStored::proofsApplyCrops, kSettingTransferred},
+    {"PrintProofsWatermark", SettingKind::Bool, false, &PrintStored::watermark, kSettingTransferred},
+    {"PrintProofsWatermarkSettings", SettingKind::String, "", &PrintStored::watermarkSettings, kSettingTransferred},
 };
+static_assert(SettingRowsAgree(kPrintRows), "a row's member or default is not of its kind");
 
-const PrintKey& Key(const char* name) {
-  for (const PrintKey& key : kKeys)
-    if (std::string(key.name) == name) return key;
-  std::abort();  // a key missing from the table is a programming error
+template <class T>
+bool IsRow(const SettingRow<PrintStored>& row, T PrintStored::*member) {
+  return row.member == SettingRow<PrintStored>::Member(member);
 }
 
-bool GetB(CPreferences* p, const char* name) { return p->GetBool(name, Key(name).boolDefault); }
-int32_t GetI(CPreferences* p, const char* name) { return p->GetInt(name, Key(name).intDefault); }
-double GetD(CPreferences* p, const char* name) { return p->GetDouble(name, Key(name).doubleDefault); }
-std::string GetS(CPreferences* p, const char* name) { return p->GetString(name, Key(name).stringDefault); }
+PrintStored LoadStored(CPreferences* p) {
+  PrintStored s;
+  SettingsRows::LoadRows(kPrintRows, s, p);
+  return s;
+}
 
 int32_t ClampIndex(int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); }
 
@@ -134,73 +155,88 @@ bool PrintRawRenderingEnabled() { return GetRawPreviewSettings().previewRawRende
 
 void LoadPrintSettings(CPreferences* p, bool rawRenderingEnabled, PrintSettingsValues& v) {
   if (!p) return;
-  v.unitsAreInches = GetB(p, "PrintSettingsUnitsAreInches");
-  v.profilePath = GetS(p, "PrintSettingsICCItem");
+  const PrintStored s = LoadStored(p);
+  v.unitsAreInches = s.unitsAreInches;
+  v.profilePath = s.profilePath;
   if (!v.profilePath.empty() && !DiskUtils::PathExists(v.profilePath)) v.profilePath.clear();
-  v.lastTab = ClampIndex(GetI(p, "PrintSettingsLastTab"), 0, 1);
-  v.printerScaling = GetB(p, "PrintSettingsPrinterScaling");
-  v.iccOutputOnly = GetB(p, "PrintSettingsICCOutputOnly");
-  v.resolution = ClampPrintResolution(GetI(p, "PrintSettingsResolution"));
-  v.initialPage = ClampPrintInitialPage(GetI(p, "PrintSettingsInitialPageValue"));
-  v.marginLeft = ToShown(GetD(p, "PrintSettingsMarginLeft"), v.unitsAreInches);
-  v.marginTop = ToShown(GetD(p, "PrintSettingsMarginTop"), v.unitsAreInches);
-  v.marginRight = ToShown(GetD(p, "PrintSettingsMarginRight"), v.unitsAreInches);
-  v.marginBottom = ToShown(GetD(p, "PrintSettingsMarginBottom"), v.unitsAreInches);
-  v.renderSource = ClampIndex(GetI(p, "PrintSettingsRenderSource"), 0, 1);
+  v.lastTab = ClampIndex(s.lastTab, 0, 1);
+  v.printerScaling = s.printerScaling;
+  v.iccOutputOnly = s.iccOutputOnly;
+  v.resolution = ClampPrintResolution(s.resolution);
+  v.initialPage = ClampPrintInitialPage(s.initialPage);
+  v.marginLeft = ToShown(s.marginLeft, v.unitsAreInches);
+  v.marginTop = ToShown(s.marginTop, v.unitsAreInches);
+  v.marginRight = ToShown(s.marginRight, v.unitsAreInches);
+  v.marginBottom = ToShown(s.marginBottom, v.unitsAreInches);
+  v.renderSource = ClampIndex(s.renderSource, 0, 1);
   v.rawQualityEnabled = rawRenderingEnabled;
-  v.rawQuality = rawRenderingEnabled ? ClampIndex(GetI(p, "PrintSettingsRawQuality"), 0, 1) : 1;
-  v.csHeader = GetS(p, "PrintContactSheetHeader");
-  v.csFooter = GetS(p, "PrintContactSheetFooter");
-  v.csThumbTitle = GetS(p, "PrintContactSheetThumbTitle");
-  v.thumbMarginH = ToShown(GetD(p, "PrintContactSheetThumbMarginH"), v.unitsAreInches);
-  v.thumbMarginV = ToShown(GetD(p, "PrintContactSheetThumbMarginV"), v.unitsAreInches);
-  v.titleLines = ClampIndex(GetI(p, "PrintContactSheetThumbTitleHeight"), 0, kPrintMaxTitleLines);
-  v.rows = ClampIndex(GetI(p, "PrintContactSheetNumRows"), 1, kPrintMaxRows);
-  v.columns = ClampIndex(GetI(p, "PrintContactSheetNumColumns"), 1, kPrintMaxColumns);
-  v.orientation = static_cast<uint32_t>(ClampIndex(GetI(p, "PrintContactSheetThumbOrientation"), 0, 2));
-  v.csBorders = GetB(p, "PrintContactSheetThumbBorders");
-  v.csApplyCrop = GetB(p, "PrintContactSheetThumbApplyCrop");
-  v.proofsHeader = GetS(p, "PrintProofsHeader");
-  v.proofsFooter = GetS(p, "PrintProofsFooter");
-  v.proofsBorder = GetB(p, "PrintProofsBorder");
-  v.proofsApplyCrops = GetB(p, "PrintProofsApplyCrops");
-  v.watermark = GetB(p, "PrintProofsWatermark");
-  v.watermarkSettings = GetS(p, "PrintProofsWatermarkSettings");
+  v.rawQuality = rawRenderingEnabled ? ClampIndex(s.rawQuality, 0, 1) : 1;
+  v.csHeader = s.csHeader;
+  v.csFooter = s.csFooter;
+  v.csThumbTitle = s.csThumbTitle;
+  v.thumbMarginH = ToShown(s.thumbMarginH, v.unitsAreInches);
+  v.thumbMarginV = ToShown(s.thumbMarginV, v.unitsAreInches);
+  v.titleLines = ClampIndex(s.titleLines, 0, kPrintMaxTitleLines);
+  v.rows = ClampIndex(s.rows, 1, kPrintMaxRows);
+  v.columns = ClampIndex(s.columns, 1, kPrintMaxColumns);
+  v.orientation = static_cast<uint32_t>(ClampIndex(s.orientation, 0, 2));
+  v.csBorders = s.csBorders;
+  v.csApplyCrop = s.csApplyCrop;
+  v.proofsHeader = s.proofsHeader;
+  v.proofsFooter = s.proofsFooter;
+  v.proofsBorder = s.proofsBorder;
+  v.proofsApplyCrops = s.proofsApplyCrops;
+  v.watermark = s.watermark;
+  v.watermarkSettings = s.watermarkSettings;
 }
 
 void SavePrintSettings(CPreferences* p, bool rawRenderingEnabled, const PrintSettingsValues& v) {
   if (!p) return;
   const bool in = v.unitsAreInches;
-  p->SetBool("PrintSettingsUnitsAreInches", in);
-  p->SetInt("PrintSettingsLastTab", v.lastTab);
-  p->SetBool("PrintSettingsPrinterScaling", v.printerScaling);
-  p->SetBool("PrintSettingsICCOutputOnly", v.iccOutputOnly);
-  p->SetInt("PrintSettingsResolution", static_cast<int32_t>(ClampPrintResolution(v.resolution)));
-  p->SetInt("PrintSettingsInitialPageValue", static_cast<int32_t>(ClampPrintInitialPage(v.initialPage)));
-  p->SetString("PrintSettingsICCItem", v.profilePath);
-  p->SetDouble("PrintSettingsMarginLeft", ToInches(v.marginLeft, in));
-  p->SetDouble("PrintSettingsMarginTop", ToInches(v.marginTop, in));
-  p->SetDouble("PrintSettingsMarginRight", ToInches(v.marginRight, in));
-  p->SetDouble("PrintSettingsMarginBottom", ToInches(v.marginBottom, in));
-  p->SetInt("PrintSettingsRenderSource", v.renderSource);
-  if (rawRenderingEnabled) p->SetInt("PrintSettingsRawQuality", v.rawQuality);
-  p->SetString("PrintContactSheetHeader", v.csHeader);
-  p->SetString("PrintContactSheetFooter", v.csFooter);
-  p->SetString("PrintContactSheetThumbTitle", v.csThumbTitle);
-  p->SetInt("PrintContactSheetThumbTitleHeight", v.titleLines);
-  p->SetInt("PrintContactSheetNumRows", v.rows);
-  p->SetInt("PrintContactSheetNumColumns", v.columns);
-  p->SetInt("PrintContactSheetThumbOrientation", static_cast<int32_t>(v.orientation));
-  p->SetBool("PrintContactSheetThumbBorders", v.csBorders);
-  p->SetBool("PrintContactSheetThumbApplyCrop", v.csApplyCrop);
-  p->SetDouble("PrintContactSheetThumbMarginH", ToInches(v.thumbMarginH, in));
-  p->SetDouble("PrintContactSheetThumbMarginV", ToInches(v.thumbMarginV, in));
-  p->SetString("PrintProofsHeader", v.proofsHeader);
-  p->SetString("PrintProofsFooter", v.proofsFooter);
-  p->SetBool("PrintProofsBorder", v.proofsBorder);
-  p->SetBool("PrintProofsApplyCrops", v.proofsApplyCrops);
-  p->SetBool("PrintProofsWatermark", v.watermark);
-  p->SetString("PrintProofsWatermarkSettings", v.watermarkSettings);
+  PrintStored s;
+  s.unitsAreInches = in;
+  s.lastTab = v.lastTab;
+  s.printerScaling = v.printerScaling;
+  s.iccOutputOnly = v.iccOutputOnly;
+  s.resolution = static_cast<int32_t>(ClampPrintResolution(v.resolution));
+  s.initialPage = static_cast<int32_t>(ClampPrintInitialPage(v.initialPage));
+  s.profilePath = v.profilePath;
+  s.marginLeft = ToInches(v.marginLeft, in);
+  s.marginTop = ToInches(v.marginTop, in);
+  s.marginRight = ToInches(v.marginRight, in);
+  s.marginBottom = ToInches(v.marginBottom, in);
+  s.renderSource = v.renderSource;
+  s.rawQuality = v.rawQuality;
+  s.csHeader = v.csHeader;
+  s.csFooter = v.csFooter;
+  s.csThumbTitle = v.csThumbTitle;
+  s.thumbMarginH = ToInches(v.thumbMarginH, in);
+  s.thumbMarginV = ToInches(v.thumbMarginV, in);
+  s.titleLines = v.titleLines;
+  s.rows = v.rows;
+  s.columns = v.columns;
+  s.orientation = static_cast<int32_t>(v.orientation);
+  s.csBorders = v.csBorders;
+  s.csApplyCrop = v.csApplyCrop;
+  s.proofsHeader = v.proofsHeader;
+  s.proofsFooter = v.proofsFooter;
+  s.proofsBorder = v.proofsBorder;
+  s.proofsApplyCrops = v.proofsApplyCrops;
+  s.watermark = v.watermark;
+  s.watermarkSettings = v.watermarkSettings;
+  // The thumbnail spacing has been written after the crop switch, so a saved
+  // document keeps that order; the raw quality only while raw rendering is on.
+  const auto spacing = [](const SettingRow<PrintStored>& row) {
+    return IsRow(row, &PrintStored::thumbMarginH) || IsRow(row, &PrintStored::thumbMarginV);
+  };
+  for (const SettingRow<PrintStored>& row : kPrintRows) {
+    if (spacing(row) || (!rawRenderingEnabled && IsRow(row, &PrintStored::rawQuality))) continue;
+    SettingsRows::SaveRow(row, s, p);
+    if (IsRow(row, &PrintStored::csApplyCrop)) {
+      SettingsRows::SaveValue(kPrintRows, &PrintStored::thumbMarginH, s, p);
+      SettingsRows::SaveValue(kPrintRows, &PrintStored::thumbMarginV, s, p);
+    }
+  }
 }
 
 void ChangePrintUnits(PrintSettingsValues& v, bool toInches) {
@@ -235,38 +271,40 @@ PrintLayoutInputs PrintLayoutInputsFrom(const PrintSettingsValues& v, double pag
 
 void FillContactSheetLayoutForPrint(CPreferences* p, bool rawRenderingEnabled, tContactSheetLayout& l) {
   if (!p) return;
-  l.profilePath = GetS(p, "PrintSettingsICCItem");
-  l.headerTemplate = GetS(p, "PrintContactSheetHeader");
-  l.footerTemplate = GetS(p, "PrintContactSheetFooter");
-  l.thumbTitleTemplate = GetS(p, "PrintContactSheetThumbTitle");
-  l.renderSource = static_cast<uint32_t>(GetI(p, "PrintSettingsRenderSource"));
-  l.rawQuality = rawRenderingEnabled ? static_cast<uint32_t>(GetI(p, "PrintSettingsRawQuality")) : 1;
-  l.resolution = static_cast<double>(static_cast<uint32_t>(GetI(p, "PrintSettingsResolution")));
-  l.initialPage = static_cast<uint16_t>(GetI(p, "PrintSettingsInitialPageValue"));
-  l.drawBorders = GetB(p, "PrintContactSheetThumbBorders") ? 1 : 0;
-  l.applyCrop = GetB(p, "PrintContactSheetThumbApplyCrop") ? 1 : 0;
-  l.printerScalingOff = GetB(p, "PrintSettingsPrinterScaling") ? 0 : 1;
+  const PrintStored s = LoadStored(p);
+  l.profilePath = s.profilePath;
+  l.headerTemplate = s.csHeader;
+  l.footerTemplate = s.csFooter;
+  l.thumbTitleTemplate = s.csThumbTitle;
+  l.renderSource = static_cast<uint32_t>(s.renderSource);
+  l.rawQuality = rawRenderingEnabled ? static_cast<uint32_t>(s.rawQuality) : 1;
+  l.resolution = static_cast<double>(static_cast<uint32_t>(s.resolution));
+  l.initialPage = static_cast<uint16_t>(s.initialPage);
+  l.drawBorders = s.csBorders ? 1 : 0;
+  l.applyCrop = s.csApplyCrop ? 1 : 0;
+  l.printerScalingOff = s.printerScaling ? 0 : 1;
 }
 
 void FillProofsLayoutForPrint(CPreferences* p, bool rawRenderingEnabled, double pageWidthPoints,
                               double pageHeightPoints, tProofsLayout& l) {
   if (!p) return;
-  l.profilePath = GetS(p, "PrintSettingsICCItem");
-  l.headerTemplate = GetS(p, "PrintProofsHeader");
-  l.footerTemplate = GetS(p, "PrintProofsFooter");
-  l.renderSource = static_cast<uint32_t>(GetI(p, "PrintSettingsRenderSource"));
-  l.rawQuality = rawRenderingEnabled ? static_cast<uint32_t>(GetI(p, "PrintSettingsRawQuality")) : 1;
-  l.resolution = static_cast<double>(static_cast<uint32_t>(GetI(p, "PrintSettingsResolution")));
-  l.initialPage = static_cast<uint16_t>(GetI(p, "PrintSettingsInitialPageValue"));
-  l.drawBorder = GetB(p, "PrintProofsBorder") ? 1 : 0;
-  l.applyCrop = GetB(p, "PrintProofsApplyCrops") ? 1 : 0;
-  l.printerScalingOff = GetB(p, "PrintSettingsPrinterScaling") ? 0 : 1;
+  const PrintStored s = LoadStored(p);
+  l.profilePath = s.profilePath;
+  l.headerTemplate = s.proofsHeader;
+  l.footerTemplate = s.proofsFooter;
+  l.renderSource = static_cast<uint32_t>(s.renderSource);
+  l.rawQuality = rawRenderingEnabled ? static_cast<uint32_t>(s.rawQuality) : 1;
+  l.resolution = static_cast<double>(static_cast<uint32_t>(s.resolution));
+  l.initialPage = static_cast<uint16_t>(s.initialPage);
+  l.drawBorder = s.proofsBorder ? 1 : 0;
+  l.applyCrop = s.proofsApplyCrops ? 1 : 0;
+  l.printerScalingOff = s.printerScaling ? 0 : 1;
   // Stored margins are inches.
   PrintLayoutInputs in;
-  in.marginLeft = GetD(p, "PrintSettingsMarginLeft");
-  in.marginTop = GetD(p, "PrintSettingsMarginTop");
-  in.marginRight = GetD(p, "PrintSettingsMarginRight");
-  in.marginBottom = GetD(p, "PrintSettingsMarginBottom");
+  in.marginLeft = s.marginLeft;
+  in.marginTop = s.marginTop;
+  in.marginRight = s.marginRight;
+  in.marginBottom = s.marginBottom;
   in.pageWidthPoints = pageWidthPoints;
   in.pageHeightPoints = pageHeightPoints;
   l.pageRect = PrintPageRect(in);
@@ -368,25 +406,9 @@ void LoadPrintSnapshot(XMLDocument& doc, int kind, PrintSettingsValues& v) {
 void PrintSettingsDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
   if (!from || !to) return;
   const bool raw = PrintRawRenderingEnabled();
-  for (const PrintKey& key : kKeys) {
-    const std::string name = key.name;
-    if (name == "PrintSettingsICCItem") continue;
-    if (name == "PrintSettingsRawQuality" && !raw) continue;
-    switch (key.type) {
-      case KeyType::Bool:
-        to->SetBool(name, from->GetBool(name, key.boolDefault));
-        break;
-      case KeyType::Int:
-        to->SetInt(name, from->GetInt(name, key.intDefault));
-        break;
-      case KeyType::Double:
-        to->SetDouble(name, from->GetDouble(name, key.doubleDefault));
-        break;
-      case KeyType::String:
-        to->SetString(name, from->GetString(name, key.stringDefault));
-        break;
-    }
-  }
+  for (const SettingRow<PrintStored>& row : kPrintRows)
+    if ((row.flags & kSettingTransferred) || (raw && IsRow(row, &PrintStored::rawQuality)))
+      SettingsRows::TransferRow(row, from, to);
 }
 
 void InstallPrintSettingsPreferencesTransfer() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 
 #include "Foundation/PathUtils.h"
@@ -546,6 +547,93 @@ TEST_F(IngestDialogTest, TheTransferLeavesOutAutoCatalogAndUserFolders) {
   EXPECT_EQ(to->GetInt("IngestAutoCatalogCheck", -1), -1);
   std::vector<std::string> folders;
   EXPECT_FALSE(to->GetStringArray("IngestUserFolders", folders) && !folders.empty());
+}
+
+// Every key but the folders list and the stationery packet, with the value a first
+// start stores for it; `text` null for a number.
+struct IngestDefault {
+  const char* key;
+  int32_t number;
+  const char* text;
+  bool transferred;
+};
+const IngestDefault kIngestDefaults[] = {
+    {"IngestSourceDirStructure", 0, nullptr, true},
+    {"IngestCopyPhotos", 1, nullptr, true},
+    {"IngestDestFolderNameString", 0, "", true},
+    {"IngestMergeDisksCheck", 1, nullptr, true},
+    {"IngestAutoIncSuffix", 0, nullptr, true},
+    {"IngestAutoIncSuffixName", 0, "", true},
+    {"IngestPrimaryDestPath", 0, "(undefined)", true},
+    {"IngestSecondaryDestPathEnabled", 0, nullptr, true},
+    {"IngestSecondaryDestPath", 0, "(undefined)", true},
+    {"IngestApplyIPTCStationeryPad", 0, nullptr, true},
+    {"IngestUnmountDisks", 0, nullptr, true},
+    {"IngestReformatDisks", 0, nullptr, true},
+    {"IngestOpenContactSheetsCombo", 0, nullptr, true},
+    {"IngestDisks", 1, nullptr, true},
+    {"IngestFolders", 0, nullptr, true},
+    {"IngestIncremental", 0, nullptr, true},
+    {"IngestFilterLocked", 0, nullptr, true},
+    {"IngestFilterRaw", 0, nullptr, true},
+    {"IngestRenameCheck", 0, nullptr, true},
+    {"IngestRenameEdit", 0, "", true},
+    {"IngestUseSeqnCheck", 0, nullptr, true},
+    {"IngestAutoIngestCheck", 0, nullptr, true},
+    {"IngestAutoCatalogCheck", 0, nullptr, false},
+    {"IngestIPTCUseLocal", 0, nullptr, true},
+    {"IngestIPTCUseGlobal", 1, nullptr, true},
+};
+
+// Each key's value in `p` against the table (the fallbacks are values no key holds).
+void ExpectIngestDefaults(CPreferences* p, bool transferredOnly) {
+  for (const IngestDefault& d : kIngestDefaults) {
+    SCOPED_TRACE(d.key);
+    if (transferredOnly && !d.transferred) {
+      EXPECT_EQ(p->GetInt(d.key, -12345), -12345);
+    } else if (d.text) {
+      EXPECT_EQ(p->GetString(d.key, "unwritten"), d.text);
+    } else {
+      EXPECT_EQ(p->GetInt(d.key, -12345), d.number);
+    }
+  }
+}
+
+size_t IngestKeysIn(CPreferences* p) {
+  std::string xml;
+  EXPECT_TRUE(p->SaveToXMLString(xml));
+  size_t count = 0;
+  for (size_t at = xml.find("<Ingest"); at != std::string::npos; at = xml.find("<Ingest", at + 1)) ++count;
+  return count;
+}
+
+TEST_F(IngestDialogTest, AFirstStartStoresEveryKeysDefault) {
+  // The dialog opened on an empty store and closed stores every key's default.
+  Open()->OnBnClickedClose();
+  ExpectIngestDefaults(prefs.get(), false);
+  std::vector<std::string> folders = {"unread"};
+  EXPECT_TRUE(prefs->GetStringArray("IngestUserFolders", folders));
+  EXPECT_TRUE(folders.empty());
+
+  // The same through the settings alone, with the packet only when asked for.
+  for (bool withStationery : {false, true}) {
+    SCOPED_TRACE(withStationery);
+    sktest::PrefsPtr empty = sktest::StorePrefs();
+    IngestDialogSettings settings = LoadIngestDialogSettings(empty.get());
+    settings.stationeryPacket = "<packet/>";
+    sktest::PrefsPtr saved(CPreferences::CreateXMLPreferences());
+    SaveIngestDialogSettings(saved.get(), settings, withStationery);
+    ExpectIngestDefaults(saved.get(), false);
+    EXPECT_EQ(saved->GetString("IngestIPTCStationeryPadData", "unwritten"), withStationery ? "<packet/>" : "unwritten");
+    EXPECT_EQ(IngestKeysIn(saved.get()), std::size(kIngestDefaults) + (withStationery ? 2 : 1));
+
+    // The archive copy of an empty store: the transferred keys and the empty packet.
+    sktest::PrefsPtr copied(CPreferences::CreateXMLPreferences());
+    IngestDialog_ImportExportPreferences(empty.get(), copied.get());
+    ExpectIngestDefaults(copied.get(), true);
+    EXPECT_EQ(copied->GetString("IngestIPTCStationeryPadData", "unwritten"), "");
+    EXPECT_EQ(IngestKeysIn(copied.get()), std::size(kIngestDefaults));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "Foundation/XMLDocument.h"
@@ -195,6 +196,115 @@ TEST(PrintSettings, TheRawQualityTravelsOnlyWhileRawRenderingIsOn) {
     EXPECT_EQ(to->GetInt("PrintSettingsRawQuality", -7), on ? 0 : -7);
   }
   GetRawPreviewSettings().previewRawRenderingEnabled = saved;
+}
+
+// Every print key with the value a first start stores for it.
+struct PrintDefault {
+  const char* key;
+  char kind;  // b switch, i number, d length in inches, s text
+  double number;
+  const char* text;
+};
+const PrintDefault kPrintDefaults[] = {
+    {"PrintSettingsUnitsAreInches", 'b', 1, nullptr},
+    {"PrintSettingsLastTab", 'i', 0, nullptr},
+    {"PrintSettingsPrinterScaling", 'b', 1, nullptr},
+    {"PrintSettingsICCOutputOnly", 'b', 1, nullptr},
+    {"PrintSettingsResolution", 'i', 240, nullptr},
+    {"PrintSettingsInitialPageValue", 'i', 1, nullptr},
+    {"PrintSettingsICCItem", 's', 0, ""},
+    {"PrintSettingsMarginLeft", 'd', 0, nullptr},
+    {"PrintSettingsMarginTop", 'd', 0, nullptr},
+    {"PrintSettingsMarginRight", 'd', 0, nullptr},
+    {"PrintSettingsMarginBottom", 'd', 0, nullptr},
+    {"PrintSettingsRenderSource", 'i', 1, nullptr},
+    {"PrintSettingsRawQuality", 'i', 0, nullptr},
+    {"PrintContactSheetHeader", 's', 0, "{folder}"},
+    {"PrintContactSheetFooter", 's', 0, "Page: {page}"},
+    {"PrintContactSheetThumbTitle", 's', 0, "{filenamebase}"},
+    {"PrintContactSheetThumbMarginH", 'd', 0.2, nullptr},
+    {"PrintContactSheetThumbMarginV", 'd', 0.2, nullptr},
+    {"PrintContactSheetThumbTitleHeight", 'i', 1, nullptr},
+    {"PrintContactSheetNumRows", 'i', 3, nullptr},
+    {"PrintContactSheetNumColumns", 'i', 3, nullptr},
+    {"PrintContactSheetThumbOrientation", 'i', 0, nullptr},
+    {"PrintContactSheetThumbBorders", 'b', 0, nullptr},
+    {"PrintContactSheetThumbApplyCrop", 'b', 0, nullptr},
+    {"PrintProofsHeader", 's', 0, "{folder}"},
+    {"PrintProofsFooter", 's', 0, "Taken {date} {time}, f{f}, {ss}\", ISO {iso}\nCaption: {caption}"},
+    {"PrintProofsBorder", 'b', 0, nullptr},
+    {"PrintProofsApplyCrops", 'b', 0, nullptr},
+    {"PrintProofsWatermark", 'b', 0, nullptr},
+    {"PrintProofsWatermarkSettings", 's', 0, ""},
+};
+
+// Each key's value in `p` against the table; a missing key fails (the fallbacks
+// are values no key holds).
+void ExpectDefaults(CPreferences* p, const char* what, const char* skipped = nullptr) {
+  for (const PrintDefault& d : kPrintDefaults) {
+    SCOPED_TRACE(std::string(what) + ": " + d.key);
+    if (skipped && std::string(d.key) == skipped) {
+      EXPECT_EQ(p->GetString(d.key, "unwritten"), "unwritten");
+      continue;
+    }
+    switch (d.kind) {
+      case 'b': EXPECT_EQ(p->GetBool(d.key, d.number == 0), d.number != 0); break;
+      case 'i': EXPECT_EQ(p->GetInt(d.key, -12345), static_cast<int32_t>(d.number)); break;
+      case 'd': EXPECT_EQ(p->GetDouble(d.key, -1.5), d.number); break;
+      case 's': EXPECT_EQ(p->GetString(d.key, "unwritten"), d.text); break;
+    }
+  }
+}
+
+size_t PrintKeysIn(CPreferences* p) {
+  std::string xml;
+  EXPECT_TRUE(p->SaveToXMLString(xml));
+  size_t count = 0;
+  for (size_t at = xml.find("<Print"); at != std::string::npos; at = xml.find("<Print", at + 1)) ++count;
+  return count;
+}
+
+TEST(PrintSettings, AFirstStartStoresEveryKeysDefault) {
+  sktest::PrefsPtr empty = sktest::StorePrefs();
+  PrintSettingsValues v;
+  v.resolution = 600;
+  v.csHeader = "not a default";
+  LoadPrintSettings(empty.get(), true, v);
+  EXPECT_EQ(v.resolution, 240);
+  EXPECT_EQ(v.csHeader, "{folder}");
+  sktest::PrefsPtr saved(CPreferences::CreateXMLPreferences());
+  SavePrintSettings(saved.get(), true, v);
+  ExpectDefaults(saved.get(), "saved after a load");
+  EXPECT_EQ(PrintKeysIn(saved.get()), std::size(kPrintDefaults));
+
+  // The archive copy from an empty store writes the same, but for this machine's
+  // profile (and the raw quality only while raw rendering is on).
+  const bool raw = PrintRawRenderingEnabled();
+  sktest::PrefsPtr copied(CPreferences::CreateXMLPreferences());
+  PrintSettingsDialog_ImportExportPreferences(empty.get(), copied.get());
+  if (raw) {
+    ExpectDefaults(copied.get(), "archive copy", "PrintSettingsICCItem");
+    EXPECT_EQ(PrintKeysIn(copied.get()), std::size(kPrintDefaults) - 1);
+  } else {
+    EXPECT_EQ(PrintKeysIn(copied.get()), std::size(kPrintDefaults) - 2);
+  }
+
+  // The print run reads the same defaults.
+  tContactSheetLayout sheet;
+  sheet.resolution = 300;
+  sheet.initialPage = 9;
+  sheet.renderSource = 0;
+  sheet.rawQuality = 1;
+  sheet.printerScalingOff = 1;
+  FillContactSheetLayoutForPrint(empty.get(), true, sheet);
+  EXPECT_EQ(sheet.headerTemplate, "{folder}");
+  EXPECT_EQ(sheet.footerTemplate, "Page: {page}");
+  EXPECT_EQ(sheet.thumbTitleTemplate, "{filenamebase}");
+  EXPECT_EQ(sheet.resolution, 240.0);
+  EXPECT_EQ(sheet.initialPage, 1);
+  EXPECT_EQ(sheet.renderSource, 1u);
+  EXPECT_EQ(sheet.rawQuality, 0u);
+  EXPECT_EQ(sheet.printerScalingOff, 0);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include "Settings/VTKeyValueDB.h"
 #include "Settings/nuro_rpc_proto.h"
 #include "Output/CCopyOptions.h"
+#include "Ingest/IngestDialog.h"
 #include "Output/EmailPhotosDialog.h"
+#include "Print/PrintSettings.h"
 #include "Slideshow/SlideshowSettings.h"
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
@@ -47,13 +49,14 @@ struct ToolGroups {
   SlideDialogSettings slide;
   PhotoDisplayerSettings displayer;
   SendPhotosSettings sendPhotos;
+  PrintSettingsValues print;
 };
 ToolGroups tools;
 
 struct ToolGroup {
   const char* name;
-  // Null for a group only its window loads and saves (the copy options: the
-  // window's own tests hold its load and save); its defaults then come from its
+  // Null for a group only its window loads and saves (the copy options, the
+  // ingest dialog: the window's own tests hold its load and save); its defaults then come from its
   // archive copy of an empty instance.
   void (*load)(CPreferences*);
   void (*save)(CPreferences*);
@@ -69,6 +72,10 @@ const ToolGroup kToolGroups[] = {
     {"send photos", [](CPreferences* p) { tools.sendPhotos.Load(p); },
      [](CPreferences* p) { tools.sendPhotos.Save(p); }, &SendPhotosDialog_ImportExportPreferences},
     {"copy options", nullptr, nullptr, &CopyOptions_ImportExportPreferences},
+    // Loaded and saved as while raw rendering is on, so that the raw quality is too.
+    {"print", [](CPreferences* p) { LoadPrintSettings(p, true, tools.print); },
+     [](CPreferences* p) { SavePrintSettings(p, true, tools.print); }, &PrintSettingsDialog_ImportExportPreferences},
+    {"ingest", nullptr, nullptr, &IngestDialog_ImportExportPreferences},
 };
 
 // The defaults of the groups only their windows save.
