@@ -269,36 +269,39 @@ PrintLayoutInputs PrintLayoutInputsFrom(const PrintSettingsValues& v, double pag
   return in;
 }
 
-void FillContactSheetLayoutForPrint(CPreferences* p, bool rawRenderingEnabled, tContactSheetLayout& l) {
-  if (!p) return;
-  const PrintStored s = LoadStored(p);
+namespace {
+// What both layouts take alike from the stored settings.
+template <class Layout>
+void FillSharedLayoutFields(const PrintStored& s, bool rawRenderingEnabled, Layout& l) {
   l.profilePath = s.profilePath;
-  l.headerTemplate = s.csHeader;
-  l.footerTemplate = s.csFooter;
-  l.thumbTitleTemplate = s.csThumbTitle;
   l.renderSource = static_cast<uint32_t>(s.renderSource);
   l.rawQuality = rawRenderingEnabled ? static_cast<uint32_t>(s.rawQuality) : 1;
   l.resolution = static_cast<double>(static_cast<uint32_t>(s.resolution));
   l.initialPage = static_cast<uint16_t>(s.initialPage);
+  l.printerScalingOff = s.printerScaling ? 0 : 1;
+}
+}  // namespace
+
+void FillContactSheetLayoutForPrint(CPreferences* p, bool rawRenderingEnabled, tContactSheetLayout& l) {
+  if (!p) return;
+  const PrintStored s = LoadStored(p);
+  FillSharedLayoutFields(s, rawRenderingEnabled, l);
+  l.headerTemplate = s.csHeader;
+  l.footerTemplate = s.csFooter;
+  l.thumbTitleTemplate = s.csThumbTitle;
   l.drawBorders = s.csBorders ? 1 : 0;
   l.applyCrop = s.csApplyCrop ? 1 : 0;
-  l.printerScalingOff = s.printerScaling ? 0 : 1;
 }
 
 void FillProofsLayoutForPrint(CPreferences* p, bool rawRenderingEnabled, double pageWidthPoints,
                               double pageHeightPoints, tProofsLayout& l) {
   if (!p) return;
   const PrintStored s = LoadStored(p);
-  l.profilePath = s.profilePath;
+  FillSharedLayoutFields(s, rawRenderingEnabled, l);
   l.headerTemplate = s.proofsHeader;
   l.footerTemplate = s.proofsFooter;
-  l.renderSource = static_cast<uint32_t>(s.renderSource);
-  l.rawQuality = rawRenderingEnabled ? static_cast<uint32_t>(s.rawQuality) : 1;
-  l.resolution = static_cast<double>(static_cast<uint32_t>(s.resolution));
-  l.initialPage = static_cast<uint16_t>(s.initialPage);
   l.drawBorder = s.proofsBorder ? 1 : 0;
   l.applyCrop = s.proofsApplyCrops ? 1 : 0;
-  l.printerScalingOff = s.printerScaling ? 0 : 1;
   // Stored margins are inches.
   PrintLayoutInputs in;
   in.marginLeft = s.marginLeft;
