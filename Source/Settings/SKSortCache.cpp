@@ -738,7 +738,7 @@ class SKSortCacheWorker {
   void open();
   // Moves the damaged file (and its journal) aside, keeping the last one for the
   // log, and starts a new one. Nothing the user made is in it.
-  void replaceDamaged(const std::string& why);
+  void replaceDamaged(std::string why);  // a copy: it may be the damaged impl's own
   std::string dbPath() const { return PathUtils::AppendPathComponent(m_folder, SKSortCache::kSortCacheFileName); }
 
   std::string m_folder;
@@ -789,7 +789,7 @@ void SKSortCacheWorker::open() {
   if (!m_impl->damage().empty()) replaceDamaged(m_impl->damage());
 }
 
-void SKSortCacheWorker::replaceDamaged(const std::string& why) {
+void SKSortCacheWorker::replaceDamaged(std::string why) {
   const std::string path = dbPath();
   const std::string aside = path + kDamagedSuffix;
   // Another process may have replaced it already: then only this connection is stale.
