@@ -22,6 +22,11 @@ bool CppSQLite3Exception::isLockRefusal() const {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool CppSQLite3Exception::isDamage() const {
+  const int primary = m_code & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 // ---- query ----
 
 CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof, bool ownsStatement)

@@ -19,6 +19,8 @@ class CppSQLite3Exception : public std::exception {
   int errorCode() const { return m_code; }
   // SQLITE_BUSY or SQLITE_LOCKED: another connection held the lock past the wait.
   bool isLockRefusal() const;
+  // SQLITE_CORRUPT or SQLITE_NOTADB: the file's bytes are not a whole database.
+  bool isDamage() const;
   const char* errorMessage() const { return m_message.c_str(); }
   const char* what() const noexcept override { return m_message.c_str(); }
 

@@ -1,7 +1,15 @@
 #include "Settings/SKSortCache.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -72,7 +80,109 @@ SKSortCacheStatus StatusOf(const CppSQLite3Exception& e) {
   return e.isLockRefusal() ? SKSortCacheStatus::kLocked : SKSortCacheStatus::kFailed;
 }
 
+// The cache holds only what the photos give again, so its writes are not flushed to
+// the disk: a file a crash or a power loss left damaged is found and replaced by a
+// new, empty one that the next reads of the photos fill. Beside it, the open marker
+// says whether the last process that had it open closed it, flushed, or not.
+constexpr const char* kOpenMarkerSuffix = ".open";
+constexpr const char* kDamagedSuffix = ".damaged";
+constexpr const char* kJournalSuffix = "-journal";
+constexpr const char kMarkerOpen = 'o';
+constexpr const char kMarkerClosed = 'c';
+
+bool SortCacheFileExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+uint32_t BigEndian32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// Why the file's header shows it is no whole database ("" when it may be one, or
+// when there is no file yet): what a cut or overwritten file shows without a read
+// of its pages.
+std::string SortCacheHeaderFault(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return "";  // missing, or SQLite's own open will say why not
+  struct stat st {};
+  unsigned char header[100] = {};
+  const bool statted = ::fstat(fd, &st) == 0;
+  const ssize_t got = statted && st.st_size > 0 ? ::pread(fd, header, sizeof header, 0) : 0;
+  ::close(fd);
+  if (!statted) return "";
+  if (st.st_size == 0) return "";  // made but never written: SQLite starts it afresh
+  if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+    return "it does not begin as a database";
+  const uint32_t pageSize = header[16] == 0 && header[17] == 1 ? 65536u : (uint32_t{header[16]} << 8) | header[17];
+  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return "its page size is wrong";
+  if (st.st_size % pageSize != 0) return "it ends inside a page";
+  // The page count is valid when the change counter matches its stamp.
+  const uint32_t pages = BigEndian32(header + 28);
+  if (BigEndian32(header + 24) == BigEndian32(header + 92) && pages != 0 &&
+      static_cast<uint64_t>(pages) * pageSize > static_cast<uint64_t>(st.st_size))
+    return "it is shorter than its pages";
+  return "";
+}
+
+// Flushes a file (or a folder) to the disk; false when it cannot be.
+bool SortCacheSyncPath(const std::string& path, bool folder) {
+  const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
 }  // namespace
+
+// The open marker: one byte, 'o' while some process has the cache open, 'c' once the
+// last one closed it flushed. Each process holds a shared lock on it while open, so
+// the one that finds no other holder knows a left 'o' is a process that ended
+// without closing.
+class SKSortCacheOpenMarker {
+ public:
+  SKSortCacheOpenMarker() = default;
+  SKSortCacheOpenMarker(const SKSortCacheOpenMarker&) = delete;
+  SKSortCacheOpenMarker& operator=(const SKSortCacheOpenMarker&) = delete;
+  ~SKSortCacheOpenMarker() { release(false); }
+
+  // Takes the marker; true when the cache file was not closed flushed by the last
+  // process that had it open (or its marker is missing beside an existing file).
+  bool acquire(const std::string& markerPath, const std::string& dbPath, const std::string& folder) {
+    const bool hadMarker = SortCacheFileExists(markerPath);
+    m_fd = ::open(markerPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (m_fd < 0) {
+      SKLog("SKSortCache: cannot open the marker '%s': %s", markerPath.c_str(), std::strerror(errno));
+      return SortCacheFileExists(dbPath);
+    }
+    bool unclean = false;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+      char state = 0;
+      const ssize_t got = ::pread(m_fd, &state, 1, 0);
+      unclean = SortCacheFileExists(dbPath) && (!hadMarker || got != 1 || state != kMarkerClosed);
+      // Flushed before any write of the cache: a power loss from here on leaves 'o'.
+      if (::pwrite(m_fd, &kMarkerOpen, 1, 0) != 1 || ::fdatasync(m_fd) != 0)
+        SKLog("SKSortCache: cannot mark '%s' open: %s", markerPath.c_str(), std::strerror(errno));
+      if (!hadMarker) SortCacheSyncPath(folder, true);
+    }
+    // Another holder is alive: it marked the file open and will close it.
+    ::flock(m_fd, LOCK_SH);
+    return unclean;
+  }
+
+  // Lets go of the marker; the last holder marks the file closed when `flushed`.
+  void release(bool flushed) {
+    if (m_fd < 0) return;
+    if (flushed && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0 && ::pwrite(m_fd, &kMarkerClosed, 1, 0) != 1)
+      SKLog("SKSortCache: cannot mark the sort cache closed: %s", std::strerror(errno));
+    ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd = -1;
+};
 
 // One request to the worker; the pointers stay valid because the caller waits.
 class SKSortDataCommand {
@@ -97,10 +207,17 @@ class SKSortDataCommand {
 // The SQLite side. Created, used and destroyed on the worker thread only.
 class SKSortCacheImpl {
  public:
-  SKSortCacheImpl(const std::string& folder, Clock::time_point deadline);
+  // `checkWhole`: the file was not closed flushed; its pages are checked first.
+  SKSortCacheImpl(const std::string& folder, Clock::time_point deadline, bool checkWhole);
   virtual ~SKSortCacheImpl() { cleanup(); }
 
   bool isOpen() const { return m_db.isOpen(); }
+  // Why the file is no whole database, once a check or a statement found it so.
+  const std::string& damage() const { return m_damage; }
+  // Whether the file at the cache's path is still the one this connection opened.
+  bool stillAtPath(const std::string& path) const;
+  // True once close() flushed the closed file to the disk.
+  bool closedFlushed() const { return m_closedFlushed; }
   // Starts the lock wait of one request, and finishes a set-up a lock cut short.
   SKSortCacheStatus startRequest(Clock::time_point deadline);
   SKSortCacheStatus getSortInfoFor(const std::string& path, SKSortCacheInfo& info, bool& found);
@@ -126,7 +243,18 @@ class SKSortCacheImpl {
   SKSortCacheStatus fetchSortData(const std::string& key, SKSortCacheInfo& info, bool& found);
   void compact();
   void cleanup();
+  // The status of a failure; a damaged file's is noted.
+  SKSortCacheStatus failed(const CppSQLite3Exception& e);
+  // Sets the file's flushing and, when it was not closed flushed, checks its pages.
+  SKSortCacheStatus checkWhole();
 
+  std::string m_path;
+  std::string m_folder;
+  dev_t m_device = 0;
+  ino_t m_inode = 0;
+  std::string m_damage;
+  bool m_closedFlushed = false;
+  bool m_checkPending = false;
   CppSQLite3DB m_db;
   CppSQLite3Statement m_store_data_stmt;
   CppSQLite3Statement m_fetch_data_stmt;
@@ -135,20 +263,58 @@ class SKSortCacheImpl {
   bool m_ready = false;  // tables checked and statements compiled
 };
 
-SKSortCacheImpl::SKSortCacheImpl(const std::string& folder, Clock::time_point deadline) {
+SKSortCacheImpl::SKSortCacheImpl(const std::string& folder, Clock::time_point deadline, bool checkWhole)
+    : m_path(PathUtils::AppendPathComponent(folder, SKSortCache::kSortCacheFileName)), m_folder(folder) {
   try {
-    m_db.open(PathUtils::AppendPathComponent(folder, SKSortCache::kSortCacheFileName));
+    m_db.open(m_path);
     m_db.setBusyDeadline(deadline);
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::SKSortCacheImpl() got error: %s", e.errorMessage());
     cleanup();
     return;
   }
+  struct stat st {};
+  if (::stat(m_path.c_str(), &st) == 0) {
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+  }
+  m_checkPending = checkWhole;
   prepare();
 }
 
+SKSortCacheStatus SKSortCacheImpl::checkWhole() {
+  try {
+    // Nothing here is lost for good by a crash (see the open marker): no flushes.
+    m_db.execDML("PRAGMA synchronous=OFF");
+    if (m_checkPending) {
+      CppSQLite3Query q = m_db.execQuery("PRAGMA quick_check(1)");
+      const std::string verdict = q.eof() ? "no answer" : q.getStringField(0, "");
+      if (verdict != "ok") {
+        m_damage = "its check found: " + verdict;
+        return SKSortCacheStatus::kFailed;
+      }
+      m_checkPending = false;
+    }
+  } catch (const CppSQLite3Exception& e) {
+    SKLog("SKSortCacheImpl::checkWhole() got error: %s", e.errorMessage());
+    return failed(e);
+  }
+  return SKSortCacheStatus::kOK;
+}
+
+SKSortCacheStatus SKSortCacheImpl::failed(const CppSQLite3Exception& e) {
+  if (e.isDamage() && m_damage.empty()) m_damage = e.errorMessage();
+  return StatusOf(e);
+}
+
+bool SKSortCacheImpl::stillAtPath(const std::string& path) const {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
+}
+
 SKSortCacheStatus SKSortCacheImpl::prepare() {
-  SKSortCacheStatus status = validateVersion();
+  SKSortCacheStatus status = checkWhole();
+  if (status == SKSortCacheStatus::kOK) status = validateVersion();
   if (status == SKSortCacheStatus::kOK) status = ensureCreateTables();
   if (status == SKSortCacheStatus::kOK) status = buildStoreSortDataStmt(false);
   if (status == SKSortCacheStatus::kOK) status = buildStoreSortDataStmt(true);
@@ -174,7 +340,7 @@ SKSortCacheStatus SKSortCacheImpl::validateVersion() {
     m_db.execDML("CREATE TABLE IF NOT EXISTS version_data (VersionKey TEXT, VersionValue INTEGER, UNIQUE(VersionKey) ) ");
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::validateVersion() got error while creating version_data table: %s", e.errorMessage());
-    return StatusOf(e);
+    return failed(e);
   }
   int version = 0;
   try {
@@ -184,7 +350,7 @@ SKSortCacheStatus SKSortCacheImpl::validateVersion() {
     // An unread version is no wrong version: the rows stay until it can be read.
     SKLog("SKSortCacheImpl::validateVersion() got error while getting version number from version_data table: %s",
           e.errorMessage());
-    return StatusOf(e);
+    return failed(e);
   }
   if (version == kVersion) return SKSortCacheStatus::kOK;
   SKLogIf(SKDebug::SORT_CACHE_LOGGING, "SKSortCacheImpl::validateVersion() wrong version (%d != %d), dropping tables",
@@ -194,7 +360,7 @@ SKSortCacheStatus SKSortCacheImpl::validateVersion() {
     m_db.execDML("DROP TABLE IF EXISTS listed_types");
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::validateVersion() got error while dropping sort_data table: %s", e.errorMessage());
-    return StatusOf(e);
+    return failed(e);
   }
   try {
     CppSQLite3Statement set = m_db.compileStatement("INSERT OR REPLACE INTO version_data VALUES ( 'VersionNum', ? );");
@@ -203,7 +369,7 @@ SKSortCacheStatus SKSortCacheImpl::validateVersion() {
     set.finalize();
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::validateVersion() got error while setting version number: %s", e.errorMessage());
-    return StatusOf(e);
+    return failed(e);
   }
   return SKSortCacheStatus::kOK;
 }
@@ -221,7 +387,7 @@ SKSortCacheStatus SKSortCacheImpl::ensureCreateTables() {
         "UNIQUE(folder, name) ) ");
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::ensureCreateTables() got error while creating sort_data table: %s", e.errorMessage());
-    return StatusOf(e);
+    return failed(e);
   }
   return SKSortCacheStatus::kOK;
 }
@@ -234,7 +400,7 @@ SKSortCacheStatus SKSortCacheImpl::buildStoreSortDataStmt(bool fetch) {
     } catch (const CppSQLite3Exception& e) {
       SKLog("SKSortCacheImpl::buildStoreSortDataStmt() got error while compiling m_store_data_stmt: %s",
             e.errorMessage());
-      return StatusOf(e);
+      return failed(e);
     }
     return SKSortCacheStatus::kOK;
   }
@@ -245,7 +411,7 @@ SKSortCacheStatus SKSortCacheImpl::buildStoreSortDataStmt(bool fetch) {
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::buildStoreSortDataStmt() got error while compiling m_fetch_data_stmt: %s",
           e.errorMessage());
-    return StatusOf(e);
+    return failed(e);
   }
   return SKSortCacheStatus::kOK;
 }
@@ -267,7 +433,7 @@ SKSortCacheStatus SKSortCacheImpl::endTransaction() {
     m_inTransaction = false;
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::endTransaction() got error: %s", e.errorMessage());
-    return StatusOf(e);
+    return failed(e);
   }
   return SKSortCacheStatus::kOK;
 }
@@ -293,7 +459,7 @@ SKSortCacheStatus SKSortCacheImpl::storeSortData(const std::string& key, const S
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::storeSortData() got error while executing statement: %s", e.errorMessage());
     m_store_data_stmt.reset();
-    return StatusOf(e);
+    return failed(e);
   }
   countStore();
   return SKSortCacheStatus::kOK;
@@ -328,7 +494,7 @@ SKSortCacheStatus SKSortCacheImpl::getListedTypes(const std::string& folder, std
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::getListedTypes() got error: %s", e.errorMessage());
     out.clear();
-    return StatusOf(e);
+    return failed(e);
   }
   return SKSortCacheStatus::kOK;
 }
@@ -349,7 +515,7 @@ SKSortCacheStatus SKSortCacheImpl::storeListedType(const std::string& folder, co
     set.finalize();
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::storeListedType() got error: %s", e.errorMessage());
-    return StatusOf(e);
+    return failed(e);
   }
   countStore();
   return SKSortCacheStatus::kOK;
@@ -386,7 +552,7 @@ SKSortCacheStatus SKSortCacheImpl::fetchSortData(const std::string& key, SKSortC
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::fetchSortData() got error while executing statement: %s", e.errorMessage());
     m_fetch_data_stmt.reset();
-    return StatusOf(e);
+    return failed(e);
   }
 }
 
@@ -414,7 +580,7 @@ SKSortCacheStatus SKSortCacheImpl::purgeSortInfoFor(const std::string& path) {
     del.finalize();
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::purgeSortInfoFor() got error while executing delete: %s", e.errorMessage());
-    return StatusOf(e);
+    return failed(e);
   }
   return SKSortCacheStatus::kOK;
 }
@@ -444,7 +610,7 @@ SKSortCacheStatus SKSortCacheImpl::purgeEntriesDaysOld(int32_t days) {
     types.finalize();
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::purgeEntriesDaysOld() got error while executing delete: %s", e.errorMessage());
-    status = StatusOf(e);
+    status = failed(e);
   }
   compact();
   return status;
@@ -461,7 +627,7 @@ SKSortCacheStatus SKSortCacheImpl::purgeEntries() {
     m_db.execDML("DELETE FROM listed_types");
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::purgeEntries() got error while executing delete: %s", e.errorMessage());
-    status = StatusOf(e);
+    status = failed(e);
   }
   compact();
   return status;
@@ -498,9 +664,11 @@ SKSortCacheStatus SKSortCacheImpl::close(Clock::time_point deadline) {
     status = endTransaction();
   } catch (const CppSQLite3Exception& e) {
     SKLog("SKSortCacheImpl::close() got error: %s", e.errorMessage());
-    status = StatusOf(e);
+    status = failed(e);
   }
   cleanup();
+  // The one flush of a run: after it the file is whole on the disk, its journal gone.
+  m_closedFlushed = !m_db.isOpen() && SortCacheSyncPath(m_path, false) && SortCacheSyncPath(m_folder, true);
   return status;
 }
 
@@ -566,6 +734,12 @@ class SKSortCacheWorker {
  private:
   void run();
   SKSortCacheStatus perform(SKSortCacheImpl& impl, const SKSortDataCommand& cmd);
+  // Opens the database, moving a damaged file aside first.
+  void open();
+  // Moves the damaged file (and its journal) aside, keeping the last one for the
+  // log, and starts a new one. Nothing the user made is in it.
+  void replaceDamaged(std::string why);  // a copy: it may be the damaged impl's own
+  std::string dbPath() const { return PathUtils::AppendPathComponent(m_folder, SKSortCache::kSortCacheFileName); }
 
   std::string m_folder;
   Clock::time_point m_openDeadline;
@@ -574,6 +748,7 @@ class SKSortCacheWorker {
   // The worker thread's alone, held here rather than on its stack so that a cache
   // still open at the process's end is reachable from its owner for the leak check.
   std::unique_ptr<SKSortCacheImpl> m_impl;
+  SKSortCacheOpenMarker m_marker;
   std::thread m_thread;
   // Written by the worker, read after the join.
   SKSortCacheStatus m_postedStatus = SKSortCacheStatus::kOK;
@@ -582,17 +757,57 @@ class SKSortCacheWorker {
 
 void SKSortCacheWorker::run() {
   SetCurrentThreadName("SKSortCacheWorker");
-  m_impl = std::make_unique<SKSortCacheImpl>(m_folder, m_openDeadline);
-  SKSortCacheImpl* impl = m_impl.get();
+  open();
   ServeDatabaseCommands(m_commands, kQuit, "SKSortCacheWorker::run", [&](const auto& cmd) {
-    const SKSortCacheStatus status = perform(*impl, cmd);
+    SKSortCacheStatus status = perform(*m_impl, cmd);
+    if (!m_impl->damage().empty()) {
+      // Asked once more of the new file: a read finds nothing, a store is kept.
+      replaceDamaged(m_impl->damage());
+      status = perform(*m_impl, cmd);
+    }
     if (cmd.status) *cmd.status = status;
     if (!cmd.reply && status != SKSortCacheStatus::kOK && m_postedStatus == SKSortCacheStatus::kOK)
       m_postedStatus = status;
     return status == SKSortCacheStatus::kOK;
   });
-  m_closeStatus = impl->close(DeadlineFromNow());
+  m_closeStatus = m_impl->close(DeadlineFromNow());
+  m_marker.release(m_impl->closedFlushed());
   m_impl.reset();
+}
+
+void SKSortCacheWorker::open() {
+  const std::string path = dbPath();
+  bool unclean = m_marker.acquire(path + kOpenMarkerSuffix, path, m_folder);
+  // SQLite rolls a left journal back at the first read (the header may be half a
+  // change until then); what it leaves is checked.
+  if (SortCacheFileExists(path + kJournalSuffix)) {
+    unclean = true;
+  } else if (const std::string fault = SortCacheHeaderFault(path); !fault.empty()) {
+    return replaceDamaged(fault);
+  }
+  m_impl = std::make_unique<SKSortCacheImpl>(m_folder, m_openDeadline, unclean);
+  if (!m_impl->damage().empty()) replaceDamaged(m_impl->damage());
+}
+
+void SKSortCacheWorker::replaceDamaged(std::string why) {
+  const std::string path = dbPath();
+  const std::string aside = path + kDamagedSuffix;
+  // Another process may have replaced it already: then only this connection is stale.
+  const bool ours = !m_impl || m_impl->stillAtPath(path);
+  m_impl.reset();
+  if (!ours) {
+    SKLog("SKSortCache: the sort cache '%s' was damaged (%s) and is already replaced", path.c_str(), why.c_str());
+  } else if (::rename(path.c_str(), aside.c_str()) == 0) {
+    SKLog("SKSortCache: the sort cache '%s' was damaged (%s): moved it to '%s' and started a new one, filled again "
+          "from the photos as they are read",
+          path.c_str(), why.c_str(), aside.c_str());
+    if (::rename((path + kJournalSuffix).c_str(), (aside + kJournalSuffix).c_str()) != 0)
+      ::unlink((aside + kJournalSuffix).c_str());
+  } else {
+    SKLog("SKSortCache: the sort cache '%s' is damaged (%s) and cannot be moved aside: %s", path.c_str(),
+          why.c_str(), std::strerror(errno));
+  }
+  m_impl = std::make_unique<SKSortCacheImpl>(m_folder, DeadlineFromNow(), false);
 }
 
 SKSortCacheStatus SKSortCacheWorker::perform(SKSortCacheImpl& impl, const SKSortDataCommand& cmd) {

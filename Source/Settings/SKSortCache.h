@@ -4,6 +4,9 @@
 // may be called from any thread and, except the purge by age, wait for its answer.
 // Errors are logged and answered as a status. A request waits for another process's
 // lock on the database at most the wait limit in all, counted from the call.
+// Everything in it is read again from the photos, so its writes are not flushed to
+// the disk until it closes: a file a crash or a power loss left damaged is moved
+// aside to "SKSortCache_2.db.damaged" (named in the log) and a new one starts.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,12 @@
 // The sort cache: rows keyed by the path's MD5, batched commits, the version check,
-// purges, a cache that cannot open, and concurrent callers. Each test runs in its own
+// purges, a cache that cannot open, concurrent callers, and a damaged or killed
+// cache file found and replaced. Each test runs in its own
 // process, so the process-wide cache starts stopped.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +52,29 @@ std::string Row(const std::string& folder, const std::string& key) {
 struct Stopper {
   ~Stopper() { SKSortCache::TerminateSortCache(); }
 };
+
+std::string CardPhoto(int i) { return "/photos/card/img" + std::to_string(i) + ".jpg"; }
+SKSortCacheInfo CardInfo(int i) { return SKSortCacheInfo(i % 5, i % 6, 0, 0, 1000 + i, 2000 + i, 3000 + i); }
+
+// A closed cache file of `rows` card photos' rows (many pages).
+void FillCache(const std::string& folder, int rows) {
+  SKSortCache::InitSortCache(folder);
+  for (int i = 0; i < rows; ++i) SKSortCache::StoreSortInfoFor(CardPhoto(i), CardInfo(i));
+  ASSERT_EQ(SKSortCache::TerminateSortCache(), SKSortCacheStatus::kOK);
+}
+
+std::string Garbage(size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+// What the marker beside the file says: 'c' closed flushed, 'o' open.
+std::string MarkerOf(const std::string& folder) {
+  const std::string path = DBPath(folder) + ".open";
+  return std::filesystem::exists(path) ? sktest::ReadFile(path) : "missing";
+}
 
 }  // namespace
 
@@ -445,4 +475,169 @@ TEST(SKSortCache, AQueuedStoreDoesNotWaitForAnotherThreadsLookUp) {
   ASSERT_TRUE(SKSortCache::GetSortInfoFor("/p/b.jpg", got));
   EXPECT_EQ(got.Rating, 4);
   SKSortCache::TerminateSortCache();
+}
+
+// A file a crash, a power loss or a broken disk left damaged is moved aside (kept for
+// the log), and a new one serves at once; the rows come back as the photos are read.
+TEST(SKSortCache, ADamagedFileIsMovedAsideAndANewOneServes) {
+  namespace fs = std::filesystem;
+  const size_t page = 4096;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& db, const std::string& folder)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"cut short at a page", [&](const std::string& db, const std::string&) { fs::resize_file(db, 3 * page); }},
+      {"cut inside a page",
+       [&](const std::string& db, const std::string&) { fs::resize_file(db, fs::file_size(db) / 2 + 100); }},
+      {"garbage for its header",
+       [&](const std::string& db, const std::string&) {
+         std::string bytes = sktest::ReadFile(db);
+         bytes.replace(0, 100, Garbage(100, 1));
+         sktest::WriteFile(db, bytes);
+       }},
+      {"garbage for its pages after the first",
+       [&](const std::string& db, const std::string&) {
+         std::string bytes = sktest::ReadFile(db);
+         bytes.replace(page, bytes.size() - page, Garbage(bytes.size() - page, 2));
+         sktest::WriteFile(db, bytes);
+       }},
+      // What a power loss during a commit left: torn pages beside a journal never flushed.
+      {"torn pages beside a journal of garbage",
+       [&](const std::string& db, const std::string&) {
+         std::string bytes = sktest::ReadFile(db);
+         bytes.replace(bytes.size() - 4 * page, 2 * page, Garbage(2 * page, 3));
+         sktest::WriteFile(db, bytes);
+         sktest::WriteFile(db + "-journal", Garbage(3 * page, 4));
+       }},
+      // Only its check finds the one torn page that the first reads do not touch.
+      {"one torn page, not closed flushed",
+       [&](const std::string& db, const std::string& folder) {
+         std::string bytes = sktest::ReadFile(db);
+         bytes.replace(bytes.size() - page, page, Garbage(page, 5));
+         sktest::WriteFile(db, bytes);
+         sktest::WriteFile(DBPath(folder) + ".open", "o");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = sktest::MakeTempDir("cache");
+    const std::string db = DBPath(folder);
+    Stopper stop;
+    FillCache(folder, 2000);
+    ASSERT_GT(fs::file_size(db), 20 * page);
+    ASSERT_EQ(MarkerOf(folder), "c");
+    c.damage(db, folder);
+    const std::string damaged = sktest::ReadFile(db);
+
+    SKSortCache::InitSortCache(folder);
+    SKSortCacheInfo got(9, 9);
+    SKSortCacheStatus status = SKSortCacheStatus::kFailed;
+    EXPECT_FALSE(SKSortCache::GetSortInfoFor(CardPhoto(0), got, &status));
+    EXPECT_EQ(status, SKSortCacheStatus::kOK);
+    EXPECT_EQ(got.Rating, 9);
+    EXPECT_EQ(SKSortCache::SetSortInfoFor(CardPhoto(7), CardInfo(7)), SKSortCacheStatus::kOK);
+    ASSERT_TRUE(SKSortCache::GetSortInfoFor(CardPhoto(7), got));
+    EXPECT_EQ(got.Rating, 1);
+    EXPECT_EQ(got.FileSize, 3007u);
+    EXPECT_EQ(SKSortCache::TerminateSortCache(), SKSortCacheStatus::kOK);
+
+    ASSERT_TRUE(fs::exists(db + ".damaged"));
+    EXPECT_TRUE(sktest::ReadFile(db + ".damaged") == damaged) << "the damaged file is kept as it was";
+    EXPECT_FALSE(fs::exists(db + "-journal"));
+    EXPECT_EQ(sktest::QueryColumn(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(RowCount(folder), 1);
+    EXPECT_EQ(MarkerOf(folder), "c");
+  }
+}
+
+// A writer that died inside a transaction left a journal: SQLite rolls it back, the
+// check passes, and every row stays; nothing is moved aside.
+TEST(SKSortCache, ALeftJournalIsRolledBackAndTheRowsKept) {
+  namespace fs = std::filesystem;
+  const std::string folder = sktest::MakeTempDir("cache");
+  const std::string db = DBPath(folder);
+  Stopper stop;
+  FillCache(folder, 2000);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
+    // A small page cache spills the changed pages into the file before any commit.
+    const int rc = sqlite3_exec(h, "PRAGMA cache_size=2; BEGIN; UPDATE sort_data SET Rating = 99;", nullptr,
+                                nullptr, nullptr);
+    _exit(rc == SQLITE_OK ? 0 : 3);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
+  ASSERT_TRUE(fs::exists(db + "-journal"));
+  ASSERT_GT(fs::file_size(db + "-journal"), 0u);
+
+  SKSortCache::InitSortCache(folder);
+  for (int i : {0, 999, 1999}) {
+    SKSortCacheInfo got;
+    ASSERT_TRUE(SKSortCache::GetSortInfoFor(CardPhoto(i), got)) << i;
+    EXPECT_EQ(got.Rating, i % 6) << i;
+    EXPECT_EQ(got.CaptureTime, 1000 + i) << i;
+  }
+  EXPECT_EQ(SKSortCache::TerminateSortCache(), SKSortCacheStatus::kOK);
+  EXPECT_FALSE(fs::exists(db + ".damaged"));
+  EXPECT_FALSE(fs::exists(db + "-journal"));
+  EXPECT_EQ(RowCount(folder), 2000);
+  EXPECT_EQ(sktest::QueryColumn(db, "SELECT count(*) FROM sort_data WHERE Rating = 99"),
+            std::vector<std::string>{"0"});
+}
+
+// A process killed while it stores rows leaves the marker open; the next open checks
+// the file and keeps every row the killed one committed, each whole.
+TEST(SKSortCache, AKilledWriterLeavesItsCommittedRowsWhole) {
+  namespace fs = std::filesystem;
+  const std::string folder = sktest::MakeTempDir("cache");
+  const std::string db = DBPath(folder);
+  Stopper stop;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    SKSortCache::InitSortCache(folder);
+    for (int i = 0; i < 10000000; ++i) {
+      SKSortCache::SetSortInfoFor(CardPhoto(i), CardInfo(i));
+      if (i == 299 && write(ready[1], "r", 1) != 1) _exit(2);
+    }
+    _exit(3);
+  }
+  close(ready[1]);
+  pollfd p{ready[0], POLLIN, 0};
+  const bool started = poll(&p, 1, 60000) == 1;
+  char byte = 0;
+  const bool told = started && read(ready[0], &byte, 1) == 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  kill(child, SIGKILL);
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  close(ready[0]);
+  ASSERT_TRUE(told) << "the writer never stored its first rows";
+  ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the writer ended before it was killed";
+  EXPECT_EQ(MarkerOf(folder), "o");
+
+  SKSortCache::InitSortCache(folder);
+  for (int i : {0, 150, 299}) {
+    SKSortCacheInfo got;
+    ASSERT_TRUE(SKSortCache::GetSortInfoFor(CardPhoto(i), got)) << i;
+    EXPECT_EQ(got.Rating, i % 6) << i;
+    EXPECT_EQ(got.FileSize, static_cast<uint64_t>(3000 + i)) << i;
+  }
+  EXPECT_EQ(SKSortCache::TerminateSortCache(), SKSortCacheStatus::kOK);
+  EXPECT_FALSE(fs::exists(db + ".damaged"));
+  EXPECT_EQ(MarkerOf(folder), "c");
+  const int64_t rows = RowCount(folder);
+  EXPECT_GE(rows, 300);
+  EXPECT_EQ(rows % 100, 0) << "only whole batches of the killed writer are kept";
+  // Every kept row is the one stored for its photo.
+  EXPECT_EQ(sktest::QueryColumn(db, "SELECT count(*) FROM sort_data WHERE FileSize - CaptureTime != 2000"),
+            std::vector<std::string>{"0"});
 }
