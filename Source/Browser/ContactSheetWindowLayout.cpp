@@ -21,22 +21,10 @@ constexpr SettingRow<WindowLayout> kWindowLayoutRows[] = {
 };
 static_assert(SettingRowsAgree(kWindowLayoutRows), "a row's member or default is not of its kind");
 
-// A first start's layout: every row's default.
-WindowLayout FirstStartLayout() {
-  WindowLayout layout;
-  for (const SettingRow<WindowLayout>& row : kWindowLayoutRows) {
-    if (row.kind == SettingKind::Bool)
-      SettingsRows::Value<bool>(row.member, layout) = std::get<bool>(row.defaultValue);
-    else
-      SettingsRows::Value<double>(row.member, layout) = std::get<double>(row.defaultValue);
-  }
-  return layout;
-}
-
 }  // namespace
 
 ContactSheetWindowLayout LoadContactSheetWindowLayout(CPreferences* p) {
-  WindowLayout layout = FirstStartLayout();
+  WindowLayout layout = SettingsRows::DefaultRows(kWindowLayoutRows);
   if (p) SettingsRows::LoadRows(kWindowLayoutRows, layout, p);
   return layout;
 }

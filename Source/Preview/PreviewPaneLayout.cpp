@@ -24,7 +24,7 @@ PreviewStoredSize PreviewReadStoredSize(double stored) {
 namespace {
 
 // The panes as the preferences keep them: signed sizes (0 or less collapsed) and
-// the flags. A first start's values are the rows' defaults (PaneDefaults).
+// the flags. A first start's values are the rows' defaults.
 struct PreviewPaneStored {
   bool stripBeside = false;
   double controls = 0, thumbs = 0, tasks = 0;
@@ -50,23 +50,12 @@ constexpr SettingRow<PreviewPaneStored> kPreviewPaneRows[] = {
 static_assert(SettingRowsAgree(kPreviewPaneRows), "a row's member or default is not of its kind");
 static_assert(std::size(kPreviewPaneRows) == 8, "LoadPaneRows loads every row");
 
-PreviewPaneStored PaneDefaults() {
-  PreviewPaneStored s;
-  for (const SettingRow<PreviewPaneStored>& row : kPreviewPaneRows) {
-    if (row.kind == SettingKind::Bool)
-      SettingsRows::Value<bool>(row.member, s) = std::get<bool>(row.defaultValue);
-    else
-      SettingsRows::Value<double>(row.member, s) = std::get<double>(row.defaultValue);
-  }
-  return s;
-}
-
 // What a window opening on `p` reads (a first start's values without `p`). A missing size or flag follows the ones read
 // before it: a strip under the previews starts at the standard thickness under them,
 // and a pane was collapsed as its size says.
 PreviewPaneStored LoadPaneRows(CPreferences* p) {
   using SettingsRows::LoadValueKeeping;
-  PreviewPaneStored s = PaneDefaults();
+  PreviewPaneStored s = SettingsRows::DefaultRows(kPreviewPaneRows);
   if (!p) return s;
   LoadValueKeeping(kPreviewPaneRows, &PreviewPaneStored::stripBeside, s, p);
   if (!s.stripBeside) s.thumbs = PreviewPaneLayout::kStandardStripUnder;
