@@ -158,7 +158,7 @@ void PreviewWindowController::SetupToolbar() {
   m_toolbar = dynamic_cast<Gtk::Toolbar*>(GetOutlet("toolbar"));
   if (!m_toolbar) return;
   // The user's item list, else the default one.
-  FillToolbar(PreviewToolbarParse(PrefString("PreviewWindowToolbarIdentifier5+", "")));
+  FillToolbar(StoredPreviewToolbar(CPreferences::GetPreferences()));
   // GTK has no customisation sheet: the toolbar's own menu edits the list.
   m_toolbar->signal_popup_context_menu().connect([this](int, int, int) {
     ShowToolbarMenu(gtk_get_current_event());
@@ -208,13 +208,12 @@ void PreviewWindowController::FillToolbar(std::vector<std::string> ids) {
 }
 
 std::vector<std::string> PreviewWindowController::ToolbarIdentifiers() {
-  std::vector<std::string> ids = PreviewToolbarParse(PrefString("PreviewWindowToolbarIdentifier5+", ""));
+  std::vector<std::string> ids = StoredPreviewToolbar(CPreferences::GetPreferences());
   return ids.empty() ? PreviewToolbarDefaultIdentifiers() : ids;
 }
 
 void PreviewWindowController::SetToolbarIdentifiers(const std::vector<std::string>& ids) {
-  if (CPreferences* prefs = CPreferences::GetPreferences())
-    prefs->SetString("PreviewWindowToolbarIdentifier5+", PreviewToolbarJoin(ids));
+  StorePreviewToolbar(CPreferences::GetPreferences(), ids);
   if (m_toolbar) FillToolbar(ids);
 }
 
