@@ -20,6 +20,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKGuard.h"
@@ -63,6 +64,8 @@ struct ControllerDeleter {
 void ContactSheetWindowControllerSetTabServices(ContactSheetTabServices* services) {
   s_tabServices = services ? services : &s_nullTabServices;
 }
+
+ContactSheetTabServices& ContactSheetWindowControllerGetTabServices() { return *s_tabServices; }
 
 // ---- Registry ----
 
@@ -352,7 +355,7 @@ CContactSheetView* ContactSheetWindowController::addTabForNewDocument(CSKDoc* do
     if (m_selected != view) tabViewDidSelect(view);
     view->DidActivate();
     tabViewDidChangeNumberOfTabViewItems();
-    if (PrefBool("FileSysNavigatorShowPath", false) && !document->IsEmptyDocument() &&
+    if (GetLaunchingSettings().fileSysNavigatorShowPath != 0 && !document->IsEmptyDocument() &&
         !document->IsSearchResultsDocument())
       s_tabServices->NavigateToPath(m_window.get(), document->PrimaryDocumentPath());
     m_window->makeKeyAndOrderFront();
@@ -451,7 +454,7 @@ void ContactSheetWindowController::tabViewDidSelect(CContactSheetView* item) {
     addWindowController(document, this);
     setDocument(document);
     // The navigator follows the tab in front.
-    if (PrefBool("FileSysNavigatorShowPath", false) && !document->IsEmptyDocument() &&
+    if (GetLaunchingSettings().fileSysNavigatorShowPath != 0 && !document->IsEmptyDocument() &&
         !document->IsSearchResultsDocument())
       s_tabServices->NavigateToPath(m_window.get(), document->PrimaryDocumentPath());
   }
