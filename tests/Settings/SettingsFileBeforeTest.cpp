@@ -28,6 +28,8 @@
 #include "Preview/PreviewPaneLayout.h"
 #include "Print/PrintSettings.h"
 #include "Slideshow/SlideshowSettings.h"
+#include "Variables/CSequence.h"
+#include "Variables/InfoText.h"
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
 #include "TestSupport.h"
@@ -86,6 +88,10 @@ const ToolGroup kToolGroups[] = {
     {"ingest", nullptr, nullptr, &IngestDialog_ImportExportPreferences},
     {"preview panes", [](CPreferences* p) { tools.previewPanes.Restore(p); },
      [](CPreferences* p) { tools.previewPanes.Store(p); }, &PreviewPaneLayout::ImportExport},
+    // The global sequence's text and recent texts and the info template: only their
+    // copies (the sequence's loads and saves are the process's global sequence).
+    {"sequence", nullptr, nullptr, &CSequence::TransferPreferences},
+    {"info template", nullptr, nullptr, &InfoText::TransferPreferences},
 };
 
 // The defaults of the groups only their windows save.
