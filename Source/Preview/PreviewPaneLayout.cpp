@@ -43,16 +43,17 @@ constexpr SettingRow<PreviewPaneStored> kPreviewPaneRows[] = {
      kSettingTransferred | kSettingKeptWhenMissing},
     {"PreviewControlsWereCollapsed", SettingKind::Bool, false, &PreviewPaneStored::controlsWereCollapsed,
      kSettingTransferred | kSettingKeptWhenMissing},
-    {"PreviewTasksWereCollapsed", SettingKind::Bool, false, &PreviewPaneStored::tasksWereCollapsed, kSettingKeptWhenMissing},
+    {"PreviewTasksWereCollapsed", SettingKind::Bool, false, &PreviewPaneStored::tasksWereCollapsed,
+     kSettingKeptWhenMissing},
     {"PreviewWasInMaxView", SettingKind::Bool, false, &PreviewPaneStored::inMaxView,
      kSettingTransferred | kSettingKeptWhenMissing},
 };
 static_assert(SettingRowsAgree(kPreviewPaneRows), "a row's member or default is not of its kind");
 static_assert(std::size(kPreviewPaneRows) == 8, "LoadPaneRows loads every row");
 
-// What a window opening on `p` reads (a first start's values without `p`). A missing size or flag follows the ones read
-// before it: a strip under the previews starts at the standard thickness under them,
-// and a pane was collapsed as its size says.
+// What a window opening on `p` reads (a first start's values without `p`). A missing
+// size or flag follows the ones read before it: a strip under the previews starts at
+// the standard thickness under them, and a pane was collapsed as its size says.
 PreviewPaneStored LoadPaneRows(CPreferences* p) {
   using SettingsRows::LoadValueKeeping;
   PreviewPaneStored s = SettingsRows::DefaultRows(kPreviewPaneRows);

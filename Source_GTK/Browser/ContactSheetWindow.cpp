@@ -423,7 +423,7 @@ void ContactSheetWindow::setupToolbar() {
   m_thumbSizeSlider->set_draw_value(false);
   for (int tick = 0; tick <= 14; ++tick) m_thumbSizeSlider->add_mark(tick, Gtk::POS_BOTTOM, "");
   m_thumbSizeSlider->set_size_request(128, 32);
-  m_thumbSizeSlider->set_value((PrefInt("ContactSheetThumbSize", 192) - 64) / 32);
+  m_thumbSizeSlider->set_value((StoredContactSheetSetting(Prefs(), &ContactSheetSettings::thumbSize) - 64) / 32);
   m_thumbSizeSlider->signal_value_changed().connect([this] {
     if (!m_updatingControls) SK_GUARD("ContactSheetWindow::onThumbnailSize", [&] { onThumbnailSize(); });
   });
@@ -434,14 +434,14 @@ void ContactSheetWindow::setupToolbar() {
   // toolkit's list ran off the top of the screen and scrolled the first orders away.
   m_sortPopup->set_wrap_width(1);
   buildSortPopupMenu(*m_sortPopup);
-  m_sortPopup->set_active(PrefInt("ContactSheetSortExtended", kSortByFilename));
+  m_sortPopup->set_active(StoredContactSheetSetting(Prefs(), &ContactSheetSettings::sortExtended));
   m_sortPopup->signal_changed().connect([this] {
     if (!m_updatingControls) SK_GUARD("ContactSheetWindow::onSortPopup", [&] { onSortPopup(); });
   });
   sortPopupItem = controlItem("SortPopupIdentifier", "Set sort type", *m_sortPopup);
 
   m_reverseCheckbox = Gtk::manage(new Gtk::CheckButton("reverse"));
-  m_reverseCheckbox->set_active(PrefBool("ContactSheetSortReverse", false));
+  m_reverseCheckbox->set_active(StoredContactSheetSetting(Prefs(), &ContactSheetSettings::sortReverse));
   m_reverseCheckbox->signal_toggled().connect([this] {
     if (!m_updatingControls) SK_GUARD("ContactSheetWindow::onReverseCheckbox", [&] { onReverseCheckbox(); });
   });
@@ -609,7 +609,7 @@ void ContactSheetWindow::buildSortPopupMenu(Gtk::ComboBoxText& popup) {
 
 void ContactSheetWindow::adjustColorSpaceState() {
   if (!colorSpaceItem) return;
-  const bool on = PrefBool("ColorManageThumbsForDisplay", true);
+  const bool on = StoredColorManagementSetting(Prefs(), &ColorManagementSettings::colorManageThumbsForDisplay);
   Glib::RefPtr<Gdk::Pixbuf> image = on ? colorSpaceOnImage : colorSpaceOffImage;
   if (image) colorSpaceItem->set_icon_widget(*Gtk::manage(new Gtk::Image(image)));
   else colorSpaceItem->set_label(on ? "Colors on" : "Colors off");

@@ -20,6 +20,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -395,8 +396,10 @@ void ContactSheetWindowController::doCloseTab(CContactSheetView* item) {
   releaseView(item);
   tabViewDidChangeNumberOfTabViewItems();
   if (tabs.get_n_pages() == 0) {
-    if (PrefBool("ContactSheetCloseWindowWhenLastTabClosed", true)) closeWindow(true);
-    else addNewTab();
+    if (StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::closeWindowWhenLastTabClosed))
+      closeWindow(true);
+    else
+      addNewTab();
   }
 }
 
@@ -482,7 +485,8 @@ void ContactSheetWindowController::onPageRemoved(Gtk::Widget* page) {
   m_views.erase(it);
   tabViewDidChangeNumberOfTabViewItems();
   if (numberOfTabs() == 0) {
-    if (PrefBool("ContactSheetCloseWindowWhenLastTabClosed", true)) {
+    CPreferences* prefs = CPreferences::GetPreferences();
+    if (StoredContactSheetSetting(prefs, &ContactSheetSettings::closeWindowWhenLastTabClosed)) {
       Glib::signal_idle().connect_once([this] { closeWindow(true); });
     } else {
       addNewTab();

@@ -18,6 +18,8 @@
 #include "Records/KIVPrefs.h"
 #include "Preview/PreviewDocumentAccessor.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -76,11 +78,6 @@ const char* IconFor(const std::string& id) {
   for (const auto& [name, icon] : icons)
     if (id == name) return icon;
   return "image-missing";
-}
-
-std::string PrefString(const char* key, const char* def) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetString(key, def) : def;
 }
 
 }  // namespace
@@ -146,9 +143,11 @@ PreviewCommandState PreviewWindowController::CommandState() {
     s.canDismiss = PreviewCanDismissSelectedItem(m_model->SelectedGallery());
     s.tagged = doc->ItemTag(cell, &KIVPrefs::GetGlobalKIVPrefs());
   }
-  s.hasEditor = !PrefString("PhotoEditorAppPath", "").empty();
+  CPreferences* prefs = CPreferences::GetPreferences();
+  s.hasEditor = !StoredApplicationSetting(prefs, &ApplicationSettings::photoEditorAppPath).empty();
   s.mode = m_model->Container().PreviewMode();
-  s.colorClassCentric = PrefBool("SingleKeyShortcutsAreColorClassCentric", true);
+  s.colorClassCentric =
+      StoredAccessibilitySetting(prefs, &AccessibilitySettings::singleKeyShortcutsAreColorClassCentric);
   return s;
 }
 
@@ -395,7 +394,8 @@ void PreviewWindowController::RunCommand(PreviewCommand command, int argument) {
       break;
     case C::kEditIPTC: RunIPTCInfo(view); break;
     case C::kEdit:
-      if (!PrefString("PhotoEditorAppPath", "").empty() && cell != kPreviewNoCell)
+      if (!StoredApplicationSetting(CPreferences::GetPreferences(), &ApplicationSettings::photoEditorAppPath).empty() &&
+          cell != kPreviewNoCell)
         EditDocumentItem(m_model->Document(), cell, AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()));
       break;
     case C::kCopy: services.CopyPhotos(sheet, cell); break;
@@ -424,8 +424,9 @@ void PreviewWindowController::DeletePreviewPhoto(COneUpPreview& view, bool ask) 
   CSKDoc* doc = m_model->Document();
   const uint32_t cell = view.PreviewItem();
   if (!doc || cell == kPreviewNoCell || !doc->ContainsDocumentCell(cell)) return;
-  if (ask && !PrefBool("NeverWarnWhenDeleting", false)) {
-    const char* text = PrefBool("MoveDeletedToRecycleBin", true)
+  CPreferences* prefs = CPreferences::GetPreferences();
+  if (ask && !StoredFileHandlingSetting(prefs, &FileHandlingSettings::neverWarnWhenDeleting)) {
+    const char* text = StoredFileHandlingSetting(prefs, &FileHandlingSettings::moveDeletedToRecycleBin)
                            ? "Are you sure you want to move the selected item to the Trash?"
                            : "Are you sure you want to permanently delete the selected item?";
     if (AppUtils::MessageBox(text, MB_OKCANCEL | MB_ICONQUESTION, 0) != IDOK) return;
