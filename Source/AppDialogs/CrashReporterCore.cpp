@@ -14,6 +14,7 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
 
 namespace CrashReporter {
 
@@ -192,10 +193,27 @@ std::string ReportBody(const Fields& fields) {
   return body;
 }
 
-std::string ServerAddress() {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetString("CrashReportServerAddress", kDefaultServerAddress) : kDefaultServerAddress;
+namespace {
+
+// Set up outside the program: read, never written.
+struct CrashReportEndpoint {
+  std::string serverAddress;
+};
+constexpr SettingRow<CrashReportEndpoint> kCrashReportRows[] = {
+    {"CrashReportServerAddress", SettingKind::String, kDefaultServerAddress, &CrashReportEndpoint::serverAddress,
+     kSettingReadOnly},
+};
+static_assert(SettingRowsAgree(kCrashReportRows), "a row's member or default is not of its kind");
+
+}  // namespace
+
+std::string ServerAddress(CPreferences* p) {
+  CrashReportEndpoint endpoint = SettingsRows::DefaultRows(kCrashReportRows);
+  if (p) SettingsRows::LoadRows(kCrashReportRows, endpoint, p);
+  return endpoint.serverAddress;
 }
+
+std::string ServerAddress() { return ServerAddress(CPreferences::GetPreferences()); }
 
 bool IsAllowedServerAddress(const std::string& address) {
   if (address.rfind("https://", 0) == 0) return address.size() > 8;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+class CPreferences;
+
 namespace CrashReporter {
 
 inline constexpr char kSKLogNotFound[] = "SK.log not found.";
@@ -54,7 +56,9 @@ Fields ReportFields(const std::string& crashLog, const std::string& excerpt, con
                     const std::string& email);
 std::string ReportBody(const Fields& fields);
 
-// The endpoint: the setting "CrashReportServerAddress" (https by default).
+// The endpoint: the server address `preferences` hold (set up outside the program),
+// else kDefaultServerAddress; without an argument, the program's preferences'.
+std::string ServerAddress(CPreferences* preferences);
 std::string ServerAddress();
 // "https://..." or an "http://" address of this machine; the rest is refused.
 bool IsAllowedServerAddress(const std::string& address);

@@ -18,6 +18,7 @@
 #include "Scripting/RubyContext.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/SettingsTable.h"
 
 namespace UpdateCheck {
 
@@ -41,18 +42,31 @@ UpdateChecker* gCurrent = nullptr;
 
 }  // namespace
 
-Endpoints GetEndpoints() {
-  Endpoints e;
-  CPreferences* prefs = CPreferences::GetPreferences();
-  if (!prefs) return e;
-  e.webSite = prefs->GetString("MakerWebSite", e.webSite);
-  e.supportForum = prefs->GetString("SupportForumAddress", e.supportForum);
-  e.host = prefs->GetString("UpdateServerHost", e.host);
-  e.fallbackAddress = prefs->GetString("UpdateServerFallbackAddress", e.fallbackAddress);
-  e.scheme = prefs->GetString("UpdateServerScheme", e.scheme);
-  e.port = prefs->GetInt("UpdateServerPort", e.scheme == "http" ? 80 : 443);
+namespace {
+
+constexpr SettingRow<Endpoints> kEndpointRows[] = {
+    {"MakerWebSite", SettingKind::String, kDefaultWebSite, &Endpoints::webSite, kSettingReadOnly},
+    {"SupportForumAddress", SettingKind::String, kDefaultSupportForum, &Endpoints::supportForum, kSettingReadOnly},
+    {"UpdateServerHost", SettingKind::String, kDefaultHost, &Endpoints::host, kSettingReadOnly},
+    {"UpdateServerFallbackAddress", SettingKind::String, "", &Endpoints::fallbackAddress, kSettingReadOnly},
+    {"UpdateServerScheme", SettingKind::String, kDefaultScheme, &Endpoints::scheme, kSettingReadOnly},
+    {"UpdateServerPort", SettingKind::Int, int32_t{kDefaultPort}, &Endpoints::port,
+     kSettingReadOnly | kSettingKeptWhenMissing},
+};
+static_assert(SettingRowsAgree(kEndpointRows), "a row's member or default is not of its kind");
+
+}  // namespace
+
+Endpoints LoadEndpoints(CPreferences* p) {
+  Endpoints e = SettingsRows::DefaultRows(kEndpointRows);
+  if (!p) return e;
+  SettingsRows::LoadValueKeeping(kEndpointRows, &Endpoints::scheme, e, p);
+  e.port = e.scheme == "http" ? 80 : kDefaultPort;
+  SettingsRows::LoadRows(kEndpointRows, e, p);
   return e;
 }
+
+Endpoints GetEndpoints() { return LoadEndpoints(CPreferences::GetPreferences()); }
 
 std::string QueryString() {
   char text[256];

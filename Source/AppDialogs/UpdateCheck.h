@@ -11,22 +11,31 @@
 #include <string>
 #include <thread>
 
+class CPreferences;
 class RubyContext;
 class SKTimerHooksSeam;
 
 namespace UpdateCheck {
 
-// The endpoint settings (preference keys "MakerWebSite", "SupportForumAddress",
-// "UpdateServerHost", "UpdateServerFallbackAddress", "UpdateServerPort",
-// "UpdateServerScheme").
+inline constexpr char kDefaultWebSite[] = "https://www.vantrell.com";
+inline constexpr char kDefaultSupportForum[] = "https://www.vantrell.com/forums/";
+inline constexpr char kDefaultHost[] = "updates.vantrell.com";
+inline constexpr char kDefaultScheme[] = "https";
+inline constexpr int kDefaultPort = 443;
+
+// The endpoint settings, set up outside the program (a table of read-only rows in
+// UpdateCheck.cpp); a port not stored is the scheme's own.
 struct Endpoints {
-  std::string webSite = "https://www.vantrell.com";
-  std::string supportForum = "https://www.vantrell.com/forums/";
-  std::string host = "updates.vantrell.com";
+  std::string webSite = kDefaultWebSite;
+  std::string supportForum = kDefaultSupportForum;
+  std::string host = kDefaultHost;
   std::string fallbackAddress;
-  int port = 443;
-  std::string scheme = "https";
+  int port = kDefaultPort;
+  std::string scheme = kDefaultScheme;
 };
+// Null preferences give the defaults.
+Endpoints LoadEndpoints(CPreferences* preferences);
+// The program's preferences' endpoints.
 Endpoints GetEndpoints();
 
 // "version=PRO&vmaj=5&vmin=0&vupd=0&vint=0&build=1&beta=0&plat=linux".

@@ -12,7 +12,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
-#include "Settings/CPreferences.h"
+#include "GPS/GPSSetupSettings.h"
 
 namespace {
 
@@ -235,8 +235,7 @@ std::vector<std::string> GPSConverterArguments(const std::string& converter, con
 }
 
 std::string GPSConverterPath() {
-  std::string path;
-  if (CPreferences* prefs = CPreferences::GetPreferences()) path = prefs->GetString("GPSBabelPath", "");
+  std::string path = StoredGPSSetupSettings().converterPath;
   if (path.empty() || path[0] != '/') path = "/usr/bin/gpsbabel";
   return path;
 }

@@ -9,7 +9,7 @@
 #include "Foundation/AppFolders.h"
 #include "Foundation/CNumericLocale.h"
 #include "GPS/GPSMapTiles.h"
-#include "Settings/CPreferences.h"
+#include "GPS/GPSSetupSettings.h"
 
 namespace {
 
@@ -109,9 +109,7 @@ std::string GPSShowMarkerScript(double latitude, double longitude, const std::st
 }
 
 std::string GPSMapServerAddress() {
-  std::string server;
-  CPreferences* prefs = CPreferences::GetPreferences();
-  if (prefs) server = prefs->GetString("GPSMapServerAddress", "");
+  std::string server = StoredGPSSetupSettings().mapServerAddress;
   if (server.empty()) {
     gchar* uri = g_filename_to_uri(GetResourcesFolder().c_str(), nullptr, nullptr);
     server = uri ? uri : "";

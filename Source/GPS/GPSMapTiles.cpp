@@ -18,7 +18,7 @@
 #include "Foundation/AppFolders.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
-#include "Settings/CPreferences.h"
+#include "GPS/GPSSetupSettings.h"
 
 namespace {
 
@@ -59,11 +59,6 @@ std::optional<int64_t> HTTPDate(const std::string& text) {
   const time_t value = curl_getdate(t.c_str(), nullptr);
   if (value == time_t(-1)) return std::nullopt;
   return int64_t(value);
-}
-
-std::string Setting(const char* key) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetString(key, "") : "";
 }
 
 void CurlInit() {
@@ -159,12 +154,12 @@ std::string Problem(const std::string& address, const std::string& reason) {
 }  // namespace
 
 std::string GPSTileServerTemplate() {
-  const std::string value = Setting("GPSMapTileServer");
+  const std::string value = StoredGPSSetupSettings().tileServer;
   return value.empty() ? kGPSDefaultTileServer : value;
 }
 
 std::string GPSTileAttribution() {
-  const std::string value = Setting("GPSMapTileAttribution");
+  const std::string value = StoredGPSSetupSettings().tileAttribution;
   return value.empty() ? kGPSDefaultTileAttribution : value;
 }
 
@@ -408,8 +403,7 @@ std::string GPSTileCacheFolder() {
 }
 
 uint64_t GPSTileCacheLimit() {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  const int mb = prefs ? prefs->GetInt("GPSMapTileCacheMB", 100) : 100;
+  const int mb = StoredGPSSetupSettings().tileCacheMB;
   return uint64_t(std::max(mb, 1)) << 20;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesPreview.h"
+#include "Settings/SettingsTable.h"
 
 PreviewStoredSize PreviewReadStoredSize(double stored) {
   PreviewStoredSize r;
@@ -22,41 +23,90 @@ PreviewStoredSize PreviewReadStoredSize(double stored) {
 
 namespace {
 
-double ReadDouble(CPreferences* prefs, const char* key, double def) { return prefs ? prefs->GetDouble(key, def) : def; }
-bool ReadBool(CPreferences* prefs, const char* key, bool def) { return prefs ? prefs->GetBool(key, def) : def; }
+// The panes as the preferences keep them: signed sizes (0 or less collapsed) and
+// the flags. A first start's values are the rows' defaults.
+struct PreviewPaneStored {
+  bool stripBeside = false;
+  double controls = 0, thumbs = 0, tasks = 0;
+  bool thumbsWereCollapsed = false, controlsWereCollapsed = false, tasksWereCollapsed = false;
+  bool inMaxView = false;
+};
+
+// In the order a store writes them; the task pane's keys stay out of a settings copy.
+constexpr SettingRow<PreviewPaneStored> kPreviewPaneRows[] = {
+    {"PreviewThumbsOrientVertical", SettingKind::Bool, true, &PreviewPaneStored::stripBeside, kSettingTransferred},
+    {"PreviewContainerWidth", SettingKind::Double, 288.0, &PreviewPaneStored::controls, kSettingTransferred},
+    {"PreviewContainerHeight", SettingKind::Double, 148.0, &PreviewPaneStored::thumbs,
+     kSettingTransferred | kSettingKeptWhenMissing},
+    {"PreviewTasksHeight", SettingKind::Double, 288.0, &PreviewPaneStored::tasks, 0},
+    {"PreviewThumbsWereCollapsed", SettingKind::Bool, false, &PreviewPaneStored::thumbsWereCollapsed,
+     kSettingTransferred | kSettingKeptWhenMissing},
+    {"PreviewControlsWereCollapsed", SettingKind::Bool, false, &PreviewPaneStored::controlsWereCollapsed,
+     kSettingTransferred | kSettingKeptWhenMissing},
+    {"PreviewTasksWereCollapsed", SettingKind::Bool, false, &PreviewPaneStored::tasksWereCollapsed,
+     kSettingKeptWhenMissing},
+    {"PreviewWasInMaxView", SettingKind::Bool, false, &PreviewPaneStored::inMaxView,
+     kSettingTransferred | kSettingKeptWhenMissing},
+};
+static_assert(SettingRowsAgree(kPreviewPaneRows), "a row's member or default is not of its kind");
+static_assert(std::size(kPreviewPaneRows) == 8, "LoadPaneRows loads every row");
+
+// What a window opening on `p` reads (a first start's values without `p`). A missing
+// size or flag follows the ones read before it: a strip under the previews starts at
+// the standard thickness under them, and a pane was collapsed as its size says.
+PreviewPaneStored LoadPaneRows(CPreferences* p) {
+  using SettingsRows::LoadValueKeeping;
+  PreviewPaneStored s = SettingsRows::DefaultRows(kPreviewPaneRows);
+  if (!p) return s;
+  LoadValueKeeping(kPreviewPaneRows, &PreviewPaneStored::stripBeside, s, p);
+  if (!s.stripBeside) s.thumbs = PreviewPaneLayout::kStandardStripUnder;
+  LoadValueKeeping(kPreviewPaneRows, &PreviewPaneStored::controls, s, p);
+  LoadValueKeeping(kPreviewPaneRows, &PreviewPaneStored::thumbs, s, p);
+  LoadValueKeeping(kPreviewPaneRows, &PreviewPaneStored::tasks, s, p);
+  s.thumbsWereCollapsed = PreviewReadStoredSize(s.thumbs).collapsed;
+  s.controlsWereCollapsed = PreviewReadStoredSize(s.controls).collapsed;
+  s.tasksWereCollapsed = PreviewReadStoredSize(s.tasks).collapsed;
+  s.inMaxView = s.thumbsWereCollapsed && s.controlsWereCollapsed;
+  LoadValueKeeping(kPreviewPaneRows, &PreviewPaneStored::thumbsWereCollapsed, s, p);
+  LoadValueKeeping(kPreviewPaneRows, &PreviewPaneStored::controlsWereCollapsed, s, p);
+  LoadValueKeeping(kPreviewPaneRows, &PreviewPaneStored::tasksWereCollapsed, s, p);
+  LoadValueKeeping(kPreviewPaneRows, &PreviewPaneStored::inMaxView, s, p);
+  return s;
+}
 
 }  // namespace
 
 void PreviewPaneLayout::Restore(CPreferences* prefs) {
-  m_s.stripBeside = ReadBool(prefs, "PreviewThumbsOrientVertical", true);
-  const PreviewStoredSize c = PreviewReadStoredSize(ReadDouble(prefs, "PreviewContainerWidth", 288));
+  const PreviewPaneStored stored = LoadPaneRows(prefs);
+  m_s.stripBeside = stored.stripBeside;
+  const PreviewStoredSize c = PreviewReadStoredSize(stored.controls);
   m_s.restoreControls = m_s.controls = c.size;
-  m_s.controlsCollapsed = m_s.controlsWereCollapsed = c.collapsed;
-  const PreviewStoredSize t =
-      PreviewReadStoredSize(ReadDouble(prefs, "PreviewContainerHeight", m_s.stripBeside ? 148 : 188));
+  m_s.controlsCollapsed = c.collapsed;
+  const PreviewStoredSize t = PreviewReadStoredSize(stored.thumbs);
   m_s.restoreThumbs = m_s.thumbs = t.size;
-  m_s.thumbsCollapsed = m_s.thumbsWereCollapsed = t.collapsed;
-  const PreviewStoredSize k = PreviewReadStoredSize(ReadDouble(prefs, "PreviewTasksHeight", 288));
+  m_s.thumbsCollapsed = t.collapsed;
+  const PreviewStoredSize k = PreviewReadStoredSize(stored.tasks);
   m_s.restoreTasks = m_s.tasks = k.size;
-  m_s.tasksCollapsed = m_s.tasksWereCollapsed = k.collapsed;
-  m_s.inMaxPreviewMode = t.collapsed && c.collapsed;
+  m_s.tasksCollapsed = k.collapsed;
   // The flags only: the panes stay as their sizes said.
-  m_s.thumbsWereCollapsed = ReadBool(prefs, "PreviewThumbsWereCollapsed", m_s.thumbsWereCollapsed);
-  m_s.controlsWereCollapsed = ReadBool(prefs, "PreviewControlsWereCollapsed", m_s.controlsWereCollapsed);
-  m_s.tasksWereCollapsed = ReadBool(prefs, "PreviewTasksWereCollapsed", m_s.tasksWereCollapsed);
-  m_s.inMaxPreviewMode = ReadBool(prefs, "PreviewWasInMaxView", m_s.inMaxPreviewMode);
+  m_s.thumbsWereCollapsed = stored.thumbsWereCollapsed;
+  m_s.controlsWereCollapsed = stored.controlsWereCollapsed;
+  m_s.tasksWereCollapsed = stored.tasksWereCollapsed;
+  m_s.inMaxPreviewMode = stored.inMaxView;
 }
 
 void PreviewPaneLayout::Store(CPreferences* prefs) const {
   if (!prefs) return;
-  prefs->SetBool("PreviewThumbsOrientVertical", m_s.stripBeside);
-  prefs->SetDouble("PreviewContainerWidth", PreviewStoredValue(m_s.restoreControls, m_s.controlsCollapsed));
-  prefs->SetDouble("PreviewContainerHeight", PreviewStoredValue(m_s.restoreThumbs, m_s.thumbsCollapsed));
-  prefs->SetDouble("PreviewTasksHeight", PreviewStoredValue(m_s.restoreTasks, m_s.tasksCollapsed));
-  prefs->SetBool("PreviewThumbsWereCollapsed", m_s.thumbsWereCollapsed);
-  prefs->SetBool("PreviewControlsWereCollapsed", m_s.controlsWereCollapsed);
-  prefs->SetBool("PreviewTasksWereCollapsed", m_s.tasksWereCollapsed);
-  prefs->SetBool("PreviewWasInMaxView", m_s.inMaxPreviewMode);
+  PreviewPaneStored s;  // every member set below
+  s.stripBeside = m_s.stripBeside;
+  s.controls = PreviewStoredValue(m_s.restoreControls, m_s.controlsCollapsed);
+  s.thumbs = PreviewStoredValue(m_s.restoreThumbs, m_s.thumbsCollapsed);
+  s.tasks = PreviewStoredValue(m_s.restoreTasks, m_s.tasksCollapsed);
+  s.thumbsWereCollapsed = m_s.thumbsWereCollapsed;
+  s.controlsWereCollapsed = m_s.controlsWereCollapsed;
+  s.tasksWereCollapsed = m_s.tasksWereCollapsed;
+  s.inMaxView = m_s.inMaxPreviewMode;
+  SettingsRows::SaveRows(kPreviewPaneRows, s, prefs);
 }
 
 void PreviewPaneLayout::ToggleFullView() {
@@ -142,11 +192,13 @@ int32_t PreviewPaneLayout::ConstrainControlsPosition(int32_t width, int32_t prop
 
 void PreviewPaneLayout::ImportExport(CPreferences* from, CPreferences* to) {
   if (!from || !to) return;
-  to->SetBool("PreviewThumbsOrientVertical", from->GetBool("PreviewThumbsOrientVertical", true));
-  to->SetDouble("PreviewContainerWidth", from->GetDouble("PreviewContainerWidth", 288));
-  to->SetDouble("PreviewContainerHeight", from->GetDouble("PreviewContainerHeight", 188));
-  StorePreviewSetting(to, &PreviewSettings::previewMode, StoredPreviewSetting(from, &PreviewSettings::previewMode));
-  to->SetBool("PreviewThumbsWereCollapsed", from->GetBool("PreviewThumbsWereCollapsed", false));
-  to->SetBool("PreviewControlsWereCollapsed", from->GetBool("PreviewControlsWereCollapsed", false));
-  to->SetBool("PreviewWasInMaxView", from->GetBool("PreviewWasInMaxView", false));
+  // What a window opening on `from` would show, so that one opening on `to` shows
+  // the same; the preview's mode travels among the sizes, where it always has.
+  const PreviewPaneStored stored = LoadPaneRows(from);
+  for (const SettingRow<PreviewPaneStored>& row : kPreviewPaneRows) {
+    if (!(row.flags & kSettingTransferred)) continue;
+    SettingsRows::SaveRow(row, stored, to);
+    if (row.member == SettingRow<PreviewPaneStored>::Member(&PreviewPaneStored::thumbs))
+      StorePreviewSetting(to, &PreviewSettings::previewMode, StoredPreviewSetting(from, &PreviewSettings::previewMode));
+  }
 }

@@ -3,6 +3,21 @@
 #include <algorithm>
 
 #include "Preview/PreviewCommands.h"
+#include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
+
+namespace {
+
+// The user's list, as one string; empty until the user changes the toolbar.
+struct PreviewToolbarSettings {
+  std::string items;
+};
+constexpr SettingRow<PreviewToolbarSettings> kPreviewToolbarRows[] = {
+    {"PreviewWindowToolbarIdentifier5+", SettingKind::String, "", &PreviewToolbarSettings::items, 0},
+};
+static_assert(SettingRowsAgree(kPreviewToolbarRows), "a row's member or default is not of its kind");
+
+}  // namespace
 
 std::vector<std::string> PreviewToolbarParse(const std::string& stored) {
   std::vector<std::string> ids;
@@ -47,4 +62,14 @@ std::vector<std::string> PreviewToolbarToggle(std::vector<std::string> ids, cons
   }
   ids.insert(place, id);
   return ids;
+}
+
+std::vector<std::string> StoredPreviewToolbar(CPreferences* p) {
+  PreviewToolbarSettings s = SettingsRows::DefaultRows(kPreviewToolbarRows);
+  if (p) SettingsRows::LoadRows(kPreviewToolbarRows, s, p);
+  return PreviewToolbarParse(s.items);
+}
+
+void StorePreviewToolbar(CPreferences* p, const std::vector<std::string>& ids) {
+  SettingsRows::StoreValue(kPreviewToolbarRows, &PreviewToolbarSettings::items, PreviewToolbarJoin(ids), p);
 }

@@ -14,6 +14,7 @@
 #include "Foundation/SKLog.h"
 #include "Search/SKMetadataAttributes.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
 
 namespace {
 
@@ -36,6 +37,15 @@ std::function<std::vector<std::string>()>& OpenFoldersSource() {
   static std::function<std::vector<std::string>()> source;
   return source;
 }
+
+// The folders a search of the whole computer looks in, set up outside the program.
+struct SearchScopeSettings {
+  std::vector<std::string> folders;
+};
+constexpr SettingRow<SearchScopeSettings> kSearchScopeRows[] = {
+    {"SearchScopeFolders", SettingKind::StringList, nullptr, &SearchScopeSettings::folders, kSettingReadOnly},
+};
+static_assert(SettingRowsAgree(kSearchScopeRows), "a row's member or default is not of its kind");
 
 }  // namespace
 
@@ -121,8 +131,9 @@ std::vector<std::string> SKMetadataQuery::OutermostFolders(const std::vector<std
 }
 
 std::vector<std::string> SKMetadataQuery::DefaultScopeFolders() {
-  std::vector<std::string> folders;
-  if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->GetStringArray("SearchScopeFolders", folders);
+  SearchScopeSettings scope;
+  if (CPreferences* prefs = CPreferences::GetPreferences()) SettingsRows::LoadRows(kSearchScopeRows, scope, prefs);
+  std::vector<std::string> folders = std::move(scope.folders);
   if (folders.empty()) {
     const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
     if (pictures && *pictures && IsFolder(pictures)) folders.push_back(pictures);

@@ -9,6 +9,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SequenceSettings.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/SettingsTables.h"
@@ -45,8 +46,9 @@ CPreferences* GetQuickPreferences() {
   const ProgramServices& program = GetProgramServices();
   if (const PreferencesSequenceServices* sequence = program.preferencesSequence;
       sequence && sequence->setGlobalSequenceString) {
-    const std::string current = sequence->getGlobalSequenceString ? sequence->getGlobalSequenceString() : std::string();
-    sequence->setGlobalSequenceString(quick->GetString("SequenceString", current));
+    std::string text = sequence->getGlobalSequenceString ? sequence->getGlobalSequenceString() : std::string();
+    LoadSequenceStringKeeping(quick, text);
+    sequence->setGlobalSequenceString(text);
   }
   if (const PreferencesModuleServices* modules = program.preferencesModules;
       modules && modules->transferQuickStationeryPad)

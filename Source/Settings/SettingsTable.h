@@ -216,6 +216,25 @@ void StoreValue(const SettingRow<Group> (&rows)[N], T Group::*member, const T& v
   SaveRow(*row, group, p);
 }
 
+// A group holding every row's default: what a first start reads.
+template <class Group, size_t N>
+Group DefaultRows(const SettingRow<Group> (&rows)[N]) {
+  Group group{};
+  for (const SettingRow<Group>& row : rows) {
+    switch (row.kind) {
+      case SettingKind::Bool: Value<bool>(row.member, group) = std::get<bool>(row.defaultValue); break;
+      case SettingKind::Int: Value<int32_t>(row.member, group) = std::get<int32_t>(row.defaultValue); break;
+      case SettingKind::Color: Value<uint32_t>(row.member, group) = std::get<uint32_t>(row.defaultValue); break;
+      case SettingKind::Double: Value<double>(row.member, group) = std::get<double>(row.defaultValue); break;
+      case SettingKind::String:
+        Value<std::string>(row.member, group) = std::get<const char*>(row.defaultValue);
+        break;
+      case SettingKind::StringList: Value<std::vector<std::string>>(row.member, group).clear(); break;
+    }
+  }
+  return group;
+}
+
 // The walks of a group no store holds, a window's or tool's own that is loaded when
 // it opens: a load takes every row but the write-only ones (a row kept when missing
 // keeps the group's value), a save writes every row but the read-only ones, a

@@ -13,6 +13,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/SettingsArchive.h"
+#include "Settings/SettingsTable.h"
 #include "Settings/SettingsTables.h"
 
 namespace {
@@ -245,6 +246,15 @@ void AppendTemplateImportRows(const SettingsGroup& row, const SettingsArchiveRea
     }
   }
 }
+
+// The Import window's choice, kept for its next opening.
+struct ImportChoices {
+  bool merge = false;
+};
+constexpr SettingRow<ImportChoices> kImportChoiceRows[] = {
+    {"DoMergeOnImport", SettingKind::Bool, true, &ImportChoices::merge, 0},
+};
+static_assert(SettingRowsAgree(kImportChoiceRows), "a row's member or default is not of its kind");
 
 }  // namespace
 
@@ -501,9 +511,14 @@ void SettingsImporter::ImportRow(const SettingsGroup& row, bool militaryMode) {
   }
 }
 
+bool StoredMergeOnImport(CPreferences* p) {
+  if (!p) return SettingsRows::DefaultRows(kImportChoiceRows).merge;
+  return SettingsRows::StoredValue(kImportChoiceRows, &ImportChoices::merge, p);
+}
+
 void SettingsImporter::Import(const std::vector<SettingsGroup>& rows, bool militaryMode) {
   for (const SettingsGroup& row : rows) ImportRow(row, militaryMode);
-  CPreferences::GetPreferences()->SetBool("DoMergeOnImport", merge);
+  SettingsRows::StoreValue(kImportChoiceRows, &ImportChoices::merge, merge, CPreferences::GetPreferences());
   CPreferences::SavePreferences();
   if (TransferServices().rebuildWordList) TransferServices().rebuildWordList();
 }

@@ -72,13 +72,17 @@ bool ExportSettings(const std::vector<SettingsGroup>& rows, const std::string& a
 std::vector<SettingsGroup> ListImportRows(const SettingsArchiveReader& archive, bool militaryMode,
                                           bool catalogMode = false);
 
+// Whether an import merges with the local settings (the Import window's last
+// choice, on at a first start).
+bool StoredMergeOnImport(CPreferences* preferences);
+
 class SettingsImporter {
  public:
   // `ask` answers whether local items may be replaced; asked at most once.
   SettingsImporter(SettingsArchiveReader& archive, const std::string& prefsFolder, bool merge,
                    bool (*ask)(void*), void* askContext);
   ~SettingsImporter();
-  // Takes over the chosen rows, stores "DoMergeOnImport" and saves the preferences.
+  // Takes over the chosen rows, stores the merge choice and saves the preferences.
   void Import(const std::vector<SettingsGroup>& rows, bool militaryMode);
   bool NeedsRelaunch() const { return needsRelaunch; }
   bool AskReplaceOnce();

@@ -7,11 +7,10 @@
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCStationery.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SequenceSettings.h"
 
 namespace {
 
-constexpr char kSequenceStringKey[] = "SequenceString";
-constexpr char kSequenceMenuKey[] = "SequenceMenu";
 constexpr uint32_t kMaxSequenceNumber = 999999999u;
 
 std::vector<std::string>& RecentList() {
@@ -52,12 +51,10 @@ std::recursive_mutex& CSequence::GetMutex() {
 }
 
 void CSequence::InitGlobalSequence() {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  SetGlobalSequenceString(prefs->GetString(kSequenceStringKey, "001"));
+  const SequenceSettings stored = LoadSequenceSettings(CPreferences::GetPreferences());
+  SetGlobalSequenceString(stored.sequence);
   const std::string canonical = GetGlobalSequenceString();
-  std::vector<std::string> menu;
-  prefs->GetStringArray(kSequenceMenuKey, menu);
-  RecentList() = menu;
+  RecentList() = stored.menu;
   FindInSequenceMenu(canonical);
 }
 
@@ -79,23 +76,19 @@ void CSequence::SetGlobalSequenceString(const std::string& text) {
 
 void CSequence::SaveGlobalSequence() {
   const std::string text = GetGlobalSequenceString();
-  CPreferences::GetPreferences()->SetString(kSequenceStringKey, text);
+  StoreSequenceString(CPreferences::GetPreferences(), text);
 }
 
 void CSequence::SaveGlobalSequenceAtExit(bool skipFileSave) {
   const std::string text = GetGlobalSequenceString();
   CPreferences* prefs = CPreferences::GetPreferences();
-  prefs->SetString(kSequenceStringKey, text);
   FindInSequenceMenu(text);
-  prefs->SetStringArray(kSequenceMenuKey, RecentList());
+  StoreSequenceSettings(prefs, SequenceSettings{text, RecentList()});
   if (!skipFileSave) CPreferences::SavePreferences();
 }
 
 void CSequence::TransferPreferences(CPreferences* from, CPreferences* to) {
-  if (!from || !to) return;
-  to->SetString(kSequenceStringKey, from->GetString(kSequenceStringKey, "001"));
-  std::vector<std::string> menu;
-  if (from->GetStringArray(kSequenceMenuKey, menu)) to->SetStringArray(kSequenceMenuKey, menu);
+  TransferSequenceSettings(from, to);
 }
 
 std::string CSequence::GetGlobalSequenceString() { return GetSequenceString(nullptr); }

@@ -3,40 +3,32 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
 #include "Variables/ExpandVariables.h"
 
 namespace InfoText {
 
-const char* const kDefaultInfoTemplate =
-    "Date: {date}\r\n"
-    "Time: {time}\r\n"
-    "Latitude: {glat}\r\n"
-    "Longitude: {glon}\r\n"
-    "Model: {modl}\r\n"
-    "Serial #: {snum}\r\n"
-    "Firmware: {firm}\r\n"
-    "Frame #: {fnum}\r\n"
-    "Lens (mm): {lens}\r\n"
-    "ISO: {iso}\r\n"
-    "Aperture: {f}\r\n"
-    "Shutter: {shut}\r\n"
-    "Exp. Comp.: {comp}\r\n"
-    "Flash Comp.: {fcmp}\r\n"
-    "Program: {prgm}\r\n"
-    "Focus Mode: {fmod}\r\n"
-    "White Bal.: {baln}\r\n"
-    "ICC Profile: {icc}\r\n"
-    "Contrast: {tone}\r\n"
-    "Sharpening: {shrp}\r\n"
-    "Quality: {qlty}\r\n";
-
 namespace {
-constexpr const char* kKey = "InfoVariableString";
-}
+
+struct InfoTextSettings {
+  std::string infoTemplate;
+};
+constexpr SettingRow<InfoTextSettings> kInfoTextRows[] = {
+    {"InfoVariableString", SettingKind::String, kDefaultInfoTemplate, &InfoTextSettings::infoTemplate,
+     kSettingTransferred},
+};
+static_assert(SettingRowsAgree(kInfoTextRows), "a row's member or default is not of its kind");
+
+}  // namespace
 
 std::string GetInfoTemplate() {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetString(kKey, kDefaultInfoTemplate) : std::string(kDefaultInfoTemplate);
+  InfoTextSettings s = SettingsRows::DefaultRows(kInfoTextRows);
+  if (CPreferences* prefs = CPreferences::GetPreferences()) SettingsRows::LoadRows(kInfoTextRows, s, prefs);
+  return s.infoTemplate;
+}
+
+void StoreInfoTemplate(CPreferences* p, const std::string& text) {
+  SettingsRows::StoreValue(kInfoTextRows, &InfoTextSettings::infoTemplate, text, p);
 }
 
 bool ExpandInfoText(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, std::string& text) {
@@ -54,13 +46,12 @@ bool ApplySnapshotToPreferences(XMLDocument& snapshot) {
   xmlNodePtr node = snapshot.FindChild(root, kSnapshotText);
   CPreferences* prefs = CPreferences::GetPreferences();
   if (!prefs) return false;
-  prefs->SetString(kKey, node ? XMLDocument::GetContent(node) : std::string());
+  StoreInfoTemplate(prefs, node ? XMLDocument::GetContent(node) : std::string());
   return true;
 }
 
 void TransferPreferences(CPreferences* source, CPreferences* destination) {
-  if (!source || !destination) return;
-  destination->SetString(kKey, source->GetString(kKey, kDefaultInfoTemplate));
+  if (source && destination) SettingsRows::TransferRows(kInfoTextRows, source, destination);
 }
 
 }  // namespace InfoText

@@ -120,7 +120,8 @@ class CDocumentAccessor : public DocumentAccessor {
 
 // What drops and the quick search ask of the application around the sheet. The
 // null services ask the shell seam for a window that shows a folder, burn no disc,
-// reveal nothing in a navigator and run the query in the sheet's own document.
+// go to a folder in the navigator as a tab does and run the query in the sheet's
+// own document.
 class ContactSheetDropServices {
  public:
   virtual ~ContactSheetDropServices() = default;
@@ -128,7 +129,7 @@ class ContactSheetDropServices {
   virtual bool BringForwardDocumentWindowWithPath(const std::string& path);
   virtual bool IsDiscBurning();
   // The window's navigator goes to the folder (FileSysNavigatorShowPath).
-  virtual void NavigateToPath(ContactSheetWindow*, const std::string&) {}
+  virtual void NavigateToPath(ContactSheetWindow* window, const std::string& path);
   // The query's results replace the sheet's items; a null limit searches everywhere.
   virtual void OpenSearchQuery(CContactSheetView& view, const std::string& query,
                                const std::vector<std::string>* limitPaths);

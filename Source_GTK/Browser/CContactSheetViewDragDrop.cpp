@@ -29,8 +29,10 @@
 #include "KIV/KIVScaling.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
+#include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Browser/NavigatorFavoritesCommon.h"
 
 namespace {
@@ -87,6 +89,11 @@ bool ContactSheetDropServices::BringForwardDocumentWindowWithPath(const std::str
 }
 
 bool ContactSheetDropServices::IsDiscBurning() { return ContactSheetWindowGetServices().IsDiscBurning(); }
+
+// Where the navigator follows the tab in front, it follows a dropped folder too.
+void ContactSheetDropServices::NavigateToPath(ContactSheetWindow* window, const std::string& path) {
+  ContactSheetWindowControllerGetTabServices().NavigateToPath(window, path);
+}
 
 void ContactSheetDropServices::OpenSearchQuery(CContactSheetView& view, const std::string& query,
                                                const std::vector<std::string>* limitPaths) {
@@ -409,7 +416,8 @@ bool CContactSheetView::PerformDragOperation(bool fromSelf, unsigned mask, const
       if (!option || m_pDocument->IsEmptyDocument()) {
         if (m_pDocument->SetDocumentPath(path)) {
           m_haveLoadedArrangement = false;
-          if (PrefInt("FileSysNavigatorShowPath", 1) != 0) gDropServices->NavigateToPath(m_contactSheetWindow, path);
+          if (GetLaunchingSettings().fileSysNavigatorShowPath != 0)
+            gDropServices->NavigateToPath(m_contactSheetWindow, path);
           browsed = true;
         }
         if (!option) {

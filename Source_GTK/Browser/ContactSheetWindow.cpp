@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 
+#include "Browser/ContactSheetWindowLayout.h"
 #include "Document/BackgroundTaskList.h"
 #include "Document/CSKDoc.h"
 #include "Foundation/SKLog.h"
@@ -85,24 +86,6 @@ void RedrawForNewDisplayProfile() {
       },
       nullptr);
 }
-
-// The layout keys, in the order import and export copy them.
-struct LayoutKey {
-  const char* key;
-  bool isBool;
-  double defaultValue;
-};
-constexpr LayoutKey kLayoutKeys[] = {
-    {"ArchiveSplitterWidth", false, 250},
-    {"ContactSheetSplitterWidth", false, 170},
-    {"ContactSheetSplitterHeight", false, -1},
-    {"NaviTasksSplitterHeight", false, -1},
-    {"ContactSheetWidth", false, -1},
-    {"ContactSheetHeight", false, -1},
-    {"ContactSheetLastScreenValid", true, 0},
-    {"ContactSheetLastScreenOriginX", false, 0},
-    {"ContactSheetLastScreenOriginY", false, 0},
-};
 
 // The views reach the window around them through these.
 class WindowHooks : public ContactSheetViewWindowHooks {
@@ -440,7 +423,7 @@ void ContactSheetWindow::setupToolbar() {
   m_thumbSizeSlider->set_draw_value(false);
   for (int tick = 0; tick <= 14; ++tick) m_thumbSizeSlider->add_mark(tick, Gtk::POS_BOTTOM, "");
   m_thumbSizeSlider->set_size_request(128, 32);
-  m_thumbSizeSlider->set_value((PrefInt("ContactSheetThumbSize", 192) - 64) / 32);
+  m_thumbSizeSlider->set_value((StoredContactSheetSetting(Prefs(), &ContactSheetSettings::thumbSize) - 64) / 32);
   m_thumbSizeSlider->signal_value_changed().connect([this] {
     if (!m_updatingControls) SK_GUARD("ContactSheetWindow::onThumbnailSize", [&] { onThumbnailSize(); });
   });
@@ -451,14 +434,14 @@ void ContactSheetWindow::setupToolbar() {
   // toolkit's list ran off the top of the screen and scrolled the first orders away.
   m_sortPopup->set_wrap_width(1);
   buildSortPopupMenu(*m_sortPopup);
-  m_sortPopup->set_active(PrefInt("ContactSheetSortExtended", kSortByFilename));
+  m_sortPopup->set_active(StoredContactSheetSetting(Prefs(), &ContactSheetSettings::sortExtended));
   m_sortPopup->signal_changed().connect([this] {
     if (!m_updatingControls) SK_GUARD("ContactSheetWindow::onSortPopup", [&] { onSortPopup(); });
   });
   sortPopupItem = controlItem("SortPopupIdentifier", "Set sort type", *m_sortPopup);
 
   m_reverseCheckbox = Gtk::manage(new Gtk::CheckButton("reverse"));
-  m_reverseCheckbox->set_active(PrefBool("ContactSheetSortReverse", false));
+  m_reverseCheckbox->set_active(StoredContactSheetSetting(Prefs(), &ContactSheetSettings::sortReverse));
   m_reverseCheckbox->signal_toggled().connect([this] {
     if (!m_updatingControls) SK_GUARD("ContactSheetWindow::onReverseCheckbox", [&] { onReverseCheckbox(); });
   });
@@ -626,7 +609,7 @@ void ContactSheetWindow::buildSortPopupMenu(Gtk::ComboBoxText& popup) {
 
 void ContactSheetWindow::adjustColorSpaceState() {
   if (!colorSpaceItem) return;
-  const bool on = PrefBool("ColorManageThumbsForDisplay", true);
+  const bool on = StoredColorManagementSetting(Prefs(), &ColorManagementSettings::colorManageThumbsForDisplay);
   Glib::RefPtr<Gdk::Pixbuf> image = on ? colorSpaceOnImage : colorSpaceOffImage;
   if (image) colorSpaceItem->set_icon_widget(*Gtk::manage(new Gtk::Image(image)));
   else colorSpaceItem->set_label(on ? "Colors on" : "Colors off");
@@ -1021,31 +1004,26 @@ void ContactSheetWindow::makeKeyAndOrderFront() {
         break;
       }
     const std::vector<SKScreen> screens = SKGetScreenProvider().Screens();
+    const ContactSheetWindowLayout layout = LoadContactSheetWindowLayout(Prefs());
     if (other) {
       SKFrame visible{};
       if (other->visibleScreenFor(&visible) < 0) visible = SKFrame{};
       applyFrame(cascadeFrame(other->currentFrame(), visible));
     } else {
-      const int index = targetScreenIndex(screens, PrefBool("ContactSheetLastScreenValid", false),
-                                          PrefDouble("ContactSheetLastScreenOriginX", 0),
-                                          PrefDouble("ContactSheetLastScreenOriginY", 0));
+      const int index = targetScreenIndex(screens, layout.screenValid, layout.screenX, layout.screenY);
       const SKFrame visible = index >= 0 ? screens[index].visible : SKFrame{0, 0, 1024, 768};
-      applyFrame(savedOrProportionalFrame(visible, PrefDouble("ContactSheetWidth", -1),
-                                          PrefDouble("ContactSheetHeight", -1)));
+      applyFrame(savedOrProportionalFrame(visible, layout.width, layout.height));
     }
     adjustColorSpaceState();
     adjustCursorModeControl();
-    const double splitterWidth = PrefDouble("ContactSheetSplitterWidth", 170);
-    if (splitterWidth > 0) {
-      setLeftPixels(static_cast<int>(splitterWidth));
+    if (layout.navigatorWidth > 0) {
+      setLeftPixels(static_cast<int>(layout.navigatorWidth));
     } else {
-      setLeftPixels(static_cast<int>(std::fabs(splitterWidth)));
+      setLeftPixels(static_cast<int>(std::fabs(layout.navigatorWidth)));
       splitViewDidDoubleClickInDivider();
     }
-    const double naviTasks = PrefDouble("NaviTasksSplitterHeight", -1);
-    if (naviTasks > 0) setNaviTasksTopPixels(static_cast<int>(naviTasks));
-    const double naviFavorites = PrefDouble("ContactSheetSplitterHeight", -1);
-    if (naviFavorites > 0) setNaviFavoritesTopPixels(static_cast<int>(naviFavorites));
+    if (layout.naviTasksHeight > 0) setNaviTasksTopPixels(static_cast<int>(layout.naviTasksHeight));
+    if (layout.favoritesHeight > 0) setNaviFavoritesTopPixels(static_cast<int>(layout.favoritesHeight));
     show();
     present();
     bMadeKeyAlready = true;
@@ -1070,23 +1048,19 @@ void ContactSheetWindow::windowWillClose() {
   m_validateTimer.disconnect();
   CPreferences* prefs = Prefs();
   if (prefs) {
+    ContactSheetWindowLayout layout;  // every value a window keeps is set below
     const SKFrame frame = currentFrame();
-    prefs->SetDouble("ContactSheetWidth", frame.width);
-    prefs->SetDouble("ContactSheetHeight", frame.height);
+    layout.width = frame.width;
+    layout.height = frame.height;
     SKFrame visible{};
-    if (get_visible() && visibleScreenFor(&visible) >= 0) {
-      prefs->SetDouble("ContactSheetLastScreenOriginX", visible.x);
-      prefs->SetDouble("ContactSheetLastScreenOriginY", visible.y);
-      prefs->SetBool("ContactSheetLastScreenValid", true);
-    } else {
-      prefs->SetBool("ContactSheetLastScreenValid", false);
-      prefs->SetDouble("ContactSheetLastScreenOriginX", 0);
-      prefs->SetDouble("ContactSheetLastScreenOriginY", 0);
-    }
+    layout.screenValid = get_visible() && visibleScreenFor(&visible) >= 0;
+    layout.screenX = layout.screenValid ? visible.x : 0;
+    layout.screenY = layout.screenValid ? visible.y : 0;
     const int left = leftPixels();
-    prefs->SetDouble("ContactSheetSplitterWidth", m_naviCollapsed ? -double(left) : double(left));
-    prefs->SetDouble("NaviTasksSplitterHeight", naviTasksTopPixels());
-    prefs->SetDouble("ContactSheetSplitterHeight", naviFavoritesTopPixels());
+    layout.navigatorWidth = m_naviCollapsed ? -double(left) : double(left);
+    layout.naviTasksHeight = naviTasksTopPixels();
+    layout.favoritesHeight = naviFavoritesTopPixels();
+    SaveContactSheetWindowLayout(prefs, layout);
   }
   for (int id : m_observers) SKNotificationCenter::RemoveObserver(id);
   m_observers.clear();
@@ -1096,11 +1070,7 @@ void ContactSheetWindow::windowWillClose() {
 }
 
 void ContactSheetWindow::importExportPreferencesFrom(CPreferences* source, CPreferences* target) {
-  if (!source || !target) return;
-  for (const LayoutKey& key : kLayoutKeys) {
-    if (key.isBool) target->SetBool(key.key, source->GetBool(key.key, key.defaultValue != 0));
-    else target->SetDouble(key.key, source->GetDouble(key.key, key.defaultValue));
-  }
+  TransferContactSheetWindowLayout(source, target);
 }
 
 // ---- Keys and focus ----

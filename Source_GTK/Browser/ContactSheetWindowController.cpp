@@ -20,6 +20,8 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKGuard.h"
@@ -63,6 +65,8 @@ struct ControllerDeleter {
 void ContactSheetWindowControllerSetTabServices(ContactSheetTabServices* services) {
   s_tabServices = services ? services : &s_nullTabServices;
 }
+
+ContactSheetTabServices& ContactSheetWindowControllerGetTabServices() { return *s_tabServices; }
 
 // ---- Registry ----
 
@@ -352,7 +356,7 @@ CContactSheetView* ContactSheetWindowController::addTabForNewDocument(CSKDoc* do
     if (m_selected != view) tabViewDidSelect(view);
     view->DidActivate();
     tabViewDidChangeNumberOfTabViewItems();
-    if (PrefBool("FileSysNavigatorShowPath", false) && !document->IsEmptyDocument() &&
+    if (GetLaunchingSettings().fileSysNavigatorShowPath != 0 && !document->IsEmptyDocument() &&
         !document->IsSearchResultsDocument())
       s_tabServices->NavigateToPath(m_window.get(), document->PrimaryDocumentPath());
     m_window->makeKeyAndOrderFront();
@@ -392,8 +396,10 @@ void ContactSheetWindowController::doCloseTab(CContactSheetView* item) {
   releaseView(item);
   tabViewDidChangeNumberOfTabViewItems();
   if (tabs.get_n_pages() == 0) {
-    if (PrefBool("ContactSheetCloseWindowWhenLastTabClosed", true)) closeWindow(true);
-    else addNewTab();
+    if (StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::closeWindowWhenLastTabClosed))
+      closeWindow(true);
+    else
+      addNewTab();
   }
 }
 
@@ -451,7 +457,7 @@ void ContactSheetWindowController::tabViewDidSelect(CContactSheetView* item) {
     addWindowController(document, this);
     setDocument(document);
     // The navigator follows the tab in front.
-    if (PrefBool("FileSysNavigatorShowPath", false) && !document->IsEmptyDocument() &&
+    if (GetLaunchingSettings().fileSysNavigatorShowPath != 0 && !document->IsEmptyDocument() &&
         !document->IsSearchResultsDocument())
       s_tabServices->NavigateToPath(m_window.get(), document->PrimaryDocumentPath());
   }
@@ -479,7 +485,8 @@ void ContactSheetWindowController::onPageRemoved(Gtk::Widget* page) {
   m_views.erase(it);
   tabViewDidChangeNumberOfTabViewItems();
   if (numberOfTabs() == 0) {
-    if (PrefBool("ContactSheetCloseWindowWhenLastTabClosed", true)) {
+    CPreferences* prefs = CPreferences::GetPreferences();
+    if (StoredContactSheetSetting(prefs, &ContactSheetSettings::closeWindowWhenLastTabClosed)) {
       Glib::signal_idle().connect_once([this] { closeWindow(true); });
     } else {
       addNewTab();

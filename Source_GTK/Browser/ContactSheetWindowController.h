@@ -31,6 +31,8 @@ class ContactSheetTabServices {
 };
 // Installs (not owned; null restores the null one).
 void ContactSheetWindowControllerSetTabServices(ContactSheetTabServices* services);
+// The installed ones (the null ones when none is).
+ContactSheetTabServices& ContactSheetWindowControllerGetTabServices();
 
 class ContactSheetWindowController {
  public:

@@ -9,6 +9,7 @@
 #include "Foundation/DrawingFunctions.h"
 #include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
+#include "Settings/SettingsTable.h"
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
 #include "Source_GTK/Framework/SKGradientTheme.h"
@@ -601,9 +602,23 @@ bool CEmbossedTextField::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 SKClipView::SKClipView() : Gtk::Viewport(Gtk::Adjustment::create(0, 0, 0), Gtk::Adjustment::create(0, 0, 0)) {}
 
+namespace {
+
+// A debugging switch set up outside the program.
+struct ClipViewDebugSettings {
+  bool frameClipViews = false;
+};
+constexpr SettingRow<ClipViewDebugSettings> kClipViewDebugRows[] = {
+    {"SKFrameClipViews", SettingKind::Bool, false, &ClipViewDebugSettings::frameClipViews, kSettingReadOnly},
+};
+static_assert(SettingRowsAgree(kClipViewDebugRows), "a row's member or default is not of its kind");
+
+}  // namespace
+
 bool SKClipView::FramesClipViews() {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs && prefs->GetBool("SKFrameClipViews", false);
+  ClipViewDebugSettings s = SettingsRows::DefaultRows(kClipViewDebugRows);
+  if (CPreferences* prefs = CPreferences::GetPreferences()) SettingsRows::LoadRows(kClipViewDebugRows, s, prefs);
+  return s.frameClipViews;
 }
 
 SKClipView* SKClipView::ReplaceViewport(Gtk::ScrolledWindow& scroll, Gtk::Viewport& viewport) {

@@ -196,7 +196,7 @@ void ImportPreferences() {
   CategoryWindow window("Import Settings", "Choose the settings to import:", ListImportRows(reader, military, GetGeneralSettings().catalogMode));
   Gtk::CheckButton merge("Merge with the local settings (off: replace them)");
   merge.set_name("DoMergeOnImport");
-  merge.set_active(CPreferences::GetPreferences()->GetBool("DoMergeOnImport", true));
+  merge.set_active(StoredMergeOnImport(CPreferences::GetPreferences()));
   window.AddOption(merge);
   bool relaunch = false;
   window.ok = [&](const std::vector<SettingsGroup>& chosen) {

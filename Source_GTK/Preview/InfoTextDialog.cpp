@@ -53,7 +53,7 @@ bool CInfoVariableDialog::OnInitDialog() {
 void CInfoVariableDialog::OnOK() {
   UpdateData(true);
   if (CPreferences* prefs = CPreferences::GetPreferences()) {
-    prefs->SetString("InfoVariableString", EditorText());
+    InfoText::StoreInfoTemplate(prefs, EditorText());
     CPreferences::SavePreferences();
   }
   CDialog::OnOK();

@@ -1,5 +1,5 @@
 // The info-text dialog: edits the template of the few lines that describe a photo
-// (the preference "InfoVariableString"), with the variables palette beside it and
+// (the stored info template), with the variables palette beside it and
 // snapshots in "InfoVariableDialogSettings"; the palette's variables go into the
 // template while it has the focus. OK stores the text unchanged and
 // saves the preferences at once, so the grid's tooltips and the preview follow.

@@ -18,6 +18,8 @@
 #include "Records/KIVPrefs.h"
 #include "Preview/PreviewDocumentAccessor.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -76,11 +78,6 @@ const char* IconFor(const std::string& id) {
   for (const auto& [name, icon] : icons)
     if (id == name) return icon;
   return "image-missing";
-}
-
-std::string PrefString(const char* key, const char* def) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetString(key, def) : def;
 }
 
 }  // namespace
@@ -146,9 +143,11 @@ PreviewCommandState PreviewWindowController::CommandState() {
     s.canDismiss = PreviewCanDismissSelectedItem(m_model->SelectedGallery());
     s.tagged = doc->ItemTag(cell, &KIVPrefs::GetGlobalKIVPrefs());
   }
-  s.hasEditor = !PrefString("PhotoEditorAppPath", "").empty();
+  CPreferences* prefs = CPreferences::GetPreferences();
+  s.hasEditor = !StoredApplicationSetting(prefs, &ApplicationSettings::photoEditorAppPath).empty();
   s.mode = m_model->Container().PreviewMode();
-  s.colorClassCentric = PrefBool("SingleKeyShortcutsAreColorClassCentric", true);
+  s.colorClassCentric =
+      StoredAccessibilitySetting(prefs, &AccessibilitySettings::singleKeyShortcutsAreColorClassCentric);
   return s;
 }
 
@@ -158,7 +157,7 @@ void PreviewWindowController::SetupToolbar() {
   m_toolbar = dynamic_cast<Gtk::Toolbar*>(GetOutlet("toolbar"));
   if (!m_toolbar) return;
   // The user's item list, else the default one.
-  FillToolbar(PreviewToolbarParse(PrefString("PreviewWindowToolbarIdentifier5+", "")));
+  FillToolbar(StoredPreviewToolbar(CPreferences::GetPreferences()));
   // GTK has no customisation sheet: the toolbar's own menu edits the list.
   m_toolbar->signal_popup_context_menu().connect([this](int, int, int) {
     ShowToolbarMenu(gtk_get_current_event());
@@ -208,13 +207,12 @@ void PreviewWindowController::FillToolbar(std::vector<std::string> ids) {
 }
 
 std::vector<std::string> PreviewWindowController::ToolbarIdentifiers() {
-  std::vector<std::string> ids = PreviewToolbarParse(PrefString("PreviewWindowToolbarIdentifier5+", ""));
+  std::vector<std::string> ids = StoredPreviewToolbar(CPreferences::GetPreferences());
   return ids.empty() ? PreviewToolbarDefaultIdentifiers() : ids;
 }
 
 void PreviewWindowController::SetToolbarIdentifiers(const std::vector<std::string>& ids) {
-  if (CPreferences* prefs = CPreferences::GetPreferences())
-    prefs->SetString("PreviewWindowToolbarIdentifier5+", PreviewToolbarJoin(ids));
+  StorePreviewToolbar(CPreferences::GetPreferences(), ids);
   if (m_toolbar) FillToolbar(ids);
 }
 
@@ -396,7 +394,8 @@ void PreviewWindowController::RunCommand(PreviewCommand command, int argument) {
       break;
     case C::kEditIPTC: RunIPTCInfo(view); break;
     case C::kEdit:
-      if (!PrefString("PhotoEditorAppPath", "").empty() && cell != kPreviewNoCell)
+      if (!StoredApplicationSetting(CPreferences::GetPreferences(), &ApplicationSettings::photoEditorAppPath).empty() &&
+          cell != kPreviewNoCell)
         EditDocumentItem(m_model->Document(), cell, AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()));
       break;
     case C::kCopy: services.CopyPhotos(sheet, cell); break;
@@ -425,8 +424,9 @@ void PreviewWindowController::DeletePreviewPhoto(COneUpPreview& view, bool ask) 
   CSKDoc* doc = m_model->Document();
   const uint32_t cell = view.PreviewItem();
   if (!doc || cell == kPreviewNoCell || !doc->ContainsDocumentCell(cell)) return;
-  if (ask && !PrefBool("NeverWarnWhenDeleting", false)) {
-    const char* text = PrefBool("MoveDeletedToRecycleBin", true)
+  CPreferences* prefs = CPreferences::GetPreferences();
+  if (ask && !StoredFileHandlingSetting(prefs, &FileHandlingSettings::neverWarnWhenDeleting)) {
+    const char* text = StoredFileHandlingSetting(prefs, &FileHandlingSettings::moveDeletedToRecycleBin)
                            ? "Are you sure you want to move the selected item to the Trash?"
                            : "Are you sure you want to permanently delete the selected item?";
     if (AppUtils::MessageBox(text, MB_OKCANCEL | MB_ICONQUESTION, 0) != IDOK) return;

@@ -5,9 +5,11 @@
 #include <utime.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "AppDialogs/CrashReporterCore.h"
+#include "Settings/CPreferences.h"
 #include "Foundation/SKLog.h"
 #include "LocalHTTPServer.h"
 #include "tests/support/TestSupport.h"
@@ -128,6 +130,14 @@ TEST(CrashReporter, ServerAddressesAreHttpsOrThisMachine) {
                           "https://"})
     EXPECT_FALSE(CrashReporter::IsAllowedServerAddress(bad)) << bad;
   EXPECT_FALSE(CrashReporter::SendCrashReport("http://reports.example.org", "a=1").ok);
+}
+
+TEST(CrashReporter, TheServerAddressIsTheStoredOneElseTheVendors) {
+  std::unique_ptr<CPreferences> p(CPreferences::CreateXMLPreferences());
+  EXPECT_EQ(CrashReporter::ServerAddress(nullptr), "https://www.vantrell.com");
+  EXPECT_EQ(CrashReporter::ServerAddress(p.get()), "https://www.vantrell.com");
+  p->SetString("CrashReportServerAddress", "http://127.0.0.1:8766");
+  EXPECT_EQ(CrashReporter::ServerAddress(p.get()), "http://127.0.0.1:8766");
 }
 
 TEST(CrashReporter, PostCarriesThePathTheHeaderAndTheFiveFields) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +88,44 @@ class UpdateCheckTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// The endpoints are set up outside the program: a first start reads the vendor's,
+// a port not stored is the scheme's own, and every stored value is read.
+TEST(UpdateCheckEndpoints, AFirstStartReadsTheDefaultsAndEveryStoredValueIsRead) {
+  struct Stored {
+    const char* scheme;  // null: none stored
+    int port;            // 0: none stored
+    int expectedPort;
+  } ports[] = {{nullptr, 0, 443}, {"http", 0, 80}, {"https", 0, 443}, {"http", 8080, 8080}, {nullptr, 1, 1}};
+  for (const Stored& c : ports) {
+    SCOPED_TRACE(std::string(c.scheme ? c.scheme : "no scheme") + " " + std::to_string(c.port));
+    std::unique_ptr<CPreferences> p(CPreferences::CreateXMLPreferences());
+    if (c.scheme) p->SetString("UpdateServerScheme", c.scheme);
+    if (c.port) p->SetInt("UpdateServerPort", c.port);
+    const Endpoints e = LoadEndpoints(p.get());
+    EXPECT_EQ(e.port, c.expectedPort);
+    EXPECT_EQ(e.scheme, c.scheme ? c.scheme : "https");
+  }
+  std::unique_ptr<CPreferences> empty(CPreferences::CreateXMLPreferences());
+  for (const Endpoints& e : {LoadEndpoints(nullptr), LoadEndpoints(empty.get())}) {
+    EXPECT_EQ(e.webSite, "https://www.vantrell.com");
+    EXPECT_EQ(e.supportForum, "https://www.vantrell.com/forums/");
+    EXPECT_EQ(e.host, "updates.vantrell.com");
+    EXPECT_EQ(e.fallbackAddress, "");
+    EXPECT_EQ(e.scheme, "https");
+    EXPECT_EQ(e.port, 443);
+  }
+  std::unique_ptr<CPreferences> p(CPreferences::CreateXMLPreferences());
+  p->SetString("MakerWebSite", "https://maker.example.org");
+  p->SetString("SupportForumAddress", "https://forum.example.org/");
+  p->SetString("UpdateServerHost", "updates.example.org");
+  p->SetString("UpdateServerFallbackAddress", "192.0.2.7");
+  const Endpoints e = LoadEndpoints(p.get());
+  EXPECT_EQ(e.webSite, "https://maker.example.org");
+  EXPECT_EQ(e.supportForum, "https://forum.example.org/");
+  EXPECT_EQ(e.host, "updates.example.org");
+  EXPECT_EQ(e.fallbackAddress, "192.0.2.7");
+}
 
 TEST_F(UpdateCheckTest, RequestSendsTheQueryAndReadsTheReply) {
   EXPECT_EQ(QueryString(), "version=PRO&vmaj=5&vmin=0&vupd=0&vint=0&build=1&beta=0&plat=linux");

@@ -1,11 +1,13 @@
 // The preview's menu-bar responder lookup and the toolbar's customised item list.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Preview/PreviewMenuResponder.h"
 #include "Preview/PreviewToolbarList.h"
+#include "Settings/CPreferences.h"
 
 namespace {
 
@@ -73,6 +75,20 @@ TEST(PreviewToolbarList, ParseDropsUnknownAndKeepsSeparatorsAndSpaces) {
             (std::vector<std::string>{"NextButton", "-", "", "TrashButton"}));
   const std::vector<std::string> ids = {"PreviousButton", "-", "", "ColorSpaceButton", ""};
   EXPECT_EQ(PreviewToolbarParse(PreviewToolbarJoin(ids)), ids);
+}
+
+// Nothing stored at a first start (the toolbar shows its default list); a stored
+// list is kept as one string and read back through the parse.
+TEST(PreviewToolbarList, TheStoredListIsOneStringReadThroughTheParse) {
+  std::unique_ptr<CPreferences> p(CPreferences::CreateXMLPreferences());
+  EXPECT_TRUE(StoredPreviewToolbar(nullptr).empty());
+  EXPECT_TRUE(StoredPreviewToolbar(p.get()).empty());
+  StorePreviewToolbar(p.get(), {"NextButton", "-", "", "TrashButton"});
+  EXPECT_EQ(p->GetString("PreviewWindowToolbarIdentifier5+", ""), "NextButton,-,,TrashButton");
+  EXPECT_EQ(StoredPreviewToolbar(p.get()), (std::vector<std::string>{"NextButton", "-", "", "TrashButton"}));
+  p->SetString("PreviewWindowToolbarIdentifier5+", "TagCheckbox,PreviousButton");
+  EXPECT_EQ(StoredPreviewToolbar(p.get()), std::vector<std::string>{"PreviousButton"});
+  StorePreviewToolbar(nullptr, {"NextButton"});  // nothing to store into: nothing happens
 }
 
 TEST(PreviewToolbarList, ToggleRemovesOrPutsBackInDefaultOrder) {

@@ -2,6 +2,10 @@
 // sizes, swapping the filmstrip's side and the divider limits.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Preview/PreviewPaneLayout.h"
 #include "PrefsTestSupport.h"
 
@@ -39,6 +43,92 @@ TEST(PreviewPaneLayout, CollapsedColumnRoundTripsThroughThePreferences) {
   EXPECT_TRUE(fresh.State().stripBeside);
   EXPECT_EQ(fresh.State().thumbs, 148);
   EXPECT_EQ(fresh.State().controls, 288);
+}
+
+// A first start lays the panes out as the rows' defaults say, and a store writes
+// each key as the program always has.
+TEST(PreviewPaneLayout, AFirstStartTakesTheRowsDefaultsAndStoresEveryKey) {
+  sktest::PrefsPtr empty = sktest::StorePrefs();
+  PreviewPaneLayout first;
+  first.Restore(empty.get());
+  const PreviewPaneState& s = first.State();
+  EXPECT_TRUE(s.stripBeside);
+  EXPECT_EQ(s.controls, 288);
+  EXPECT_EQ(s.thumbs, 148);
+  EXPECT_EQ(s.tasks, 288);
+  EXPECT_FALSE(s.controlsCollapsed || s.thumbsCollapsed || s.tasksCollapsed);
+  EXPECT_FALSE(s.controlsWereCollapsed || s.thumbsWereCollapsed || s.tasksWereCollapsed || s.inMaxPreviewMode);
+
+  first.Store(empty.get());
+  struct Key {
+    const char* key;
+    bool isSwitch;
+    double value;  // a switch's 0 or 1
+  } keys[] = {{"PreviewThumbsOrientVertical", true, 1},  {"PreviewContainerWidth", false, 288},
+              {"PreviewContainerHeight", false, 148},    {"PreviewTasksHeight", false, 288},
+              {"PreviewThumbsWereCollapsed", true, 0},   {"PreviewControlsWereCollapsed", true, 0},
+              {"PreviewTasksWereCollapsed", true, 0},    {"PreviewWasInMaxView", true, 0}};
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.key);
+    if (k.isSwitch)
+      EXPECT_EQ(empty->GetBool(k.key, k.value == 0), k.value != 0);  // the opposite if missing
+    else
+      EXPECT_EQ(empty->GetDouble(k.key, -12345), k.value);
+  }
+}
+
+// A settings copy carries what a window opening on the source would show, so that
+// one opening on the copy shows the same, whichever keys the source holds. The task
+// pane stays behind.
+TEST(PreviewPaneLayout, ASettingsCopyRestoresWhatTheSourceRestores) {
+  struct Stored {
+    const char* key;
+    double value;  // a switch's 0 or 1
+  };
+  struct Case {
+    const char* name;
+    std::vector<Stored> stored;
+  } cases[] = {
+      {"nothing stored", {}},
+      {"strip under the previews, never sized", {{"PreviewThumbsOrientVertical", 0}}},
+      {"column collapsed, no flags", {{"PreviewContainerWidth", -200}}},
+      {"both collapsed, no flags", {{"PreviewContainerWidth", -200}, {"PreviewContainerHeight", -130}}},
+      {"every key",
+       {{"PreviewThumbsOrientVertical", 0},
+        {"PreviewContainerWidth", 250},
+        {"PreviewContainerHeight", -170},
+        {"PreviewThumbsWereCollapsed", 0},
+        {"PreviewControlsWereCollapsed", 1},
+        {"PreviewWasInMaxView", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
+    std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
+    for (const Stored& k : c.stored) {
+      if (std::string(k.key).find("Preview") == 0 && std::string(k.key).find("Container") == std::string::npos)
+        from->SetBool(k.key, k.value != 0);
+      else
+        from->SetDouble(k.key, k.value);
+    }
+    PreviewPaneLayout::ImportExport(from.get(), to.get());
+    PreviewPaneLayout source, copy;
+    source.Restore(from.get());
+    copy.Restore(to.get());
+    const PreviewPaneState &a = source.State(), &b = copy.State();
+    EXPECT_EQ(b.stripBeside, a.stripBeside);
+    EXPECT_EQ(b.controls, a.controls);
+    EXPECT_EQ(b.thumbs, a.thumbs);
+    EXPECT_EQ(b.restoreControls, a.restoreControls);
+    EXPECT_EQ(b.restoreThumbs, a.restoreThumbs);
+    EXPECT_EQ(b.controlsCollapsed, a.controlsCollapsed);
+    EXPECT_EQ(b.thumbsCollapsed, a.thumbsCollapsed);
+    EXPECT_EQ(b.controlsWereCollapsed, a.controlsWereCollapsed);
+    EXPECT_EQ(b.thumbsWereCollapsed, a.thumbsWereCollapsed);
+    EXPECT_EQ(b.inMaxPreviewMode, a.inMaxPreviewMode);
+    EXPECT_EQ(to->GetDouble("PreviewTasksHeight", -1), -1);
+    EXPECT_EQ(to->GetBool("PreviewTasksWereCollapsed", true), true);
+  }
 }
 
 TEST(PreviewPaneLayout, FullViewTwiceIsARoundTrip) {

@@ -276,6 +276,17 @@ TEST_F(SettingsArchive, MergeAsksOnceReplaceNeverAndCachingNeedsARelaunch) {
   CPreferences::TerminatePreferences();
 }
 
+// The Import window starts with merging on until the user imports without it.
+TEST(SettingsImportChoice, MergingIsOnAtAFirstStartAndTheStoredChoiceIsRead) {
+  sktest::PrefsPtr p(CPreferences::CreateXMLPreferences());
+  EXPECT_TRUE(StoredMergeOnImport(nullptr));
+  EXPECT_TRUE(StoredMergeOnImport(p.get()));
+  p->SetBool("DoMergeOnImport", false);
+  EXPECT_FALSE(StoredMergeOnImport(p.get()));
+  p->SetBool("DoMergeOnImport", true);
+  EXPECT_TRUE(StoredMergeOnImport(p.get()));
+}
+
 TEST_F(SettingsArchive, SignedValuesAndHighColoursSurviveTheTrip) {
   CPreferences::GetPreferences();
   // A tool dialog's copy stands in for the real module: it moves the two keys as

@@ -25,8 +25,11 @@
 #include "Output/CCopyOptions.h"
 #include "Ingest/IngestDialog.h"
 #include "Output/EmailPhotosDialog.h"
+#include "Preview/PreviewPaneLayout.h"
 #include "Print/PrintSettings.h"
 #include "Slideshow/SlideshowSettings.h"
+#include "Variables/CSequence.h"
+#include "Variables/InfoText.h"
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
 #include "TestSupport.h"
@@ -45,11 +48,18 @@ struct Group {
 // The windows' and tools' own groups, which the settings storage does not hold: each
 // is loaded when its window opens and saved when it closes. Held here between the
 // load and the save.
+// The preview window's panes as a first start lays them out.
+PreviewPaneLayout FirstStartPanes() {
+  PreviewPaneLayout layout;
+  layout.Restore(nullptr);
+  return layout;
+}
 struct ToolGroups {
   SlideDialogSettings slide;
   PhotoDisplayerSettings displayer;
   SendPhotosSettings sendPhotos;
   PrintSettingsValues print;
+  PreviewPaneLayout previewPanes = FirstStartPanes();
 };
 ToolGroups tools;
 
@@ -76,6 +86,12 @@ const ToolGroup kToolGroups[] = {
     {"print", [](CPreferences* p) { LoadPrintSettings(p, true, tools.print); },
      [](CPreferences* p) { SavePrintSettings(p, true, tools.print); }, &PrintSettingsDialog_ImportExportPreferences},
     {"ingest", nullptr, nullptr, &IngestDialog_ImportExportPreferences},
+    {"preview panes", [](CPreferences* p) { tools.previewPanes.Restore(p); },
+     [](CPreferences* p) { tools.previewPanes.Store(p); }, &PreviewPaneLayout::ImportExport},
+    // The global sequence's text and recent texts and the info template: only their
+    // copies (the sequence's loads and saves are the process's global sequence).
+    {"sequence", nullptr, nullptr, &CSequence::TransferPreferences},
+    {"info template", nullptr, nullptr, &InfoText::TransferPreferences},
 };
 
 // The defaults of the groups only their windows save.

@@ -116,6 +116,11 @@ TEST_F(InfoTextTest, TransferCopiesTheTemplateOrTheDefault) {
   from->SetString("InfoVariableString", "{iso}");
   transfer(from.get(), to.get());
   EXPECT_EQ(to->GetString("InfoVariableString", ""), "{iso}");
+  // The dialog's OK stores the text as it is.
+  InfoText::StoreInfoTemplate(to.get(), "Model: {modl}\r\n");
+  EXPECT_EQ(to->GetString("InfoVariableString", ""), "Model: {modl}\r\n");
+  InfoText::StoreInfoTemplate(CPreferences::GetPreferences(), "");
+  EXPECT_EQ(InfoText::GetInfoTemplate(), "");
 }
 
 }  // namespace

@@ -319,8 +319,13 @@ TEST_F(ThemedBoxes, ClipViewsAreFramedInRedOnlyWhileTheDebuggingSettingIsOn) {
   CPreferences* prefs = CPreferences::GetPreferences();
   ASSERT_NE(prefs, nullptr);
   SKThemeInstallCSS();
-  for (bool on : {false, true}) {
-    prefs->SetBool("SKFrameClipViews", on);
+  // Not stored (a first start), off, on.
+  for (int stored : {-1, 0, 1}) {
+    const bool on = stored == 1;
+    if (stored < 0)
+      prefs->DeleteValue("SKFrameClipViews");
+    else
+      prefs->SetBool("SKFrameClipViews", on);
     Gtk::Window shown;
     Gtk::ScrolledWindow scroll;
     Gtk::Box rows(Gtk::ORIENTATION_VERTICAL);

@@ -12,6 +12,8 @@
 
 #include "Browser/FileSysNavigatorViewData.h"
 #include "Document/FileSysNode.h"
+#include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -20,6 +22,7 @@
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/PhotoDragSupport.h"
+#include "tests/support/SettingsStoreSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -337,6 +340,84 @@ TEST_F(PhotoDropWalkTest, DropOnANavigatorFolderOrAnotherWindowsGridMovesOrCopie
     EXPECT_EQ(std::distance(fs::directory_iterator(studioFolder), fs::directory_iterator()), 2);
     ExpectNoDragImageLeft(shownBefore);
   }
+}
+
+// A folder dragged out of one window's navigator and let go over another window's
+// grid: that sheet shows the folder, and its window's navigator goes to the folder
+// only when "Show the path in the navigator" is on, which a first start leaves off
+// as the preferences window shows it.
+TEST_F(PhotoDropWalkTest, AFolderDroppedOnAGridIsShownAndTheNavigatorFollowsOnlyWhenAskedTo) {
+  SK_SKIP_WITHOUT_PROGRAM("xdotool");
+  // A first start: no stored settings, every group at its rows' defaults.
+  SettingsStore firstStart;
+  sktest::CurrentStore use(firstStart);
+  CPreferences::GetPreferences()->DeleteValue("FileSysNavigatorShowPath");
+  ASSERT_EQ(GetLaunchingSettings().fileSysNavigatorShowPath, 0);
+
+  // The folders to drop, there before the navigators first read the volume.
+  for (const char* name : {"Harbour", "Lake", "Meadow"}) fs::create_directories(volume + "/" + name);
+  std::string studioFolder, elsewhereFolder;
+  CSKDoc* studio = Open("Studio", {"Apple_iPhone_6.jpg"}, studioFolder);
+  if (!studio && !sktest::LastMissingTestData().empty()) SK_MISSING_TESTDATA();
+  ASSERT_NE(studio, nullptr);
+  ContactSheetWindow* first = GetShellBrowserSeam().KeyContactSheetWindow();
+  ASSERT_NE(first, nullptr);
+  ChooseMenuItem(first, "File", "New Window");
+  ContactSheetWindow* other = nullptr;
+  ASSERT_TRUE(sktest::WaitFor([&] {
+    other = GetShellBrowserSeam().KeyContactSheetWindow();
+    return other && other != first && other->get_mapped();
+  }, 30));
+  CSKDoc* elsewhere = Open("Elsewhere", {"Canon_EOS_1000D.jpg"}, elsewhereFolder);
+  if (!elsewhere && !sktest::LastMissingTestData().empty()) SK_MISSING_TESTDATA();
+  ASSERT_NE(elsewhere, nullptr);
+  for (ContactSheetWindow* w : {first, other}) {
+    w->resize(780, 900);
+    w->present();
+  }
+  ASSERT_TRUE(sktest::MoveWindowTo(*first, 0, 0));
+  ASSERT_TRUE(sktest::MoveWindowTo(*other, 800, 0));
+  CContactSheetView* sheet = first->selectedContactSheetView();
+  ASSERT_EQ(sheet->Document(), studio);
+  FileSysNavigatorView& navigator = first->navigatorPane()->view();
+  // Paths with and without the folder's closing slash.
+  auto plain = [](std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  };
+
+  const struct {
+    const char* folder;
+    int32_t showPath;  // -1: as a first start leaves it
+    bool follows;
+  } cases[] = {{"Harbour", -1, false}, {"Lake", 1, true}, {"Meadow", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " with the switch " + std::to_string(c.showPath));
+    if (c.showPath >= 0) GetLaunchingSettings().fileSysNavigatorShowPath = c.showPath;
+    const std::string folder = volume + "/" + c.folder;
+    ASSERT_TRUE(sktest::WaitFor([&] { return !sheet->IsBusy(); }, 30));
+    ASSERT_NE(plain(navigator.selectedPath()), folder);
+    other->get_window()->raise();
+    ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*other)}).exitCode, 0);
+    const auto from = NavigatorRowPoint(*other, c.folder);
+    // The volume's folders were read again for the other window's rows: this
+    // window's rows show them as they are now too.
+    navigator.reloadData();
+    sktest::PumpEvents(50);
+    int x = 0, y = 0;
+    Gtk::Widget& grid = sheet->DrawingArea();
+    ASSERT_TRUE(sktest::ScreenPointOf(grid, 40, grid.get_allocated_height() - 40, x, y));
+    ASSERT_LT(x, 800);
+    DragTo(from, {x, y}, false);
+    ASSERT_TRUE(sktest::WaitFor([&] { return plain(sheet->Document()->PrimaryDocumentPath()) == folder; }, 20))
+        << "the sheet shows " << sheet->Document()->PrimaryDocumentPath();
+    sktest::PumpEvents(300);
+    if (c.follows)
+      EXPECT_EQ(plain(navigator.selectedPath()), folder);
+    else
+      EXPECT_NE(plain(navigator.selectedPath()), folder);
+  }
+  CloseAllWindows();
 }
 
 }  // namespace
