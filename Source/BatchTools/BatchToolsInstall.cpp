@@ -6,16 +6,22 @@
 #include "BatchTools/RevertRawFiles.h"
 #include "BatchTools/SetDPIDialog.h"
 #include "BatchTools/UpdateIptcXmpDialog.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 
 void InstallBatchToolsPreferencesTransfer() {
-  SetPreferencesTransfer(PreferencesTransfer::EmbedICCProfile, &EmbedICCProfileDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::SetDPI, &SetDPIDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::RevertRawFiles, &RevertRawFilesDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::UpdateIptcXmp, &UpdateIptcXmpDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::RemapRatingToColorClass,
-                         &RemapRatingToColorClassDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::RemapColorClassToRating,
-                         &RemapColorClassToRatingDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::DeleteMetadata, &DeleteMetadataDialog_ImportExportPreferences);
+  RegisterSettingsStep("EmbedICCProfileDialog_ImportExportPreferences", kSettingsGroupEmbedICCProfile,
+                       &EmbedICCProfileDialog_ImportExportPreferences);
+  RegisterSettingsStep("SetDPIDialog_ImportExportPreferences", kSettingsGroupSetDPI,
+                       &SetDPIDialog_ImportExportPreferences);
+  RegisterSettingsStep("RevertRawFilesDialog_ImportExportPreferences", kSettingsGroupRevertRawFiles,
+                       &RevertRawFilesDialog_ImportExportPreferences);
+  RegisterSettingsStep("UpdateIptcXmpDialog_ImportExportPreferences", kSettingsGroupUpdateIptcXmp,
+                       &UpdateIptcXmpDialog_ImportExportPreferences);
+  RegisterSettingsStep("RemapRatingToColorClassDialog_ImportExportPreferences", kSettingsGroupRemapRatingToColorClass,
+                       &RemapRatingToColorClassDialog_ImportExportPreferences);
+  RegisterSettingsStep("RemapColorClassToRatingDialog_ImportExportPreferences", kSettingsGroupRemapColorClassToRating,
+                       &RemapColorClassToRatingDialog_ImportExportPreferences);
+  RegisterSettingsStep("DeleteMetadataDialog_ImportExportPreferences", kSettingsGroupDeleteMetadata,
+                       &DeleteMetadataDialog_ImportExportPreferences);
 }

@@ -2,7 +2,8 @@
 
 #include "BatchTools/BatchToolFrame.h"
 #include "Foundation/XMLDocument.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 
 namespace {
 
@@ -46,10 +47,12 @@ void ImportGPSCoordinatesDialog_ImportExportPreferences(CPreferences* from, CPre
 }
 
 void InstallGPSPreferencesTransfers() {
-  SetPreferencesTransfer(PreferencesTransfer::SetGPSCoordinates, &SetGPSCoordinatesDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::SetGPSHome, &SetGPSHomeDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::ImportGPSCoordinates,
-                         &ImportGPSCoordinatesDialog_ImportExportPreferences);
+  RegisterSettingsStep("SetGPSCoordinatesDialog_ImportExportPreferences", kSettingsGroupSetGPSCoordinates,
+                       &SetGPSCoordinatesDialog_ImportExportPreferences);
+  RegisterSettingsStep("SetGPSHomeDialog_ImportExportPreferences", kSettingsGroupSetGPSHome,
+                       &SetGPSHomeDialog_ImportExportPreferences);
+  RegisterSettingsStep("ImportGPSCoordinatesDialog_ImportExportPreferences", kSettingsGroupImportGPSCoordinates,
+                       &ImportGPSCoordinatesDialog_ImportExportPreferences);
 }
 
 bool WriteGPSPositionSnapshot(XMLDocument& document, double latitude, double longitude) {

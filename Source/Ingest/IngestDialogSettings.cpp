@@ -11,7 +11,8 @@
 #include "Metadata/XMPRead.h"
 #include "Metadata/XMPWrite.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/SettingsTable.h"
 
 namespace {
@@ -87,7 +88,8 @@ void IngestDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) 
 }
 
 void InstallIngestDialogPreferencesTransfer() {
-  SetPreferencesTransfer(PreferencesTransfer::Ingest, &IngestDialog_ImportExportPreferences);
+  RegisterSettingsStep("IngestDialog_ImportExportPreferences", kSettingsGroupIngest,
+                       &IngestDialog_ImportExportPreferences);
 }
 
 void CIngestDialog::LoadSettingsFromPreferences() {

@@ -309,3 +309,17 @@ constexpr SettingsTable MakeSettingsTable(const char* name) {
   t.row = [](size_t i) { return SettingRowInfo{Rows[i].key, Rows[i].kind, Rows[i].defaultValue, Rows[i].flags}; };
   return t;
 }
+
+// The table of a group no store holds (a window's or tool's own, loaded with
+// SettingsRows::LoadRows when it opens): its name, rows and transfer; no store load
+// or save. Registered from its folder (SettingsTransferSteps.h).
+template <class Group, const auto& Rows>
+constexpr SettingsTable MakeFeatureSettingsTable(const char* name) {
+  static_assert(SettingRowsAgree(Rows), "a row's member or default is not of its kind");
+  SettingsTable t{};
+  t.name = name;
+  t.rows = std::size(Rows);
+  t.transfer = [](CPreferences* from, CPreferences* to) { SettingsRows::TransferRows(Rows, from, to); };
+  t.row = [](size_t i) { return SettingRowInfo{Rows[i].key, Rows[i].kind, Rows[i].defaultValue, Rows[i].flags}; };
+  return t;
+}

@@ -5,7 +5,8 @@
 
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/SettingsTable.h"
 
 namespace {
@@ -110,8 +111,10 @@ void PhotoDisplayerDialog_ImportExportPreferences(CPreferences* from, CPreferenc
 }
 
 void InstallSlideshowPreferencesTransfers() {
-  SetPreferencesTransfer(PreferencesTransfer::Slide, &SlideDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::PhotoDisplayer, &PhotoDisplayerDialog_ImportExportPreferences);
+  RegisterSettingsStep("SlideDialog_ImportExportPreferences", kSettingsGroupSlideShow,
+                       &SlideDialog_ImportExportPreferences);
+  RegisterSettingsStep("PhotoDisplayerDialog_ImportExportPreferences", kSettingsGroupLiveSlideShow,
+                       &PhotoDisplayerDialog_ImportExportPreferences);
 }
 
 int SlideshowNumLines(const std::string& text) {

@@ -3,7 +3,8 @@
 #include "BatchTools/AdjustCaptureTimes.h"
 #include "BatchTools/ConvertRawToDng.h"
 #include "BatchTools/LosslessRotation.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Source_GTK/BatchTools/AdjustCaptureTimesWindow.h"
 #include "Source_GTK/BatchTools/RawToolsDialogs.h"
 #include "Source_GTK/BatchTools/WatermarkingDialog.h"
@@ -11,6 +12,8 @@
 void RunRotateJPEGsLosslessly(ContactSheetViewRef view) { CLosslessJPEGRotation(view).Run(); }
 
 void InstallCaptureAndRawTools() {
-  SetPreferencesTransfer(PreferencesTransfer::AdjustCaptureTimes, &AdjustCaptureTimesDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::ConvertRawToDng, &ConvertRawToDngDialog_ImportExportPreferences);
+  RegisterSettingsStep("AdjustCaptureTimesDialog_ImportExportPreferences", kSettingsGroupAdjustCaptureTimes,
+                       &AdjustCaptureTimesDialog_ImportExportPreferences);
+  RegisterSettingsStep("ConvertRawToDngDialog_ImportExportPreferences", kSettingsGroupConvertRawToDng,
+                       &ConvertRawToDngDialog_ImportExportPreferences);
 }

@@ -18,7 +18,7 @@
 #include "Source_GTK/Output/RenamePhotosDialogController.h"
 #include "Output/BurnAdditionalFiles.h"
 #include "Output/DiscBurnerStatus.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 
@@ -89,5 +89,6 @@ void InstallPhotoOutput() {
   SetOpenSaveAsDestinations(&OpenSaveAsDestinations);
   ContactSheetSetMenuAction("burnSelectedPhotosToDisc",
                             [](CContactSheetView& sheet, int) { BurnPhotosToDiscDialog::runBurnPhotosDialog(sheet); });
-  SetPreferencesTransfer(PreferencesTransfer::BurnAdditionalFiles, &BurnAdditionalFilesDialog_ImportExportPreferences);
+  RegisterSettingsStep("BurnAdditionalFilesDialog_ImportExportPreferences", 0,
+                       &BurnAdditionalFilesDialog_ImportExportPreferences);
 }

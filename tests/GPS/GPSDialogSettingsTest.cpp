@@ -7,7 +7,7 @@
 
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "tests/support/GermanLocale.h"
 
 namespace {
@@ -40,11 +40,10 @@ const Key kKeys[] = {
 };
 
 void RunInstalledTransfers(CPreferences* from, CPreferences* to) {
-  for (PreferencesTransfer t :
-       {PreferencesTransfer::SetGPSCoordinates, PreferencesTransfer::SetGPSHome,
-        PreferencesTransfer::ImportGPSCoordinates}) {
-    PreferencesTransferFn fn = GetPreferencesTransfer(t);
-    ASSERT_NE(fn, nullptr) << GetPreferencesTransferName(t);
+  for (const char* t : {"SetGPSCoordinatesDialog_ImportExportPreferences", "SetGPSHomeDialog_ImportExportPreferences",
+                        "ImportGPSCoordinatesDialog_ImportExportPreferences"}) {
+    PreferencesTransferFn fn = FindSettingsTransfer(t);
+    ASSERT_NE(fn, nullptr) << t;
     fn(from, to);
   }
 }

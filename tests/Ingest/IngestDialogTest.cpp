@@ -17,7 +17,7 @@
 #include "PrefsTestSupport.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/PreferencesGeneral.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
@@ -537,7 +537,7 @@ TEST_F(IngestDialogTest, TheTransferLeavesOutAutoCatalogAndUserFolders) {
   prefs->SetStringArray("IngestUserFolders", {"/a", "/b"});
   sktest::PrefsPtr to(CPreferences::CreateXMLPreferences());
   InstallIngestDialogPreferencesTransfer();
-  PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::Ingest);
+  PreferencesTransferFn transfer = FindSettingsTransfer("IngestDialog_ImportExportPreferences");
   ASSERT_NE(transfer, nullptr);
   transfer(prefs.get(), to.get());
   EXPECT_EQ(to->GetInt("IngestCopyPhotos", -1), 3);

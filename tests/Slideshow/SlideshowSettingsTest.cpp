@@ -6,7 +6,7 @@
 
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Slideshow/SlideshowSettings.h"
 
 namespace {
@@ -43,8 +43,8 @@ TEST(SlideshowSettings, CaptionCountsSelectedPhotosOnly) {
 
 TEST(SlideshowSettings, ArchiveCopiesEveryKeyWithTheLoadingDefaults) {
   InstallSlideshowPreferencesTransfers();
-  PreferencesTransferFn slide = GetPreferencesTransfer(PreferencesTransfer::Slide);
-  PreferencesTransferFn displayer = GetPreferencesTransfer(PreferencesTransfer::PhotoDisplayer);
+  PreferencesTransferFn slide = FindSettingsTransfer("SlideDialog_ImportExportPreferences");
+  PreferencesTransferFn displayer = FindSettingsTransfer("PhotoDisplayerDialog_ImportExportPreferences");
   ASSERT_TRUE(slide && displayer);
 
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences()), to(CPreferences::CreateXMLPreferences());

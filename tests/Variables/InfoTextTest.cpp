@@ -12,7 +12,7 @@
 #include "PrefsTestSupport.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/InfoText.h"
 #include "VariablesEngineSupport.h"
@@ -106,7 +106,7 @@ TEST_F(InfoTextTest, SnapshotReplacesTheTemplateOnlyWhenItIsOne) {
 }
 
 TEST_F(InfoTextTest, TransferCopiesTheTemplateOrTheDefault) {
-  PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::InfoVariable);
+  PreferencesTransferFn transfer = FindSettingsTransfer("CInfoVariableDialog::TransferPreferences");
   ASSERT_TRUE(transfer);
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
