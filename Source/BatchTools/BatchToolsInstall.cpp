@@ -1,5 +1,6 @@
 #include "BatchTools/BatchToolsInstall.h"
 
+#include "BatchTools/BatchToolSettings.h"
 #include "BatchTools/DeleteMetadataDialog.h"
 #include "BatchTools/EmbedICCProfileDialog.h"
 #include "BatchTools/RemapRatingToColorClassDialog.h"
@@ -10,18 +11,12 @@
 #include "Settings/SettingsTransferSteps.h"
 
 void InstallBatchToolsPreferencesTransfer() {
-  RegisterSettingsStep("EmbedICCProfileDialog_ImportExportPreferences", kSettingsGroupEmbedICCProfile,
-                       &EmbedICCProfileDialog_ImportExportPreferences);
-  RegisterSettingsStep("SetDPIDialog_ImportExportPreferences", kSettingsGroupSetDPI,
-                       &SetDPIDialog_ImportExportPreferences);
-  RegisterSettingsStep("RevertRawFilesDialog_ImportExportPreferences", kSettingsGroupRevertRawFiles,
-                       &RevertRawFilesDialog_ImportExportPreferences);
-  RegisterSettingsStep("UpdateIptcXmpDialog_ImportExportPreferences", kSettingsGroupUpdateIptcXmp,
-                       &UpdateIptcXmpDialog_ImportExportPreferences);
-  RegisterSettingsStep("RemapRatingToColorClassDialog_ImportExportPreferences", kSettingsGroupRemapRatingToColorClass,
-                       &RemapRatingToColorClassDialog_ImportExportPreferences);
-  RegisterSettingsStep("RemapColorClassToRatingDialog_ImportExportPreferences", kSettingsGroupRemapColorClassToRating,
-                       &RemapColorClassToRatingDialog_ImportExportPreferences);
+  RegisterSettingsTable(EmbedICCSettingsTable(), kSettingsGroupEmbedICCProfile);
+  RegisterSettingsTable(SetDPISettingsTable(), kSettingsGroupSetDPI);
+  RegisterSettingsTable(RevertRawSettingsTable(), kSettingsGroupRevertRawFiles);
+  RegisterSettingsTable(UpdateIptcXmpSettingsTable(), kSettingsGroupUpdateIptcXmp);
+  RegisterSettingsTable(RemapRatingToColorClassSettingsTable(), kSettingsGroupRemapRatingToColorClass);
+  RegisterSettingsTable(RemapColorClassToRatingSettingsTable(), kSettingsGroupRemapColorClassToRating);
   RegisterSettingsStep("DeleteMetadataDialog_ImportExportPreferences", kSettingsGroupDeleteMetadata,
                        &DeleteMetadataDialog_ImportExportPreferences);
 }

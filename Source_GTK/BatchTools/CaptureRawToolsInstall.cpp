@@ -1,6 +1,7 @@
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
 
 #include "BatchTools/AdjustCaptureTimes.h"
+#include "BatchTools/BatchToolSettings.h"
 #include "BatchTools/ConvertRawToDng.h"
 #include "BatchTools/LosslessRotation.h"
 #include "Settings/SettingsGroupsTable.h"
@@ -14,6 +15,5 @@ void RunRotateJPEGsLosslessly(ContactSheetViewRef view) { CLosslessJPEGRotation(
 void InstallCaptureAndRawTools() {
   RegisterSettingsStep("AdjustCaptureTimesDialog_ImportExportPreferences", kSettingsGroupAdjustCaptureTimes,
                        &AdjustCaptureTimesDialog_ImportExportPreferences);
-  RegisterSettingsStep("ConvertRawToDngDialog_ImportExportPreferences", kSettingsGroupConvertRawToDng,
-                       &ConvertRawToDngDialog_ImportExportPreferences);
+  RegisterSettingsTable(ConvertRawToDngSettingsTable(), kSettingsGroupConvertRawToDng);
 }

@@ -348,7 +348,7 @@ TEST_F(BatchToolFrameTest, SettingsExportAndImport) {
   global->SetInt("SetDPIResolution", 333);
   std::unique_ptr<CPreferences> exported(CPreferences::CreateXMLPreferences());
   ASSERT_NE(exported, nullptr);
-  const PreferencesTransferFn transfer = FindSettingsTransfer("SetDPIDialog_ImportExportPreferences");
+  const PreferencesTransferFn transfer = FindSettingsTransfer("SetDPISettings");
   ASSERT_NE(transfer, nullptr);
   transfer(global, exported.get());
   const SettingsGroup* group = FindSettingsGroup("Set DPI:Settings");
@@ -361,9 +361,8 @@ TEST_F(BatchToolFrameTest, SettingsExportAndImport) {
   transfer(exported.get(), global);
   EXPECT_EQ(global->GetInt("SetDPIResolution", 0), 333);
   for (const char* which :
-       {"EmbedICCProfileDialog_ImportExportPreferences", "RevertRawFilesDialog_ImportExportPreferences",
-        "UpdateIptcXmpDialog_ImportExportPreferences", "RemapRatingToColorClassDialog_ImportExportPreferences",
-        "RemapColorClassToRatingDialog_ImportExportPreferences", "DeleteMetadataDialog_ImportExportPreferences"})
+       {"EmbedICCSettings", "RevertRawSettings", "UpdateIptcXmpSettings", "RemapRatingToColorClassSettings",
+        "RemapColorClassToRatingSettings", "DeleteMetadataDialog_ImportExportPreferences"})
     EXPECT_NE(FindSettingsTransfer(which), nullptr) << which;
 }
 
