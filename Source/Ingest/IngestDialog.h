@@ -21,6 +21,7 @@
 #include "Records/KIVPrefs.h"
 
 class CPreferences;
+struct SettingsTable;
 class IPTCRec;
 class SKLogger;
 class XMLDocument;
@@ -123,8 +124,9 @@ IngestDialogSettings LoadIngestDialogSettings(CPreferences* preferences);
 // Every key; the stationery packet only when `withStationery` (one was built).
 void SaveIngestDialogSettings(CPreferences* preferences, const IngestDialogSettings& settings, bool withStationery);
 
-// The settings export and import: every transferred key, each read with its default.
-void IngestDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+// The table; its transfer, the settings export and import, takes every transferred
+// key, each read with its default.
+const SettingsTable& IngestDialogSettingsTable();
 // Installs that transfer into the preferences groups.
 void InstallIngestDialogPreferencesTransfer();
 

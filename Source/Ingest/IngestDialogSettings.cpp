@@ -68,6 +68,8 @@ IPTCRec* ParseStationery(const std::string& packet) {
   return record;
 }
 
+constexpr SettingsTable kIngestSettingsTable = MakeFeatureSettingsTable<Stored, kIngestRows>("IngestDialogSettings");
+
 }  // namespace
 
 IngestDialogSettings LoadIngestDialogSettings(CPreferences* p) {
@@ -83,13 +85,10 @@ void SaveIngestDialogSettings(CPreferences* p, const IngestDialogSettings& s, bo
       SettingsRows::SaveRow(row, s, p);
 }
 
-void IngestDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (from && to) SettingsRows::TransferRows(kIngestRows, from, to);
-}
+const SettingsTable& IngestDialogSettingsTable() { return kIngestSettingsTable; }
 
 void InstallIngestDialogPreferencesTransfer() {
-  RegisterSettingsStep("IngestDialog_ImportExportPreferences", kSettingsGroupIngest,
-                       &IngestDialog_ImportExportPreferences);
+  RegisterSettingsTable(IngestDialogSettingsTable(), kSettingsGroupIngest);
 }
 
 void CIngestDialog::LoadSettingsFromPreferences() {

@@ -377,6 +377,5 @@ bool OutputDialogHost::IsOptionKeyDown() { return AppUtils::IsOptionKeyDown(); }
 void OutputDialogHost::RunStationeryPad() { AppUtils::RunStationeryPad(nullptr, 0); }
 
 void InstallCopyOptionsPreferencesTransfer() {
-  RegisterSettingsStep("CopyOptions_ImportExportPreferences", kSettingsGroupCopyOptions,
-                       &CopyOptions_ImportExportPreferences);
+  RegisterSettingsTable(CopyOptionsSettingsTable(), kSettingsGroupCopyOptions);
 }

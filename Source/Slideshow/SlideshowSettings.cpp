@@ -80,6 +80,10 @@ constexpr SettingRow<Displayer> kDisplayerRows[] = {
 };
 static_assert(SettingRowsAgree(kDisplayerRows), "a row's member or default is not of its kind");
 
+constexpr SettingsTable kSlideSettingsTable = MakeFeatureSettingsTable<Slide, kSlideRows>("SlideDialogSettings");
+constexpr SettingsTable kPhotoDisplayerSettingsTable =
+    MakeFeatureSettingsTable<Displayer, kDisplayerRows>("PhotoDisplayerSettings");
+
 }  // namespace
 
 SlideDialogSettings LoadSlideDialogSettings(CPreferences& p) {
@@ -92,9 +96,7 @@ void SaveSlideDialogSettings(CPreferences& p, const SlideDialogSettings& s) {
   SettingsRows::SaveRows(kSlideRows, s, &p);
 }
 
-void SlideDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (from && to) SettingsRows::TransferRows(kSlideRows, from, to);
-}
+const SettingsTable& SlideDialogSettingsTable() { return kSlideSettingsTable; }
 
 PhotoDisplayerSettings LoadPhotoDisplayerSettings(CPreferences& p) {
   PhotoDisplayerSettings s;
@@ -106,15 +108,11 @@ void SavePhotoDisplayerSettings(CPreferences& p, const PhotoDisplayerSettings& s
   SettingsRows::SaveRows(kDisplayerRows, s, &p);
 }
 
-void PhotoDisplayerDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (from && to) SettingsRows::TransferRows(kDisplayerRows, from, to);
-}
+const SettingsTable& PhotoDisplayerSettingsTable() { return kPhotoDisplayerSettingsTable; }
 
 void InstallSlideshowPreferencesTransfers() {
-  RegisterSettingsStep("SlideDialog_ImportExportPreferences", kSettingsGroupSlideShow,
-                       &SlideDialog_ImportExportPreferences);
-  RegisterSettingsStep("PhotoDisplayerDialog_ImportExportPreferences", kSettingsGroupLiveSlideShow,
-                       &PhotoDisplayerDialog_ImportExportPreferences);
+  RegisterSettingsTable(kSlideSettingsTable, kSettingsGroupSlideShow);
+  RegisterSettingsTable(kPhotoDisplayerSettingsTable, kSettingsGroupLiveSlideShow);
 }
 
 int SlideshowNumLines(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Slideshow/SlideshowSettings.h"
 
@@ -43,8 +44,8 @@ TEST(SlideshowSettings, CaptionCountsSelectedPhotosOnly) {
 
 TEST(SlideshowSettings, ArchiveCopiesEveryKeyWithTheLoadingDefaults) {
   InstallSlideshowPreferencesTransfers();
-  PreferencesTransferFn slide = FindSettingsTransfer("SlideDialog_ImportExportPreferences");
-  PreferencesTransferFn displayer = FindSettingsTransfer("PhotoDisplayerDialog_ImportExportPreferences");
+  PreferencesTransferFn slide = FindSettingsTransfer("SlideDialogSettings");
+  PreferencesTransferFn displayer = FindSettingsTransfer("PhotoDisplayerSettings");
   ASSERT_TRUE(slide && displayer);
 
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences()), to(CPreferences::CreateXMLPreferences());
