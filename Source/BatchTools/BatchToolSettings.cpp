@@ -53,6 +53,21 @@ constexpr SettingRow<ConvertRawToDngSettings> kConvertRawToDngSettingRows[] = {
      kSettingTransferred},
 };
 
+constexpr SettingRow<AdjustCaptureTimesStored> kAdjustCaptureTimesSettingRows[] = {
+    {"AdjustCaptureYears", SettingKind::Double, 0.0, &AdjustCaptureTimesStored::years, kSettingTransferred},
+    {"AdjustCaptureMonths", SettingKind::Double, 0.0, &AdjustCaptureTimesStored::months, kSettingTransferred},
+    {"AdjustCaptureDays", SettingKind::Double, 0.0, &AdjustCaptureTimesStored::days, kSettingTransferred},
+    {"AdjustCaptureHours", SettingKind::Double, 0.0, &AdjustCaptureTimesStored::hours, kSettingTransferred},
+    {"AdjustCaptureMinutes", SettingKind::Double, 0.0, &AdjustCaptureTimesStored::minutes, kSettingTransferred},
+    {"AdjustCaptureSeconds", SettingKind::Double, 0.0, &AdjustCaptureTimesStored::seconds, kSettingTransferred},
+    {"AdjustCaptureUpdateCreationTime", SettingKind::Bool, true, &AdjustCaptureTimesStored::updateCreation,
+     kSettingTransferred},
+    {"AdjustCaptureUpdateModificationTime", SettingKind::Bool, false, &AdjustCaptureTimesStored::updateModification,
+     kSettingTransferred},
+    {"AdjustCaptureUpdateIPTC", SettingKind::Bool, false, &AdjustCaptureTimesStored::updateIPTC,
+     kSettingTransferred},
+};
+
 void MendConvertRawToDngSettings(ConvertRawToDngSettings& settings) {
   if (settings.previewSize != "LARGE") settings.previewSize = "MEDIUM";
 }
@@ -76,6 +91,8 @@ constexpr SettingsTable kRemapColorClassToRatingSettingsTable =
 constexpr SettingsTable kConvertRawToDngSettingsTable =
     MakeFeatureSettingsTable<ConvertRawToDngSettings, kConvertRawToDngSettingRows, &MendConvertRawToDngSettings>(
         "ConvertRawToDngSettings");
+constexpr SettingsTable kAdjustCaptureTimesSettingsTable =
+    MakeFeatureSettingsTable<AdjustCaptureTimesStored, kAdjustCaptureTimesSettingRows>("AdjustCaptureTimesSettings");
 
 }  // namespace
 
@@ -86,3 +103,4 @@ const SettingsTable& EmbedICCSettingsTable() { return kEmbedICCSettingsTable; }
 const SettingsTable& RemapRatingToColorClassSettingsTable() { return kRemapRatingToColorClassSettingsTable; }
 const SettingsTable& RemapColorClassToRatingSettingsTable() { return kRemapColorClassToRatingSettingsTable; }
 const SettingsTable& ConvertRawToDngSettingsTable() { return kConvertRawToDngSettingsTable; }
+const SettingsTable& AdjustCaptureTimesSettingsTable() { return kAdjustCaptureTimesSettingsTable; }

@@ -35,6 +35,18 @@ struct RemapColorClassToRatingSettings {
   bool setNewColorClass = true;
   int32_t newColorClass = 0;
 };
+// The offsets are stored as numbers with a fraction; the tool takes their whole part.
+struct AdjustCaptureTimesStored {
+  double years = 0;
+  double months = 0;
+  double days = 0;
+  double hours = 0;
+  double minutes = 0;
+  double seconds = 0;
+  bool updateCreation = true;
+  bool updateModification = false;
+  bool updateIPTC = false;
+};
 struct ConvertRawToDngSettings {
   bool compressed = true;
   bool linear = false;
@@ -51,6 +63,7 @@ extern const SettingRow<EmbedICCSettings> kEmbedICCSettingRows[4];
 extern const SettingRow<RemapRatingToColorClassSettings> kRemapRatingToColorClassSettingRows[3];
 extern const SettingRow<RemapColorClassToRatingSettings> kRemapColorClassToRatingSettingRows[3];
 extern const SettingRow<ConvertRawToDngSettings> kConvertRawToDngSettingRows[6];
+extern const SettingRow<AdjustCaptureTimesStored> kAdjustCaptureTimesSettingRows[9];
 
 const SettingsTable& SetDPISettingsTable();
 const SettingsTable& RevertRawSettingsTable();
@@ -59,6 +72,7 @@ const SettingsTable& EmbedICCSettingsTable();
 const SettingsTable& RemapRatingToColorClassSettingsTable();
 const SettingsTable& RemapColorClassToRatingSettingsTable();
 const SettingsTable& ConvertRawToDngSettingsTable();
+const SettingsTable& AdjustCaptureTimesSettingsTable();
 
 // The preview size as the tool writes it: "LARGE", or "MEDIUM" for anything else.
 void MendConvertRawToDngSettings(ConvertRawToDngSettings& settings);

@@ -17,6 +17,5 @@ void InstallBatchToolsPreferencesTransfer() {
   RegisterSettingsTable(UpdateIptcXmpSettingsTable(), kSettingsGroupUpdateIptcXmp);
   RegisterSettingsTable(RemapRatingToColorClassSettingsTable(), kSettingsGroupRemapRatingToColorClass);
   RegisterSettingsTable(RemapColorClassToRatingSettingsTable(), kSettingsGroupRemapColorClassToRating);
-  RegisterSettingsStep("DeleteMetadataDialog_ImportExportPreferences", kSettingsGroupDeleteMetadata,
-                       &DeleteMetadataDialog_ImportExportPreferences);
+  RegisterSettingsTable(DeleteMetadataSettingsTable(), kSettingsGroupDeleteMetadata);
 }

@@ -13,7 +13,6 @@
 void RunRotateJPEGsLosslessly(ContactSheetViewRef view) { CLosslessJPEGRotation(view).Run(); }
 
 void InstallCaptureAndRawTools() {
-  RegisterSettingsStep("AdjustCaptureTimesDialog_ImportExportPreferences", kSettingsGroupAdjustCaptureTimes,
-                       &AdjustCaptureTimesDialog_ImportExportPreferences);
+  RegisterSettingsTable(AdjustCaptureTimesSettingsTable(), kSettingsGroupAdjustCaptureTimes);
   RegisterSettingsTable(ConvertRawToDngSettingsTable(), kSettingsGroupConvertRawToDng);
 }

@@ -89,6 +89,5 @@ void InstallPhotoOutput() {
   SetOpenSaveAsDestinations(&OpenSaveAsDestinations);
   ContactSheetSetMenuAction("burnSelectedPhotosToDisc",
                             [](CContactSheetView& sheet, int) { BurnPhotosToDiscDialog::runBurnPhotosDialog(sheet); });
-  RegisterSettingsStep("BurnAdditionalFilesDialog_ImportExportPreferences", 0,
-                       &BurnAdditionalFilesDialog_ImportExportPreferences);
+  RegisterSettingsTable(BurnAdditionalFilesSettingsTable(), 0);
 }

@@ -362,7 +362,7 @@ TEST_F(BatchToolFrameTest, SettingsExportAndImport) {
   EXPECT_EQ(global->GetInt("SetDPIResolution", 0), 333);
   for (const char* which :
        {"EmbedICCSettings", "RevertRawSettings", "UpdateIptcXmpSettings", "RemapRatingToColorClassSettings",
-        "RemapColorClassToRatingSettings", "DeleteMetadataDialog_ImportExportPreferences"})
+        "RemapColorClassToRatingSettings", "DeleteMetadataSettings"})
     EXPECT_NE(FindSettingsTransfer(which), nullptr) << which;
 }
 

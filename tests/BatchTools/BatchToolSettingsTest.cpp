@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BatchTools/BatchToolsInstall.h"
+#include "BatchTools/DeleteMetadataDialog.h"
 #include "FeatureSettingsTableSupport.h"
 #include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsTransferSteps.h"
@@ -20,6 +21,7 @@ using feature_settings_test::ExpectedRow;
 constexpr SettingKind kBool = SettingKind::Bool;
 constexpr SettingKind kInt = SettingKind::Int;
 constexpr SettingKind kString = SettingKind::String;
+constexpr SettingKind kDouble = SettingKind::Double;
 
 struct BatchToolTableCase {
   const SettingsTable& (*table)();
@@ -50,6 +52,24 @@ const BatchToolTableCase kBatchToolTableCases[] = {
       {"ConvertDngPreviewSize", kString, "LARGE", true},
       {"ConvertDngToSourceFolder", kBool, "1", true},
       {"ConvertDngConverterLocation", kString, "", true}}},
+    {&AdjustCaptureTimesSettingsTable,
+     {{"AdjustCaptureYears", kDouble, "0.000000", true},
+      {"AdjustCaptureMonths", kDouble, "0.000000", true},
+      {"AdjustCaptureDays", kDouble, "0.000000", true},
+      {"AdjustCaptureHours", kDouble, "0.000000", true},
+      {"AdjustCaptureMinutes", kDouble, "0.000000", true},
+      {"AdjustCaptureSeconds", kDouble, "0.000000", true},
+      {"AdjustCaptureUpdateCreationTime", kBool, "1", true},
+      {"AdjustCaptureUpdateModificationTime", kBool, "0", true},
+      {"AdjustCaptureUpdateIPTC", kBool, "0", true}}},
+    {&DeleteMetadataSettingsTable,
+     {{"DeleteMetadataExif", kBool, "0", true},
+      {"DeleteMetadataIPTC", kBool, "0", true},
+      {"DeleteMetadataXMP", kBool, "0", true},
+      {"DeleteMetadataTIFFImageDesc", kBool, "0", true},
+      {"DeleteMetadataTIFFArtist", kBool, "0", true},
+      {"DeleteMetadataICC", kBool, "0", true},
+      {"DeleteMetadataPrefs", kBool, "0", true}}},
 };
 
 TEST(BatchToolSettingsTables, RowsAreTheKeysKindsAndDefaultsTheToolsStored) {
@@ -75,6 +95,7 @@ TEST(BatchToolSettingsTables, TheInstallerRegistersEachTableWithItsArchiveGroup)
       {&UpdateIptcXmpSettingsTable(), kSettingsGroupUpdateIptcXmp},
       {&RemapRatingToColorClassSettingsTable(), kSettingsGroupRemapRatingToColorClass},
       {&RemapColorClassToRatingSettingsTable(), kSettingsGroupRemapColorClassToRating},
+      {&DeleteMetadataSettingsTable(), kSettingsGroupDeleteMetadata},
   };
   const std::vector<SettingsTransferStep> steps = GetSettingsTransfers();
   for (const auto& [table, group] : expected) {
@@ -93,6 +114,7 @@ TEST(BatchToolSettingsTables, TheInstallerRegistersEachTableWithItsArchiveGroup)
   EXPECT_EQ(FindSettingsGroup("Remap Rating to Color Class:Settings")->kind, kSettingsGroupRemapRatingToColorClass);
   EXPECT_EQ(FindSettingsGroup("Remap Color Class to Rating:Settings")->kind, kSettingsGroupRemapColorClassToRating);
   EXPECT_EQ(FindSettingsGroup("Convert RAW to DNG:Settings")->kind, kSettingsGroupConvertRawToDng);
+  EXPECT_EQ(FindSettingsGroup("Adjust Capture Times:Settings")->kind, kSettingsGroupAdjustCaptureTimes);
 }
 
 }  // namespace
