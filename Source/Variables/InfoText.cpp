@@ -3,11 +3,13 @@
 #include "Foundation/StringUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
 #include "Variables/ExpandVariables.h"
 
 namespace InfoText {
 
-const char* const kDefaultInfoTemplate =
+namespace {
+constexpr char kDefaultInfoTemplateText[] =
     "Date: {date}\r\n"
     "Time: {time}\r\n"
     "Latitude: {glat}\r\n"
@@ -30,13 +32,19 @@ const char* const kDefaultInfoTemplate =
     "Sharpening: {shrp}\r\n"
     "Quality: {qlty}\r\n";
 
-namespace {
-constexpr const char* kKey = "InfoVariableString";
-}
+struct InfoTextStored {
+  std::string text = kDefaultInfoTemplateText;
+};
+constexpr SettingRow<InfoTextStored> kInfoTextRows[] = {
+    {"InfoVariableString", SettingKind::String, kDefaultInfoTemplateText, &InfoTextStored::text, kSettingTransferred},
+};
+constexpr SettingsTable kInfoTextTable = MakeFeatureSettingsTable<InfoTextStored, kInfoTextRows>("InfoTextSettings");
+}  // namespace
+
+const char* const kDefaultInfoTemplate = kDefaultInfoTemplateText;
 
 std::string GetInfoTemplate() {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetString(kKey, kDefaultInfoTemplate) : std::string(kDefaultInfoTemplate);
+  return SettingsRows::StoredValue(kInfoTextRows, &InfoTextStored::text, CPreferences::GetPreferences());
 }
 
 bool ExpandInfoText(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, std::string& text) {
@@ -54,13 +62,11 @@ bool ApplySnapshotToPreferences(XMLDocument& snapshot) {
   xmlNodePtr node = snapshot.FindChild(root, kSnapshotText);
   CPreferences* prefs = CPreferences::GetPreferences();
   if (!prefs) return false;
-  prefs->SetString(kKey, node ? XMLDocument::GetContent(node) : std::string());
+  SettingsRows::StoreValue(kInfoTextRows, &InfoTextStored::text,
+                           node ? XMLDocument::GetContent(node) : std::string(), prefs);
   return true;
 }
 
-void TransferPreferences(CPreferences* source, CPreferences* destination) {
-  if (!source || !destination) return;
-  destination->SetString(kKey, source->GetString(kKey, kDefaultInfoTemplate));
-}
+const SettingsTable& InfoTextSettingsTable() { return kInfoTextTable; }
 
 }  // namespace InfoText

@@ -22,8 +22,7 @@ void VariablesInstall() {
   InstallVariableGroups();
   RegisterSettingsStep("CSequence::TransferPreferences", kSettingsGroupSequence, &CSequence::TransferPreferences);
   RegisterSettingsStep("CodeReplacement::TransferPreferences", 0, &CodeReplacement::TransferPreferences);
-  RegisterSettingsStep("CInfoVariableDialog::TransferPreferences", kSettingsGroupInfoText,
-                       &InfoText::TransferPreferences);
+  RegisterSettingsTable(InfoText::InfoTextSettingsTable(), kSettingsGroupInfoText);
 }
 
 const PreferencesSequenceServices& VariablesPreferencesSequence() {

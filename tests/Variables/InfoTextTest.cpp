@@ -12,6 +12,7 @@
 #include "PrefsTestSupport.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
+#include "FeatureSettingsTableSupport.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/InfoText.h"
@@ -106,7 +107,7 @@ TEST_F(InfoTextTest, SnapshotReplacesTheTemplateOnlyWhenItIsOne) {
 }
 
 TEST_F(InfoTextTest, TransferCopiesTheTemplateOrTheDefault) {
-  PreferencesTransferFn transfer = FindSettingsTransfer("CInfoVariableDialog::TransferPreferences");
+  PreferencesTransferFn transfer = FindSettingsTransfer("InfoTextSettings");
   ASSERT_TRUE(transfer);
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
@@ -116,6 +117,9 @@ TEST_F(InfoTextTest, TransferCopiesTheTemplateOrTheDefault) {
   from->SetString("InfoVariableString", "{iso}");
   transfer(from.get(), to.get());
   EXPECT_EQ(to->GetString("InfoVariableString", ""), "{iso}");
+  // The row is the key, kind and default the template had before it was a table.
+  feature_settings_test::ExpectRows(InfoText::InfoTextSettingsTable(),
+                                    {{"InfoVariableString", SettingKind::String, InfoText::kDefaultInfoTemplate, true}});
 }
 
 }  // namespace
