@@ -127,7 +127,7 @@ void SaveIngestDialogSettings(CPreferences* preferences, const IngestDialogSetti
 // The table; its transfer, the settings export and import, takes every transferred
 // key, each read with its default.
 const SettingsTable& IngestDialogSettingsTable();
-// Installs that transfer into the preferences groups.
+// Registers that table with the settings transfers.
 void InstallIngestDialogPreferencesTransfer();
 
 class CIngestDialog : public IngestSpec {

@@ -111,5 +111,5 @@ class CCopyOptions {
 // dialog default, for the settings export and import and the conversion of old
 // preferences.
 const SettingsTable& CopyOptionsSettingsTable();
-// Makes the copy above known to the settings transfers.
+// Registers the table above with the settings transfers.
 void InstallCopyOptionsPreferencesTransfer();
