@@ -6,7 +6,8 @@
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void CopyApplicationMappingPrefs(CPreferences* source, CPreferences* destination
 }
 
 void InstallApplicationMappingPreferencesTransfer() {
-  SetPreferencesTransfer(PreferencesTransfer::ApplicationMapping, &CopyApplicationMappingPrefs);
+  RegisterSettingsStep("CopyApplicationMappingPrefs", kSettingsGroupLaunching, &CopyApplicationMappingPrefs);
 }
 
 std::vector<ApplicationMappingRow> ApplicationMappingRows(CPreferences* prefs, size_t* typeRows) {

@@ -12,6 +12,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "KIV/KIV.h"
+#include "BatchTools/BatchToolSettings.h"
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatusText.h"
 #include "Records/KIVPrefs.h"
@@ -19,14 +20,13 @@
 
 namespace {
 
-constexpr const char* kOffsetKeys[6] = {"AdjustCaptureYears", "AdjustCaptureMonths",  "AdjustCaptureDays",
-                                        "AdjustCaptureHours", "AdjustCaptureMinutes", "AdjustCaptureSeconds"};
-constexpr char kCreationKey[] = "AdjustCaptureUpdateCreationTime";
-constexpr char kModificationKey[] = "AdjustCaptureUpdateModificationTime";
-constexpr char kIPTCKey[] = "AdjustCaptureUpdateIPTC";
-
 int* OffsetField(DateOffsets& o, int i) {
   int* fields[6] = {&o.years, &o.months, &o.days, &o.hours, &o.minutes, &o.seconds};
+  return fields[i];
+}
+
+double* StoredOffsetField(AdjustCaptureTimesStored& s, int i) {
+  double* fields[6] = {&s.years, &s.months, &s.days, &s.hours, &s.minutes, &s.seconds};
   return fields[i];
 }
 
@@ -50,29 +50,26 @@ std::string UnreadableReason(KIVPrefs* prefs, const std::string& path) {
 }  // namespace
 
 void AdjustCaptureTimesSettings::Load(CPreferences* prefs) {
+  AdjustCaptureTimesStored stored;
+  SettingsRows::LoadRows(kAdjustCaptureTimesSettingRows, stored, prefs);
   for (int i = 0; i < 6; ++i) {
-    const double v = prefs->GetDouble(kOffsetKeys[i], 0);
+    const double v = *StoredOffsetField(stored, i);
     // Truncated; an edited value far outside int range reads as 0.
     *OffsetField(offsets, i) = (v > -1e6 && v < 1e6) ? int(v) : 0;
   }
-  updateCreation = prefs->GetBool(kCreationKey, true);
-  updateModification = prefs->GetBool(kModificationKey, false);
-  updateIPTC = prefs->GetBool(kIPTCKey, false);
+  updateCreation = stored.updateCreation;
+  updateModification = stored.updateModification;
+  updateIPTC = stored.updateIPTC;
 }
 
 void AdjustCaptureTimesSettings::Save(CPreferences* prefs) const {
   DateOffsets o = offsets;
-  for (int i = 0; i < 6; ++i) prefs->SetDouble(kOffsetKeys[i], double(*OffsetField(o, i)));
-  prefs->SetBool(kCreationKey, updateCreation);
-  prefs->SetBool(kModificationKey, updateModification);
-  prefs->SetBool(kIPTCKey, updateIPTC);
-}
-
-void AdjustCaptureTimesDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  for (const char* key : kOffsetKeys) to->SetDouble(key, from->GetDouble(key, 0));
-  to->SetBool(kCreationKey, from->GetBool(kCreationKey, true));
-  to->SetBool(kModificationKey, from->GetBool(kModificationKey, false));
-  to->SetBool(kIPTCKey, from->GetBool(kIPTCKey, false));
+  AdjustCaptureTimesStored stored;
+  for (int i = 0; i < 6; ++i) *StoredOffsetField(stored, i) = double(*OffsetField(o, i));
+  stored.updateCreation = updateCreation;
+  stored.updateModification = updateModification;
+  stored.updateIPTC = updateIPTC;
+  SettingsRows::SaveRows(kAdjustCaptureTimesSettingRows, stored, prefs);
 }
 
 AdjustCaptureTimesThread::AdjustCaptureTimesThread(ContactSheetViewRef view,

@@ -29,7 +29,6 @@ struct AdjustCaptureTimesSettings {
 };
 
 // Copies the nine keys with their defaults.
-void AdjustCaptureTimesDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
 
 // Result codes of the run: 0 done, 1 cancelled, 4 a write failed, 8 an exception.
 class AdjustCaptureTimesThread : public BatchRunThread {

@@ -385,26 +385,6 @@ int RunBatchCellWorker(CSKDoc* document, BatchCellWorker& worker) {
   return code;
 }
 
-// ---- settings ----
-
-void TransferBatchPrefs(const BatchPrefKey* keys, size_t count, CPreferences* from, CPreferences* to) {
-  if (!from || !to) return;
-  for (size_t i = 0; i < count; ++i) {
-    const BatchPrefKey& k = keys[i];
-    switch (k.type) {
-      case BatchPrefKey::kBool:
-        to->SetBool(k.key, from->GetBool(k.key, k.intDefault != 0));
-        break;
-      case BatchPrefKey::kInt:
-        to->SetInt(k.key, from->GetInt(k.key, k.intDefault));
-        break;
-      case BatchPrefKey::kString:
-        to->SetString(k.key, from->GetString(k.key, k.stringDefault ? k.stringDefault : ""));
-        break;
-    }
-  }
-}
-
 // ---- dialogs ----
 
 void BatchToolHost::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), MB_OK, 0); }

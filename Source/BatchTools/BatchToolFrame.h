@@ -234,21 +234,6 @@ class BatchCellWorker : public CWorker {
 // Main thread: RunThreadedWorker without a parent and with no show delay.
 int RunBatchCellWorker(CSKDoc* document, BatchCellWorker& worker);
 
-// One key of a tool's settings and its default.
-struct BatchPrefKey {
-  enum Type { kBool, kInt, kString };
-  const char* key;
-  Type type;
-  int intDefault;             // kBool and kInt
-  const char* stringDefault;  // kString
-};
-// Copies each key from `from` (read with its default) into `to`.
-void TransferBatchPrefs(const BatchPrefKey* keys, size_t count, CPreferences* from, CPreferences* to);
-template <size_t N>
-void TransferBatchPrefs(const BatchPrefKey (&keys)[N], CPreferences* from, CPreferences* to) {
-  TransferBatchPrefs(keys, N, from, to);
-}
-
 // What a tool's dialog asks of the desktop. The defaults use the program's own
 // message boxes and file chooser; tests and sktool answer themselves.
 class BatchToolHost {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "BatchTools/BatchToolSettings.h"
 #include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/SKDocAccess.h"
@@ -37,27 +38,22 @@ bool IsRaw(const SKDocImageInfoPtr& info) {
 }  // namespace
 
 void ConvertRawToDngOptions::Load(CPreferences* prefs) {
-  compressed = prefs->GetBool("ConvertDngAsCompressed", true);
-  linear = prefs->GetBool("ConvertDngAsLinear", false);
-  embedOriginal = prefs->GetBool("ConvertDngEmbedOriginal", false);
-  largePreview = prefs->GetString("ConvertDngPreviewSize", "LARGE") == "LARGE";
-  toSourceFolder = prefs->GetBool("ConvertDngToSourceFolder", true);
-  converter = prefs->GetString("ConvertDngConverterLocation", "");
+  ConvertRawToDngSettings s;
+  SettingsRows::LoadRows(kConvertRawToDngSettingRows, s, prefs);
+  MendConvertRawToDngSettings(s);
+  compressed = s.compressed;
+  linear = s.linear;
+  embedOriginal = s.embedOriginal;
+  largePreview = s.previewSize == ConvertRawToDngSettings{}.previewSize;
+  toSourceFolder = s.toSourceFolder;
+  converter = s.converter;
 }
 
 void ConvertRawToDngOptions::Save(CPreferences* prefs) const {
-  prefs->SetBool("ConvertDngAsCompressed", compressed);
-  prefs->SetBool("ConvertDngAsLinear", linear);
-  prefs->SetBool("ConvertDngEmbedOriginal", embedOriginal);
-  prefs->SetString("ConvertDngPreviewSize", largePreview ? "LARGE" : "MEDIUM");
-  prefs->SetBool("ConvertDngToSourceFolder", toSourceFolder);
-  prefs->SetString("ConvertDngConverterLocation", converter);
-}
-
-void ConvertRawToDngDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  ConvertRawToDngOptions o;
-  o.Load(from);
-  o.Save(to);
+  ConvertRawToDngSettings s{compressed, linear, embedOriginal, "", toSourceFolder, converter};
+  if (largePreview) s.previewSize = ConvertRawToDngSettings{}.previewSize;
+  MendConvertRawToDngSettings(s);
+  SettingsRows::SaveRows(kConvertRawToDngSettingRows, s, prefs);
 }
 
 std::vector<std::string> DngConverterSwitches(const ConvertRawToDngOptions& o, const std::string& folder) {

@@ -27,8 +27,6 @@ struct ConvertRawToDngOptions {
   bool CanConvert() const { return converter.size() > 3; }
 };
 
-void ConvertRawToDngDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
-
 // The converter's switches in their order; "-d" and the folder unless to source.
 std::vector<std::string> DngConverterSwitches(const ConvertRawToDngOptions& options, const std::string& folder);
 

@@ -7,10 +7,39 @@
 #include "KIV/KIVNoImageData.h"
 #include "KIV/KIVStatusText.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
+
+namespace {
+
+// A switch per kind, in dialog order.
+struct DeleteMetadataStored {
+  DeleteMetadataFlags kinds{};
+};
+template <size_t Kind>
+constexpr SettingRow<DeleteMetadataStored> DeleteKindRow(const char* key) {
+  return {key, SettingKind::Bool, false, &SettingElement<DeleteMetadataStored, &DeleteMetadataStored::kinds, Kind>,
+          kSettingTransferred};
+}
+constexpr SettingRow<DeleteMetadataStored> kDeleteMetadataRows[] = {
+    DeleteKindRow<kDeleteExif>("DeleteMetadataExif"),
+    DeleteKindRow<kDeleteIPTC>("DeleteMetadataIPTC"),
+    DeleteKindRow<kDeleteXMP>("DeleteMetadataXMP"),
+    DeleteKindRow<kDeleteTIFFImageDesc>("DeleteMetadataTIFFImageDesc"),
+    DeleteKindRow<kDeleteTIFFArtist>("DeleteMetadataTIFFArtist"),
+    DeleteKindRow<kDeleteICC>("DeleteMetadataICC"),
+    DeleteKindRow<kDeletePrefs>("DeleteMetadataPrefs"),
+};
+static_assert(std::size(kDeleteMetadataRows) == kDeleteKindCount);
+constexpr SettingsTable kDeleteMetadataTable =
+    MakeFeatureSettingsTable<DeleteMetadataStored, kDeleteMetadataRows>("DeleteMetadataSettings");
+
+}  // namespace
 
 const char* const kDeleteMetadataKeys[kDeleteKindCount] = {
-    "DeleteMetadataExif",          "DeleteMetadataIPTC",       "DeleteMetadataXMP", "DeleteMetadataTIFFImageDesc",
-    "DeleteMetadataTIFFArtist",    "DeleteMetadataICC",        "DeleteMetadataPrefs"};
+    kDeleteMetadataRows[0].key, kDeleteMetadataRows[1].key, kDeleteMetadataRows[2].key, kDeleteMetadataRows[3].key,
+    kDeleteMetadataRows[4].key, kDeleteMetadataRows[5].key, kDeleteMetadataRows[6].key};
+
+const SettingsTable& DeleteMetadataSettingsTable() { return kDeleteMetadataTable; }
 
 DeleteMetadataWorker::DeleteMetadataWorker(CSKDoc* document, std::vector<uint32_t> cells,
                                            const DeleteMetadataFlags& flags)
@@ -126,8 +155,9 @@ bool DeleteMetadataWorker::DoCell(uint32_t cell) {
 }
 
 void DeleteMetadataDialog::OnInitDialog() {
-  CPreferences* preferences = CPreferences::GetPreferences();
-  for (int i = 0; i < kDeleteKindCount; ++i) m_checks[i].checked = preferences->GetBool(kDeleteMetadataKeys[i], false);
+  DeleteMetadataStored stored;
+  SettingsRows::LoadRows(kDeleteMetadataRows, stored, CPreferences::GetPreferences());
+  for (int i = 0; i < kDeleteKindCount; ++i) m_checks[i].checked = stored.kinds[i];
   OnBnClickedOnADeleteCheck();
 }
 
@@ -139,11 +169,8 @@ void DeleteMetadataDialog::OnBnClickedOnADeleteCheck() {
 
 void DeleteMetadataDialog::OnOK() {
   DeleteMetadataFlags flags{};
-  CPreferences* preferences = CPreferences::GetPreferences();
-  for (int i = 0; i < kDeleteKindCount; ++i) {
-    flags[i] = m_checks[i].checked;
-    preferences->SetBool(kDeleteMetadataKeys[i], flags[i]);
-  }
+  for (int i = 0; i < kDeleteKindCount; ++i) flags[i] = m_checks[i].checked;
+  SettingsRows::SaveRows(kDeleteMetadataRows, DeleteMetadataStored{flags}, CPreferences::GetPreferences());
   BatchSelection selection = SelectionForRun(true);
   if (!selection.document || selection.selectedCount == 0) return;
   m_host->EndDialog(true);
@@ -152,10 +179,4 @@ void DeleteMetadataDialog::OnOK() {
   // Cancel is the user's choice, not an error.
   if (m_lastResult > 1) m_host->MessageBox("An error occurred while removing metadata.");
   ReportUnchanged(worker.m_unchanged, selection.selectedCount);
-}
-
-void DeleteMetadataDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  BatchPrefKey keys[kDeleteKindCount];
-  for (int i = 0; i < kDeleteKindCount; ++i) keys[i] = {kDeleteMetadataKeys[i], BatchPrefKey::kBool, 0, nullptr};
-  TransferBatchPrefs(keys, from, to);
 }

@@ -9,6 +9,7 @@
 #include "BatchTools/BatchToolFrame.h"
 
 class CPreferences;
+struct SettingsTable;
 
 // The kinds in dialog order.
 enum DeleteMetadataKind { kDeleteExif, kDeleteIPTC, kDeleteXMP, kDeleteTIFFImageDesc, kDeleteTIFFArtist, kDeleteICC,
@@ -41,7 +42,8 @@ class DeleteMetadataDialog : public BatchToolDialog {
   std::array<OutputButton, kDeleteKindCount> m_checks;
 };
 
-void DeleteMetadataDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+// The switches as a table of rows, one per kind; its transfer copies them.
+const SettingsTable& DeleteMetadataSettingsTable();
 // The keys in dialog order.
 extern const char* const kDeleteMetadataKeys[kDeleteKindCount];
 // The kinds as the messages name them ("EXIF", "image description" ...), joined with

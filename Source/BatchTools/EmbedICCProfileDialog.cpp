@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "BatchTools/BatchToolSettings.h"
 #include "Browser/ContactSheetGridModel.h"
 #include "Browser/ContactSheetViewCommon.h"
 #include "Document/CSKDoc.h"
@@ -14,11 +15,6 @@
 
 namespace {
 
-const BatchPrefKey kKeys[] = {
-    {"EmbedICCUseCustomProfile", BatchPrefKey::kBool, 0, nullptr},
-    {"EmbedICCPredefinedType", BatchPrefKey::kInt, 2, nullptr},
-    {"EmbedICCReplaceExisting", BatchPrefKey::kBool, 0, nullptr},
-};
 constexpr char kChooserFolderKey[] = "{DC6144DC-E51E-495D-88F2-526856448391}";
 // Profile files carry either case on Linux.
 constexpr char kProfileFilter[] = "ICC profiles (*.ICC;*.ICM)|*.ICC;*.ICM;*.icc;*.icm||";
@@ -123,11 +119,12 @@ int EmbedProfilesThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
 }
 
 void CEmbedICCProfileDialog::OnInitDialog() {
-  CPreferences* preferences = CPreferences::GetPreferences();
-  m_useCustom.index = preferences->GetBool("EmbedICCUseCustomProfile", false) ? 1 : 0;
-  m_customPath = preferences->GetString("EmbedICCCustomPath", "");
-  m_builtInType = preferences->GetInt("EmbedICCPredefinedType", 2);
-  m_replaceExistingCheckbox.checked = preferences->GetBool("EmbedICCReplaceExisting", false);
+  EmbedICCSettings settings;
+  SettingsRows::LoadRows(kEmbedICCSettingRows, settings, CPreferences::GetPreferences());
+  m_useCustom.index = settings.useCustomProfile ? 1 : 0;
+  m_customPath = settings.customPath;
+  m_builtInType = settings.predefinedType;
+  m_replaceExistingCheckbox.checked = settings.replaceExisting;
   m_customProfilePathStatic.text = m_customPath;
   m_predefinedProfileCombo.index = EmbedICCEntryForType(m_builtInType);
 }
@@ -186,11 +183,10 @@ int CEmbedICCProfileDialog::EmbedProfiles(BatchUnchangedList* unchanged, bool* k
 void CEmbedICCProfileDialog::OnOK() {
   if (m_predefinedProfileCombo.index < 0) m_predefinedProfileCombo.index = 0;
   m_builtInType = EmbedICCTypeForEntry(m_predefinedProfileCombo.index);
-  CPreferences* preferences = CPreferences::GetPreferences();
-  preferences->SetBool("EmbedICCUseCustomProfile", m_useCustom.index == 1);
-  preferences->SetString("EmbedICCCustomPath", m_customPath);
-  preferences->SetInt("EmbedICCPredefinedType", m_builtInType);
-  preferences->SetBool("EmbedICCReplaceExisting", m_replaceExistingCheckbox.checked);
+  SettingsRows::SaveRows(kEmbedICCSettingRows,
+                         EmbedICCSettings{m_useCustom.index == 1, m_customPath, m_builtInType,
+                                          m_replaceExistingCheckbox.checked},
+                         CPreferences::GetPreferences());
   BatchUnchangedList unchanged;
   bool keptExisting = false, ran = false;
   const BatchSelection selection = SelectionForRun(false);
@@ -202,8 +198,4 @@ void CEmbedICCProfileDialog::OnOK() {
   // Photos that kept their own profiles keep the dialog open for the Replace box.
   if (BatchRunOutcome(code, unchanged) == 0 && !keptExisting) m_host->EndDialog(true);
   SKDoc_Rescan(selection.document);
-}
-
-void EmbedICCProfileDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  TransferBatchPrefs(kKeys, from, to);
 }

@@ -85,4 +85,3 @@ class CEmbedICCProfileDialog : public BatchToolDialog {
 bool EmbedICCCanRun(ContactSheetViewRef view, BatchToolHost& host);
 // The JPEG test alone, on a selection taken already (the command line's).
 bool EmbedICCSelectionHasJPEGs(const BatchSelection& selection, BatchToolHost& host);
-void EmbedICCProfileDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);

@@ -2,23 +2,13 @@
 
 #include <cstdio>
 
+#include "BatchTools/BatchToolSettings.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/ColorClasses.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 
 namespace {
-
-const BatchPrefKey kRatingKeys[] = {
-    {"RemapRatingToCClassClasses", BatchPrefKey::kString, 0, kDefaultRatingToClassMap},
-    {"RemapRatingToCClassSetNewRating", BatchPrefKey::kBool, 1, nullptr},
-    {"RemapRatingToCClassNewRating", BatchPrefKey::kInt, 0, nullptr},
-};
-const BatchPrefKey kClassKeys[] = {
-    {"RemapCCtoRatingRatings", BatchPrefKey::kString, 0, kDefaultClassToRatingMap},
-    {"RemapCCtoRatingSetNewColorClass", BatchPrefKey::kBool, 1, nullptr},
-    {"RemapCCtoRatingNewColorClass", BatchPrefKey::kInt, 0, nullptr},
-};
 
 std::string ValidMap(const std::string& stored, size_t length, char highest, const char* fallback) {
   if (stored.size() < length) return fallback;
@@ -125,14 +115,14 @@ bool RemapColorClassWorker::DoCell(uint32_t cell) {
 // ---- rating to colour class ----
 
 void CRemapRatingToColorClassDialog::OnInitDialog() {
-  CPreferences* preferences = CPreferences::GetPreferences();
+  RemapRatingToColorClassSettings settings;
+  SettingsRows::LoadRows(kRemapRatingToColorClassSettingRows, settings, CPreferences::GetPreferences());
   m_comboEntries.clear();
   for (OutputCombo& combo : m_mapCombos) m_comboEntries.push_back({&combo, ColorClassEntries()});
-  const std::string map =
-      ValidRatingToClassMap(preferences->GetString("RemapRatingToCClassClasses", kDefaultRatingToClassMap));
+  const std::string map = ValidRatingToClassMap(settings.classes);
   for (size_t p = 0; p < m_mapCombos.size(); ++p) m_mapCombos[p].index = map[p] - '0';
-  m_setCheck.checked = preferences->GetBool("RemapRatingToCClassSetNewRating", true);
-  m_setCombo.index = Clamp(preferences->GetInt("RemapRatingToCClassNewRating", 0), 5);
+  m_setCheck.checked = settings.setNewRating;
+  m_setCombo.index = Clamp(settings.newRating, 5);
   OnBnClickedRemapSetRatingCheck();
 }
 
@@ -141,10 +131,9 @@ void CRemapRatingToColorClassDialog::OnOK() {
   BatchSelection selection = SelectionForRun(false);
   if (!selection.document || selection.selectedCount == 0) return;
   const std::string map = MapFromCombos(m_mapCombos.data(), m_mapCombos.size());
-  CPreferences* preferences = CPreferences::GetPreferences();
-  preferences->SetString("RemapRatingToCClassClasses", map);
-  preferences->SetBool("RemapRatingToCClassSetNewRating", m_setCheck.checked);
-  preferences->SetInt("RemapRatingToCClassNewRating", m_setCombo.index);
+  SettingsRows::SaveRows(kRemapRatingToColorClassSettingRows,
+                         RemapRatingToColorClassSettings{map, m_setCheck.checked, m_setCombo.index},
+                         CPreferences::GetPreferences());
   RemapRatingWorker worker(selection.document, selection.cells, map, m_setCheck.checked, m_setCombo.index);
   m_lastResult = RunBatchCellWorker(selection.document, worker);
   if (m_lastResult > 1) m_host->MessageBox("There were errors during the remap.");
@@ -176,14 +165,14 @@ bool CRemapRatingToColorClassDialog::CaptureSnapshot(XMLDocument& document) {
 // ---- colour class to rating ----
 
 void CRemapColorClassToRatingDialog::OnInitDialog() {
-  CPreferences* preferences = CPreferences::GetPreferences();
-  const std::string map =
-      ValidClassToRatingMap(preferences->GetString("RemapCCtoRatingRatings", kDefaultClassToRatingMap));
+  RemapColorClassToRatingSettings settings;
+  SettingsRows::LoadRows(kRemapColorClassToRatingSettingRows, settings, CPreferences::GetPreferences());
+  const std::string map = ValidClassToRatingMap(settings.ratings);
   for (size_t p = 0; p < m_mapCombos.size(); ++p) m_mapCombos[p].index = map[p] - '0';
-  m_setCheck.checked = preferences->GetBool("RemapCCtoRatingSetNewColorClass", true);
+  m_setCheck.checked = settings.setNewColorClass;
   m_comboEntries.clear();
   m_comboEntries.push_back({&m_setCombo, ColorClassEntries()});
-  m_setCombo.index = Clamp(preferences->GetInt("RemapCCtoRatingNewColorClass", 0), 8);
+  m_setCombo.index = Clamp(settings.newColorClass, 8);
   OnBnClickedRemapSetColorClassCheck();
   for (int c = 1; c <= 8; ++c) {
     char text[128];
@@ -197,10 +186,9 @@ void CRemapColorClassToRatingDialog::OnOK() {
   BatchSelection selection = SelectionForRun(false);
   if (!selection.document || selection.selectedCount == 0) return;
   const std::string map = MapFromCombos(m_mapCombos.data(), m_mapCombos.size());
-  CPreferences* preferences = CPreferences::GetPreferences();
-  preferences->SetString("RemapCCtoRatingRatings", map);
-  preferences->SetBool("RemapCCtoRatingSetNewColorClass", m_setCheck.checked);
-  preferences->SetInt("RemapCCtoRatingNewColorClass", m_setCombo.index);
+  SettingsRows::SaveRows(kRemapColorClassToRatingSettingRows,
+                         RemapColorClassToRatingSettings{map, m_setCheck.checked, m_setCombo.index},
+                         CPreferences::GetPreferences());
   RemapColorClassWorker worker(selection.document, selection.cells, map, m_setCheck.checked, m_setCombo.index);
   m_lastResult = RunBatchCellWorker(selection.document, worker);
   if (m_lastResult > 1) m_host->MessageBox("There were errors during the remap.");
@@ -229,12 +217,4 @@ bool CRemapColorClassToRatingDialog::CaptureSnapshot(XMLDocument& document) {
   document.AddIntChild(root, "SetColorClassChecked", m_setCheck.checked ? 1 : 0);
   document.AddIntChild(root, "SetToColorClass", m_setCombo.index);
   return true;
-}
-
-void RemapRatingToColorClassDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  TransferBatchPrefs(kRatingKeys, from, to);
-}
-
-void RemapColorClassToRatingDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  TransferBatchPrefs(kClassKeys, from, to);
 }

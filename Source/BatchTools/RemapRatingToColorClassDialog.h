@@ -87,5 +87,3 @@ class CRemapColorClassToRatingDialog : public BatchToolDialog {
   OutputCombo m_setCombo;
 };
 
-void RemapRatingToColorClassDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
-void RemapColorClassToRatingDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);

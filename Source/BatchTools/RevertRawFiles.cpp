@@ -1,13 +1,8 @@
 #include "BatchTools/RevertRawFiles.h"
 
+#include "BatchTools/BatchToolSettings.h"
 #include "Document/SKDocAccess.h"
 #include "Settings/CPreferences.h"
-
-namespace {
-
-const BatchPrefKey kKeys[] = {{"RevertRawBackupToXMP", BatchPrefKey::kBool, 1, nullptr}};
-
-}  // namespace
 
 RevertRawFilesThread::RevertRawFilesThread(BatchSelection selection, const KIVPrefs& prefs, bool backupToXMP)
     : BatchToolThread(std::move(selection), prefs), m_backupToXMP(backupToXMP) {}
@@ -23,19 +18,18 @@ int RevertRawFilesThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
 }
 
 void CRevertRawFilesDialog::OnInitDialog() {
-  m_backupToXMP.checked = CPreferences::GetPreferences()->GetBool("RevertRawBackupToXMP", true);
+  RevertRawSettings settings;
+  SettingsRows::LoadRows(kRevertRawSettingRows, settings, CPreferences::GetPreferences());
+  m_backupToXMP.checked = settings.backupToXMP;
 }
 
 void CRevertRawFilesDialog::OnOK() {
-  CPreferences::GetPreferences()->SetBool("RevertRawBackupToXMP", m_backupToXMP.checked);
+  SettingsRows::SaveRows(kRevertRawSettingRows, RevertRawSettings{m_backupToXMP.checked},
+                         CPreferences::GetPreferences());
   m_host->EndDialog(true);
   BatchSelection selection = SelectionForRun(true);
   if (!selection.document) return;
   RevertRawFilesThread worker(std::move(selection), KIVPrefs::GetGlobalKIVPrefs(), m_backupToXMP.checked);
   m_lastResult = RunBatchToolThread(worker);
   if (m_lastResult != 0) m_host->MessageBox("Errors were encountered when reverting some of the photos.");
-}
-
-void RevertRawFilesDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  TransferBatchPrefs(kKeys, from, to);
 }

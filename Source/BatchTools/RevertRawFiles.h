@@ -30,5 +30,3 @@ class CRevertRawFilesDialog : public BatchToolDialog {
 
   OutputButton m_backupToXMP;  // tag 1598
 };
-
-void RevertRawFilesDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);

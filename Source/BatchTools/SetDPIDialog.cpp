@@ -2,14 +2,14 @@
 
 #include <cctype>
 
+#include "BatchTools/BatchToolSettings.h"
 #include "Document/SKDocAccess.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 
 namespace {
 
-constexpr int kDefaultResolution = 240;
-const BatchPrefKey kKeys[] = {{"SetDPIResolution", BatchPrefKey::kInt, kDefaultResolution, nullptr}};
+constexpr int kDefaultResolution = SetDPISettings{}.resolution;
 
 }  // namespace
 
@@ -54,7 +54,9 @@ int SetDPIThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
 }
 
 void CSetDPIDialog::OnInitDialog() {
-  const int value = CPreferences::GetPreferences()->GetInt("SetDPIResolution", kDefaultResolution);
+  SetDPISettings settings;
+  SettingsRows::LoadRows(kSetDPISettingRows, settings, CPreferences::GetPreferences());
+  const int value = settings.resolution;
   m_resolutionUnitsStatic.text = SetDPIUnitCode() == 1 ? "pixels per inch" : "pixels per cm";
   m_resolutionEdit.text = std::to_string(static_cast<unsigned long>(value));
 }
@@ -67,7 +69,7 @@ void CSetDPIDialog::OnOK() {
     m_resolutionEdit.focused = true;
     return;
   }
-  CPreferences::GetPreferences()->SetInt("SetDPIResolution", value);
+  SettingsRows::SaveRows(kSetDPISettingRows, SetDPISettings{value}, CPreferences::GetPreferences());
   m_host->EndDialog(true);
   const BatchSelection selection = SelectionForRun(true);
   SetDPIThread worker(selection, KIVPrefs::GetGlobalKIVPrefs(), value, SetDPIUnitCode());
@@ -76,5 +78,3 @@ void CSetDPIDialog::OnOK() {
   // Files left as they were are named with the reason: no silent success.
   ReportUnchanged(worker.m_unchanged, selection.selectedCount);
 }
-
-void SetDPIDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) { TransferBatchPrefs(kKeys, from, to); }

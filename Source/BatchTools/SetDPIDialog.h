@@ -42,6 +42,5 @@ class CSetDPIDialog : public BatchToolDialog {
   OutputText m_resolutionUnitsStatic;
 };
 
-void SetDPIDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
 // The unit code of the program's setting: 1 pixels per inch, 2 per centimetre.
 int SetDPIUnitCode();

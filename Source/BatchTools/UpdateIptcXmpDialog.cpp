@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "BatchTools/BatchToolSettings.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/PathUtils.h"
 #include "KIV/KIV.h"
@@ -29,8 +30,6 @@ const char kUpdateIptcXmpHelp[] =
     "IPTC/XMP from RAW\" option\n\t\t\"For RAW+JPEG pairs.\"\n\n";
 
 namespace {
-
-const BatchPrefKey kKeys[] = {{"UpdateIPTCXMPReadPreference", BatchPrefKey::kInt, 0, nullptr}};
 
 // Why the library takes no IPTC/XMP for the file; empty when it does.
 std::string WhyNoIPTC(KIVPrefs* prefs, const std::string& path) {
@@ -114,12 +113,14 @@ std::string UpdateIPTCXMPThread::UnchangedReason(uint32_t, bool* nothingToDo) co
 }
 
 void CUpdateIptcXmpDialog::OnInitDialog() {
-  const int source = CPreferences::GetPreferences()->GetInt("UpdateIPTCXMPReadPreference", 0);
-  m_readSource.index = source == 1 ? 1 : 0;
+  UpdateIptcXmpSettings settings;
+  SettingsRows::LoadRows(kUpdateIptcXmpSettingRows, settings, CPreferences::GetPreferences());
+  m_readSource.index = settings.readPreference == 1 ? 1 : 0;
 }
 
 void CUpdateIptcXmpDialog::OnOK() {
-  CPreferences::GetPreferences()->SetInt("UpdateIPTCXMPReadPreference", m_readSource.index);
+  SettingsRows::SaveRows(kUpdateIptcXmpSettingRows, UpdateIptcXmpSettings{m_readSource.index},
+                         CPreferences::GetPreferences());
   m_skipped = 0;
   m_host->EndDialog(true);
   BatchSelection selection = SelectionForRun(true);
@@ -139,8 +140,4 @@ void CUpdateIptcXmpDialog::OnOK() {
   }
   // One message names every photo left as it was (placeholders among them) and why.
   ReportUnchanged(unchanged, selected);
-}
-
-void UpdateIptcXmpDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  TransferBatchPrefs(kKeys, from, to);
 }

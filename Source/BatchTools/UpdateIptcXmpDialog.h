@@ -46,5 +46,3 @@ class CUpdateIptcXmpDialog : public BatchToolDialog {
   OutputCombo m_readSource;  // radio group, tag 1641
   unsigned long m_skipped = 0;
 };
-
-void UpdateIptcXmpDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);

@@ -16,7 +16,8 @@
 #include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 
 namespace {
 
@@ -166,7 +167,8 @@ void CSelectDateRangeDialog::ImportExportPreferences(CPreferences* source, CPref
 }
 
 void CSelectDateRangeDialog::InstallPreferencesTransfer() {
-  SetPreferencesTransfer(PreferencesTransfer::SelectDateRange, &CSelectDateRangeDialog::ImportExportPreferences);
+  RegisterSettingsStep("CSelectDateRangeDialog::ImportExportPreferences", kSettingsGroupSelectDateRange,
+                       &CSelectDateRangeDialog::ImportExportPreferences);
 }
 
 int CSelectDateRangeDialog::Kinds() const {

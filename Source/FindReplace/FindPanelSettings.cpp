@@ -5,7 +5,8 @@
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFind.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ bool LoadCustomFindSnapshot(XMLDocument& document, CustomFindPanelState& state, 
 }
 
 void InstallFindReplacePreferencesTransfer() {
-  SetPreferencesTransfer(PreferencesTransfer::CustomFind, &CustomFindDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::CustomFindReplace, &CustomFindReplaceDialog_ImportExportPreferences);
+  RegisterSettingsStep("CustomFindDialog_ImportExportPreferences", kSettingsGroupCustomFind,
+                       &CustomFindDialog_ImportExportPreferences);
+  RegisterSettingsStep("CustomFindReplaceDialog_ImportExportPreferences", kSettingsGroupCustomFindReplace,
+                       &CustomFindReplaceDialog_ImportExportPreferences);
 }

@@ -1,55 +1,104 @@
 #include "GPS/GPSDialogSettings.h"
 
-#include "BatchTools/BatchToolFrame.h"
 #include "Foundation/XMLDocument.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
+
+constexpr SettingRow<SetGPSCoordinatesSettings> kSetGPSCoordinatesSettingRows[] = {
+    {"SetGPSCoordinatesFormatCombo", SettingKind::Int, int32_t{1}, &SetGPSCoordinatesSettings::format,
+     kSettingTransferred},
+    {"SetGPSCoordinatesSyncMap", SettingKind::Bool, true, &SetGPSCoordinatesSettings::syncMap, kSettingTransferred},
+    {"SetGPSCoordinatesSyncGPS", SettingKind::Bool, true, &SetGPSCoordinatesSettings::syncGPS, kSettingTransferred},
+    {"SetGPSCoordinatesMapAddress", SettingKind::String, "", &SetGPSCoordinatesSettings::mapAddress,
+     kSettingTransferred},
+};
+
+constexpr SettingRow<SetGPSHomeSettings> kSetGPSHomeSettingRows[] = {
+    {"SetGPSFormatCombo", SettingKind::Int, int32_t{1}, &SetGPSHomeSettings::format, kSettingTransferred},
+    {"SetGPSMapAddress", SettingKind::String, "", &SetGPSHomeSettings::mapAddress, kSettingTransferred},
+};
+
+constexpr SettingRow<ImportGPSCoordinatesSettings> kImportGPSCoordinatesSettingRows[] = {
+    {"ImportGPSPlotGranularity", SettingKind::Int, int32_t{0}, &ImportGPSCoordinatesSettings::plotGranularity,
+     kSettingTransferred},
+    {"ImportGPSCoordinatesDaysDelta", SettingKind::Int, int32_t{0}, &ImportGPSCoordinatesSettings::daysDelta,
+     kSettingTransferred},
+    {"ImportGPSCoordinatesHoursDelta", SettingKind::Int, int32_t{0}, &ImportGPSCoordinatesSettings::hoursDelta,
+     kSettingTransferred},
+    {"ImportGPSCoordinatesMinutesDelta", SettingKind::Int, int32_t{0}, &ImportGPSCoordinatesSettings::minutesDelta,
+     kSettingTransferred},
+    {"ImportGPSCoordinatesSecondsDelta", SettingKind::Int, int32_t{0}, &ImportGPSCoordinatesSettings::secondsDelta,
+     kSettingTransferred},
+    {"ImportGPSCoordinatesMatchRange", SettingKind::Int, int32_t{5}, &ImportGPSCoordinatesSettings::matchRange,
+     kSettingTransferred},
+    {"ImportGPSCoordinatesOverwriteExisting", SettingKind::Bool, false,
+     &ImportGPSCoordinatesSettings::overwriteExisting, kSettingTransferred},
+    {"ImportGPSCoordinatesAllowGapMatches", SettingKind::Bool, true, &ImportGPSCoordinatesSettings::allowGapMatches,
+     kSettingTransferred},
+};
 
 namespace {
 
-const BatchPrefKey kSetGPSCoordinatesKeys[] = {
-    {"SetGPSCoordinatesFormatCombo", BatchPrefKey::kInt, 1, nullptr},
-    {"SetGPSCoordinatesSyncMap", BatchPrefKey::kBool, 1, nullptr},
-    {"SetGPSCoordinatesSyncGPS", BatchPrefKey::kBool, 1, nullptr},
-    {"SetGPSCoordinatesMapAddress", BatchPrefKey::kString, 0, ""},
-};
+constexpr SettingsTable kSetGPSCoordinatesSettingsTable =
+    MakeFeatureSettingsTable<SetGPSCoordinatesSettings, kSetGPSCoordinatesSettingRows>("SetGPSCoordinatesSettings");
+constexpr SettingsTable kSetGPSHomeSettingsTable =
+    MakeFeatureSettingsTable<SetGPSHomeSettings, kSetGPSHomeSettingRows>("SetGPSHomeSettings");
+constexpr SettingsTable kImportGPSCoordinatesSettingsTable =
+    MakeFeatureSettingsTable<ImportGPSCoordinatesSettings, kImportGPSCoordinatesSettingRows>(
+        "ImportGPSCoordinatesSettings");
 
-const BatchPrefKey kSetGPSHomeKeys[] = {
-    {"SetGPSFormatCombo", BatchPrefKey::kInt, 1, nullptr},
-    {"SetGPSMapAddress", BatchPrefKey::kString, 0, ""},
-};
-
-const BatchPrefKey kImportGPSCoordinatesKeys[] = {
-    {"ImportGPSPlotGranularity", BatchPrefKey::kInt, 0, nullptr},
-    {"ImportGPSCoordinatesDaysDelta", BatchPrefKey::kInt, 0, nullptr},
-    {"ImportGPSCoordinatesHoursDelta", BatchPrefKey::kInt, 0, nullptr},
-    {"ImportGPSCoordinatesMinutesDelta", BatchPrefKey::kInt, 0, nullptr},
-    {"ImportGPSCoordinatesSecondsDelta", BatchPrefKey::kInt, 0, nullptr},
-    {"ImportGPSCoordinatesMatchRange", BatchPrefKey::kInt, 5, nullptr},
-    {"ImportGPSCoordinatesOverwriteExisting", BatchPrefKey::kBool, 0, nullptr},
-    {"ImportGPSCoordinatesAllowGapMatches", BatchPrefKey::kBool, 1, nullptr},
-};
+// Every row but the address unless it is to be written.
+template <class Group, size_t N>
+void SaveGPSWindowRows(const SettingRow<Group> (&rows)[N], const Group& settings, bool withAddress, CPreferences* p) {
+  for (const SettingRow<Group>& row : rows) {
+    const auto* member = std::get_if<std::string Group::*>(&row.member);
+    if (member && *member == &Group::mapAddress && !withAddress) continue;
+    SettingsRows::SaveRow(row, settings, p);
+  }
+}
 
 constexpr char kSnapshotRoot[] = "GPSCoordinate";
 
 }  // namespace
 
-void SetGPSCoordinatesDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  TransferBatchPrefs(kSetGPSCoordinatesKeys, from, to);
+const SettingsTable& SetGPSCoordinatesSettingsTable() { return kSetGPSCoordinatesSettingsTable; }
+const SettingsTable& SetGPSHomeSettingsTable() { return kSetGPSHomeSettingsTable; }
+const SettingsTable& ImportGPSCoordinatesSettingsTable() { return kImportGPSCoordinatesSettingsTable; }
+
+SetGPSCoordinatesSettings LoadSetGPSCoordinatesSettings(CPreferences* p) {
+  SetGPSCoordinatesSettings settings;
+  SettingsRows::LoadRows(kSetGPSCoordinatesSettingRows, settings, p);
+  return settings;
 }
 
-void SetGPSHomeDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  TransferBatchPrefs(kSetGPSHomeKeys, from, to);
+SetGPSHomeSettings LoadSetGPSHomeSettings(CPreferences* p) {
+  SetGPSHomeSettings settings;
+  SettingsRows::LoadRows(kSetGPSHomeSettingRows, settings, p);
+  return settings;
 }
 
-void ImportGPSCoordinatesDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  TransferBatchPrefs(kImportGPSCoordinatesKeys, from, to);
+ImportGPSCoordinatesSettings LoadImportGPSCoordinatesSettings(CPreferences* p) {
+  ImportGPSCoordinatesSettings settings;
+  SettingsRows::LoadRows(kImportGPSCoordinatesSettingRows, settings, p);
+  return settings;
+}
+
+void SaveSetGPSCoordinatesSettings(const SetGPSCoordinatesSettings& settings, bool withAddress, CPreferences* p) {
+  SaveGPSWindowRows(kSetGPSCoordinatesSettingRows, settings, withAddress, p);
+}
+
+void SaveSetGPSHomeSettings(const SetGPSHomeSettings& settings, bool withAddress, CPreferences* p) {
+  SaveGPSWindowRows(kSetGPSHomeSettingRows, settings, withAddress, p);
+}
+
+void SaveImportGPSCoordinatesSettings(const ImportGPSCoordinatesSettings& settings, CPreferences* p) {
+  SettingsRows::SaveRows(kImportGPSCoordinatesSettingRows, settings, p);
 }
 
 void InstallGPSPreferencesTransfers() {
-  SetPreferencesTransfer(PreferencesTransfer::SetGPSCoordinates, &SetGPSCoordinatesDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::SetGPSHome, &SetGPSHomeDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::ImportGPSCoordinates,
-                         &ImportGPSCoordinatesDialog_ImportExportPreferences);
+  RegisterSettingsTable(kSetGPSCoordinatesSettingsTable, kSettingsGroupSetGPSCoordinates);
+  RegisterSettingsTable(kSetGPSHomeSettingsTable, kSettingsGroupSetGPSHome);
+  RegisterSettingsTable(kImportGPSCoordinatesSettingsTable, kSettingsGroupImportGPSCoordinates);
 }
 
 bool WriteGPSPositionSnapshot(XMLDocument& document, double latitude, double longitude) {

@@ -6,7 +6,7 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Variables/Autocomplete.h"
 
 void RunIPTCInfoFromSheet(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer) {
@@ -15,6 +15,6 @@ void RunIPTCInfoFromSheet(ContactSheetViewRef view, uint32_t documentCell, CItem
 
 void IPTCDialogsInstall() {
   SetApplyStationeryToSelectionFn(&ApplyStationeryToSelectedPhotos);
-  SetPreferencesTransfer(PreferencesTransfer::IPTCStationeryLists, &CIPTCStationeryLists::TransferPreferences);
+  RegisterSettingsStep("CIPTCStationeryLists::TransferPreferences", 0, &CIPTCStationeryLists::TransferPreferences);
   AutocompleteSettingsDialog::SetPickListSource(&CIPTCStationeryLists::AppendAllEntries);
 }

@@ -21,6 +21,7 @@
 #include "Records/KIVPrefs.h"
 
 class CPreferences;
+struct SettingsTable;
 class IPTCRec;
 class SKLogger;
 class XMLDocument;
@@ -123,9 +124,10 @@ IngestDialogSettings LoadIngestDialogSettings(CPreferences* preferences);
 // Every key; the stationery packet only when `withStationery` (one was built).
 void SaveIngestDialogSettings(CPreferences* preferences, const IngestDialogSettings& settings, bool withStationery);
 
-// The settings export and import: every transferred key, each read with its default.
-void IngestDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
-// Installs that transfer into the preferences groups.
+// The table; its transfer, the settings export and import, takes every transferred
+// key, each read with its default.
+const SettingsTable& IngestDialogSettingsTable();
+// Registers that table with the settings transfers.
 void InstallIngestDialogPreferencesTransfer();
 
 class CIngestDialog : public IngestSpec {

@@ -11,7 +11,8 @@
 #include "Metadata/XMPRead.h"
 #include "Metadata/XMPWrite.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/SettingsTable.h"
 
 namespace {
@@ -67,6 +68,8 @@ IPTCRec* ParseStationery(const std::string& packet) {
   return record;
 }
 
+constexpr SettingsTable kIngestSettingsTable = MakeFeatureSettingsTable<Stored, kIngestRows>("IngestDialogSettings");
+
 }  // namespace
 
 IngestDialogSettings LoadIngestDialogSettings(CPreferences* p) {
@@ -82,12 +85,10 @@ void SaveIngestDialogSettings(CPreferences* p, const IngestDialogSettings& s, bo
       SettingsRows::SaveRow(row, s, p);
 }
 
-void IngestDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (from && to) SettingsRows::TransferRows(kIngestRows, from, to);
-}
+const SettingsTable& IngestDialogSettingsTable() { return kIngestSettingsTable; }
 
 void InstallIngestDialogPreferencesTransfer() {
-  SetPreferencesTransfer(PreferencesTransfer::Ingest, &IngestDialog_ImportExportPreferences);
+  RegisterSettingsTable(IngestDialogSettingsTable(), kSettingsGroupIngest);
 }
 
 void CIngestDialog::LoadSettingsFromPreferences() {

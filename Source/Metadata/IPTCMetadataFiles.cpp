@@ -26,7 +26,8 @@
 #include "Metadata/XMPWrite.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesIPTCXMP.h"
 
 namespace {
@@ -306,5 +307,6 @@ bool IPTCLoadXMPIntoRecord(const char* text, size_t length, KIVImageInfoRec* inf
 }
 
 void IPTCInstallStationeryPadTransfers() {
-  SetPreferencesTransfer(PreferencesTransfer::StationeryPad, &IPTC_XMP_Utils::CopyStationeryPadPrefs);
+  RegisterSettingsStep("IPTC_XMP_Utils::CopyStationeryPadPrefs", kSettingsGroupStationeryPad,
+                       &IPTC_XMP_Utils::CopyStationeryPadPrefs);
 }

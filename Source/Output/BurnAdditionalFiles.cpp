@@ -4,11 +4,20 @@
 
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
 
 namespace {
 
 constexpr const char* kRoot = "BurnAdditionalFilesSettings";
-constexpr const char* kPreference = "AdditionalFilesToBurnSettings";
+// The document as text, in one key.
+struct BurnAdditionalFilesStored {
+  std::string text;
+};
+constexpr SettingRow<BurnAdditionalFilesStored> kBurnAdditionalFilesRows[] = {
+    {"AdditionalFilesToBurnSettings", SettingKind::String, "", &BurnAdditionalFilesStored::text, kSettingTransferred},
+};
+constexpr SettingsTable kBurnAdditionalFilesTable =
+    MakeFeatureSettingsTable<BurnAdditionalFilesStored, kBurnAdditionalFilesRows>("BurnAdditionalFilesSettings");
 
 std::mutex gCacheMutex;
 std::string gCachedText;
@@ -57,7 +66,7 @@ std::string LoadAdditionalFilesSettings() {
   std::lock_guard<std::mutex> lock(gCacheMutex);
   if (!gLoaded) {
     CPreferences* prefs = CPreferences::GetPreferences();
-    gCachedText = prefs ? prefs->GetString(kPreference, "") : std::string();
+    gCachedText = SettingsRows::StoredValue(kBurnAdditionalFilesRows, &BurnAdditionalFilesStored::text, prefs);
     gLoaded = true;
   }
   return gCachedText;
@@ -69,7 +78,8 @@ void StoreAdditionalFilesSettings(const std::string& text) {
     gCachedText = text;
     gLoaded = true;
   }
-  if (CPreferences* prefs = CPreferences::GetPreferences()) prefs->SetString(kPreference, text);
+  SettingsRows::StoreValue(kBurnAdditionalFilesRows, &BurnAdditionalFilesStored::text, text,
+                           CPreferences::GetPreferences());
 }
 
 void ForgetAdditionalFilesSettings() {
@@ -84,7 +94,4 @@ void ReadAdditionalFilesList(std::vector<std::string>& paths) {
   paths = ParseAdditionalFilesSettings(LoadAdditionalFilesSettings()).paths;
 }
 
-void BurnAdditionalFilesDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination) {
-  if (!source || !destination) return;
-  destination->SetString(kPreference, source->GetString(kPreference, ""));
-}
+const SettingsTable& BurnAdditionalFilesSettingsTable() { return kBurnAdditionalFilesTable; }

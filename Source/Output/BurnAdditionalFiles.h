@@ -8,6 +8,7 @@
 
 class CPreferences;
 class XMLDocument;
+struct SettingsTable;
 
 struct BurnAdditionalFilesSettings {
   int burnFilesToAllDiscs = 0;  // 0: the first disc of a run only
@@ -31,4 +32,5 @@ void ForgetAdditionalFilesSettings();
 bool ReadBurnFilesToAllDiscs();
 void ReadAdditionalFilesList(std::vector<std::string>& paths);
 
-void BurnAdditionalFilesDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination);
+// The stored document as a table of one row; its transfer copies it.
+const SettingsTable& BurnAdditionalFilesSettingsTable();

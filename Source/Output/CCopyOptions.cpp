@@ -12,7 +12,8 @@
 #include "Output/CopyPhotosThread.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
@@ -376,5 +377,5 @@ bool OutputDialogHost::IsOptionKeyDown() { return AppUtils::IsOptionKeyDown(); }
 void OutputDialogHost::RunStationeryPad() { AppUtils::RunStationeryPad(nullptr, 0); }
 
 void InstallCopyOptionsPreferencesTransfer() {
-  SetPreferencesTransfer(PreferencesTransfer::CopyOptions, &CopyOptions_ImportExportPreferences);
+  RegisterSettingsTable(CopyOptionsSettingsTable(), kSettingsGroupCopyOptions);
 }

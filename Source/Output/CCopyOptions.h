@@ -14,6 +14,7 @@
 #include "Output/OutputDialogControls.h"
 
 class CPreferences;
+struct SettingsTable;
 class CSKDoc;
 class XMLDocument;
 
@@ -105,9 +106,10 @@ class CCopyOptions {
   int m_lastJobCode = -1;
 };
 
-// Copies the copy and move dialog's twelve stored choices (the "Copy…" keys) from one
-// preferences instance to another, each with its dialog default; for the settings
-// export and import and the conversion of old preferences.
-void CopyOptions_ImportExportPreferences(CPreferences* from, CPreferences* to);
-// Makes the copy above known to the settings transfers.
+// The copy and move dialog's twelve stored choices (the "Copy…" keys) as a table;
+// its transfer copies them from one preferences instance to another, each with its
+// dialog default, for the settings export and import and the conversion of old
+// preferences.
+const SettingsTable& CopyOptionsSettingsTable();
+// Registers the table above with the settings transfers.
 void InstallCopyOptionsPreferencesTransfer();

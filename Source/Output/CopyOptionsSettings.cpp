@@ -24,6 +24,8 @@ constexpr SettingRow<CopyChoices> kCopyOptionsRows[] = {
     {"CopyOpenDestination", SettingKind::Bool, false, &CopyChoices::openDestination, kSettingTransferred},
 };
 static_assert(SettingRowsAgree(kCopyOptionsRows), "a row's member or default is not of its kind");
+constexpr SettingsTable kCopyOptionsSettingsTable =
+    MakeFeatureSettingsTable<CopyChoices, kCopyOptionsRows>("CopyOptionsSettings");
 
 }  // namespace
 
@@ -43,6 +45,4 @@ void StoreCopyLastDestination(CPreferences* p, const std::string& folder) {
   SettingsRows::StoreValue(kCopyOptionsRows, &CopyChoices::lastDestination, folder, p);
 }
 
-void CopyOptions_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (from && to) SettingsRows::TransferRows(kCopyOptionsRows, from, to);
-}
+const SettingsTable& CopyOptionsSettingsTable() { return kCopyOptionsSettingsTable; }

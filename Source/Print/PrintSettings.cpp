@@ -7,7 +7,8 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/SettingsTable.h"
 
@@ -415,5 +416,6 @@ void PrintSettingsDialog_ImportExportPreferences(CPreferences* from, CPreference
 }
 
 void InstallPrintSettingsPreferencesTransfer() {
-  SetPreferencesTransfer(PreferencesTransfer::PrintSettings, &PrintSettingsDialog_ImportExportPreferences);
+  RegisterSettingsStep("PrintSettingsDialog_ImportExportPreferences", kSettingsGroupPrint,
+                       &PrintSettingsDialog_ImportExportPreferences);
 }

@@ -13,6 +13,7 @@
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/SettingsTables.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSeams.h"
 #include "Settings/VTKeyValueDB.h"
@@ -76,10 +77,7 @@ void ConvertXMLPreferences(CPreferences* global, const std::function<void()>& lo
     if (store) {
       transfer.AttachStore(store);
       TransferSettingsTables(global, &transfer);
-      for (int i = 0; i < static_cast<int>(PreferencesTransfer::Count); ++i) {
-        const PreferencesTransferFn fn = GetPreferencesTransfer(static_cast<PreferencesTransfer>(i));
-        if (fn) fn(global, &transfer);
-      }
+      RunSettingsTransfers(global, &transfer);
       ImportExportNativePreferences(global, &transfer);
     }
   }

@@ -38,6 +38,32 @@ inline constexpr int32_t kSettingsGroupExporterTemplateSnapshot = 52;
 inline constexpr int32_t kSettingsGroupUploaderTemplateSettings = 54;
 inline constexpr int32_t kSettingsGroupUploaderTemplateSnapshot = 55;
 inline constexpr int32_t kSettingsGroupUploaderConnection = 56;
+// The groups whose copy a feature registers from its folder (SettingsTransferSteps.h).
+inline constexpr int32_t kSettingsGroupLaunching = 5;
+inline constexpr int32_t kSettingsGroupStationeryPad = 12;
+inline constexpr int32_t kSettingsGroupAdjustCaptureTimes = 15;
+inline constexpr int32_t kSettingsGroupCopyOptions = 17;
+inline constexpr int32_t kSettingsGroupConvertRawToDng = 18;
+inline constexpr int32_t kSettingsGroupDeleteMetadata = 19;
+inline constexpr int32_t kSettingsGroupEmbedICCProfile = 20;
+inline constexpr int32_t kSettingsGroupInfoText = 23;
+inline constexpr int32_t kSettingsGroupIngest = 24;
+inline constexpr int32_t kSettingsGroupLiveSlideShow = 25;
+inline constexpr int32_t kSettingsGroupPrint = 26;
+inline constexpr int32_t kSettingsGroupRemapColorClassToRating = 27;
+inline constexpr int32_t kSettingsGroupRemapRatingToColorClass = 28;
+inline constexpr int32_t kSettingsGroupRevertRawFiles = 30;
+inline constexpr int32_t kSettingsGroupSelectDateRange = 33;
+inline constexpr int32_t kSettingsGroupSendPhotos = 34;
+inline constexpr int32_t kSettingsGroupSequence = 35;
+inline constexpr int32_t kSettingsGroupSetDPI = 36;
+inline constexpr int32_t kSettingsGroupSlideShow = 37;
+inline constexpr int32_t kSettingsGroupUpdateIptcXmp = 39;
+inline constexpr int32_t kSettingsGroupImportGPSCoordinates = 40;
+inline constexpr int32_t kSettingsGroupSetGPSCoordinates = 41;
+inline constexpr int32_t kSettingsGroupSetGPSHome = 42;
+inline constexpr int32_t kSettingsGroupCustomFind = 46;
+inline constexpr int32_t kSettingsGroupCustomFindReplace = 47;
 
 // Number of rows before the end row.
 inline constexpr int kSettingsGroupTableRows = 134;

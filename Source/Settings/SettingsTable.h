@@ -328,3 +328,33 @@ constexpr SettingsTable MakeSettingsTable(const char* name) {
   t.row = [](size_t i) { return SettingRowInfo{Rows[i].key, Rows[i].kind, Rows[i].defaultValue, Rows[i].flags}; };
   return t;
 }
+
+// The table of a group no store holds (a window's or tool's own, loaded with
+// SettingsRows::LoadRows when it opens): its name, rows and transfer; no store load
+// or save. The transfer copies the transferred rows, each the stored value or its
+// default; with `Mend`, the values are brought into their form first, as the
+// group's own load and save would write them. Nothing is copied without both
+// instances. Registered from its folder (SettingsTransferSteps.h).
+template <class Group, const auto& Rows, void (*Mend)(Group&) = nullptr>
+constexpr SettingsTable MakeFeatureSettingsTable(const char* name) {
+  static_assert(SettingRowsAgree(Rows), "a row's member or default is not of its kind");
+  SettingsTable t{};
+  t.name = name;
+  t.rows = std::size(Rows);
+  t.transfer = [](CPreferences* from, CPreferences* to) {
+    if (!from || !to) return;
+    if constexpr (Mend == nullptr) {
+      SettingsRows::TransferRows(Rows, from, to);
+    } else {
+      Group group{};
+      for (const SettingRow<Group>& row : Rows)
+        if (row.flags & kSettingTransferred) SettingsRows::LoadRow(row, group, from);
+      Mend(group);
+      for (const SettingRow<Group>& row : Rows)
+        if ((row.flags & kSettingTransferred) && !(row.flags & kSettingReadOnly))
+          SettingsRows::SaveRow(row, group, to);
+    }
+  };
+  t.row = [](size_t i) { return SettingRowInfo{Rows[i].key, Rows[i].kind, Rows[i].defaultValue, Rows[i].flags}; };
+  return t;
+}

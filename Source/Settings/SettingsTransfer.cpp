@@ -11,10 +11,10 @@
 #include "Foundation/ProgramServices.h"
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
 #include "Settings/SettingsArchive.h"
 #include "Settings/SettingsTable.h"
 #include "Settings/SettingsTables.h"
+#include "Settings/SettingsTransferSteps.h"
 
 namespace {
 
@@ -28,56 +28,36 @@ const SettingsTransferServices& TransferServices() {
 constexpr char kSnapExtension[] = ".snap";
 constexpr size_t kSnapExtensionLength = sizeof kSnapExtension - 1;
 
-// The key-by-key copy of a tool dialog's row; Count when the row has none.
-PreferencesTransfer TransferOf(int32_t kind) {
-  switch (kind) {
-    case 12: return PreferencesTransfer::StationeryPad;
-    case 15: return PreferencesTransfer::AdjustCaptureTimes;
-    case 17: return PreferencesTransfer::CopyOptions;
-    case 18: return PreferencesTransfer::ConvertRawToDng;
-    case 19: return PreferencesTransfer::DeleteMetadata;
-    case 20: return PreferencesTransfer::EmbedICCProfile;
-    case 23: return PreferencesTransfer::InfoVariable;
-    case 24: return PreferencesTransfer::Ingest;
-    case 25: return PreferencesTransfer::PhotoDisplayer;
-    case 26: return PreferencesTransfer::PrintSettings;
-    case 27: return PreferencesTransfer::RemapColorClassToRating;
-    case 28: return PreferencesTransfer::RemapRatingToColorClass;
-    case 30: return PreferencesTransfer::RevertRawFiles;
-    case 33: return PreferencesTransfer::SelectDateRange;
-    case 34: return PreferencesTransfer::SendPhotos;
-    case 35: return PreferencesTransfer::Sequence;
-    case 36: return PreferencesTransfer::SetDPI;
-    case 37: return PreferencesTransfer::Slide;
-    case 39: return PreferencesTransfer::UpdateIptcXmp;
-    case 40: return PreferencesTransfer::ImportGPSCoordinates;
-    case 41: return PreferencesTransfer::SetGPSCoordinates;
-    case 42: return PreferencesTransfer::SetGPSHome;
-    case 46: return PreferencesTransfer::CustomFind;
-    case 47: return PreferencesTransfer::CustomFindReplace;
-    default: return PreferencesTransfer::Count;
-  }
-}
-
-// The rows of a group that is a table, copied by the table's own walk.
+// The rows of a group that is a table the store holds, copied by the table's own walk.
 constexpr int32_t kAutocompleteGroup = 14;
 constexpr int32_t kUserClientGroup = 43;
 
-PreferencesTransferFn TransferFunctionOf(int32_t kind) {
+// A store table's copy; null for the other groups.
+PreferencesTransferFn StoreTableTransferOf(int32_t kind) {
   if (kind == kAutocompleteGroup)
     return [](CPreferences* from, CPreferences* to) { AutocompleteSettingsTable().transfer(from, to); };
   if (kind == kUserClientGroup)
     return [](CPreferences* from, CPreferences* to) { UserClientSettingsTable().transfer(from, to); };
-  const PreferencesTransfer which = TransferOf(kind);
-  return which == PreferencesTransfer::Count ? nullptr : GetPreferencesTransfer(which);
+  return nullptr;
 }
 
+// Runs the group's copy: a store table's, or those its features registered. False
+// when the group has none.
+bool TransferGroup(int32_t kind, CPreferences* from, CPreferences* to) {
+  if (const auto transfer = StoreTableTransferOf(kind)) {
+    transfer(from, to);
+    return true;
+  }
+  return RunSettingsGroupTransfers(kind, from, to);
+}
+
+bool HasGroupTransfer(int32_t kind) { return StoreTableTransferOf(kind) || HasSettingsGroupTransfer(kind); }
+
 // The editors for file types are chosen from the Launching pane, so they travel with
-// its group.
-constexpr int32_t kLaunchingGroup = 5;
+// its group: the Launching group's save or load is followed by the copies
+// registered with it.
 void CopyEditorsWithLaunching(int32_t kind, CPreferences* from, CPreferences* to) {
-  if (kind != kLaunchingGroup) return;
-  if (const auto copy = GetPreferencesTransfer(PreferencesTransfer::ApplicationMapping)) copy(from, to);
+  if (kind == kSettingsGroupLaunching) RunSettingsGroupTransfers(kind, from, to);
 }
 
 const char* LayoutKeyOf(int32_t kind) {
@@ -91,7 +71,7 @@ bool GroupNeedsRelaunch(int32_t kind) { return (kind >= 2 && kind <= 4) || (kind
 // module is not there would write only its flag.
 bool CanCarryGroup(const SettingsGroup& row) {
   if (GetSettingsGroupFunctions(row.kind).save) return true;
-  if (TransferFunctionOf(row.kind)) return true;
+  if (HasGroupTransfer(row.kind)) return true;
   if (LayoutKeyOf(row.kind)) return TransferServices().copyLayout != nullptr;
   return false;
 }
@@ -335,10 +315,8 @@ bool SerializeExportRows(const std::vector<SettingsGroup>& rows, bool militaryMo
     if (const auto save = GetSettingsGroupFunctions(row.kind).save) {
       save(doc);
       CopyEditorsWithLaunching(row.kind, program, doc);
-    } else if (const auto transfer = TransferFunctionOf(row.kind)) {
-      transfer(program, doc);
-    } else if (const char* layout = LayoutKeyOf(row.kind)) {
-      hooks.copyLayout(program, doc, layout);
+    } else if (!TransferGroup(row.kind, program, doc)) {
+      if (const char* layout = LayoutKeyOf(row.kind)) hooks.copyLayout(program, doc, layout);
     }
     SettingsArchiveMarkGroup(doc, row, militaryMode);
   }
@@ -504,10 +482,8 @@ void SettingsImporter::ImportRow(const SettingsGroup& row, bool militaryMode) {
     load(from);
     CopyEditorsWithLaunching(row.kind, from, program);
     if (GroupNeedsRelaunch(row.kind)) needsRelaunch = true;
-  } else if (const auto transfer = TransferFunctionOf(row.kind)) {
-    transfer(from, program);
-  } else if (const char* layout = LayoutKeyOf(row.kind)) {
-    hooks.copyLayout(from, program, layout);
+  } else if (!TransferGroup(row.kind, from, program)) {
+    if (const char* layout = LayoutKeyOf(row.kind)) hooks.copyLayout(from, program, layout);
   }
 }
 

@@ -5,7 +5,8 @@
 
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/SettingsTable.h"
 
 namespace {
@@ -79,6 +80,10 @@ constexpr SettingRow<Displayer> kDisplayerRows[] = {
 };
 static_assert(SettingRowsAgree(kDisplayerRows), "a row's member or default is not of its kind");
 
+constexpr SettingsTable kSlideSettingsTable = MakeFeatureSettingsTable<Slide, kSlideRows>("SlideDialogSettings");
+constexpr SettingsTable kPhotoDisplayerSettingsTable =
+    MakeFeatureSettingsTable<Displayer, kDisplayerRows>("PhotoDisplayerSettings");
+
 }  // namespace
 
 SlideDialogSettings LoadSlideDialogSettings(CPreferences& p) {
@@ -91,9 +96,7 @@ void SaveSlideDialogSettings(CPreferences& p, const SlideDialogSettings& s) {
   SettingsRows::SaveRows(kSlideRows, s, &p);
 }
 
-void SlideDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (from && to) SettingsRows::TransferRows(kSlideRows, from, to);
-}
+const SettingsTable& SlideDialogSettingsTable() { return kSlideSettingsTable; }
 
 PhotoDisplayerSettings LoadPhotoDisplayerSettings(CPreferences& p) {
   PhotoDisplayerSettings s;
@@ -105,13 +108,11 @@ void SavePhotoDisplayerSettings(CPreferences& p, const PhotoDisplayerSettings& s
   SettingsRows::SaveRows(kDisplayerRows, s, &p);
 }
 
-void PhotoDisplayerDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (from && to) SettingsRows::TransferRows(kDisplayerRows, from, to);
-}
+const SettingsTable& PhotoDisplayerSettingsTable() { return kPhotoDisplayerSettingsTable; }
 
 void InstallSlideshowPreferencesTransfers() {
-  SetPreferencesTransfer(PreferencesTransfer::Slide, &SlideDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::PhotoDisplayer, &PhotoDisplayerDialog_ImportExportPreferences);
+  RegisterSettingsTable(kSlideSettingsTable, kSettingsGroupSlideShow);
+  RegisterSettingsTable(kPhotoDisplayerSettingsTable, kSettingsGroupLiveSlideShow);
 }
 
 int SlideshowNumLines(const std::string& text) {

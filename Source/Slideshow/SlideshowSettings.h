@@ -7,6 +7,7 @@
 #include <string>
 
 class CPreferences;
+struct SettingsTable;
 class XMLDocument;
 
 inline constexpr uint32_t kSlideshowWhite = 0xFFFF00FFu;
@@ -22,8 +23,9 @@ struct SlideDialogSettings {
 };
 SlideDialogSettings LoadSlideDialogSettings(CPreferences& preferences);
 void SaveSlideDialogSettings(CPreferences& preferences, const SlideDialogSettings& settings);
-// The settings archive's copy of every key, the fade colour included.
-void SlideDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+// The table; its transfer, the settings archive's copy, takes every key, the fade
+// colour included.
+const SettingsTable& SlideDialogSettingsTable();
 
 // The dialog's snapshots (root "SlideShowSettings", folder "SlideShowDialogSettings").
 // The caption group is written and read only with the caption on, the fade group
@@ -47,7 +49,7 @@ struct PhotoDisplayerSettings {
 };
 PhotoDisplayerSettings LoadPhotoDisplayerSettings(CPreferences& preferences);
 void SavePhotoDisplayerSettings(CPreferences& preferences, const PhotoDisplayerSettings& settings);
-void PhotoDisplayerDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+const SettingsTable& PhotoDisplayerSettingsTable();
 
 // The displayer's snapshots (root "PhotoDisplayerSettings", folder
 // "PhotoDisplayerDialogSettings"). The fade speed and colour are written and read

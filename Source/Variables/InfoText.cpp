@@ -18,6 +18,7 @@ constexpr SettingRow<InfoTextSettings> kInfoTextRows[] = {
      kSettingTransferred},
 };
 static_assert(SettingRowsAgree(kInfoTextRows), "a row's member or default is not of its kind");
+constexpr SettingsTable kInfoTextTable = MakeFeatureSettingsTable<InfoTextSettings, kInfoTextRows>("InfoTextSettings");
 
 }  // namespace
 
@@ -50,8 +51,6 @@ bool ApplySnapshotToPreferences(XMLDocument& snapshot) {
   return true;
 }
 
-void TransferPreferences(CPreferences* source, CPreferences* destination) {
-  if (source && destination) SettingsRows::TransferRows(kInfoTextRows, source, destination);
-}
+const SettingsTable& InfoTextSettingsTable() { return kInfoTextTable; }
 
 }  // namespace InfoText

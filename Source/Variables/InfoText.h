@@ -13,6 +13,7 @@ class IPTCRec;
 class KIVImageInfoRec;
 class KIVPrefs;
 class XMLDocument;
+struct SettingsTable;
 
 namespace InfoText {
 
@@ -53,7 +54,8 @@ bool ExpandInfoText(KIVPrefs* prefs, KIVImageInfoRec* info, IPTCRec* record, std
 // Stores the snapshot's template (empty when it has none). False, changing nothing,
 // for a document of another kind.
 bool ApplySnapshotToPreferences(XMLDocument& snapshot);
-// Sets the destination's template to the source's (the default when it has none).
-void TransferPreferences(CPreferences* source, CPreferences* destination);
+// The template as a table of one row; its transfer sets the destination's template
+// to the source's (the default when it has none).
+const SettingsTable& InfoTextSettingsTable();
 
 }  // namespace InfoText

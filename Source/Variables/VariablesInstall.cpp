@@ -1,6 +1,8 @@
 #include "Variables/VariablesInstall.h"
 
 #include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Variables/Autocomplete.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
@@ -18,9 +20,9 @@ void SetGlobalSequenceString(const std::string& text) { CSequence::SetGlobalSequ
 
 void VariablesInstall() {
   InstallVariableGroups();
-  SetPreferencesTransfer(PreferencesTransfer::Sequence, &CSequence::TransferPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::CodeReplacement, &CodeReplacement::TransferPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::InfoVariable, &InfoText::TransferPreferences);
+  RegisterSettingsStep("CSequence::TransferPreferences", kSettingsGroupSequence, &CSequence::TransferPreferences);
+  RegisterSettingsStep("CodeReplacement::TransferPreferences", 0, &CodeReplacement::TransferPreferences);
+  RegisterSettingsTable(InfoText::InfoTextSettingsTable(), kSettingsGroupInfoText);
 }
 
 const PreferencesSequenceServices& VariablesPreferencesSequence() {

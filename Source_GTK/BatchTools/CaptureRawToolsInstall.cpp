@@ -1,9 +1,11 @@
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
 
 #include "BatchTools/AdjustCaptureTimes.h"
+#include "BatchTools/BatchToolSettings.h"
 #include "BatchTools/ConvertRawToDng.h"
 #include "BatchTools/LosslessRotation.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Source_GTK/BatchTools/AdjustCaptureTimesWindow.h"
 #include "Source_GTK/BatchTools/RawToolsDialogs.h"
 #include "Source_GTK/BatchTools/WatermarkingDialog.h"
@@ -11,6 +13,6 @@
 void RunRotateJPEGsLosslessly(ContactSheetViewRef view) { CLosslessJPEGRotation(view).Run(); }
 
 void InstallCaptureAndRawTools() {
-  SetPreferencesTransfer(PreferencesTransfer::AdjustCaptureTimes, &AdjustCaptureTimesDialog_ImportExportPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::ConvertRawToDng, &ConvertRawToDngDialog_ImportExportPreferences);
+  RegisterSettingsTable(AdjustCaptureTimesSettingsTable(), kSettingsGroupAdjustCaptureTimes);
+  RegisterSettingsTable(ConvertRawToDngSettingsTable(), kSettingsGroupConvertRawToDng);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CWnd.h"
 #include "Source_GTK/Framework/SKScreens.h"
@@ -144,6 +144,6 @@ void ConvertWindowSizePreferences(CPreferences* oldPreferences, CPreferences* ne
 }
 
 void AppUtils::InstallWindowPositionTransfers() {
-  SetPreferencesTransfer(PreferencesTransfer::WindowPositions, &ConvertWindowPositionPreferences);
-  SetPreferencesTransfer(PreferencesTransfer::WindowSizes, &ConvertWindowSizePreferences);
+  RegisterSettingsStep("ConvertWindowPositionPreferences", 0, &ConvertWindowPositionPreferences);
+  RegisterSettingsStep("ConvertWindowSizePreferences", 0, &ConvertWindowSizePreferences);
 }

@@ -53,8 +53,7 @@ bool GPSPositionSnapshots::SaveSnapshot(XMLDocument& document, int) {
   return WriteGPSPositionSnapshot(document, lat, lon);
 }
 
-void StoreGPSMapSettings(GPSMapView& map, const char* addressKey, const char* formatKey, int format) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  if (map.PageLoaded()) prefs->SetString(addressKey, map.AskString(kGPSGetAddressScript).value_or(""));
-  prefs->SetInt(formatKey, format);
+std::optional<std::string> GPSMapAddress(GPSMapView& map) {
+  if (!map.PageLoaded()) return std::nullopt;
+  return map.AskString(kGPSGetAddressScript).value_or("");
 }

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
@@ -57,6 +58,6 @@ class GPSPositionSnapshots : public SnapshotMenuHandler {
   CSnapshotMenuButton m_snapshotMenuButton;
 };
 
-// Close and OK: the page's address (the stored one stays when the page never
-// loaded and so has none to give) and the current format.
-void StoreGPSMapSettings(GPSMapView& map, const char* addressKey, const char* formatKey, int format);
+// Close and OK: the page's address to store; none when the page never loaded and
+// so has none to give (the stored one then stays).
+std::optional<std::string> GPSMapAddress(GPSMapView& map);

@@ -13,6 +13,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/PathUtils.h"
 #include "GPS/ImportGPSCoordinatesDialog.h"
+#include "GPS/GPSDialogSettings.h"
 #include "KIV/KIVGPS.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
@@ -44,15 +45,15 @@ constexpr char kHelpText[] =
     "If some of your photos already have GPS coordinates, then you can choose to \"Overwrite existing GPS coordinates\".  This will replace the photo's existing GPS coordinate with the interpolated coordinate from the log file which may or may not be more accurate than, say, a camera-connected GPS.  If you think the existing coordinates are more accurate for a particular photo and you don't want that photo to have its coordinates overwritten, you can individually \"Dismiss\" that photo from the selection group.  If the option to \"Overwrite\" is checked, you will see an additional blue pin drawn on the map that shows the photo's currently embedded coordinate.  When \"moving through the log coordinates\" and the blue and red pins overlap, you likely have a precise GMT Offset.\n\n"
     "One trick is to take a photo of your GPS data logging device, with its GMT or local time shown, and manually calculate the camera's time delta.\n\n";
 
-struct Pref {
-  const char* key;
-  int low, high, fallback;
+struct OffsetSpin {
+  int32_t ImportGPSCoordinatesSettings::*value;
+  int low, high;
 };
-const Pref kSpins[5] = {{"ImportGPSCoordinatesDaysDelta", -30, 30, 0},
-                        {"ImportGPSCoordinatesHoursDelta", -23, 23, 0},
-                        {"ImportGPSCoordinatesMinutesDelta", -59, 59, 0},
-                        {"ImportGPSCoordinatesSecondsDelta", -59, 59, 0},
-                        {"ImportGPSCoordinatesMatchRange", 0, 60, 5}};
+const OffsetSpin kSpins[5] = {{&ImportGPSCoordinatesSettings::daysDelta, -30, 30},
+                              {&ImportGPSCoordinatesSettings::hoursDelta, -23, 23},
+                              {&ImportGPSCoordinatesSettings::minutesDelta, -59, 59},
+                              {&ImportGPSCoordinatesSettings::secondsDelta, -59, 59},
+                              {&ImportGPSCoordinatesSettings::matchRange, 0, 60}};
 
 class ImportWindow : public Gtk::Window, public sigslot::has_slots {
  public:
@@ -62,7 +63,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
             m_document, std::move(cells), [this](const std::string& s) { m_map.Run(s); },
             [this] { return Settings(); }),
         m_place(*this, "ImportGPSCoordinatesDialog", "ImportGPSCoordinates", true) {
-    CPreferences* prefs = CPreferences::GetPreferences();
+    const ImportGPSCoordinatesSettings settings = LoadImportGPSCoordinatesSettings(CPreferences::GetPreferences());
     set_title("Import GPS Coordinates");
     set_default_size(900, 700);
     m_grid.set_border_width(10);
@@ -83,7 +84,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
     for (const char* g : {"Every fix", "Do not plot", "5 seconds", "10 seconds", "15 seconds", "30 seconds", "60 seconds"})
       m_granularity.append(g);
     m_granularity.set_name("granularity");
-    m_granularity.set_active(prefs->GetInt("ImportGPSPlotGranularity", 0));
+    m_granularity.set_active(settings.plotGranularity);
     m_grid.attach(*Gtk::make_managed<Gtk::Label>("Plot:"), 0, ++row);
     m_grid.attach(m_granularity, 1, row, 3, 1);
     m_logStatus.set_name("logStatus");
@@ -95,7 +96,7 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
       m_spins[i].set_name(std::string("offset_") + names[i]);
       m_spins[i].set_range(kSpins[i].low, kSpins[i].high);
       m_spins[i].set_increments(1, 1);
-      m_spins[i].set_value(prefs->GetInt(kSpins[i].key, kSpins[i].fallback));
+      m_spins[i].set_value(settings.*kSpins[i].value);
       m_spins[i].signal_value_changed().connect([this] { Changed(); });
       m_grid.attach(*Gtk::make_managed<Gtk::Label>(names[i]), 0, ++row);
       m_grid.attach(m_spins[i], 1, row);
@@ -114,8 +115,8 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
     m_grid.attach(m_stepBox, 0, ++row, 4, 1);
     m_gaps.set_label("Allow matches within gaps in log");
     m_overwrite.set_label("Overwrite existing GPS coordinates");
-    m_gaps.set_active(prefs->GetBool("ImportGPSCoordinatesAllowGapMatches", true));
-    m_overwrite.set_active(prefs->GetBool("ImportGPSCoordinatesOverwriteExisting", false));
+    m_gaps.set_active(settings.allowGapMatches);
+    m_overwrite.set_active(settings.overwriteExisting);
     m_gaps.signal_toggled().connect([this] { m_dialog.RestartCountdown(); });
     m_overwrite.signal_toggled().connect([this] { m_dialog.RestartCountdown(); });
     m_grid.attach(m_gaps, 0, ++row, 4, 1);
@@ -335,11 +336,12 @@ class ImportWindow : public Gtk::Window, public sigslot::has_slots {
       AppUtils::MessageBox(refusal, MB_OK, 0);
       return;
     }
-    CPreferences* prefs = CPreferences::GetPreferences();
-    prefs->SetInt("ImportGPSPlotGranularity", m_granularity.get_active_row_number());
-    for (int i = 0; i < 5; ++i) prefs->SetInt(kSpins[i].key, m_spins[i].get_value_as_int());
-    prefs->SetBool("ImportGPSCoordinatesOverwriteExisting", m_overwrite.get_active());
-    prefs->SetBool("ImportGPSCoordinatesAllowGapMatches", m_gaps.get_active());
+    ImportGPSCoordinatesSettings settings;
+    settings.plotGranularity = m_granularity.get_active_row_number();
+    for (int i = 0; i < 5; ++i) settings.*kSpins[i].value = m_spins[i].get_value_as_int();
+    settings.overwriteExisting = m_overwrite.get_active();
+    settings.allowGapMatches = m_gaps.get_active();
+    SaveImportGPSCoordinatesSettings(settings, CPreferences::GetPreferences());
     m_dialog.Import(m_overwrite.get_active(), true);
     m_view->UpdateAll();
     // The photos that took nothing are named before the window goes.

@@ -12,6 +12,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/ThreadedWorker.h"
 #include "GPS/ImportGPSCoordinates.h"
+#include "GPS/GPSDialogSettings.h"
 #include "KIV/KIVGPS.h"
 #include "Records/KIVImageInfo.h"
 #include "Records/KIVPrefs.h"
@@ -43,7 +44,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
  public:
   SetGPSCoordinatesWindow(ContactSheetViewRef view, std::vector<uint32_t> cells)
       : m_view(view), m_document(view->Document()), m_cells(std::move(cells)),
-        m_fields(CPreferences::GetPreferences()->GetInt("SetGPSCoordinatesFormatCombo", 1)),
+        m_fields(LoadSetGPSCoordinatesSettings(CPreferences::GetPreferences()).format),
         m_place(*this, "SetGPSCoordinatesDialog", "SetGPSCoordinates", false),
         m_snapshots(*this, m_fields, m_place.Wnd(), [this](double, double) {
           m_syncGPSCheckbox.set_active(false);
@@ -81,8 +82,9 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
     m_box.pack_start(m_fieldsBox, Gtk::PACK_SHRINK);
     m_syncMapCheckbox.set_label("Map follows the photo's position");
     m_syncGPSCheckbox.set_label("Fields take the photo's position");
-    m_syncMapCheckbox.set_active(prefs->GetBool("SetGPSCoordinatesSyncMap", true));
-    m_syncGPSCheckbox.set_active(prefs->GetBool("SetGPSCoordinatesSyncGPS", true));
+    const SetGPSCoordinatesSettings settings = LoadSetGPSCoordinatesSettings(prefs);
+    m_syncMapCheckbox.set_active(settings.syncMap);
+    m_syncGPSCheckbox.set_active(settings.syncGPS);
     m_box.pack_start(m_syncMapCheckbox, Gtk::PACK_SHRINK);
     m_box.pack_start(m_syncGPSCheckbox, Gtk::PACK_SHRINK);
     if (Gtk::Widget* map = m_map.Widget()) m_box.pack_start(*map, Gtk::PACK_EXPAND_WIDGET);
@@ -162,7 +164,7 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
       float lat = 0, lon = 0;
       GetGPSHomeLocation(&lat, &lon);
       m_map.Run(GPSShowCoordinateScript(lat, lon));
-      m_map.Run(GPSSetAddressScript(CPreferences::GetPreferences()->GetString("SetGPSCoordinatesMapAddress", "")));
+      m_map.Run(GPSSetAddressScript(LoadSetGPSCoordinatesSettings(CPreferences::GetPreferences()).mapAddress));
       m_addressSent = true;
     }
     if (info) {
@@ -219,10 +221,10 @@ class SetGPSCoordinatesWindow : public Gtk::Window, public sigslot::has_slots {
   }
 
   void Close() {
-    CPreferences* prefs = CPreferences::GetPreferences();
-    StoreGPSMapSettings(m_map, "SetGPSCoordinatesMapAddress", "SetGPSCoordinatesFormatCombo", m_fields.CurrentFormat());
-    prefs->SetBool("SetGPSCoordinatesSyncMap", m_syncMapCheckbox.get_active());
-    prefs->SetBool("SetGPSCoordinatesSyncGPS", m_syncGPSCheckbox.get_active());
+    const std::optional<std::string> address = GPSMapAddress(m_map);
+    SaveSetGPSCoordinatesSettings({m_fields.CurrentFormat(), m_syncMapCheckbox.get_active(),
+                                   m_syncGPSCheckbox.get_active(), address.value_or("")},
+                                  address.has_value(), CPreferences::GetPreferences());
     disconnect_all();
     SKModal::Abort(this);
   }

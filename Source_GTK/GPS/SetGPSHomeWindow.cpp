@@ -6,6 +6,7 @@
 
 #include "Browser/ContactSheetGridModel.h"
 #include "Document/SKDocAccess.h"
+#include "GPS/GPSDialogSettings.h"
 #include "KIV/KIVGPS.h"
 #include "Records/KIVImageInfo.h"
 #include "Records/KIVPrefs.h"
@@ -25,7 +26,7 @@ GPSMapView* gMap = nullptr;
 class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
  public:
   explicit SetGPSHomeWindow(ContactSheetViewRef view)
-      : m_view(view), m_fields(CPreferences::GetPreferences()->GetInt("SetGPSFormatCombo", 1)),
+      : m_view(view), m_fields(LoadSetGPSHomeSettings(CPreferences::GetPreferences()).format),
         m_place(*this, "SetGPSHomeDialog", "SetGPSHomeDialog", false),
         m_snapshots(*this, m_fields, m_place.Wnd(), [this](double lat, double lon) {
           m_map.Run(GPSShowCoordinateScript(lat, lon));
@@ -136,14 +137,16 @@ class SetGPSHomeWindow : public Gtk::Window, public sigslot::has_slots {
   }
   void PageLoaded() {
     if (!m_addressSent) {
-      m_map.Run(GPSSetAddressScript(CPreferences::GetPreferences()->GetString("SetGPSMapAddress", "")));
+      m_map.Run(GPSSetAddressScript(LoadSetGPSHomeSettings(CPreferences::GetPreferences()).mapAddress));
       m_addressSent = true;
     }
     if (m_homeFromSelectedRadio.get_active()) FromSelected();
     else if (m_homeFromEditedRadio.get_active()) FromEdited();
   }
   void OnOK() {
-    StoreGPSMapSettings(m_map, "SetGPSMapAddress", "SetGPSFormatCombo", m_fields.CurrentFormat());
+    const std::optional<std::string> address = GPSMapAddress(m_map);
+    SaveSetGPSHomeSettings({m_fields.CurrentFormat(), address.value_or("")}, address.has_value(),
+                           CPreferences::GetPreferences());
     disconnect_all();
     double lat = 0, lon = 0;
     m_fields.GetCoordinateFields(&lat, &lon);

@@ -28,7 +28,8 @@
 #include "Output/EmailOptions.h"
 #include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKWindowFrames.h"
 #include "Source_GTK/Framework/SKTheme.h"
@@ -474,5 +475,6 @@ void RunSendPhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
 }
 
 void InstallSendPhotosViaEmail() {
-  SetPreferencesTransfer(PreferencesTransfer::SendPhotos, &SendPhotosDialog_ImportExportPreferences);
+  RegisterSettingsStep("SendPhotosDialog_ImportExportPreferences", kSettingsGroupSendPhotos,
+                       &SendPhotosDialog_ImportExportPreferences);
 }

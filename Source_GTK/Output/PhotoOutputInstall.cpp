@@ -18,7 +18,7 @@
 #include "Source_GTK/Output/RenamePhotosDialogController.h"
 #include "Output/BurnAdditionalFiles.h"
 #include "Output/DiscBurnerStatus.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 
@@ -89,5 +89,5 @@ void InstallPhotoOutput() {
   SetOpenSaveAsDestinations(&OpenSaveAsDestinations);
   ContactSheetSetMenuAction("burnSelectedPhotosToDisc",
                             [](CContactSheetView& sheet, int) { BurnPhotosToDiscDialog::runBurnPhotosDialog(sheet); });
-  SetPreferencesTransfer(PreferencesTransfer::BurnAdditionalFiles, &BurnAdditionalFilesDialog_ImportExportPreferences);
+  RegisterSettingsTable(BurnAdditionalFilesSettingsTable(), 0);
 }

@@ -8,7 +8,7 @@
 #include "BatchTools/BatchToolsInstall.h"
 #include "BatchTools/SetDPIDialog.h"
 #include "Document/SKDocAccess.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/SettingsGroupsTable.h"
 #include "tests/BatchTools/BatchToolFixture.h"
 
@@ -348,7 +348,7 @@ TEST_F(BatchToolFrameTest, SettingsExportAndImport) {
   global->SetInt("SetDPIResolution", 333);
   std::unique_ptr<CPreferences> exported(CPreferences::CreateXMLPreferences());
   ASSERT_NE(exported, nullptr);
-  const PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::SetDPI);
+  const PreferencesTransferFn transfer = FindSettingsTransfer("SetDPISettings");
   ASSERT_NE(transfer, nullptr);
   transfer(global, exported.get());
   const SettingsGroup* group = FindSettingsGroup("Set DPI:Settings");
@@ -360,11 +360,10 @@ TEST_F(BatchToolFrameTest, SettingsExportAndImport) {
   global->SetInt("SetDPIResolution", 100);
   transfer(exported.get(), global);
   EXPECT_EQ(global->GetInt("SetDPIResolution", 0), 333);
-  for (PreferencesTransfer which :
-       {PreferencesTransfer::EmbedICCProfile, PreferencesTransfer::RevertRawFiles, PreferencesTransfer::UpdateIptcXmp,
-        PreferencesTransfer::RemapRatingToColorClass, PreferencesTransfer::RemapColorClassToRating,
-        PreferencesTransfer::DeleteMetadata})
-    EXPECT_NE(GetPreferencesTransfer(which), nullptr) << GetPreferencesTransferName(which);
+  for (const char* which :
+       {"EmbedICCSettings", "RevertRawSettings", "UpdateIptcXmpSettings", "RemapRatingToColorClassSettings",
+        "RemapColorClassToRatingSettings", "DeleteMetadataSettings"})
+    EXPECT_NE(FindSettingsTransfer(which), nullptr) << which;
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
+#include "FeatureSettingsTableSupport.h"
 #include "tests/support/GermanLocale.h"
 
 namespace {
@@ -40,11 +43,9 @@ const Key kKeys[] = {
 };
 
 void RunInstalledTransfers(CPreferences* from, CPreferences* to) {
-  for (PreferencesTransfer t :
-       {PreferencesTransfer::SetGPSCoordinates, PreferencesTransfer::SetGPSHome,
-        PreferencesTransfer::ImportGPSCoordinates}) {
-    PreferencesTransferFn fn = GetPreferencesTransfer(t);
-    ASSERT_NE(fn, nullptr) << GetPreferencesTransferName(t);
+  for (const char* t : {"SetGPSCoordinatesSettings", "SetGPSHomeSettings", "ImportGPSCoordinatesSettings"}) {
+    PreferencesTransferFn fn = FindSettingsTransfer(t);
+    ASSERT_NE(fn, nullptr) << t;
     fn(from, to);
   }
 }
@@ -73,8 +74,67 @@ TEST(GPSDialogSettingsTest, TheInstalledTransfersCopyEveryKeyOrItsDefault) {
     }
   }
   // Nothing to read from or write to: nothing happens.
-  SetGPSHomeDialog_ImportExportPreferences(nullptr, copy.get());
-  ImportGPSCoordinatesDialog_ImportExportPreferences(source.get(), nullptr);
+  SetGPSHomeSettingsTable().transfer(nullptr, copy.get());
+  ImportGPSCoordinatesSettingsTable().transfer(source.get(), nullptr);
+}
+
+TEST(GPSDialogSettingsTest, TheTablesRowsAreTheKeysKindsAndDefaultsTheWindowsStored) {
+  using feature_settings_test::ExpectedRow;
+  const SettingKind kInt = SettingKind::Int, kBool = SettingKind::Bool, kString = SettingKind::String;
+  const std::pair<const SettingsTable*, std::vector<ExpectedRow>> tables[] = {
+      {&SetGPSCoordinatesSettingsTable(),
+       {{"SetGPSCoordinatesFormatCombo", kInt, "1", true},
+        {"SetGPSCoordinatesSyncMap", kBool, "1", true},
+        {"SetGPSCoordinatesSyncGPS", kBool, "1", true},
+        {"SetGPSCoordinatesMapAddress", kString, "", true}}},
+      {&SetGPSHomeSettingsTable(), {{"SetGPSFormatCombo", kInt, "1", true}, {"SetGPSMapAddress", kString, "", true}}},
+      {&ImportGPSCoordinatesSettingsTable(),
+       {{"ImportGPSPlotGranularity", kInt, "0", true},
+        {"ImportGPSCoordinatesDaysDelta", kInt, "0", true},
+        {"ImportGPSCoordinatesHoursDelta", kInt, "0", true},
+        {"ImportGPSCoordinatesMinutesDelta", kInt, "0", true},
+        {"ImportGPSCoordinatesSecondsDelta", kInt, "0", true},
+        {"ImportGPSCoordinatesMatchRange", kInt, "5", true},
+        {"ImportGPSCoordinatesOverwriteExisting", kBool, "0", true},
+        {"ImportGPSCoordinatesAllowGapMatches", kBool, "1", true}}},
+  };
+  for (const auto& [table, rows] : tables) {
+    feature_settings_test::ExpectRows(*table, rows);
+    feature_settings_test::ExpectTransferCopiesTheTransferredRows(*table);
+  }
+}
+
+// The windows load what they saved; a window whose map never loaded leaves the
+// stored address as it was, and writes it when the map gave one.
+TEST(GPSDialogSettingsTest, TheWindowsSaveAndLoadThroughTheRowsAndKeepTheAddressWithoutAMap) {
+  Prefs p = Empty();
+  SaveSetGPSCoordinatesSettings({3, false, false, "ignored"}, false, p.get());
+  SetGPSCoordinatesSettings coordinates = LoadSetGPSCoordinatesSettings(p.get());
+  EXPECT_EQ(coordinates.format, 3);
+  EXPECT_FALSE(coordinates.syncMap);
+  EXPECT_FALSE(coordinates.syncGPS);
+  EXPECT_EQ(p->GetString("SetGPSCoordinatesMapAddress", "<none>"), "<none>");
+  SaveSetGPSCoordinatesSettings({3, false, false, "Main St"}, true, p.get());
+  EXPECT_EQ(LoadSetGPSCoordinatesSettings(p.get()).mapAddress, "Main St");
+
+  SaveSetGPSHomeSettings({2, "O'Hare"}, true, p.get());
+  SaveSetGPSHomeSettings({0, "elsewhere"}, false, p.get());
+  const SetGPSHomeSettings home = LoadSetGPSHomeSettings(p.get());
+  EXPECT_EQ(home.format, 0);
+  EXPECT_EQ(home.mapAddress, "O'Hare");
+
+  ImportGPSCoordinatesSettings import;
+  import.plotGranularity = 4;
+  import.hoursDelta = -8;
+  import.matchRange = 60;
+  import.allowGapMatches = false;
+  SaveImportGPSCoordinatesSettings(import, p.get());
+  const ImportGPSCoordinatesSettings back = LoadImportGPSCoordinatesSettings(p.get());
+  EXPECT_EQ(back.plotGranularity, 4);
+  EXPECT_EQ(back.hoursDelta, -8);
+  EXPECT_EQ(back.matchRange, 60);
+  EXPECT_FALSE(back.allowGapMatches);
+  EXPECT_FALSE(back.overwriteExisting);
 }
 
 class GPSPositionSnapshotTest : public GermanLocaleTest {};

@@ -16,7 +16,7 @@
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGeneral.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "TestSupport.h"
 #include "Variables/Autocomplete.h"
 #include "PickListSupport.h"
@@ -166,7 +166,8 @@ TEST_F(PickLists, MilitaryModeReadsAndWritesOnlyTheTwins) {
 TEST_F(PickLists, TransferCopiesEveryKeySortedAndEmptyWhereMissing) {
   IPTCDialogsInstall();
   sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
-  ASSERT_EQ(GetPreferencesTransfer(PreferencesTransfer::IPTCStationeryLists), &CIPTCStationeryLists::TransferPreferences);
+  ASSERT_EQ(FindSettingsTransfer("CIPTCStationeryLists::TransferPreferences"),
+            &CIPTCStationeryLists::TransferPreferences);
   CPreferences* source = CPreferences::CreateXMLPreferences();
   source->SetStringArray("CAT_CITIES", {"b", "a", "b"});
   source->SetStringArray("CAT_CITIES_MIL", {"x"});

@@ -17,7 +17,8 @@
 #include "PrefsTestSupport.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/PreferencesGeneral.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "TestSupport.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
@@ -537,7 +538,7 @@ TEST_F(IngestDialogTest, TheTransferLeavesOutAutoCatalogAndUserFolders) {
   prefs->SetStringArray("IngestUserFolders", {"/a", "/b"});
   sktest::PrefsPtr to(CPreferences::CreateXMLPreferences());
   InstallIngestDialogPreferencesTransfer();
-  PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::Ingest);
+  PreferencesTransferFn transfer = FindSettingsTransfer("IngestDialogSettings");
   ASSERT_NE(transfer, nullptr);
   transfer(prefs.get(), to.get());
   EXPECT_EQ(to->GetInt("IngestCopyPhotos", -1), 3);
@@ -629,7 +630,7 @@ TEST_F(IngestDialogTest, AFirstStartStoresEveryKeysDefault) {
 
     // The archive copy of an empty store: the transferred keys and the empty packet.
     sktest::PrefsPtr copied(CPreferences::CreateXMLPreferences());
-    IngestDialog_ImportExportPreferences(empty.get(), copied.get());
+    IngestDialogSettingsTable().transfer(empty.get(), copied.get());
     ExpectIngestDefaults(copied.get(), true);
     EXPECT_EQ(copied->GetString("IngestIPTCStationeryPadData", "unwritten"), "");
     EXPECT_EQ(IngestKeysIn(copied.get()), std::size(kIngestDefaults));

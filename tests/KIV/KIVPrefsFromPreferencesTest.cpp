@@ -10,7 +10,7 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesFileHandling.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Settings/PreferencesSeams.h"
@@ -83,6 +83,6 @@ TEST(KIVPrefsFromPreferences, TheFieldSeparatorReachesTheMetadataModule) {
   EXPECT_TRUE(XMPGetMappingSettings().alwaysUseTodaysDate);
   EXPECT_TRUE(XMPGetMappingSettings().structuredKeywordsHierarchicalOnly);
   // The stationery pad travels with settings exports and the old-preferences conversion.
-  EXPECT_TRUE(GetPreferencesTransfer(PreferencesTransfer::StationeryPad));
+  EXPECT_TRUE(FindSettingsTransfer("IPTC_XMP_Utils::CopyStationeryPadPrefs"));
   EXPECT_EQ(services.transferQuickStationeryPad, &IPTC_XMP_Utils::CopyStationeryPadPrefs);
 }

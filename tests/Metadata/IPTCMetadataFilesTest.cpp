@@ -19,7 +19,7 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/VTKeyValueDB.h"
 #include "PrefsTestSupport.h"
@@ -245,7 +245,7 @@ TEST_F(StationeryPadPrefs, CopyBetweenSetsAndTheInstalledTransfers) {
 
   IPTCInstallStationeryPadTransfers();
   IPTCInstallStationeryPadTransfers();
-  PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::StationeryPad);
+  PreferencesTransferFn transfer = FindSettingsTransfer("IPTC_XMP_Utils::CopyStationeryPadPrefs");
   ASSERT_NE(transfer, nullptr);
   PrefsPtr to = StorePrefs();
   transfer(from.get(), to.get());

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "Output/BurnAdditionalFiles.h"
+#include "FeatureSettingsTableSupport.h"
 #include "Output/BurnPhotosToDisc.h"
 #include "Output/DiscBurn.h"
 #include "Output/DiscBurnerStatus.h"
@@ -431,3 +432,12 @@ TEST_F(BurnLayoutTest, AVanishedSourceMakesTheBurnFail) {
 }
 
 }  // namespace
+
+// The document's one key, its default and its copy, as the program stored them before
+// they were a table.
+TEST(BurnAdditionalFilesSettingsTable, OneTransferredTextRowWithAnEmptyDefault) {
+  using feature_settings_test::ExpectedRow;
+  feature_settings_test::ExpectRows(BurnAdditionalFilesSettingsTable(),
+                                    {{"AdditionalFilesToBurnSettings", SettingKind::String, "", true}});
+  feature_settings_test::ExpectTransferCopiesTheTransferredRows(BurnAdditionalFilesSettingsTable());
+}

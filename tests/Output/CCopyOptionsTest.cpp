@@ -8,6 +8,7 @@
 #include "Output/CopyOptionsSettings.h"
 #include "Output/CopyPhotosThread.h"
 #include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/SettingsTable.h"
 #include "OutputJobFixture.h"
 
 namespace {
@@ -290,7 +291,7 @@ TEST(CopyOptionsSettings, AnEmptyInstanceGivesTheFirstChoicesAndTheArchiveCopyKe
   std::unique_ptr<CPreferences> empty(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> copied(CPreferences::CreateXMLPreferences());
   ASSERT_TRUE(empty && copied);
-  CopyOptions_ImportExportPreferences(empty.get(), copied.get());
+  CopyOptionsSettingsTable().transfer(empty.get(), copied.get());
   for (const Key& k : keys) {
     SCOPED_TRACE(k.key);
     if (k.isText)
@@ -318,7 +319,7 @@ TEST(CopyOptionsSettings, AnEmptyInstanceGivesTheFirstChoicesAndTheArchiveCopyKe
     else
       from->SetBool(k.key, std::string(k.stored) == "1");
   }
-  CopyOptions_ImportExportPreferences(from.get(), to.get());
+  CopyOptionsSettingsTable().transfer(from.get(), to.get());
   const CopyOptionsSettings back = LoadCopyOptionsSettings(to.get());
   EXPECT_EQ(back.destinationType, 1);
   EXPECT_EQ(back.lastDestination, "/last");

@@ -6,7 +6,7 @@
 
 #include "Foundation/XMLDocument.h"
 #include "Print/PrintSettings.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesNative.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -170,7 +170,7 @@ TEST(PrintSettings, TheCopyFromAnEmptyStoreWritesEveryDefault) {
   sktest::PrefsPtr from = sktest::StorePrefs();
   sktest::PrefsPtr to = sktest::StorePrefs();
   InstallPrintSettingsPreferencesTransfer();
-  PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::PrintSettings);
+  PreferencesTransferFn transfer = FindSettingsTransfer("PrintSettingsDialog_ImportExportPreferences");
   ASSERT_EQ(transfer, &PrintSettingsDialog_ImportExportPreferences);
   from->SetString("PrintSettingsICCItem", "/some/profile.icc");
   transfer(from.get(), to.get());

@@ -19,6 +19,8 @@
 #include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSeams.h"
+#include "Settings/SettingsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/VTKeyValueDB.h"
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
@@ -54,13 +56,32 @@ void RecordTransfer(CPreferences* from, CPreferences* to) {
   gCalls.push_back({N, from, to, to && to->GetStore() != nullptr});
 }
 
+// As many steps as the program registers.
+constexpr int kRecorders = 30;
+std::vector<std::string> gRecorderNames;
+
 template <int... N>
 void InstallRecorders(std::integer_sequence<int, N...>) {
-  (SetPreferencesTransfer(static_cast<PreferencesTransfer>(N), &RecordTransfer<N>), ...);
+  gRecorderNames.clear();
+  for (int i = 0; i < kRecorders; ++i) gRecorderNames.push_back("recorder " + std::to_string(i));
+  (RegisterSettingsStep(gRecorderNames[N].c_str(), 0, &RecordTransfer<N>), ...);
 }
 
+// A feature's table: its transferred row is copied, or its default when the old
+// document lacks it; its other row is not.
+struct RecordedGroup {
+  int32_t copied = 0;
+  int32_t kept = 0;
+};
+constexpr SettingRow<RecordedGroup> kRecordedRows[] = {
+    {"RecordedCopiedKey", SettingKind::Int, int32_t{7}, &RecordedGroup::copied, kSettingTransferred},
+    {"RecordedKeptKey", SettingKind::Int, int32_t{8}, &RecordedGroup::kept, kSettingArchived},
+};
+constexpr SettingsTable kRecordedTable = MakeFeatureSettingsTable<RecordedGroup, kRecordedRows>("recorded table");
+
 void InstallAllRecorders() {
-  InstallRecorders(std::make_integer_sequence<int, static_cast<int>(PreferencesTransfer::Count)>());
+  InstallRecorders(std::make_integer_sequence<int, kRecorders>());
+  RegisterSettingsTable(kRecordedTable, 0);
   static PreferencesSequenceServices sequence;
   sequence.getGlobalSequenceString = [] { return std::string("001"); };
   sequence.setGlobalSequenceString = [](const std::string& text) { gEvents.push_back("sequence " + text); };
@@ -81,8 +102,7 @@ class OldPreferencesConversion : public ::testing::Test {
   void TearDown() override { Reset(); }
   static void Reset() {
     sktest::FreshPreferencesRun();
-    for (int i = 0; i < static_cast<int>(PreferencesTransfer::Count); ++i)
-      SetPreferencesTransfer(static_cast<PreferencesTransfer>(i), nullptr);
+    ClearSettingsTransfers();
     gCalls.clear();
     gEvents.clear();
   }
@@ -115,14 +135,19 @@ TEST_F(OldPreferencesConversion, ConvertsOnceFromTheOldFilesTheUserDefaultsAndTh
   EXPECT_EQ(prefs->GetString("RenameString", ""), "{filenamebase}-quick");
   EXPECT_EQ(gEvents, (std::vector<std::string>{"sequence AB0042"}));
 
-  // Every copy ran once, in order, from the old document into a store of its own.
-  ASSERT_EQ(gCalls.size(), static_cast<size_t>(PreferencesTransfer::Count));
+  // Every copy ran once, in the order registered, from the old document into a
+  // store of its own.
+  ASSERT_EQ(gCalls.size(), static_cast<size_t>(kRecorders));
   for (size_t i = 0; i < gCalls.size(); ++i) {
     EXPECT_EQ(gCalls[i].index, static_cast<int>(i));
     EXPECT_EQ(gCalls[i].from, prefs);
     EXPECT_NE(gCalls[i].to, prefs);
-    EXPECT_TRUE(gCalls[i].toHasStore) << GetPreferencesTransferName(static_cast<PreferencesTransfer>(i));
+    EXPECT_TRUE(gCalls[i].toHasStore) << gRecorderNames[i];
   }
+  // The registered table's transferred row reached the store (the old document has
+  // none, so its default); the row that is only archived did not.
+  EXPECT_EQ(prefs->GetInt("RecordedCopiedKey", 0), 7);
+  EXPECT_EQ(prefs->GetInt("RecordedKeptKey", 0), 0);
   std::vector<std::string> positions;
   EXPECT_TRUE(prefs->FindKeysEndingWith("_Position", positions));
   EXPECT_EQ(positions, (std::vector<std::string>{"IPTCInfo_Position"}));

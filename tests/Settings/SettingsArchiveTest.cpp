@@ -14,7 +14,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesGeneral.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/SettingsArchive.h"
 #include "Settings/SettingsTransfer.h"
 #include "PrefsTestSupport.h"
@@ -291,7 +291,7 @@ TEST_F(SettingsArchive, SignedValuesAndHighColoursSurviveTheTrip) {
   CPreferences::GetPreferences();
   // A tool dialog's copy stands in for the real module: it moves the two keys as
   // the program's dialogs do.
-  SetPreferencesTransfer(PreferencesTransfer::ImportGPSCoordinates, [](CPreferences* from, CPreferences* to) {
+  RegisterSettingsStep("GPS stand-in", kSettingsGroupImportGPSCoordinates, [](CPreferences* from, CPreferences* to) {
     to->SetInt("ImportGPSCoordinatesHoursDelta", from->GetInt("ImportGPSCoordinatesHoursDelta", 0));
     to->SetColor("ImportGPSCoordinatesTrackColor", from->GetColor("ImportGPSCoordinatesTrackColor", 0));
   });
@@ -310,7 +310,7 @@ TEST_F(SettingsArchive, SignedValuesAndHighColoursSurviveTheTrip) {
   importer.Import(ListImportRows(reader, false), false);
   EXPECT_EQ(program->GetInt("ImportGPSCoordinatesHoursDelta", 0), -8);
   EXPECT_EQ(program->GetColor("ImportGPSCoordinatesTrackColor", 0), 0xFFFF00FFu);
-  SetPreferencesTransfer(PreferencesTransfer::ImportGPSCoordinates, nullptr);
+  UnregisterSettingsTransfer("GPS stand-in");
   CPreferences::TerminatePreferences();
 }
 

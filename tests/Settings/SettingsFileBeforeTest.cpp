@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/VTKeyValueDB.h"
@@ -75,23 +76,23 @@ struct ToolGroup {
 };
 const ToolGroup kToolGroups[] = {
     {"slide show", [](CPreferences* p) { tools.slide = LoadSlideDialogSettings(*p); },
-     [](CPreferences* p) { SaveSlideDialogSettings(*p, tools.slide); }, &SlideDialog_ImportExportPreferences},
+     [](CPreferences* p) { SaveSlideDialogSettings(*p, tools.slide); }, SlideDialogSettingsTable().transfer},
     {"photo displayer", [](CPreferences* p) { tools.displayer = LoadPhotoDisplayerSettings(*p); },
      [](CPreferences* p) { SavePhotoDisplayerSettings(*p, tools.displayer); },
-     &PhotoDisplayerDialog_ImportExportPreferences},
+     PhotoDisplayerSettingsTable().transfer},
     {"send photos", [](CPreferences* p) { tools.sendPhotos.Load(p); },
      [](CPreferences* p) { tools.sendPhotos.Save(p); }, &SendPhotosDialog_ImportExportPreferences},
-    {"copy options", nullptr, nullptr, &CopyOptions_ImportExportPreferences},
+    {"copy options", nullptr, nullptr, CopyOptionsSettingsTable().transfer},
     // Loaded and saved as while raw rendering is on, so that the raw quality is too.
     {"print", [](CPreferences* p) { LoadPrintSettings(p, true, tools.print); },
      [](CPreferences* p) { SavePrintSettings(p, true, tools.print); }, &PrintSettingsDialog_ImportExportPreferences},
-    {"ingest", nullptr, nullptr, &IngestDialog_ImportExportPreferences},
+    {"ingest", nullptr, nullptr, IngestDialogSettingsTable().transfer},
     {"preview panes", [](CPreferences* p) { tools.previewPanes.Restore(p); },
      [](CPreferences* p) { tools.previewPanes.Store(p); }, &PreviewPaneLayout::ImportExport},
     // The global sequence's text and recent texts and the info template: only their
     // copies (the sequence's loads and saves are the process's global sequence).
     {"sequence", nullptr, nullptr, &CSequence::TransferPreferences},
-    {"info template", nullptr, nullptr, &InfoText::TransferPreferences},
+    {"info template", nullptr, nullptr, InfoText::InfoTextSettingsTable().transfer},
 };
 
 // The defaults of the groups only their windows save.

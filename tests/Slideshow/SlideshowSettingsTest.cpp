@@ -6,7 +6,8 @@
 
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTable.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Slideshow/SlideshowSettings.h"
 
 namespace {
@@ -43,8 +44,8 @@ TEST(SlideshowSettings, CaptionCountsSelectedPhotosOnly) {
 
 TEST(SlideshowSettings, ArchiveCopiesEveryKeyWithTheLoadingDefaults) {
   InstallSlideshowPreferencesTransfers();
-  PreferencesTransferFn slide = GetPreferencesTransfer(PreferencesTransfer::Slide);
-  PreferencesTransferFn displayer = GetPreferencesTransfer(PreferencesTransfer::PhotoDisplayer);
+  PreferencesTransferFn slide = FindSettingsTransfer("SlideDialogSettings");
+  PreferencesTransferFn displayer = FindSettingsTransfer("PhotoDisplayerSettings");
   ASSERT_TRUE(slide && displayer);
 
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences()), to(CPreferences::CreateXMLPreferences());

@@ -11,6 +11,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Settings/SettingsTables.h"
 #include "TestSupport.h"
 #include "Variables/Autocomplete.h"

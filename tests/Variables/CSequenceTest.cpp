@@ -12,7 +12,7 @@
 #include "PrefsTestSupport.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 #include "VariablesEngineSupport.h"
@@ -172,7 +172,7 @@ TEST_F(CSequenceTest, TransfersAndSeamSlots) {
 
   from->SetString("SequenceString", "Z_09");
   from->SetStringArray("SequenceMenu", {"Z_01"});
-  PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::Sequence);
+  PreferencesTransferFn transfer = FindSettingsTransfer("CSequence::TransferPreferences");
   ASSERT_TRUE(transfer);
   transfer(from.get(), to.get());
   EXPECT_EQ(to->GetString("SequenceString", ""), "Z_09");

@@ -10,7 +10,7 @@
 #include "PrefsTestSupport.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "TestSupport.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
@@ -186,7 +186,7 @@ TEST_F(CodeReplacementTest, TransferCopiesTheThreeKeys) {
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
   from->SetString("CodeReplacementsPath", "/old.txt");
-  PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::CodeReplacement);
+  PreferencesTransferFn transfer = FindSettingsTransfer("CodeReplacement::TransferPreferences");
   ASSERT_TRUE(transfer);
   transfer(from.get(), to.get());
   std::vector<std::string> paths;

@@ -12,7 +12,8 @@
 #include "PrefsTestSupport.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesGroupSeams.h"
+#include "FeatureSettingsTableSupport.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/InfoText.h"
 #include "VariablesEngineSupport.h"
@@ -106,7 +107,7 @@ TEST_F(InfoTextTest, SnapshotReplacesTheTemplateOnlyWhenItIsOne) {
 }
 
 TEST_F(InfoTextTest, TransferCopiesTheTemplateOrTheDefault) {
-  PreferencesTransferFn transfer = GetPreferencesTransfer(PreferencesTransfer::InfoVariable);
+  PreferencesTransferFn transfer = FindSettingsTransfer("InfoTextSettings");
   ASSERT_TRUE(transfer);
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
@@ -121,6 +122,9 @@ TEST_F(InfoTextTest, TransferCopiesTheTemplateOrTheDefault) {
   EXPECT_EQ(to->GetString("InfoVariableString", ""), "Model: {modl}\r\n");
   InfoText::StoreInfoTemplate(CPreferences::GetPreferences(), "");
   EXPECT_EQ(InfoText::GetInfoTemplate(), "");
+  // The row is the key, kind and default the template had before it was a table.
+  feature_settings_test::ExpectRows(InfoText::InfoTextSettingsTable(),
+                                    {{"InfoVariableString", SettingKind::String, InfoText::kDefaultInfoTemplate, true}});
 }
 
 }  // namespace
