@@ -78,6 +78,8 @@ int ReserveHelpers(int wanted) {
   }
 }
 
+bool AnyCoreFree() { return gDecoding.load(std::memory_order_acquire) < UsableCores(); }
+
 void RunOnHelper(std::function<void()> work) { Pool().Post(std::move(work)); }
 
 }  // namespace kiv_jpeg_bands

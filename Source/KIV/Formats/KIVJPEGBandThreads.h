@@ -26,6 +26,9 @@ class DecodeSlot {
 // how many it reserved, 0 when the cores are busy.
 int ReserveHelpers(int wanted);
 
+// Whether a helper could be reserved now.
+bool AnyCoreFree();
+
 // Runs `work` on a pool thread with one of the reserved slots, given back after it.
 void RunOnHelper(std::function<void()> work);
 

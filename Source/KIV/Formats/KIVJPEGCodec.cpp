@@ -561,7 +561,11 @@ struct BandRun {
 
   void Work() {
     for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-      DecodeBand(&jobs[i]);
+      try {
+        DecodeBand(&jobs[i]);
+      } catch (...) {
+        jobs[i].ok = false;  // out of memory: the single decode says so
+      }
       std::lock_guard<std::mutex> hold(mutex);
       if (--left == 0) done.notify_all();
     }
@@ -588,6 +592,8 @@ constexpr uint64_t kLeastBandedPixels = uint64_t(1) << 20;
 // decoded, where the file, the bitmap or the moment does not suit it or a band
 // doubts its data.
 bool DecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t target, int bands) {
+  // No scan of the file while every core is decoding already.
+  if (bands == 0 && !kiv_jpeg_bands::AnyCoreFree()) return false;
   KIVJPEGRestartLayout L;
   if (!KIVJPEGFindRestarts(data, length, &L) || L.components != 3 || L.cuts.empty()) return false;
   if (bands == 0 && uint64_t(L.width) * L.height < kLeastBandedPixels) return false;
