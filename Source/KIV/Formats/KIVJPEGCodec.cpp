@@ -1,13 +1,18 @@
 #include "KIV/Formats/KIVJPEGCodec.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -16,6 +21,8 @@
 #include "Foundation/SKDebugSwitches.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVJPEGBandThreads.h"
+#include "KIV/Formats/KIVJPEGRestarts.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVBitmapSeams.h"
 #include "KIV/KIVScaling.h"
@@ -268,6 +275,37 @@ class ScanlineRows : public KIVScaleRowSource {
   bool m_failed = false;
 };
 
+// The size asked of a decode and the DCT scale that gives it.
+struct ScalePlan {
+  int32_t wantW = 0, wantH = 0;
+  unsigned denom = 1;
+  bool scaleOnlyInDCT = false;
+  int32_t target = 0;  // the box, positive, or 0 for the full size
+};
+
+ScalePlan PlanScale(int32_t imageW, int32_t imageH, int32_t target) {
+  ScalePlan plan;
+  plan.wantW = imageW;
+  plan.wantH = imageH;
+  // A negative target asks for the DCT scale alone: the caller scales the rest.
+  plan.scaleOnlyInDCT = target < 0;
+  if (plan.scaleOnlyInDCT) target = target == INT32_MIN ? INT32_MAX : -target;
+  plan.target = target;
+  if (target > 0) {
+    KIVFitSize(plan.wantW, plan.wantH, target);
+    double w = imageW, h = imageH;
+    while (plan.denom < 8) {
+      w /= 2;
+      h /= 2;
+      // The library rounds a scaled side up: what it gives is what must cover.
+      const double gotW = plan.scaleOnlyInDCT ? std::ceil(w) : w, gotH = plan.scaleOnlyInDCT ? std::ceil(h) : h;
+      if (gotW >= plan.wantW && gotH >= plan.wantH) plan.denom *= 2;
+      else break;
+    }
+  }
+  return plan;
+}
+
 // Decodes into the state's bitmaps; everything the jump may skip lives in `st`.
 int DecodeWithLibrary(DecodeState* st, const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t target) {
   j_decompress_ptr cinfo = &st->cinfo;
@@ -290,34 +328,19 @@ int DecodeWithLibrary(DecodeState* st, const uint8_t* data, size_t length, KIVBi
   const bool cmyk = comps == 4 && (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK);
   if (comps != 1 && comps != 3 && !cmyk) return kKIVBadFormat;
 
-  const int32_t imageW = static_cast<int32_t>(cinfo->image_width);
-  const int32_t imageH = static_cast<int32_t>(cinfo->image_height);
-  int32_t wantW = imageW, wantH = imageH;
-  unsigned denom = 1;
-  // A negative target asks for the DCT scale alone: the caller scales the rest.
-  const bool scaleOnlyInDCT = target < 0;
-  if (scaleOnlyInDCT) target = target == INT32_MIN ? INT32_MAX : -target;
-  if (target > 0) {
-    KIVFitSize(wantW, wantH, target);
-    double w = imageW, h = imageH;
-    while (denom < 8) {
-      w /= 2;
-      h /= 2;
-      // The library rounds a scaled side up: what it gives is what must cover.
-      const double gotW = scaleOnlyInDCT ? std::ceil(w) : w, gotH = scaleOnlyInDCT ? std::ceil(h) : h;
-      if (gotW >= wantW && gotH >= wantH) denom *= 2;
-      else break;
-    }
-  }
+  const ScalePlan plan = PlanScale(static_cast<int32_t>(cinfo->image_width),
+                                   static_cast<int32_t>(cinfo->image_height), target);
+  const int32_t wantW = plan.wantW, wantH = plan.wantH;
+  const bool scaleOnlyInDCT = plan.scaleOnlyInDCT;
   cinfo->scale_num = 1;
-  cinfo->scale_denom = denom;
+  cinfo->scale_denom = plan.denom;
 
   if (cmyk) cinfo->out_color_space = JCS_CMYK;
   else cinfo->out_color_space = comps == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_calc_output_dimensions(cinfo);
   const int32_t outW = static_cast<int32_t>(cinfo->output_width);
   const int32_t outH = static_cast<int32_t>(cinfo->output_height);
-  const bool direct = target <= 0 || scaleOnlyInDCT || (outW == wantW && outH == wantH);
+  const bool direct = plan.target <= 0 || scaleOnlyInDCT || (outW == wantW && outH == wantH);
 
   st->status = bitmap->CreateNoThrow(direct ? outW : wantW, direct ? outH : wantH, 24, bitmap->profileID);
   if (st->status != kKIVOK) {
@@ -396,6 +419,265 @@ int DecodeWithLibrary(DecodeState* st, const uint8_t* data, size_t length, KIVBi
   }
   jpeg_finish_decompress(cinfo);
   return kKIVOK;
+}
+
+// ---- Banded decoding ----
+
+// The bands between restart markers at MCU rows decode apart, each from the file's
+// headers with the band's height, its own restart segments and an end of image, on
+// threads of their own; each band's rows land at their place. A band starts as the
+// whole image does after a restart marker (no DC prediction, no bits carried), and
+// its MCU rows need no rows of a neighbour as long as no component is upsampled
+// across rows, so the pixels are those of the single decode.
+
+struct BandSourceMgr {
+  jpeg_source_mgr pub;
+  const uint8_t* part[3];
+  size_t partLength[3];
+  int next;
+  int shift;  // the file's number of the band's first restart marker
+};
+
+boolean BandSourceFill(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<BandSourceMgr*>(cinfo->src);
+  while (src->next < 3 && src->partLength[src->next] == 0) ++src->next;
+  if (src->next >= 3) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->pub.next_input_byte = kEndOfImage;
+    src->pub.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  src->pub.next_input_byte = src->part[src->next];
+  src->pub.bytes_in_buffer = src->partLength[src->next];
+  ++src->next;
+  return TRUE;
+}
+
+void BandSourceSkip(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  size_t n = static_cast<size_t>(count);
+  while (n > cinfo->src->bytes_in_buffer) {
+    n -= cinfo->src->bytes_in_buffer;
+    BandSourceFill(cinfo);
+  }
+  cinfo->src->next_input_byte += n;
+  cinfo->src->bytes_in_buffer -= n;
+}
+
+// The band's markers keep the file's numbers; the library counts from 0 in each band.
+boolean BandResync(j_decompress_ptr cinfo, int desired) {
+  auto* src = reinterpret_cast<BandSourceMgr*>(cinfo->src);
+  if (cinfo->unread_marker == JPEG_RST0 + ((desired + src->shift) & 7)) {
+    cinfo->unread_marker = 0;
+    return TRUE;
+  }
+  return jpeg_resync_to_restart(cinfo, desired);
+}
+
+struct BandJob {
+  std::vector<uint8_t> header;  // the file's, with the band's height
+  const uint8_t* bytes = nullptr;
+  size_t byteCount = 0;
+  int shift = 0;
+  unsigned denom = 1;
+  uint8_t* firstRow = nullptr;
+  ptrdiff_t rowBytes = 0;
+  uint32_t outWidth = 0, outRows = 0;
+  bool ok = false;
+};
+
+struct BandErrorManager {
+  KIVJPEGErrorManager base;
+  bool doubt = false;
+};
+
+// Damaged data is the single decode's to read its way; bytes left over before the
+// end are not damage, and common.
+void BandEmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  auto* manager = reinterpret_cast<BandErrorManager*>(cinfo->err);
+  if (cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA) manager->doubt = true;
+  cinfo->err->num_warnings++;
+}
+
+struct BandState {
+  jpeg_decompress_struct cinfo;
+  BandErrorManager err;
+  BandSourceMgr src;
+};
+
+bool DecodeBandWithLibrary(BandState* st, BandJob* job) {
+  j_decompress_ptr cinfo = &st->cinfo;
+  cinfo->err = InstallErrorManager(&st->err.base);
+  cinfo->err->emit_message = BandEmitMessage;
+  if (setjmp(st->err.base.jump)) return false;
+  jpeg_create_decompress(cinfo);
+  BandSourceMgr& src = st->src;
+  src.pub.init_source = [](j_decompress_ptr) {};
+  src.pub.fill_input_buffer = BandSourceFill;
+  src.pub.skip_input_data = BandSourceSkip;
+  src.pub.resync_to_restart = BandResync;
+  src.pub.term_source = SourceTerm;
+  src.pub.bytes_in_buffer = 0;
+  src.pub.next_input_byte = nullptr;
+  src.part[0] = job->header.data();
+  src.partLength[0] = job->header.size();
+  src.part[1] = job->bytes;
+  src.partLength[1] = job->byteCount;
+  src.part[2] = kEndOfImage;
+  src.partLength[2] = 2;
+  src.next = 0;
+  src.shift = job->shift;
+  cinfo->src = &src.pub;
+  if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  cinfo->dct_method = JDCT_ISLOW;
+  cinfo->scale_num = 1;
+  cinfo->scale_denom = job->denom;
+  cinfo->out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(cinfo);
+  if (cinfo->output_width != job->outWidth || cinfo->output_height != job->outRows) return false;
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW dst = job->firstRow + static_cast<ptrdiff_t>(cinfo->output_scanline) * job->rowBytes;
+    jpeg_read_scanlines(cinfo, &dst, 1);
+  }
+  jpeg_finish_decompress(cinfo);
+  return !st->err.doubt;
+}
+
+void DecodeBand(BandJob* job) {
+  auto st = std::make_unique<BandState>();
+  job->ok = DecodeBandWithLibrary(st.get(), job);
+  jpeg_destroy_decompress(&st->cinfo);
+}
+
+// The bands of one decode, shared with the helpers, which may start after the last
+// band is done and then find nothing left.
+struct BandRun {
+  std::vector<BandJob> jobs;
+  std::atomic<size_t> next{0};
+  size_t left = 0;
+  std::mutex mutex;
+  std::condition_variable done;
+
+  void Work() {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+      try {
+        DecodeBand(&jobs[i]);
+      } catch (...) {
+        jobs[i].ok = false;  // out of memory: the single decode says so
+      }
+      std::lock_guard<std::mutex> hold(mutex);
+      if (--left == 0) done.notify_all();
+    }
+  }
+};
+
+// The rows of a decoded buffer for the scaler.
+class BufferRows : public KIVScaleRowSource {
+ public:
+  BufferRows(const uint8_t* pixels, ptrdiff_t rowBytes) : m_pixels(pixels), m_rowBytes(rowBytes) {}
+  const uint8_t* Row(int32_t y, uint8_t*) override { return m_pixels + y * m_rowBytes; }
+
+ private:
+  const uint8_t* m_pixels;
+  ptrdiff_t m_rowBytes;
+};
+
+constexpr int kMostBands = 8;
+// Under this a decode is over before helpers would have started.
+constexpr uint64_t kLeastBandedPixels = uint64_t(1) << 20;
+
+// The banded decode of a file with restart markers at MCU rows, over `bands` bands
+// (0: as many as the free cores allow, none for a small image); false, with nothing
+// decoded, where the file, the bitmap or the moment does not suit it or a band
+// doubts its data.
+bool DecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t target, int bands) {
+  // No scan of the file while every core is decoding already.
+  if (bands == 0 && !kiv_jpeg_bands::AnyCoreFree()) return false;
+  KIVJPEGRestartLayout L;
+  if (!KIVJPEGFindRestarts(data, length, &L) || L.components != 3 || L.cuts.empty()) return false;
+  if (bands == 0 && uint64_t(L.width) * L.height < kLeastBandedPixels) return false;
+  const ScalePlan plan = PlanScale(int32_t(L.width), int32_t(L.height), target);
+  // Upsampling across rows reads the rows of the MCU rows either side; at 1/8 the
+  // library upsamples without them.
+  if (L.verticallySubsampled && plan.denom != 8) return false;
+  const int wanted = std::min<int>(bands > 0 ? bands : kMostBands, int(L.cuts.size()) + 1);
+  const int helpers = kiv_jpeg_bands::ReserveHelpers(wanted - 1);
+  if (bands == 0 && helpers == 0) return false;
+  // Every reserved helper is started, found work or not, to give its slot back.
+  auto run = std::make_shared<BandRun>();
+  int unstarted = helpers;
+  auto startHelpers = [&] {
+    for (; unstarted > 0; --unstarted) kiv_jpeg_bands::RunOnHelper([run] { run->Work(); });
+  };
+  struct AtExit {
+    std::function<void()> f;
+    ~AtExit() { f(); }
+  } release{startHelpers};
+  const int count = bands > 0 ? wanted : helpers + 1;
+
+  const uint32_t outW = (L.width + plan.denom - 1) / plan.denom;
+  const uint32_t outH = (L.height + plan.denom - 1) / plan.denom;
+  const bool direct = plan.target <= 0 || plan.scaleOnlyInDCT ||
+                      (int32_t(outW) == plan.wantW && int32_t(outH) == plan.wantH);
+  if (bitmap->CreateNoThrow(direct ? int32_t(outW) : plan.wantW, direct ? int32_t(outH) : plan.wantH, 24,
+                            bitmap->profileID) != kKIVOK ||
+      !HasNativeLayout(bitmap))
+    return false;
+  std::unique_ptr<uint8_t, decltype(&std::free)> buffer(nullptr, &std::free);
+  uint8_t* pixels = bitmap->pixels;
+  ptrdiff_t rowBytes = bitmap->rowBytes;
+  if (!direct) {
+    rowBytes = ptrdiff_t(outW) * 4;
+    buffer.reset(static_cast<uint8_t*>(std::malloc(size_t(rowBytes) * outH)));
+    if (!buffer) return false;
+    pixels = buffer.get();
+  }
+
+  // The cuts nearest above even shares of the MCU rows.
+  std::vector<const KIVJPEGRestartLayout::Cut*> chosen;
+  for (int i = 1; i < count; ++i) {
+    const uint32_t ideal = uint32_t(uint64_t(L.mcuRows) * i / count);
+    auto at = std::lower_bound(L.cuts.begin(), L.cuts.end(), ideal,
+                               [](const KIVJPEGRestartLayout::Cut& c, uint32_t row) { return c.mcuRow < row; });
+    if (at == L.cuts.end()) break;
+    if (chosen.empty() || chosen.back()->mcuRow < at->mcuRow) chosen.push_back(&*at);
+  }
+  run->jobs.resize(chosen.size() + 1);
+  for (size_t i = 0; i < run->jobs.size(); ++i) {
+    BandJob& job = run->jobs[i];
+    const uint32_t firstRow = i == 0 ? 0 : chosen[i - 1]->mcuRow;
+    const uint32_t endRow = i < chosen.size() ? chosen[i]->mcuRow : L.mcuRows;
+    const size_t start = i == 0 ? L.entropyStart : chosen[i - 1]->dataStart;
+    const size_t end = i < chosen.size() ? chosen[i]->markerStart : L.entropyEnd;
+    const uint32_t top = firstRow * L.mcuHeight;
+    const uint32_t height = std::min(endRow * L.mcuHeight, L.height) - top;
+    job.header.assign(data, data + L.entropyStart);
+    job.header[L.heightOffset] = uint8_t(height >> 8);
+    job.header[L.heightOffset + 1] = uint8_t(height);
+    job.bytes = data + start;
+    job.byteCount = end - start;
+    job.shift = i == 0 ? 0 : int(chosen[i - 1]->segment & 7);
+    job.denom = plan.denom;
+    job.firstRow = pixels + ptrdiff_t(top / plan.denom) * rowBytes;
+    job.rowBytes = rowBytes;
+    job.outWidth = outW;
+    job.outRows = (height + plan.denom - 1) / plan.denom;
+  }
+  run->left = run->jobs.size();
+  startHelpers();  // they work while this thread does
+  run->Work();
+  {
+    std::unique_lock<std::mutex> hold(run->mutex);
+    run->done.wait(hold, [&] { return run->left == 0; });
+  }
+  for (const BandJob& job : run->jobs)
+    if (!job.ok) return false;
+  if (direct) return true;
+  BufferRows rows(pixels, rowBytes);
+  CBoxFilter box;
+  C2PassScale scaler(&box);
+  return scaler.ScaleRows(int32_t(outW), int32_t(outH), rows, *bitmap) == kKIVOK;
 }
 
 // ---- Encoding ----
@@ -554,6 +836,20 @@ int KIVBasicJPEGIsComplete(const char* path, bool* complete) {
 // ---- Decoding ----
 
 int DecompressJPEG(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize) {
+  if (!data || length == 0 || !bitmap) return kKIVBadArgument;
+  kiv_jpeg_bands::DecodeSlot slot;
+  if (DecodeInBands(data, length, bitmap, targetSize, 0)) return kKIVOK;
+  return KIVJPEGDecodeWhole(data, length, bitmap, targetSize);
+}
+
+bool KIVJPEGDecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize,
+                          int bands) {
+  if (!data || length == 0 || !bitmap || bands < 1) return false;
+  kiv_jpeg_bands::DecodeSlot slot;
+  return DecodeInBands(data, length, bitmap, targetSize, bands);
+}
+
+int KIVJPEGDecodeWhole(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize) {
   if (!data || length == 0 || !bitmap) return kKIVBadArgument;
   auto st = std::make_unique<DecodeState>();
   int status = DecodeWithLibrary(st.get(), data, length, bitmap, targetSize);

@@ -37,7 +37,16 @@ int KIVBasicJPEGLoadImage(const char* path, uint64_t offset, uint64_t length, KI
                           int32_t targetSize);
 // Decodes JPEG bytes into the bitmap, which it (re)creates. Truncated data decodes as
 // far as it goes. 0, 1, 7, 9, 10 or the bitmap's status.
+// A baseline JPEG with restart markers at MCU rows is decoded in bands between them at
+// once, on helpers of KIVJPEGBandThreads.h, where the cores are free and the image
+// big; the pixels are those of the single decode.
 int DecompressJPEG(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize);
+// The two ways DecompressJPEG decodes, for holding one against the other: the single
+// decode, and the banded one in `bands` bands (fewer where the file has fewer cuts),
+// false where the file does not suit it.
+int KIVJPEGDecodeWhole(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize);
+bool KIVJPEGDecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize,
+                          int bands);
 
 // Complete marker segments (each FF, code, big-endian length, payload), one after
 // another, to write after the frame's tables; absent when data or length is 0.
