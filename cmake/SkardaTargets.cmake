@@ -323,6 +323,11 @@ function(sk_test_folder folder)
       _sk_unity_write(_unit ${CMAKE_BINARY_DIR}/unity/tests/${_prefix} ${_n} ${_files})
     endif()
     _sk_test_program(${_batch} "${ARG_GUI}" ${_display} DEPS ${ARG_DEPS} SOURCES ${_unit})
+    # GCC takes each file the batch includes for a header and warns of every case whose
+    # fixture is in the file's unnamed namespace: hundreds of lines that hid real ones.
+    if(_take GREATER 1 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${_batch} PRIVATE -Wno-subobject-linkage)
+    endif()
     # The layering test reads the test files, not their batch.
     set_target_properties(${_batch} PROPERTIES SK_SOURCES "${_files}")
     foreach(_src ${_files})
