@@ -323,6 +323,11 @@ function(sk_test_folder folder)
       _sk_unity_write(_unit ${CMAKE_BINARY_DIR}/unity/tests/${_prefix} ${_n} ${_files})
     endif()
     _sk_test_program(${_batch} "${ARG_GUI}" ${_display} DEPS ${ARG_DEPS} SOURCES ${_unit})
+    # GCC takes each file the batch includes for a header and warns of every case whose
+    # fixture is in the file's unnamed namespace: hundreds of lines that hid real ones.
+    if(_take GREATER 1 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${_batch} PRIVATE -Wno-subobject-linkage)
+    endif()
     # The layering test reads the test files, not their batch.
     set_target_properties(${_batch} PROPERTIES SK_SOURCES "${_files}")
     foreach(_src ${_files})
@@ -340,17 +345,28 @@ function(sk_test_folder folder)
   endforeach()
 endfunction()
 
-# sk_fuzz_target(<name> <source> DEPS ... [DEFINES ...] SEEDS <folder>...): a libFuzzer
-# target when fuzzing is on (clang); always a plain test that runs every seed file
-# through the same entry point once. DEFINES are the source's compile definitions.
+# sk_fuzz_target(<name> <source> DEPS ... [DEFINES ...] [FUZZ_SOURCES ... FUZZ_DEPS ...]
+# SEEDS <folder>...): a libFuzzer target when fuzzing is on (clang); always a plain test
+# that runs every seed file through the same entry point once. DEFINES are the source's
+# compile definitions. With FUZZ_SOURCES (files of the upper libraries, under Source/),
+# the fuzz build links FUZZ_DEPS in place of DEPS, and those files from sk_fuzz_upper
+# (fuzz/CMakeLists.txt): a library that one to four targets link was compiled whole,
+# with every library it links, for the few files they call. A file that starts to call
+# one more file of those libraries fails the fuzz build's link, naming the symbol.
 function(sk_fuzz_target name source)
-  cmake_parse_arguments(ARG "" "" "DEPS;DEFINES;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;DEFINES;SEEDS;FUZZ_SOURCES;FUZZ_DEPS" ${ARGN})
   if(SK_BUILD_FUZZ)
     add_executable(fuzz_${name} ${source})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_compile_definitions(fuzz_${name} PRIVATE ${ARG_DEFINES})
-    target_link_libraries(fuzz_${name} PRIVATE sk_fuzz_quiet_log ${ARG_DEPS})
+    if(ARG_FUZZ_SOURCES)
+      target_link_libraries(fuzz_${name} PRIVATE sk_fuzz_quiet_log sk_fuzz_upper ${ARG_FUZZ_DEPS})
+      set_property(GLOBAL APPEND PROPERTY SK_FUZZ_UPPER_SOURCES ${ARG_FUZZ_SOURCES})
+      set_property(GLOBAL APPEND PROPERTY SK_FUZZ_UPPER_DEPS ${ARG_FUZZ_DEPS})
+    else()
+      target_link_libraries(fuzz_${name} PRIVATE sk_fuzz_quiet_log ${ARG_DEPS})
+    endif()
     # scripts/fuzz reads the targets and their seeds from here.
     list(JOIN ARG_SEEDS ";" _seeds)
     file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name}\t${_seeds}\n")

@@ -1,2 +1,5 @@
 sk_fuzz_target(search_settings ${CMAKE_CURRENT_SOURCE_DIR}/search_settings.cpp DEPS sk_search
+  FUZZ_SOURCES Search/RuleCriteria.cpp Search/SKQueryParser.cpp Search/SearchPanelModel.cpp
+  FUZZ_DEPS sk_document sk_cache sk_variables sk_metadata kiv_formats kiv sk_settings sk_foundation
+    PkgConfig::SQLITE3
   SEEDS ${CMAKE_SOURCE_DIR}/tests/fixtures/search-settings)

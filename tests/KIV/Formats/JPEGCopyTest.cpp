@@ -18,6 +18,9 @@
 #include "tests/KIV/Formats/JPEGTestUtil.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace jpeg_copy_test {
+
 namespace {
 
 std::string Copy(const std::string& relative, const std::string& dir) {
@@ -360,3 +363,5 @@ TEST(JPEGCarriedSegments, OnlyTheOldStreamsAndRebuiltSegmentsStay) {
   header += "\xFF\xDA\x00\x08" + Segment(0xE9, "after the scan");
   EXPECT_EQ(KIVJPEGCarriedAPPSegments(reinterpret_cast<const uint8_t*>(header.data()), header.size()), want);
 }
+
+}  // namespace jpeg_copy_test

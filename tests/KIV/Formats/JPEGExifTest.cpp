@@ -13,6 +13,9 @@
 #include "tests/KIV/Formats/JPEGTestUtil.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace jpeg_exif_test {
+
 namespace {
 
 std::string Build(KIVLocalImageInfoRec& rec, KIVPrefs& prefs) {
@@ -247,3 +250,5 @@ TEST(JPEGExif, ExposureOnlyAsTheExifStatesIt) {
                             "Flash"}),
             "-\n4\n-\n-\n-\n-\n-\n");
 }
+
+}  // namespace jpeg_exif_test

@@ -17,6 +17,9 @@
 #include "tests/KIV/Formats/JPEGTestUtil.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace jpeg_rotate_test {
+
 namespace {
 
 std::string CopyToTemp(const std::string& relative) {
@@ -196,3 +199,5 @@ TEST_F(JPEGRotateTest, NothingToDoOrDamagedLeavesThePhotoAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace jpeg_rotate_test

@@ -22,6 +22,9 @@
 #include "Metadata/IPTCRec.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace jpeg_write_test {
+
 namespace {
 
 std::string Copy(const std::string& relative, const std::string& dirName = "w") {
@@ -478,3 +481,5 @@ TEST(JPEGWrite, SktoolWritesIPTC) {
   r = sktest::Run({sktest::SktoolPath(), "jpeg-write-iptc", path, "nonsense"});
   EXPECT_NE(r.exitCode, 0);
 }
+
+}  // namespace jpeg_write_test

@@ -12,6 +12,9 @@
 #include "KIV/Formats/KIVMovieMetadata.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace movie_metadata_test {
+
 namespace {
 
 std::string BE32(uint64_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
@@ -455,3 +458,5 @@ TEST(MovieMetadata, WhatAnotherProgramWroteShows) {
 }
 
 }  // namespace
+
+}  // namespace movie_metadata_test

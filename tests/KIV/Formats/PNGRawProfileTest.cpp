@@ -22,6 +22,9 @@
 #include "tests/support/PNGChunks.h"
 #include "TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace png_raw_profile_test {
+
 namespace {
 
 using sktest::png::Chunk;
@@ -260,3 +263,5 @@ TEST_F(PNGRawProfile, NoWriteMakesUpADate) {
 }
 
 }  // namespace
+
+}  // namespace png_raw_profile_test

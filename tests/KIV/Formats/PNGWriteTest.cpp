@@ -22,6 +22,9 @@
 #include "tests/support/PNGChunks.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace png_write_test {
+
 namespace {
 
 using sktest::png::Chunk;
@@ -284,3 +287,5 @@ TEST(PNGWrite, ChunkBuildersMakeValidChunks) {
 }
 
 }  // namespace
+
+}  // namespace png_write_test

@@ -22,6 +22,9 @@
 #include "Metadata/IPTCRec.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace psd_test {
+
 namespace {
 
 int Describe(KIVLocalImageInfoRec& rec, const std::string& path) {
@@ -528,3 +531,5 @@ TEST(PSDModule, MaskingIsRefusedWhenBothFormsExist) {
 }
 
 }  // namespace
+
+}  // namespace psd_test

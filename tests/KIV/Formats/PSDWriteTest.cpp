@@ -21,6 +21,9 @@
 #include "Metadata/ImageResources.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace psd_write_test {
+
 namespace {
 
 int Describe(KIVLocalImageInfoRec& rec, const std::string& path) {
@@ -322,3 +325,5 @@ TEST(PSDWrite, ModuleTableOffersTheWriters) {
 }
 
 }  // namespace
+
+}  // namespace psd_write_test

@@ -17,6 +17,9 @@
 #include "KIV/KIVThumbnails.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace raw_modules_test {
+
 namespace {
 
 class RawModules : public ::testing::Test {
@@ -235,3 +238,5 @@ TEST_F(RawModules, JPEGUnderARawNameAndForeignHeaders) {
   sktest::WriteFile(dir + "/c.orf", std::string("II*\0\x08\0\0\0\0\0", 10));
   EXPECT_EQ(Read(dir + "/c.orf"), 9);
 }
+
+}  // namespace raw_modules_test

@@ -19,6 +19,9 @@
 #include "KIV/KIVStatusText.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace save_and_extract_test {
+
 namespace {
 
 class SaveAndExtract : public ::testing::Test {
@@ -196,3 +199,5 @@ TEST_F(SaveAndExtract, SavedBitmapsReadBackAtTheirSize) {
   EXPECT_FALSE(DiskUtils::PathExists(missing));
   EXPECT_EQ(Listing(), "");
 }
+
+}  // namespace save_and_extract_test

@@ -20,6 +20,9 @@
 #include "Records/KIVPrefs.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace tiff_module_test {
+
 namespace {
 
 std::vector<sktest::ExpectedRow> TIFFRows() {
@@ -318,3 +321,5 @@ TEST(TIFFModule, RegisteredAndReachedThroughTheLibrary) {
   EXPECT_NE(sktest::Run({sktest::SktoolPath(), "tiff-info", sktest::TestDataPath("tiff/hopper_bigtiff.tif")}).exitCode,
             0);
 }
+
+}  // namespace tiff_module_test

@@ -23,6 +23,9 @@
 #include "Metadata/IPTCRec.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace tiff_rewrite_test {
+
 namespace {
 
 std::string Copy(const std::string& relative) {
@@ -443,3 +446,5 @@ TEST(TIFFRewriteIFD, ReadIFDChecksItsBounds) {
   EXPECT_EQ(KIVBasicTIFFReadIFD(f, 0xFFFFFFF0u, 64, true, false, ifd), 10);
   vtfclose(f);
 }
+
+}  // namespace tiff_rewrite_test

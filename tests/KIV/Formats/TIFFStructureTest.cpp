@@ -22,6 +22,9 @@
 #include "Metadata/IPTCRec.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace tiff_structure_test {
+
 namespace {
 
 // A TIFF file in the making: IFD0 at offset 8, IFD1 behind it, then the values.
@@ -462,3 +465,5 @@ TEST(TIFFStructure, ProbeAcceptsOnlyTheTwoHeaders) {
   EXPECT_NE(KIVTIFFProbeFile(nullptr, f, tiny.c_str(), &accepts), 0);
   vtfclose(f);
 }
+
+}  // namespace tiff_structure_test

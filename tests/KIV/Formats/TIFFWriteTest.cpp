@@ -17,6 +17,9 @@
 #include "Metadata/IPTCRec.h"
 #include "tests/support/TestSupport.h"
 
+// Names of its own: the folder's test files compile together (SK_TEST_BATCH).
+namespace tiff_write_test {
+
 namespace {
 
 uint8_t R(int x, int y) { return uint8_t(x * 7 + y); }
@@ -346,3 +349,5 @@ TEST_F(TIFFWrite, FailuresLeaveNoFile) {
   EXPECT_FALSE(DiskUtils::PathExists(path));
   EXPECT_EQ(KIVTIFFSaveBitmapAsFile(&prefs, nullptr, &bitmap, nullptr, path.c_str(), 0, 0, false, nullptr, false, false, 0), 1);
 }
+
+}  // namespace tiff_write_test
