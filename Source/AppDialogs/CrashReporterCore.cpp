@@ -208,9 +208,7 @@ static_assert(SettingRowsAgree(kCrashReportRows), "a row's member or default is 
 }  // namespace
 
 std::string ServerAddress(CPreferences* p) {
-  CrashReportEndpoint endpoint = SettingsRows::DefaultRows(kCrashReportRows);
-  if (p) SettingsRows::LoadRows(kCrashReportRows, endpoint, p);
-  return endpoint.serverAddress;
+  return SettingsRows::LoadedRows(kCrashReportRows, p).serverAddress;
 }
 
 std::string ServerAddress() { return ServerAddress(CPreferences::GetPreferences()); }

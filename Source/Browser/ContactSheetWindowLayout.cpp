@@ -24,9 +24,7 @@ static_assert(SettingRowsAgree(kWindowLayoutRows), "a row's member or default is
 }  // namespace
 
 ContactSheetWindowLayout LoadContactSheetWindowLayout(CPreferences* p) {
-  WindowLayout layout = SettingsRows::DefaultRows(kWindowLayoutRows);
-  if (p) SettingsRows::LoadRows(kWindowLayoutRows, layout, p);
-  return layout;
+  return SettingsRows::LoadedRows(kWindowLayoutRows, p);
 }
 
 // The archive window's divider is the archive's alone: a browser window never writes it.

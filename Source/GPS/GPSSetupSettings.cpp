@@ -17,9 +17,7 @@ static_assert(SettingRowsAgree(kGPSSetupRows), "a row's member or default is not
 }  // namespace
 
 GPSSetupSettings LoadGPSSetupSettings(CPreferences* p) {
-  GPSSetupSettings s = SettingsRows::DefaultRows(kGPSSetupRows);
-  if (p) SettingsRows::LoadRows(kGPSSetupRows, s, p);
-  return s;
+  return SettingsRows::LoadedRows(kGPSSetupRows, p);
 }
 
 GPSSetupSettings StoredGPSSetupSettings() { return LoadGPSSetupSettings(CPreferences::GetPreferences()); }

@@ -65,9 +65,7 @@ std::vector<std::string> PreviewToolbarToggle(std::vector<std::string> ids, cons
 }
 
 std::vector<std::string> StoredPreviewToolbar(CPreferences* p) {
-  PreviewToolbarSettings s = SettingsRows::DefaultRows(kPreviewToolbarRows);
-  if (p) SettingsRows::LoadRows(kPreviewToolbarRows, s, p);
-  return PreviewToolbarParse(s.items);
+  return PreviewToolbarParse(SettingsRows::LoadedRows(kPreviewToolbarRows, p).items);
 }
 
 void StorePreviewToolbar(CPreferences* p, const std::vector<std::string>& ids) {

@@ -14,9 +14,7 @@ static_assert(SettingRowsAgree(kSequenceRows), "a row's member or default is not
 }  // namespace
 
 SequenceSettings LoadSequenceSettings(CPreferences* p) {
-  SequenceSettings s = SettingsRows::DefaultRows(kSequenceRows);
-  if (p) SettingsRows::LoadRows(kSequenceRows, s, p);
-  return s;
+  return SettingsRows::LoadedRows(kSequenceRows, p);
 }
 
 void LoadSequenceStringKeeping(CPreferences* p, std::string& text) {

@@ -260,6 +260,15 @@ void TransferRows(const SettingRow<Group> (&rows)[N], CPreferences* from, CPrefe
     if ((row.flags & kSettingTransferred) && !(row.flags & kSettingReadOnly)) TransferRow(row, from, to);
 }
 
+// The group as `p` holds it, each missing row at its default (all of them without
+// an instance).
+template <class Group, size_t N>
+Group LoadedRows(const SettingRow<Group> (&rows)[N], CPreferences* p) {
+  Group group = DefaultRows(rows);
+  if (p) LoadRows(rows, group, p);
+  return group;
+}
+
 }  // namespace SettingsRows
 
 // A row without its member, for the walks that need no group.

@@ -23,9 +23,7 @@ constexpr SettingsTable kInfoTextTable = MakeFeatureSettingsTable<InfoTextSettin
 }  // namespace
 
 std::string GetInfoTemplate() {
-  InfoTextSettings s = SettingsRows::DefaultRows(kInfoTextRows);
-  if (CPreferences* prefs = CPreferences::GetPreferences()) SettingsRows::LoadRows(kInfoTextRows, s, prefs);
-  return s.infoTemplate;
+  return SettingsRows::LoadedRows(kInfoTextRows, CPreferences::GetPreferences()).infoTemplate;
 }
 
 void StoreInfoTemplate(CPreferences* p, const std::string& text) {

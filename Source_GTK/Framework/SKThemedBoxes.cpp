@@ -616,9 +616,7 @@ static_assert(SettingRowsAgree(kClipViewDebugRows), "a row's member or default i
 }  // namespace
 
 bool SKClipView::FramesClipViews() {
-  ClipViewDebugSettings s = SettingsRows::DefaultRows(kClipViewDebugRows);
-  if (CPreferences* prefs = CPreferences::GetPreferences()) SettingsRows::LoadRows(kClipViewDebugRows, s, prefs);
-  return s.frameClipViews;
+  return SettingsRows::LoadedRows(kClipViewDebugRows, CPreferences::GetPreferences()).frameClipViews;
 }
 
 SKClipView* SKClipView::ReplaceViewport(Gtk::ScrolledWindow& scroll, Gtk::Viewport& viewport) {

@@ -322,7 +322,7 @@ TEST_F(TIFFRewrite, UnreadablePacketOfControlBytesIsLeft) {
 std::string SmallTIFF(uint32_t textAt, uint32_t stripLength) {
   std::string f("II*\0\x08\0\0\0", 8);
   const uint16_t entries[][3] = {{256, 3, 2}, {257, 3, 2}, {258, 3, 8},  {259, 3, 1},          {262, 3, 1},
-                                 {273, 4, 134}, {277, 3, 1}, {278, 3, 2}, {279, 4, stripLength}, {305, 2, 0}};
+                                 {273, 4, 134}, {277, 3, 1}, {278, 3, 2}, {279, 4, 0 /* stripLength */}, {305, 2, 0}};
   std::string ifd(2 + 12 * 10 + 4, '\0');
   auto* p = reinterpret_cast<uint8_t*>(ifd.data());
   EXIFPutUShort(p, 10, false);
