@@ -7,7 +7,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "Foundation/ProcessUtils.h"
 
 namespace kiv_jpeg_bands {
 
@@ -18,7 +21,13 @@ std::atomic<int> gDecoding{0};
 class HelperPool {
  public:
   explicit HelperPool(int threads) {
-    for (int i = 0; i < threads; ++i) std::thread([this] { Serve(); }).detach();
+    // Named, as a new thread otherwise takes the name of the one that started the
+    // pool: a cache worker's.
+    for (int i = 0; i < threads; ++i)
+      std::thread([this, i] {
+        SetCurrentThreadName(("jpeg_band_" + std::to_string(i)).c_str());
+        Serve();
+      }).detach();
   }
   void Post(std::function<void()> work) {
     {

@@ -17,6 +17,7 @@
 
 #include <jpeglib.h>
 
+#include "Foundation/ProcessUtils.h"
 #include "KIV/Formats/KIVJPEGBandThreads.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVJPEGRestarts.h"
@@ -326,4 +327,36 @@ TEST(JPEGBands, HelpersNeverOutnumberTheFreeCores) {
   ASSERT_EQ(KIVJPEGDecodeWhole(BytesOf(j), j.size(), &whole, 256), kKIVOK);
   EXPECT_EQ(DifferingPixels(chosen, whole), 0);
   EXPECT_EQ(kiv_jpeg_bands::ReserveHelpers(1), 0);
+}
+
+// The helpers carry names of their own: a thread otherwise takes the name of the one
+// that started it, and the pool is often started from an image-cache worker, whose
+// threads are then miscounted (by the cache's own checks, and by anyone profiling).
+TEST(JPEGBands, TheHelpersAreNamedAsTheirs) {
+  using namespace std::chrono_literals;
+  const int cores = kiv_jpeg_bands::UsableCores();
+  std::thread starter([] {
+    SetCurrentThreadName("band_starter");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    int reserved = 0;
+    while ((reserved = kiv_jpeg_bands::ReserveHelpers(1)) == 0 && kiv_jpeg_bands::UsableCores() > 1 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(5ms);
+    std::atomic<bool> ran{false};
+    if (reserved) {
+      kiv_jpeg_bands::RunOnHelper([&ran] { ran = true; });
+      while (!ran.load()) std::this_thread::sleep_for(1ms);
+    }
+  });
+  starter.join();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    names.push_back(sktest::ReadFile((entry.path() / "comm").string()));
+    while (!names.back().empty() && names.back().back() == '\n') names.back().pop_back();
+  }
+  const auto named = [&](const std::string& prefix) {
+    return std::count_if(names.begin(), names.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(named("jpeg_band_"), cores - 1);
+  EXPECT_EQ(named("band_starter"), 0);
 }
