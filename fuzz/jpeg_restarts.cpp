@@ -16,7 +16,7 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-void CheckLayout(const KIVJPEGRestartLayout& L, size_t size) {
+void CheckLayout(const KIVJPEGRestartLayout& L, const uint8_t* data, size_t size) {
   Check(L.interval > 0 && L.width > 0 && L.height > 0);
   Check(L.heightOffset + 2 <= L.entropyStart && L.entropyStart <= L.entropyEnd && L.entropyEnd + 2 <= size);
   Check(uint64_t(L.mcusPerRow) * L.mcuWidth >= L.width && uint64_t(L.mcuRows) * L.mcuHeight >= L.height);
@@ -24,7 +24,10 @@ void CheckLayout(const KIVJPEGRestartLayout& L, size_t size) {
   size_t end = L.entropyStart;
   for (const KIVJPEGRestartLayout::Cut& cut : L.cuts) {
     Check(cut.mcuRow > row && cut.mcuRow < L.mcuRows);
-    Check(cut.markerStart >= end && cut.dataStart == cut.markerStart + 2 && cut.dataStart <= L.entropyEnd);
+    // A marker may follow fill bytes: 0xFF repeated, then the restart marker's code.
+    Check(cut.markerStart >= end && cut.dataStart >= cut.markerStart + 2 && cut.dataStart <= L.entropyEnd);
+    for (size_t i = cut.markerStart; i + 1 < cut.dataStart; ++i) Check(data[i] == 0xFF);
+    Check(cut.segment > 0 && data[cut.dataStart - 1] == 0xD0 + ((cut.segment - 1) & 7));
     Check(uint64_t(cut.segment) * L.interval == uint64_t(cut.mcuRow) * L.mcusPerRow);
     row = cut.mcuRow;
     end = cut.dataStart;
@@ -50,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(started);
   KIVJPEGRestartLayout L;
   if (!KIVJPEGFindRestarts(data, size, &L)) return 0;
-  CheckLayout(L, size);
+  CheckLayout(L, data, size);
   // A frame that claims far more than its bytes could hold is not decoded here.
   if (uint64_t(L.width) * L.height > (uint64_t(1) << 22)) return 0;
   for (int32_t target : {0, 32}) {
