@@ -8,6 +8,8 @@
 #include "Document/CSKDoc.h"
 #include "Preview/PreviewWindowModel.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesPreview.h"
 
 // ---- binding ----
 
@@ -129,14 +131,14 @@ bool PreviewFilmstrip::CanSelectNext() const {
   const size_t n = m_cells.size();
   if (n <= 1) return false;
   if (m_viewed < n - 1) return true;
-  return PrefBool("PreviewPerformWrap", false);
+  return StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::performWrap);
 }
 
 bool PreviewFilmstrip::CanSelectPrevious() const {
   const size_t n = m_cells.size();
   if (n < 2) return false;
   if (m_viewed != 0) return true;
-  return PrefBool("PreviewPerformWrap", false);
+  return StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::performWrap);
 }
 
 void PreviewFilmstrip::SelectNext() {
@@ -258,7 +260,8 @@ void PreviewFilmstrip::ScrollBy(int64_t d, bool setScroller) {
 }
 
 void PreviewFilmstrip::ScrollToCell(uint32_t index) {
-  if (PrefBool("PreviewAutoCenterThumbs", true) && index != kFilmstripNone) {
+  if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::autoCenterThumbs) &&
+      index != kFilmstripNone) {
     const int64_t c = CellSize(), e = Extent(), total = Total();
     int64_t start = (int64_t(index) * c + c / 2) - e / 2;
     if (start < 0) start = 0;
@@ -302,7 +305,8 @@ int64_t PreviewFilmstrip::ScrollWheel(double deltaX, double deltaY, double axis1
     amount = std::fabs(a) >= std::fabs(b) ? a : b;
   else
     amount = std::fabs(b) >= std::fabs(a) ? b : a;
-  const double sensitivity = PrefInt("ContactSheetScrollWheelSensitivity", 5);
+  const double sensitivity =
+      StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::scrollWheelSensitivity);
   const int64_t delta = int64_t(std::trunc(sensitivity / 10.0 * CellSize() * amount + 0.5));
   ScrollBy(delta, true);
   return delta;

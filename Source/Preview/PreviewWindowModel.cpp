@@ -96,7 +96,8 @@ void PreviewWindowModel::SetContactSheet(ContactSheetViewRef sheet, CSKDoc* docu
   m_allGallery.SetContactSheetView(sheet, document, cell);
   const bool selectedTab = m_selectedGallery.NumItems() >= 2 && m_selectedGallery.HasItem(cell);
   SelectTab(selectedTab ? 0 : 1);
-  m_container.SetPreviewMode(static_cast<uint32_t>(std::clamp(PrefInt("PreviewMode", 0), 0, 2)));
+  m_container.SetPreviewMode(static_cast<uint32_t>(
+      std::clamp(StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::previewMode), 0, 2)));
 }
 
 void PreviewWindowModel::SelectTab(int tab) {
@@ -167,7 +168,9 @@ void PreviewWindowModel::HandleContactSheetDocumentCellDidChange(uint32_t cell) 
 }
 
 void PreviewWindowModel::HandleContactSheetSingleSelectionDidChange(uint32_t cell) {
-  if (cell == kPreviewNoCell || !PrefBool("SynchSelectionBetweenPreviewAndCSheet", true)) return;
+  if (cell == kPreviewNoCell ||
+      !StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::synchSelectionBetweenPreviewAndCSheet))
+    return;
   CurrentGalleryView().SetDocumentCell(cell, true);
 }
 

@@ -180,8 +180,3 @@ class CPreferences {
   XMLDocument document;
   VTKeyValueDB* store = nullptr;
 };
-
-// One key of the global preferences, for the many places that read a single setting.
-int32_t PrefInt(const char* key, int32_t defaultValue);
-bool PrefBool(const char* key, bool defaultValue);
-double PrefDouble(const char* key, double defaultValue);

@@ -84,21 +84,6 @@ bool BackupMatches(const std::string& path, const std::string& backup) {
 CPreferences* GetGlobalPreferencesIfAny() { return gPreferences; }
 CPreferences* GetQuickPreferencesIfAny() { return gQuickPreferences; }
 
-int32_t PrefInt(const char* key, int32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue) : defaultValue;
-}
-
-bool PrefBool(const char* key, bool defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetBool(key, defaultValue) : defaultValue;
-}
-
-double PrefDouble(const char* key, double defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetDouble(key, defaultValue) : defaultValue;
-}
-
 CPreferences* CPreferences::GetPreferences() {
   Guard guard(GetPreferencesLock());
   if (gPreferences) return gPreferences;

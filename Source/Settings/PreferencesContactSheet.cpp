@@ -1,5 +1,7 @@
 #include "Settings/PreferencesContactSheet.h"
 
+#include <type_traits>
+
 #include "Foundation/AppUtilsCommon.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
@@ -186,6 +188,15 @@ void SaveContactSheetPreferences(CPreferences* p) {
 
 template <class T>
 T StoredContactSheetSetting(CPreferences* p, T ContactSheetSettings::*member) {
+  if constexpr (std::is_same_v<T, int32_t>) {
+    // The extended sort, when not stored, is the older sort's, as a load makes it.
+    if (member == &ContactSheet::sortExtended) {
+      ContactSheet group{};
+      group.sortExtended = SettingsRows::StoredValue(kContactSheetRows, &ContactSheet::sort, p);
+      if (p) SettingsRows::LoadValueKeeping(kContactSheetRows, &ContactSheet::sortExtended, group, p);
+      return group.sortExtended;
+    }
+  }
   return SettingsRows::StoredValue(kContactSheetRows, member, p);
 }
 template bool StoredContactSheetSetting(CPreferences*, bool ContactSheetSettings::*);

@@ -58,4 +58,5 @@ void StorePreviewSetting(CPreferences* p, T PreviewSettings::*member, const T& v
 }
 template bool StoredPreviewSetting(CPreferences*, bool PreviewSettings::*);
 template int32_t StoredPreviewSetting(CPreferences*, int32_t PreviewSettings::*);
+template uint32_t StoredPreviewSetting(CPreferences*, uint32_t PreviewSettings::*);
 template void StorePreviewSetting(CPreferences*, int32_t PreviewSettings::*, const int32_t&);

@@ -9,6 +9,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesPreview.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -66,7 +67,9 @@ void ContactSheetItemViewer::MakeItemVisible(unsigned long documentCell) {
   if (visible != kNoCell) m_view->MakeCellVisible(visible);
 }
 
-bool ContactSheetItemViewer::PerformWrap() { return PrefBool("ContactSheetPerformWrap", false); }
+bool ContactSheetItemViewer::PerformWrap() {
+  return StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::performWrap);
+}
 
 CDocumentAccessor::~CDocumentAccessor() {
   m_view = nullptr;
@@ -92,8 +95,8 @@ CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, Contac
   m_grid.SetSortHost(this);
   m_pDocumentAccessor = std::make_unique<CDocumentAccessor>(this);
 
-  m_grid.SetSortType(PrefInt("ContactSheetSortExtended", PrefInt("ContactSheetSort", kSortByFilename)));
-  m_grid.SetSortReversed(PrefBool("ContactSheetSortReverse", false));
+  m_grid.SetSortType(StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::sortExtended));
+  m_grid.SetSortReversed(StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::sortReverse));
 
   m_renameTextField = std::make_unique<InlineRenameTextField>();
   m_renameTextField->set_size_request(150, 24);
@@ -114,7 +117,7 @@ CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, Contac
   m_fiveStarRatingsFilterSettings = FiveStarRatingFilterSettings::allocDefaultSettings();
   InstallDragAndDrop();
 
-  const int32_t stored = PrefInt("ContactSheetThumbSize", 192);
+  const int32_t stored = StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::thumbSize);
   const int32_t clamped =
       std::clamp<int32_t>(stored, static_cast<int32_t>(kMinThumbSize), static_cast<int32_t>(kMaxThumbSize));
   if (clamped != stored)
@@ -236,7 +239,9 @@ void CContactSheetView::SetDocument(CSKDoc* document) {
 }
 
 uint32_t CContactSheetView::BottomThumbMargin() {
-  return 12u * static_cast<uint32_t>(std::max<int32_t>(PrefInt("NumberOfThumbnailLabels", 0), 0)) + 18u;
+  const int32_t labels =
+      StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::numberOfThumbnailLabels);
+  return 12u * static_cast<uint32_t>(std::max<int32_t>(labels, 0)) + 18u;
 }
 
 // ---- Mapping ----
@@ -366,11 +371,13 @@ void CContactSheetView::PreviewIsViewingDocumentCell(uint32_t documentCell) {
   if (documentCell == kNoCell) return;
   m_lastPreviewedDocumentCell = documentCell;
   const uint32_t visible = DocumentCellToVisibleCell(documentCell);
-  if (PrefBool("AlwaysShowSelectedPreviewInCSheet", true)) {
+  if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::alwaysShowSelectedPreviewInCSheet)) {
     if (visible != kNoCell) MakeCellVisible(visible);
     m_userScrolled = false;
   }
-  if (m_grid.CalcNumItemsSelected() == 1 && PrefBool("SynchSelectionBetweenPreviewAndCSheet", true) && visible != kNoCell) {
+  if (m_grid.CalcNumItemsSelected() == 1 &&
+      StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::synchSelectionBetweenPreviewAndCSheet) &&
+      visible != kNoCell) {
     m_grid.ClearSelectedItemsMarkingChanges(true);
     m_grid.SetAnchors(visible, visible);
     m_grid.SelectVisibleCell(visible);
@@ -381,7 +388,9 @@ void CContactSheetView::PreviewIsViewingDocumentCell(uint32_t documentCell) {
 }
 
 void CContactSheetView::PreviewIsClosingWhileViewingThisContactSheet() {
-  if (m_isClosing || !PrefBool("RescanCSheetWhenPreviewCloses", true)) return;
+  if (m_isClosing ||
+      !StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::rescanCSheetWhenPreviewCloses))
+    return;
   const uint32_t visible = DocumentCellToVisibleCell(m_lastPreviewedDocumentCell);
   if (visible != kNoCell) MakeCellVisible(visible);
   UpdateAll();

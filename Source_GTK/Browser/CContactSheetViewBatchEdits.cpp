@@ -14,6 +14,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 
@@ -39,7 +40,9 @@ std::string DeleteQuestion(uint32_t count) {
 
 // True when the user agreed, or was not to be asked.
 bool ConfirmDelete(uint32_t count, const char* title) {
-  if (PrefBool("NeverWarnWhenDeleting", false) || AppUtils::IsOptionKeyDown()) return true;
+  if (StoredFileHandlingSetting(CPreferences::GetPreferences(), &FileHandlingSettings::neverWarnWhenDeleting) ||
+      AppUtils::IsOptionKeyDown())
+    return true;
   const Glib::ustring shownTitle = Localized(title);
   return AfxMessageBox(&shownTitle, DeleteQuestion(count), kDeleteQuestionStyle, 0) == IDOK;
 }

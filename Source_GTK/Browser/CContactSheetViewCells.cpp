@@ -18,6 +18,9 @@
 #include "KIV/KIVThumbnails.h"
 #include "Browser/QuartzContextUtilities.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesPreview.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 
 namespace {
@@ -25,17 +28,17 @@ namespace {
 constexpr uint32_t kCapabilityRotate = 0x01;
 constexpr uint32_t kCapabilityTagRateClass = 0x04;
 
-uint32_t PrefColor(const char* key, uint32_t defaultValue) {
-  return static_cast<uint32_t>(PrefInt(key, static_cast<int32_t>(defaultValue)));
-}
-
 void SetSourcePacked(cairo_t* cr, uint32_t packed) {
   cairo_set_source_rgb(cr, static_cast<double>(packed >> 24) / 255.0, static_cast<double>((packed >> 16) & 0xFF) / 255.0,
                        static_cast<double>(packed & 0xFF) / 255.0);
 }
 
-uint32_t BackgroundColor() { return PrefColor("ContactSheetBackgroundColor", 0x34340034u); }
-uint32_t LabelBackgroundColor() { return PrefColor("ContactSheetLabelBackgroundColor", 0x3B3B003Bu); }
+uint32_t BackgroundColor() {
+  return StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::backgroundColor);
+}
+uint32_t LabelBackgroundColor() {
+  return StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::labelBackgroundColor);
+}
 
 // English text is its own key until the program carries translations.
 std::string Localized(const char* key) {
@@ -236,8 +239,10 @@ bool CContactSheetView::DrawCell(cairo_t* context, uint32_t visibleCell) {
   const double top = std::trunc(g.Tv + 0.5), bottom = std::trunc(g.Bv + 0.5);
   if (capabilities & kCapabilityTagRateClass) {
     if (g.W >= 128) {
-      const uint32_t fill = colorClass > 0 ? GetColorClassColor(colorClass)
-                                           : PrefColor("ContactSheetColorClassBackgroundColor", 0x31310031u);
+      const uint32_t fill = colorClass > 0
+                                ? GetColorClassColor(colorClass)
+                                : StoredContactSheetSetting(CPreferences::GetPreferences(),
+                                                            &ContactSheetSettings::colorClassBackgroundColor);
       FillPathAt(context, m_colorClassRoundRect, g.L + 26.5, g.Bv - 15, fill);
       GdkPixbuf* strip = StarStrip(std::clamp<int>(rating, 0, 5));
       const double s = ImageWidth(ClassImage("OneStar.tif"));
@@ -250,7 +255,8 @@ bool CContactSheetView::DrawCell(cairo_t* context, uint32_t visibleCell) {
     GdkPixbuf* sound = ClassImage("Sound.tif");
     DrawImage(context, sound, left + 6, bottom - 2 - ImageHeight(sound));
   }
-  if (rotation != 0 && PrefBool("ContactSheetShowSoftRotation", true))
+  if (rotation != 0 &&
+      StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::showSoftRotation))
     DrawImage(context, ClassImage("RotationIndicator.tif"), left + 6, top + 6);
 
   const FileTransferStatus own = FileTransferQueue::GetItemTransferStatus(m_pDocument->ItemUniqueID(d));
@@ -279,7 +285,8 @@ void CContactSheetView::DrawLabel(cairo_t* context, const std::string& text, con
 }
 
 uint32_t CContactSheetView::NumberOfThumbnailLabels() {
-  return static_cast<uint32_t>(std::max<int32_t>(PrefInt("NumberOfThumbnailLabels", 0), 0));
+  return static_cast<uint32_t>(std::max<int32_t>(
+      StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::numberOfThumbnailLabels), 0));
 }
 
 std::string CContactSheetView::LabelNumberForDocumentCell(uint32_t labelNumber, uint32_t documentCell) {
@@ -292,8 +299,9 @@ std::string CContactSheetView::LabelNumberForDocumentCell(uint32_t labelNumber, 
 uint32_t CContactSheetView::CellFillColor(uint32_t documentCell) {
   // The grid asks with no cell for the colour between cells.
   if (documentCell == kNoCell || !m_pDocument) return BackgroundColor();
-  return (m_pDocument->ItemSelection(documentCell) & 1) ? PrefColor("ContactSheetSelectedColor", 0xF5FE00B5u)
-                                                        : PrefColor("ContactSheetCellBackgroundColor", 0x56560056u);
+  return (m_pDocument->ItemSelection(documentCell) & 1)
+             ? StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::selectedColor)
+             : StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::cellBackgroundColor);
 }
 
 void CContactSheetView::CreateCachedRoundRects() {
@@ -499,7 +507,8 @@ void CContactSheetView::DrawCenteredText(cairo_t* context, const std::string& te
     cairo_rectangle(context, x, y, tw * 1.2, th * 1.2);
     cairo_clip(context);
     pango_layout_set_width(layout, static_cast<int>(tw * 1.2 * PANGO_SCALE));
-    SetSourcePacked(context, PrefColor("ContactSheetTextColor", 0xD8D800D8u));
+    SetSourcePacked(context,
+                    StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::textColor));
     cairo_move_to(context, x, y);
     pango_cairo_show_layout(context, layout);
     g_object_unref(layout);
@@ -508,8 +517,8 @@ void CContactSheetView::DrawCenteredText(cairo_t* context, const std::string& te
 }
 
 void CContactSheetView::DrawInstructions(cairo_t* context) {
-  DrawCenteredText(context, Localized(PrefInt("OpenContactSheetStyle", 0) > 1 ? "New sheet instructions 2"
-                                                                               : "New sheet instructions"));
+  DrawCenteredText(context, Localized(GetLaunchingSettings().openContactSheetStyle > 1 ? "New sheet instructions 2"
+                                                                                       : "New sheet instructions"));
 }
 
 void CContactSheetView::DrawSearchInProgress(cairo_t* context) {
@@ -525,8 +534,10 @@ std::string CContactSheetView::NoMatchesMessage() const {
 }
 
 void CContactSheetView::DrawDeleteInProgress(cairo_t* context) {
-  DrawCenteredText(context, Localized(PrefBool("MoveDeletedToRecycleBin", true) ? "Moving files to Trash..."
-                                                                                : "Deleting Files..."));
+  DrawCenteredText(context, Localized(StoredFileHandlingSetting(CPreferences::GetPreferences(),
+                                                                &FileHandlingSettings::moveDeletedToRecycleBin)
+                                          ? "Moving files to Trash..."
+                                          : "Deleting Files..."));
 }
 
 // ---- Search state ----
@@ -544,7 +555,9 @@ void CContactSheetView::SearchDidFinish() {
 // ---- Pixel density ----
 
 float CContactSheetView::GetPointToPixelScale() {
-  if (PrefInt("HighDPIPreviewsQuality", 0) != 2 || !m_area.get_realized()) return 1.0f;
+  if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::highDPIPreviewsQuality) != 2 ||
+      !m_area.get_realized())
+    return 1.0f;
   return static_cast<float>(m_area.get_scale_factor());
 }
 

@@ -21,6 +21,8 @@
 #include "KIV/KIVThumbnails.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Variables/ExpandVariables.h"
@@ -331,7 +333,8 @@ void CContactSheetView::ControlTextDidEndEditing(int movement) {
     AppUtils::MessageBox("Error: Filenames cannot be zero length.", MB_OK, 0);
     return;
   }
-  const bool upper = PrefBool("UseUppercaseExtensions", true);
+  const bool upper =
+      StoredFileHandlingSetting(CPreferences::GetPreferences(), &FileHandlingSettings::useUppercaseExtensions);
   const std::string fullPath = info->GetFullPath();
   KIVAddExtensionVTString(typed, fullPath.c_str(), info->typeCode, upper);
   KIVAddExtensionVTString(temporary, fullPath.c_str(), info->typeCode, upper);
@@ -350,7 +353,7 @@ void CContactSheetView::ControlTextDidEndEditing(int movement) {
   const uint32_t target = DocumentCellToVisibleCell(cell);
   StopInlineRename();
   uint32_t next = kNoCell;
-  const bool wrap = PrefBool("ContactSheetPerformWrap", false);
+  const bool wrap = StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::performWrap);
   if (target != kNoCell && NumItems() > 0) {
     if (movement == kMovementBacktab) {
       if (target > 0) next = target - 1;

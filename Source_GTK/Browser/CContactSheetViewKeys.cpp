@@ -10,6 +10,8 @@
 #include "Foundation/AppUtils.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
+#include "Settings/PreferencesContactSheet.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
@@ -181,7 +183,8 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
   switch (arrow) {
     case Arrow::Left:
       if (visible == 0) {
-        if (!PrefBool("ContactSheetPerformWrap", false)) return CThumbnailView::KeyDown(keyval);
+        if (!StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::performWrap))
+          return CThumbnailView::KeyDown(keyval);
         moveTo(count - 1);
       } else {
         moveTo(visible - 1);
@@ -189,7 +192,8 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
       return true;
     case Arrow::Right:
       if (visible + 1 >= count) {
-        if (!PrefBool("ContactSheetPerformWrap", false)) return CThumbnailView::KeyDown(keyval);
+        if (!StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::performWrap))
+          return CThumbnailView::KeyDown(keyval);
         moveTo(0);
       } else {
         moveTo(visible + 1);
@@ -243,7 +247,9 @@ bool CContactSheetView::KeyDownWithModifiers(guint keyval, guint state, bool isR
   } else if (character >= '0' && character <= '8') {
     const int16_t digit = static_cast<int16_t>(character - '0');
     m_contextDocumentCell = documentCell;
-    if (PrefBool("SingleKeyShortcutsAreColorClassCentric", true)) SetColorClass(digit);
+    if (StoredAccessibilitySetting(CPreferences::GetPreferences(),
+                                   &AccessibilitySettings::singleKeyShortcutsAreColorClassCentric))
+      SetColorClass(digit);
     else if (digit <= 5) {
       NoteChangeOfSelection(ChangeKind::Rating);
       m_grid.SetSelectionRating(digit);

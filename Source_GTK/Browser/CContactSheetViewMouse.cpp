@@ -20,6 +20,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesPreview.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 
@@ -34,7 +35,7 @@ void ModifierRoles(guint state, bool* toggle, bool* extend) {
   const bool command = (state & GDK_CONTROL_MASK) != 0;
   const bool shift = (state & GDK_SHIFT_MASK) != 0;
   const bool option = (state & GDK_MOD1_MASK) != 0;
-  switch (PrefInt("ContactSheetExtendType", 1)) {
+  switch (StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::extendType)) {
     case 1:
       *toggle = command;
       *extend = shift;
@@ -422,7 +423,8 @@ void CContactSheetView::MouseUp(double x, double y, guint state, int clickCount)
     const uint32_t documentCell = VisibleCellToDocumentCell(cell);
     if (clickCount >= 2 && m_hoverButtonPressed == -1) {
       m_startingDragOperation = false;
-      const bool previewFirst = PrefInt("DoubleClickDoesPreview", 0) != 0;
+      const bool previewFirst =
+          StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::doubleClickDoesPreview) != 0;
       if (documentCell != kNoCell && m_pDocument) {
         if (option == previewFirst) {
           SKImageInfoPtr info;
@@ -434,7 +436,7 @@ void CContactSheetView::MouseUp(double x, double y, guint state, int clickCount)
             RunPreviewWithInitialDocumentCell(documentCell);
           }
         } else {
-          EditDocumentItem(m_pDocument, documentCell, PrefInt("EditRawPlusJPEGEditsRaw", 0) != 0);
+          EditDocumentItem(m_pDocument, documentCell, GetLaunchingSettings().editRawPlusJPEGEditsRaw != 0);
         }
       }
     } else if (m_startingDragOperation) {

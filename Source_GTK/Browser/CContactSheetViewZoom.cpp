@@ -15,6 +15,7 @@
 #include "Records/KIVPrefs.h"
 #include "KIV/KIVScaling.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesPreview.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 
 namespace {
@@ -244,7 +245,9 @@ void CContactSheetView::DrawZoom(cairo_t* context, const SKViewRect& dirty) {
     SKLog("CContactSheetView::DrawZoom: source rectangle outside the bitmap");
   } else if (cairo_surface_t* surface = KIVWrapBitmapInSurface(bitmap.get())) {
     const SKIntRect& z = layout.area;
-    const bool smooth = PrefInt("HighDPIPreviewsQuality", 0) == 1 && IsHighDPI();
+    const bool smooth =
+        StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::highDPIPreviewsQuality) == 1 &&
+        IsHighDPI();
     cairo_save(context);
     cairo_rectangle(context, z.left, z.top, z.right - z.left, z.bottom - z.top);
     cairo_clip(context);

@@ -25,6 +25,8 @@
 #include "Records/KIVPrefs.h"
 #include "KIV/KIVScaling.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesCaching.h"
+#include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
 
 namespace {
@@ -530,7 +532,9 @@ bool CThumbnailView::DrawCell(cairo_t* context, uint32_t visibleCell) {
     const double x = static_cast<double>(r.left) + (static_cast<int32_t>(r.right) - static_cast<int32_t>(r.left)) / 2 -
                      w / 2;
     const double y = (static_cast<double>(r.top) - m_visibleStart) + static_cast<int32_t>(m_thumbSize) / 2 + 6 - h / 2;
-    const bool smooth = scaled || (PrefInt("HighDPIThumbsQuality", 0) == 1 && IsHighDPI());
+    const bool smooth = scaled || (StoredContactSheetSetting(CPreferences::GetPreferences(),
+                                                             &ContactSheetSettings::highDPIThumbsQuality) == 1 &&
+                                   IsHighDPI());
     if (cairo_surface_t* surface = KIVWrapBitmapInSurface(bitmap.get())) {
       cairo_save(context);
       // The drop shadow: a soft dark edge two points below the picture.
@@ -705,7 +709,10 @@ uint32_t CThumbnailView::CellTextColor(uint32_t documentCell) {
 
 uint32_t CThumbnailView::CellFillColor(uint32_t) { return StoredSheetColor(&ContactSheetSettings::backgroundColor); }
 
-bool CThumbnailView::ColorManagementFlag() { return PrefBool("ColorManageThumbsForDisplay", true); }
+bool CThumbnailView::ColorManagementFlag() {
+  return StoredColorManagementSetting(CPreferences::GetPreferences(),
+                                      &ColorManagementSettings::colorManageThumbsForDisplay);
+}
 
 uint32_t CThumbnailView::GetProfileID() {
   int x = 0, y = 0;
@@ -716,7 +723,9 @@ uint32_t CThumbnailView::GetProfileID() {
 }
 
 float CThumbnailView::GetPointToPixelScale() {
-  if (PrefInt("HighDPIThumbsQuality", 0) != 2 || !m_area.get_realized()) return 1.0f;
+  if (StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::highDPIThumbsQuality) != 2 ||
+      !m_area.get_realized())
+    return 1.0f;
   return static_cast<float>(m_area.get_scale_factor());
 }
 
@@ -757,7 +766,8 @@ bool CThumbnailView::OnAreaLeave(GdkEventCrossing*) {
 }
 
 void CThumbnailView::ScrollWheel(double deltaY, double pointDeltaY) {
-  const double s = PrefInt("ContactSheetScrollWheelSensitivity", 5);
+  const double s =
+      StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::scrollWheelSensitivity);
   double amount = (s / -10.0) * (static_cast<double>(m_cellHeight) * deltaY);
   if (pointDeltaY != 0) amount = (s / 10.0) * (static_cast<double>(m_cellHeight) * (pointDeltaY * -0.048f));
   const long rounded = static_cast<long>(amount + (amount < 0 ? -0.5 : 0.5));

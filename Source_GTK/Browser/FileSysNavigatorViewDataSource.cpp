@@ -197,7 +197,15 @@ void FileSysNavigatorViewDataSource::navigateToPath(const std::string& path) {
       }
       if (!next) break;
       m_view.expandItem(next);
-      const int row = m_view.rowForItem(next);
+      int row = m_view.rowForItem(next);
+      if (row < 0) {
+        // The node is there but these rows predate it: another window read the
+        // shared folder again since they were made.
+        m_view.reloadData();
+        m_view.expandItem(current);
+        m_view.expandItem(next);
+        row = m_view.rowForItem(next);
+      }
       if (row < 0) break;
       m_view.scrollRowToVisible(row);
       m_view.selectRow(row);

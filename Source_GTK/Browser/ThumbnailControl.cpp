@@ -24,6 +24,8 @@
 #include "Records/KIVPrefs.h"
 #include "KIV/KIVScaling.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesPreview.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/CThumbnailView.h"
@@ -40,9 +42,11 @@ void SetSourcePacked(cairo_t* cr, uint32_t packed) {
   cairo_set_source_rgb(cr, (packed >> 24) / 255.0, ((packed >> 16) & 0xFF) / 255.0, (packed & 0xFF) / 255.0);
 }
 
-uint32_t BackgroundColor() { return static_cast<uint32_t>(PrefInt("ContactSheetBackgroundColor", 0x34340034)); }
+uint32_t BackgroundColor() {
+  return StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::backgroundColor);
+}
 uint32_t ClassBackgroundColor() {
-  return static_cast<uint32_t>(PrefInt("ContactSheetColorClassBackgroundColor", 0x31310031));
+  return StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::colorClassBackgroundColor);
 }
 
 // The six pictures of the gadgets, loaded once for the process.
@@ -249,7 +253,9 @@ uint32_t ThumbnailControl::GetProfileID() {
 }
 
 float ThumbnailControl::GetPointToPixelScale() {
-  if (PrefInt("HighDPIPreviewsQuality", 0) != 2 || !get_realized()) return 1.0f;
+  if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::highDPIPreviewsQuality) != 2 ||
+      !get_realized())
+    return 1.0f;
   return static_cast<float>(get_scale_factor());
 }
 
@@ -307,7 +313,9 @@ void ThumbnailControl::DrawRect(cairo_t* cr, const SKFloatRect& dirty) {
     cairo_save(cr);
     const int32_t x = static_cast<int32_t>(boundsWidth * 0.5) - w / 2;
     const int32_t y = static_cast<int32_t>(boundsHeight * 0.5) - h / 2;
-    const bool smooth = fit != m || (PrefInt("HighDPIPreviewsQuality", 0) == 1 && IsHighDPI());
+    const bool smooth = fit != m || (StoredPreviewSetting(CPreferences::GetPreferences(),
+                                                          &PreviewSettings::highDPIPreviewsQuality) == 1 &&
+                                     IsHighDPI());
     if (cairo_surface_t* surface = KIVWrapBitmapInSurface(bitmap.get())) {
       cairo_save(cr);
       cairo_rectangle(cr, x, y, w, h);

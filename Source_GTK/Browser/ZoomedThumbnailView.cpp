@@ -14,6 +14,7 @@
 #include "Records/KIVPrefs.h"
 #include "KIV/KIVScaling.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesPreview.h"
 #include "Source_GTK/Browser/CThumbnailView.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
 
@@ -90,7 +91,9 @@ uint32_t ZoomedThumbnailView::GetProfileID() {
 }
 
 float ZoomedThumbnailView::GetPointToPixelScale() {
-  if (PrefInt("HighDPIPreviewsQuality", 0) != 2 || !get_realized()) return 1.0f;
+  if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::highDPIPreviewsQuality) != 2 ||
+      !get_realized())
+    return 1.0f;
   return static_cast<float>(get_scale_factor());
 }
 
@@ -135,7 +138,9 @@ void ZoomedThumbnailView::DrawRect(cairo_t* cr) {
   cairo_save(cr);
   const int32_t x = static_cast<int32_t>(BoundsWidth() * 0.5) - w / 2;
   const int32_t y = static_cast<int32_t>(BoundsHeight() * 0.5) - h / 2;
-  const bool smooth = m != target || (PrefInt("HighDPIPreviewsQuality", 0) == 1 && IsHighDPI());
+  const bool smooth = m != target || (StoredPreviewSetting(CPreferences::GetPreferences(),
+                                                           &PreviewSettings::highDPIPreviewsQuality) == 1 &&
+                                      IsHighDPI());
   if (cairo_surface_t* surface = KIVWrapBitmapInSurface(bitmap.get())) {
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);

@@ -18,16 +18,13 @@
 #include "Records/KIVPrefs.h"
 #include "Preview/PreviewDrawing.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/PreferencesPreview.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Preview/MovieView.h"
 
 namespace {
-
-uint32_t PrefColor(const char* key, uint32_t defaultValue) {
-  CPreferences* prefs = CPreferences::GetPreferences();
-  return prefs ? prefs->GetColor(key, defaultValue) : defaultValue;
-}
 
 void SetPacked(cairo_t* cr, uint32_t packed) {
   cairo_set_source_rgb(cr, ((packed >> 24) & 0xFF) / 255.0, ((packed >> 16) & 0xFF) / 255.0, (packed & 0xFF) / 255.0);
@@ -232,8 +229,9 @@ void COneUpPreview::DrawWidgets(cairo_t* cr) {
       cairo_arc(cr, 85, h - 5, 5, 0, M_PI / 2);
       cairo_arc(cr, 5, h - 5, 5, M_PI / 2, M_PI);
       cairo_close_path(cr);
-      SetPacked(cr, cc == 0 ? PrefColor("ContactSheetColorClassBackgroundColor", 0x31310031)
-                            : (cc >= 1 && cc <= 8) ? GetColorClassColor(cc) : 0);
+      const uint32_t none =
+          StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::colorClassBackgroundColor);
+      SetPacked(cr, cc == 0 ? none : (cc >= 1 && cc <= 8) ? GetColorClassColor(cc) : 0);
       if (cc == 0) {
         cairo_fill_preserve(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
@@ -331,9 +329,13 @@ PreviewViewGeometry COneUpPreview::Geometry() const {
   PreviewViewGeometry g;
   g.width = get_allocated_width();
   g.height = get_allocated_height();
-  g.stretchImagesToFit = PrefInt("StretchImagesToFitPreviews", 1) != 0;
+  g.stretchImagesToFit =
+      StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::stretchImagesToFitPreviews) != 0;
   g.forceScale = m_bForceScale;
-  g.pointToPixelScale = PrefInt("HighDPIPreviewsQuality", 0) == 2 ? std::max(1, get_scale_factor()) : 1.0;
+  g.pointToPixelScale =
+      StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::highDPIPreviewsQuality) == 2
+          ? std::max(1, get_scale_factor())
+          : 1.0;
   g.zoomOn = m_zoomOn;
   g.zoomFactor = m_zoomFactor;
   g.offsetH = m_displayOffset[0];
@@ -453,8 +455,9 @@ void COneUpPreview::DoDrawRect(cairo_t* cr) {
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   const bool movie = InfoRead(info) && m_document->ItemIsAMovie(m_item, prefs);
   const bool drawPhoto = InfoRead(info) && !movie;
-  SetPacked(cr, m_doDrawSelectionFrame ? PrefColor("PreviewSelectedColor", 0xDCDC00DC)
-                                       : PrefColor("PreviewBackgroundColor", 0x34340034));
+  SetPacked(cr, m_doDrawSelectionFrame
+                    ? StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::selectedColor)
+                    : StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::backgroundColor));
   cairo_paint(cr);
   bool drawn = false;
   if (drawPhoto) {
@@ -467,7 +470,9 @@ void COneUpPreview::DoDrawRect(cairo_t* cr) {
       PreviewViewGeometry g = Geometry();
       PreviewDrawOptions options;
       options.highlightsAndShadowsMode = m_highlightsAndShadowsMode;
-      options.highDPIQuality = PrefInt("HighDPIPreviewsQuality", 0) == 1 && get_scale_factor() > 1;
+      options.highDPIQuality =
+          StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::highDPIPreviewsQuality) == 1 &&
+          get_scale_factor() > 1;
       KIVRect imageRect;
       if (m_zoomOn) {
         imageRect = PreviewDrawZoomed(cr, *bitmap, g, g.maxRenderWidth, g.maxRenderHeight, options);

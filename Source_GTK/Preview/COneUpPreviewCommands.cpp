@@ -10,6 +10,8 @@
 #include "Metadata/IPTCSnapshots.h"
 #include "Preview/PreviewSounds.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesNative.h"
+#include "Settings/PreferencesPreview.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
 
 namespace {
@@ -27,11 +29,13 @@ void COneUpPreview::SetTag(bool on) {
   if (!HaveItem()) return;
   m_document->SetItemTag(m_item, on, Prefs());
   ItemUpdated();
-  if (PrefBool("PreviewAdvanceWhenTagged", false)) AdvanceToNextPhoto();
+  if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::advanceWhenTagged)) AdvanceToNextPhoto();
 }
 
 void COneUpPreview::ToggleRenderQuality() {
-  if (!PrefBool("PreviewRawRenderingEnabled", true) || !HaveItem() || m_cropTool->InCropLoop()) return;
+  if (!StoredRawPreviewSetting(CPreferences::GetPreferences(), &RawPreviewSettings::previewRawRenderingEnabled) ||
+      !HaveItem() || m_cropTool->InCropLoop())
+    return;
   m_document->SetItemRenderRequestHighQuality(m_item, !m_document->ItemRenderHighQualityValue(m_item));
   queue_draw();
   if (m_container) m_container->UpdateStatusMessage();
@@ -65,7 +69,9 @@ void COneUpPreview::OpenWith(int tag) {
   if (!HaveItem() || !m_sheet) return;
   ContactSheetGridModel* grid = m_sheet;
   if (grid && grid->Document()) ContactSheetGridCommands(*grid, m_sheet).OpenItemWith(tag, m_item);
-  if (m_window && PrefBool("ClosePreviewWindowWhenEditingExternally", true)) m_window->PerformClose();
+  if (m_window &&
+      StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::closePreviewWindowWhenEditingExternally))
+    m_window->PerformClose();
 }
 
 void COneUpPreview::SendToDroplet(const std::string& dropletName) {

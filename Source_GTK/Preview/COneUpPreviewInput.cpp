@@ -16,6 +16,7 @@
 #include "Records/KIVImageInfo.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesPreview.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
 #include "Source_GTK/Preview/MovieView.h"
 #include "Source_GTK/Preview/PreviewCursors.h"
@@ -190,21 +191,21 @@ void COneUpPreview::ToggleTag() {
   m_document->ToggleItemTag(m_item, Prefs());
   if (m_container) m_container->SetSelectedPreview(*this, m_item, false);
   ItemUpdated();
-  if (PrefBool("PreviewAdvanceWhenTagged", false)) AdvanceToNextPhoto();
+  if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::advanceWhenTagged)) AdvanceToNextPhoto();
 }
 
 void COneUpPreview::SetColorClass(int colorClass) {
   if (!HaveItem() || colorClass < 0 || colorClass > 8) return;
   m_document->SetItemColorClass(m_item, int16_t(colorClass), Prefs());
   ItemUpdated();
-  if (PrefBool("PreviewAdvanceWhenClassed", false)) AdvanceToNextPhoto();
+  if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::advanceWhenClassed)) AdvanceToNextPhoto();
 }
 
 void COneUpPreview::SetRating(int rating) {
   if (!HaveItem() || rating < 0 || rating > 5) return;
   m_document->SetItemRating(m_item, int16_t(rating), true, Prefs());
   ItemUpdated();
-  if (PrefBool("PreviewAdvanceWhenRated", false)) AdvanceToNextPhoto();
+  if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::advanceWhenRated)) AdvanceToNextPhoto();
 }
 
 // ---- Events ----
@@ -354,7 +355,8 @@ bool COneUpPreview::on_button_release_event(GdkEventButton* event) {
     } else if (m_gadgetButtonPressed == 2 && m_ratingDrag->Active()) {
       m_ratingDrag->Release();
       ItemUpdated();
-      if (PrefBool("PreviewAdvanceWhenRated", false)) AdvanceToNextPhoto();
+      if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::advanceWhenRated))
+        AdvanceToNextPhoto();
     }
   }
   if (m_ratingDrag->Active()) m_ratingDrag->Release();
@@ -403,8 +405,8 @@ bool COneUpPreview::on_scroll_event(GdkEventScroll* event) {
   const Mods mods = LiveMods();
   in.option = mods.option;
   in.shift = mods.shift;
-  in.style = PrefInt("ZoomStyleScrollWheel", 1);
-  in.sensitivity = PrefInt("PreviewScrollWheelSensitivity", 50);
+  in.style = StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::zoomStyleScrollWheel);
+  in.sensitivity = StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::scrollWheelSensitivity);
   in.zoomOn = m_zoomOn;
   in.inCropLoop = m_cropTool->InCropLoop();
   const PreviewWheelResult r = PreviewWheel(in);

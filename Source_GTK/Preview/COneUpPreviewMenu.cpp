@@ -19,6 +19,7 @@
 #include "Metadata/IPTCSnapshots.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesPreview.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
 #include "Source_GTK/Preview/MovieView.h"
@@ -118,7 +119,9 @@ Gtk::Menu* COneUpPreview::BuildContextMenu(double x, double y) {
   }
   Item(menu, "Edit " + noun, stopping([this, cell] {
     EditDocumentItem(m_document, cell, AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()));
-    if (m_window && PrefBool("ClosePreviewWindowWhenEditingExternally", true)) m_window->PerformClose();
+    if (m_window &&
+        StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::closePreviewWindowWhenEditingExternally))
+      m_window->PerformClose();
   }));
   // The application's builders, shared with the grid's menu.
   const ContactSheetContextMenuServices& hooks = ContactSheetContextMenus();

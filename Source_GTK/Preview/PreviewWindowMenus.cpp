@@ -10,6 +10,7 @@
 #include "Preview/PreviewMenuResponder.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/PreferencesPreview.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Preview/PreviewWindowController.h"
 
@@ -38,7 +39,8 @@ bool PreviewWindowController::PerformMenuAction(const std::string& action) {
   else if (action == "runSavePhotosAs") GetContactSheetCommandServices().SavePhotosAs(sheet, cell);
   else if (action == "editImage") {
     EditDocumentItem(m_model->Document(), cell, AppUtils::EditRawPlusJPEGEditsRaw(AppUtils::IsOptionKeyDown()));
-    if (PrefBool("ClosePreviewWindowWhenEditingExternally", true)) PerformClose();
+    if (StoredPreviewSetting(CPreferences::GetPreferences(), &PreviewSettings::closePreviewWindowWhenEditingExternally))
+      PerformClose();
   }
   ValidateToolbar();
   return true;

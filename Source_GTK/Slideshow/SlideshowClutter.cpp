@@ -17,6 +17,7 @@
 #include "Foundation/SKLog.h"
 #include "KIV/CColorManagement.h"
 #include "Settings/CPreferences.h"
+#include "Settings/PreferencesAccessibility.h"
 #include "Slideshow/SlideshowBitmap.h"
 #include "Slideshow/SlideshowCore.h"
 #include "Slideshow/SlideshowSettings.h"
@@ -38,7 +39,8 @@ class SlideshowImpl : public Slideshow, public SlideshowStageOps {
   SlideshowImpl(SlideshowData& data, SlideshowParams& params)
       : m_params(params),
         m_core(data, params, *this, &GetTimeSeconds, &AppUtils::IsCapsLockDown,
-               PrefBool("SingleKeyShortcutsAreColorClassCentric", true)) {}
+               StoredAccessibilitySetting(CPreferences::GetPreferences(),
+                                          &AccessibilitySettings::singleKeyShortcutsAreColorClassCentric)) {}
 
   ~SlideshowImpl() override {
     if (g_running == this) g_running = nullptr;

@@ -585,6 +585,27 @@ TEST(SettingsTablesStored, EachWindowsWriteIsItsRowsKeyAloneAndReadsBack) {
   EXPECT_EQ(store.contactSheet.thumbSize, 192);
 }
 
+// The extended sort, when only the older sort is stored, is the older sort's: the
+// stored form a window reads is what a load of the group gives.
+TEST(SettingsTablesStored, TheExtendedSortFollowsTheOlderSortAsTheLoadDoes) {
+  const struct {
+    int32_t older, extended;  // -1: not stored
+    int32_t read;
+  } kCases[] = {{-1, -1, 2}, {4, -1, 4}, {0, -1, 0}, {4, 1, 1}, {-1, 7, 7}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "older " << c.older << ", extended " << c.extended);
+    SettingsStore store;
+    sktest::CurrentStore use(store);
+    PrefsPtr p = sktest::StorePrefs();
+    if (c.older >= 0) ASSERT_TRUE(p->SetInt("ContactSheetSort", c.older));
+    if (c.extended >= 0) ASSERT_TRUE(p->SetInt("ContactSheetSortExtended", c.extended));
+    EXPECT_EQ(StoredContactSheetSetting(p.get(), &ContactSheetSettings::sortExtended), c.read);
+    LoadContactSheetPreferences(p.get());
+    EXPECT_EQ(store.contactSheet.sortExtended, c.read);
+  }
+  EXPECT_EQ(StoredContactSheetSetting(nullptr, &ContactSheetSettings::sortExtended), 2);
+}
+
 // The cache keeps its own folder: a load hands it the stored one, or the default
 // folder when none is stored (not the one loaded last), and a save writes the one
 // the cache uses.

@@ -206,6 +206,32 @@ TEST_F(ContactSheetViewTest, ThumbSizeIsClampedAndWrittenBack) {
   EXPECT_EQ(big.BottomThumbMargin(), 18u);
 }
 
+// A new sheet sorts as stored; a store written before the extended sort types keeps
+// its older sort choice, and a first start sorts by file name, not reversed.
+TEST_F(ContactSheetViewTest, TheFirstSortIsTheStoredOneOrTheOlderOneWhenOnlyThatIsStored) {
+  CPreferences* p = CPreferences::GetPreferences();
+  const struct {
+    int32_t older, extended;  // -1: not stored
+    bool reversed;
+    int32_t sorted;
+  } kCases[] = {{-1, -1, false, 2}, {4, -1, true, 4}, {4, 1, false, 1}, {-1, 0, true, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "older " << c.older << ", extended " << c.extended);
+    p->DeleteValue("ContactSheetSort");
+    p->DeleteValue("ContactSheetSortExtended");
+    p->DeleteValue("ContactSheetSortReverse");
+    if (c.older >= 0) ASSERT_TRUE(p->SetInt("ContactSheetSort", c.older));
+    if (c.extended >= 0) ASSERT_TRUE(p->SetInt("ContactSheetSortExtended", c.extended));
+    if (c.reversed) ASSERT_TRUE(p->SetBool("ContactSheetSortReverse", true));
+    ViewTestSheet fresh;
+    EXPECT_EQ(fresh.Grid().SortType(), c.sorted);
+    EXPECT_EQ(fresh.Grid().SortReversed(), c.reversed);
+  }
+  p->DeleteValue("ContactSheetSort");
+  p->DeleteValue("ContactSheetSortExtended");
+  p->DeleteValue("ContactSheetSortReverse");
+}
+
 TEST_F(ContactSheetViewTest, StandsAloneInAWindowAndScrollsWithTheWheel) {
   if (!MakeFolder()) SK_MISSING_TESTDATA();
   for (int i = 0; i < 12; ++i)

@@ -399,11 +399,10 @@ TEST_F(PhotoDropWalkTest, AFolderDroppedOnAGridIsShownAndTheNavigatorFollowsOnly
     ASSERT_NE(plain(navigator.selectedPath()), folder);
     other->get_window()->raise();
     ASSERT_EQ(sktest::Xdotool({"windowfocus", "--sync", sktest::XidOf(*other)}).exitCode, 0);
+    // The other window reads the volume's folders again; this window's rows still
+    // show them as they were, and its navigator finds the folder all the same.
     const auto from = NavigatorRowPoint(*other, c.folder);
-    // The volume's folders were read again for the other window's rows: this
-    // window's rows show them as they are now too.
-    navigator.reloadData();
-    sktest::PumpEvents(50);
+    if (c.follows) ASSERT_LT(navigator.rowForPath(folder), 0) << "this window's rows show the folder already";
     int x = 0, y = 0;
     Gtk::Widget& grid = sheet->DrawingArea();
     ASSERT_TRUE(sktest::ScreenPointOf(grid, 40, grid.get_allocated_height() - 40, x, y));
