@@ -81,11 +81,11 @@ const ToolGroup kToolGroups[] = {
      [](CPreferences* p) { SavePhotoDisplayerSettings(*p, tools.displayer); },
      PhotoDisplayerSettingsTable().transfer},
     {"send photos", [](CPreferences* p) { tools.sendPhotos.Load(p); },
-     [](CPreferences* p) { tools.sendPhotos.Save(p); }, &SendPhotosDialog_ImportExportPreferences},
+     [](CPreferences* p) { tools.sendPhotos.Save(p); }, SendPhotosSettingsTable().transfer},
     {"copy options", nullptr, nullptr, CopyOptionsSettingsTable().transfer},
     // Loaded and saved as while raw rendering is on, so that the raw quality is too.
     {"print", [](CPreferences* p) { LoadPrintSettings(p, true, tools.print); },
-     [](CPreferences* p) { SavePrintSettings(p, true, tools.print); }, &PrintSettingsDialog_ImportExportPreferences},
+     [](CPreferences* p) { SavePrintSettings(p, true, tools.print); }, PrintSettingsTable().transfer},
     {"ingest", nullptr, nullptr, IngestDialogSettingsTable().transfer},
     {"preview panes", [](CPreferences* p) { tools.previewPanes.Restore(p); },
      [](CPreferences* p) { tools.previewPanes.Store(p); }, &PreviewPaneLayout::ImportExport},
