@@ -55,14 +55,14 @@ constexpr SettingRow<Find> kFindRows[] = {
     {"FindIPTCInfoFlag37", SettingKind::Int, int32_t{1}, kFlag<37>, kSettingArchived},
     {"FindIPTCInfoFlag38", SettingKind::Int, int32_t{1}, kFlag<38>, kSettingArchived},
     {"FindIPTCInfoFlag39", SettingKind::Int, int32_t{1}, kFlag<39>, kSettingArchived},
-    {"FindType", SettingKind::Int, int32_t{0}, &Find::findType, kSettingArchived},
-    {"FindWhat", SettingKind::Int, int32_t{0}, &Find::findWhat, kSettingArchived},
-    {"FindSelectionHandling", SettingKind::Int, int32_t{0}, &Find::selectionHandling, kSettingArchived},
-    {"FindFilenames", SettingKind::Bool, false, &Find::findFilenames, kSettingArchived},
-    {"FindIPTCData", SettingKind::Bool, true, &Find::findIPTCData, kSettingArchived},
-    {"FindCaseSensitive", SettingKind::Bool, false, &Find::caseSensitive, kSettingArchived},
-    {"FindString", SettingKind::String, "", &Find::findString, kSettingArchived},
-    {"ReplaceString", SettingKind::String, "", &Find::replaceString, kSettingArchived},
+    {kFindTypeKey, SettingKind::Int, int32_t{0}, &Find::findType, kSettingArchived},
+    {kFindWhatKey, SettingKind::Int, int32_t{0}, &Find::findWhat, kSettingArchived},
+    {kFindSelectionHandlingKey, SettingKind::Int, int32_t{0}, &Find::selectionHandling, kSettingArchived},
+    {kFindFilenamesKey, SettingKind::Bool, false, &Find::findFilenames, kSettingArchived},
+    {kFindIPTCDataKey, SettingKind::Bool, true, &Find::findIPTCData, kSettingArchived},
+    {kFindCaseSensitiveKey, SettingKind::Bool, false, &Find::caseSensitive, kSettingArchived},
+    {kFindStringKey, SettingKind::String, "", &Find::findString, kSettingArchived},
+    {kReplaceStringKey, SettingKind::String, "", &Find::replaceString, kSettingArchived},
 };
 
 constexpr SettingsTable kFindTable = MakeSettingsTable<Find, &SettingsStore::find, kFindRows>("find");
