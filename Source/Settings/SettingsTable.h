@@ -31,6 +31,8 @@ enum SettingFlag : uint8_t {
   kSettingKeptWhenMissing = 8,
   // Written, never loaded: the group takes its value from elsewhere.
   kSettingWriteOnly = 16,
+  // A list a transfer copies only when the source holds it (else the target's stays).
+  kSettingCopiedWhenStored = 32,
 };
 
 // A list's default is the empty list (nullptr).
@@ -145,7 +147,7 @@ void TransferRow(const SettingRow<Group>& row, CPreferences* from, CPreferences*
       break;
     case SettingKind::StringList: {
       std::vector<std::string> list;
-      from->GetStringArray(row.key, list);
+      if (!from->GetStringArray(row.key, list) && (row.flags & kSettingCopiedWhenStored)) break;
       to->SetStringArray(row.key, list);
       break;
     }
