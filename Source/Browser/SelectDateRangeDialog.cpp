@@ -143,7 +143,8 @@ constexpr uint8_t kTodayWhenMissing = kSettingTransferred | kSettingKeptWhenMiss
 constexpr SettingRow<StoredDateRange> kSelectDateRangeRows[] = {
     {"SelectDateRangeByCaptureTime", SettingKind::Bool, true, &StoredDateRange::captureDate, kSettingTransferred},
     {"SelectDateRangeByCreationTime", SettingKind::Bool, false, &StoredDateRange::creationDate, kSettingTransferred},
-    {"SelectDateRangeByModificationTime", SettingKind::Bool, false, &StoredDateRange::modificationDate, kSettingTransferred},
+    {"SelectDateRangeByModificationTime", SettingKind::Bool, false, &StoredDateRange::modificationDate,
+     kSettingTransferred},
     {"SelectDateRangeByIPTCTime", SettingKind::Bool, false, &StoredDateRange::iptcDate, kSettingTransferred},
     {"SelectDateRangeStyle", SettingKind::Int, int32_t{CSelectDateRangeDialog::kLast7Days}, &StoredDateRange::dateStyle,
      kSettingTransferred},
@@ -176,7 +177,8 @@ void WriteStoredDateRange(const StoredDateRange& range, CPreferences* p) {
 }
 
 constexpr SettingsTable kSelectDateRangeTable =
-    MakeFeatureSettingsTableThrough<StoredDateRange, kSelectDateRangeRows, &ReadStoredDateRange, &WriteStoredDateRange>("SelectDateRangeSettings");
+    MakeFeatureSettingsTableThrough<StoredDateRange, kSelectDateRangeRows, &ReadStoredDateRange,
+                                    &WriteStoredDateRange>("SelectDateRangeSettings");
 
 }  // namespace
 

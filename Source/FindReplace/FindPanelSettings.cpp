@@ -111,7 +111,8 @@ const SettingsTable& CustomFindReplaceSettingsTable() { return kCustomFindReplac
 
 std::vector<std::string> LoadFindFieldSet(CPreferences* preferences, bool replacePanel) {
   std::vector<std::string> stored;
-  if (preferences) preferences->GetStringArray(replacePanel ? kIPTCFindAndReplaceFieldsKey : kIPTCFindFieldsKey, stored);
+  if (preferences)
+    preferences->GetStringArray(replacePanel ? kIPTCFindAndReplaceFieldsKey : kIPTCFindFieldsKey, stored);
   if (stored.empty())
     for (int i = 0; *SearchableIPTCFields[i]; ++i) stored.emplace_back(SearchableIPTCFields[i]);
   return stored;

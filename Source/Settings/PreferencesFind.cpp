@@ -12,8 +12,8 @@ using Find = FindSettings;
 template <size_t Index>
 constexpr auto kFlag = &SettingElement<Find, &Find::fieldFlags, Index>;
 
-// The whole group goes into a settings archive; the custom panels' transfers write
-// their rows one by one (SaveFindSetting).
+// The whole group goes into a settings archive; the custom panels' tables write the
+// values in memory under the same keys (FindPanelSettings).
 constexpr SettingRow<Find> kFindRows[] = {
     {"FindIPTCInfoFlag0", SettingKind::Int, int32_t{1}, kFlag<0>, kSettingArchived},
     {"FindIPTCInfoFlag1", SettingKind::Int, int32_t{1}, kFlag<1>, kSettingArchived},
@@ -79,11 +79,3 @@ FindSettings::FindSettings() {
 
 void LoadFindPreferences(CPreferences* p) { LoadSettingsTable(kFindTable, p); }
 void SaveFindPreferences(CPreferences* p) { SaveSettingsTable(kFindTable, p); }
-
-template <class T>
-void SaveFindSetting(CPreferences* p, T FindSettings::*member) {
-  if (p) SettingsRows::SaveValue(kFindRows, member, GetFindSettings(), p);
-}
-template void SaveFindSetting(CPreferences*, int32_t FindSettings::*);
-template void SaveFindSetting(CPreferences*, bool FindSettings::*);
-template void SaveFindSetting(CPreferences*, std::string FindSettings::*);

@@ -39,6 +39,3 @@ FindSettings& GetFindSettings();
 // Both do nothing while the application terminates.
 void LoadFindPreferences(CPreferences* preferences);
 void SaveFindPreferences(CPreferences* preferences);
-// Writes the group's value of one member alone into `preferences`.
-template <class T>
-void SaveFindSetting(CPreferences* preferences, T FindSettings::*member);
