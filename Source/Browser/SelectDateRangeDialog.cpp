@@ -17,6 +17,7 @@
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
 #include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTable.h"
 #include "Settings/SettingsTransferSteps.h"
 
 namespace {
@@ -123,52 +124,101 @@ const std::string& CSelectDateRangeDialog::PositionName() {
   return name;
 }
 
-void CSelectDateRangeDialog::LoadSettings(CPreferences* prefs) {
+namespace {
+
+// The dialog's keys as they are stored; the dates default to today, computed when
+// the group starts (their rows' 0 is never read: they keep the group's value).
+struct SelectDateRangeStored {
+  bool captureDate = true;
+  bool creationDate = false;
+  bool modificationDate = false;
+  bool iptcDate = false;
+  int32_t dateStyle = CSelectDateRangeDialog::kLast7Days;
+  int32_t startYear = 0, startMonth = 0, startDay = 0;
+  int32_t endYear = 0, endMonth = 0, endDay = 0;
+};
+using StoredDateRange = SelectDateRangeStored;
+constexpr uint8_t kTodayWhenMissing = kSettingTransferred | kSettingKeptWhenMissing;
+
+constexpr SettingRow<StoredDateRange> kSelectDateRangeRows[] = {
+    {"SelectDateRangeByCaptureTime", SettingKind::Bool, true, &StoredDateRange::captureDate, kSettingTransferred},
+    {"SelectDateRangeByCreationTime", SettingKind::Bool, false, &StoredDateRange::creationDate, kSettingTransferred},
+    {"SelectDateRangeByModificationTime", SettingKind::Bool, false, &StoredDateRange::modificationDate,
+     kSettingTransferred},
+    {"SelectDateRangeByIPTCTime", SettingKind::Bool, false, &StoredDateRange::iptcDate, kSettingTransferred},
+    {"SelectDateRangeStyle", SettingKind::Int, int32_t{CSelectDateRangeDialog::kLast7Days}, &StoredDateRange::dateStyle,
+     kSettingTransferred},
+    {"SelectDateRangeStartYear", SettingKind::Int, int32_t{0}, &StoredDateRange::startYear, kTodayWhenMissing},
+    {"SelectDateRangeStartMonth", SettingKind::Int, int32_t{0}, &StoredDateRange::startMonth, kTodayWhenMissing},
+    {"SelectDateRangeStartDay", SettingKind::Int, int32_t{0}, &StoredDateRange::startDay, kTodayWhenMissing},
+    {"SelectDateRangeEndYear", SettingKind::Int, int32_t{0}, &StoredDateRange::endYear, kTodayWhenMissing},
+    {"SelectDateRangeEndMonth", SettingKind::Int, int32_t{0}, &StoredDateRange::endMonth, kTodayWhenMissing},
+    {"SelectDateRangeEndDay", SettingKind::Int, int32_t{0}, &StoredDateRange::endDay, kTodayWhenMissing},
+};
+
+// A new group: both dates today.
+StoredDateRange StartingDateRange() {
   const LocalDay today = Today();
-  if (!prefs) {
-    m_startYear = m_endYear = today.year;
-    m_startMonth = m_endMonth = today.month;
-    m_startDay = m_endDay = today.day;
-    return;
+  StoredDateRange range;
+  range.startYear = range.endYear = today.year;
+  range.startMonth = range.endMonth = today.month;
+  range.startDay = range.endDay = today.day;
+  return range;
+}
+
+StoredDateRange ReadStoredDateRange(CPreferences* p) {
+  StoredDateRange range = StartingDateRange();
+  if (p) SettingsRows::LoadRows(kSelectDateRangeRows, range, p);
+  return range;
+}
+
+void WriteStoredDateRange(const StoredDateRange& range, CPreferences* p) {
+  if (p) SettingsRows::SaveRows(kSelectDateRangeRows, range, p);
+}
+
+constexpr SettingsTable kSelectDateRangeTable =
+    MakeFeatureSettingsTableThrough<StoredDateRange, kSelectDateRangeRows, &ReadStoredDateRange,
+                                    &WriteStoredDateRange>("SelectDateRangeSettings");
+
+}  // namespace
+
+const SettingsTable& SelectDateRangeSettingsTable() { return kSelectDateRangeTable; }
+
+void CSelectDateRangeDialog::LoadSettings(CPreferences* prefs) {
+  const StoredDateRange range = ReadStoredDateRange(prefs);
+  if (prefs) {
+    m_captureDate = range.captureDate;
+    m_creationDate = range.creationDate;
+    m_modificationDate = range.modificationDate;
+    m_iptcDate = range.iptcDate;
+    m_dateStyle = range.dateStyle;
   }
-  m_captureDate = prefs->GetBool(kSelectDateRangeByCaptureTime, true);
-  m_creationDate = prefs->GetBool(kSelectDateRangeByCreationTime, false);
-  m_modificationDate = prefs->GetBool(kSelectDateRangeByModificationTime, false);
-  m_iptcDate = prefs->GetBool(kSelectDateRangeByIPTCTime, false);
-  m_dateStyle = prefs->GetInt(kSelectDateRangeStyle, kLast7Days);
-  m_startYear = prefs->GetInt(kSelectDateRangeStartYear, today.year);
-  m_startMonth = prefs->GetInt(kSelectDateRangeStartMonth, today.month);
-  m_startDay = prefs->GetInt(kSelectDateRangeStartDay, today.day);
-  m_endYear = prefs->GetInt(kSelectDateRangeEndYear, today.year);
-  m_endMonth = prefs->GetInt(kSelectDateRangeEndMonth, today.month);
-  m_endDay = prefs->GetInt(kSelectDateRangeEndDay, today.day);
+  m_startYear = range.startYear;
+  m_startMonth = range.startMonth;
+  m_startDay = range.startDay;
+  m_endYear = range.endYear;
+  m_endMonth = range.endMonth;
+  m_endDay = range.endDay;
 }
 
 void CSelectDateRangeDialog::SaveSettings(CPreferences* prefs) const {
-  if (!prefs) return;
-  prefs->SetBool(kSelectDateRangeByCaptureTime, m_captureDate);
-  prefs->SetBool(kSelectDateRangeByCreationTime, m_creationDate);
-  prefs->SetBool(kSelectDateRangeByModificationTime, m_modificationDate);
-  prefs->SetBool(kSelectDateRangeByIPTCTime, m_iptcDate);
-  prefs->SetInt(kSelectDateRangeStyle, m_dateStyle);
-  prefs->SetInt(kSelectDateRangeStartYear, m_startYear);
-  prefs->SetInt(kSelectDateRangeStartMonth, m_startMonth);
-  prefs->SetInt(kSelectDateRangeStartDay, m_startDay);
-  prefs->SetInt(kSelectDateRangeEndYear, m_endYear);
-  prefs->SetInt(kSelectDateRangeEndMonth, m_endMonth);
-  prefs->SetInt(kSelectDateRangeEndDay, m_endDay);
-}
-
-void CSelectDateRangeDialog::ImportExportPreferences(CPreferences* source, CPreferences* target) {
-  if (!source || !target) return;
-  CSelectDateRangeDialog settings;
-  settings.LoadSettings(source);
-  settings.SaveSettings(target);
+  StoredDateRange range;
+  range.captureDate = m_captureDate;
+  range.creationDate = m_creationDate;
+  range.modificationDate = m_modificationDate;
+  range.iptcDate = m_iptcDate;
+  range.dateStyle = m_dateStyle;
+  range.startYear = m_startYear;
+  range.startMonth = m_startMonth;
+  range.startDay = m_startDay;
+  range.endYear = m_endYear;
+  range.endMonth = m_endMonth;
+  range.endDay = m_endDay;
+  WriteStoredDateRange(range, prefs);
 }
 
 void CSelectDateRangeDialog::InstallPreferencesTransfer() {
-  RegisterSettingsStep("CSelectDateRangeDialog::ImportExportPreferences", kSettingsGroupSelectDateRange,
-                       &CSelectDateRangeDialog::ImportExportPreferences);
+  RegisterSettingsTable(kSelectDateRangeTable, kSettingsGroupSelectDateRange);
 }
 
 int CSelectDateRangeDialog::Kinds() const {

@@ -14,19 +14,11 @@
 
 class CPreferences;
 class CSKDoc;
+struct SettingsTable;
 
-// Preference keys of the dialog.
-inline constexpr char kSelectDateRangeByCaptureTime[] = "SelectDateRangeByCaptureTime";
-inline constexpr char kSelectDateRangeByCreationTime[] = "SelectDateRangeByCreationTime";
-inline constexpr char kSelectDateRangeByModificationTime[] = "SelectDateRangeByModificationTime";
-inline constexpr char kSelectDateRangeByIPTCTime[] = "SelectDateRangeByIPTCTime";
-inline constexpr char kSelectDateRangeStyle[] = "SelectDateRangeStyle";
-inline constexpr char kSelectDateRangeStartYear[] = "SelectDateRangeStartYear";
-inline constexpr char kSelectDateRangeStartMonth[] = "SelectDateRangeStartMonth";
-inline constexpr char kSelectDateRangeStartDay[] = "SelectDateRangeStartDay";
-inline constexpr char kSelectDateRangeEndYear[] = "SelectDateRangeEndYear";
-inline constexpr char kSelectDateRangeEndMonth[] = "SelectDateRangeEndMonth";
-inline constexpr char kSelectDateRangeEndDay[] = "SelectDateRangeEndDay";
+// The dialog's keys as a table: the four kinds, the period and both dates (today
+// when missing). Its copy writes every key, each stored value or its default.
+const SettingsTable& SelectDateRangeSettingsTable();
 
 // Kinds of date, as bits.
 enum : int {
@@ -81,9 +73,7 @@ class CSelectDateRangeDialog {
   void LoadSettings(CPreferences* prefs);
   // Saves the four kinds, the period and both dates (the controls' dates whatever the period).
   void SaveSettings(CPreferences* prefs) const;
-  // Copies every key of the dialog from one store to another, each with its default.
-  static void ImportExportPreferences(CPreferences* source, CPreferences* target);
-  // Makes the copy above known to the settings transfers.
+  // Makes the table's copy known to the settings transfers.
   static void InstallPreferencesTransfer();
 
   // 1 capture + 2 creation + 4 modification + 8 IPTC, for the boxes that are checked.

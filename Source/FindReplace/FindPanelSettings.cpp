@@ -6,19 +6,89 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFind.h"
 #include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsTable.h"
 #include "Settings/SettingsTransferSteps.h"
 
 namespace {
 
-void WriteFindValues(CPreferences* destination) {
-  SaveFindSetting(destination, &FindSettings::findType);
-  SaveFindSetting(destination, &FindSettings::findWhat);
-  SaveFindSetting(destination, &FindSettings::selectionHandling);
-  SaveFindSetting(destination, &FindSettings::findFilenames);
-  SaveFindSetting(destination, &FindSettings::findIPTCData);
-  SaveFindSetting(destination, &FindSettings::caseSensitive);
-  SaveFindSetting(destination, &FindSettings::findString);
+// What the custom panels' copies write: the find values in memory (the process's
+// find group, whatever the source holds) and the panel's field set from the source
+// (every searchable field when it holds none), which becomes the process's set.
+struct CustomFindStored {
+  int32_t findType = 0;
+  int32_t findWhat = 0;
+  int32_t selectionHandling = 0;
+  bool findFilenames = false;
+  bool findIPTCData = true;
+  bool caseSensitive = false;
+  std::string findString;
+  std::string replaceString;  // the replace panel only
+  std::vector<std::string> fields;
+};
+using StoredFind = CustomFindStored;
+
+// The find group's rows, in the order the copies have written them, then the set.
+constexpr SettingRow<StoredFind> kCustomFindRows[] = {
+    {kFindTypeKey, SettingKind::Int, int32_t{0}, &StoredFind::findType, kSettingTransferred},
+    {kFindWhatKey, SettingKind::Int, int32_t{0}, &StoredFind::findWhat, kSettingTransferred},
+    {kFindSelectionHandlingKey, SettingKind::Int, int32_t{0}, &StoredFind::selectionHandling, kSettingTransferred},
+    {kFindFilenamesKey, SettingKind::Bool, false, &StoredFind::findFilenames, kSettingTransferred},
+    {kFindIPTCDataKey, SettingKind::Bool, true, &StoredFind::findIPTCData, kSettingTransferred},
+    {kFindCaseSensitiveKey, SettingKind::Bool, false, &StoredFind::caseSensitive, kSettingTransferred},
+    {kFindStringKey, SettingKind::String, "", &StoredFind::findString, kSettingTransferred},
+    {kIPTCFindFieldsKey, SettingKind::StringList, nullptr, &StoredFind::fields, kSettingTransferred},
+};
+constexpr SettingRow<StoredFind> kCustomFindReplaceRows[] = {
+    {kFindTypeKey, SettingKind::Int, int32_t{0}, &StoredFind::findType, kSettingTransferred},
+    {kFindWhatKey, SettingKind::Int, int32_t{0}, &StoredFind::findWhat, kSettingTransferred},
+    {kFindSelectionHandlingKey, SettingKind::Int, int32_t{0}, &StoredFind::selectionHandling, kSettingTransferred},
+    {kFindFilenamesKey, SettingKind::Bool, false, &StoredFind::findFilenames, kSettingTransferred},
+    {kFindIPTCDataKey, SettingKind::Bool, true, &StoredFind::findIPTCData, kSettingTransferred},
+    {kFindCaseSensitiveKey, SettingKind::Bool, false, &StoredFind::caseSensitive, kSettingTransferred},
+    {kFindStringKey, SettingKind::String, "", &StoredFind::findString, kSettingTransferred},
+    {kReplaceStringKey, SettingKind::String, "", &StoredFind::replaceString, kSettingTransferred},
+    {kIPTCFindAndReplaceFieldsKey, SettingKind::StringList, nullptr, &StoredFind::fields, kSettingTransferred},
+};
+
+StoredFind ValuesInMemory() {
+  const FindSettings& find = GetFindSettings();
+  StoredFind s;
+  s.findType = find.findType;
+  s.findWhat = find.findWhat;
+  s.selectionHandling = find.selectionHandling;
+  s.findFilenames = find.findFilenames;
+  s.findIPTCData = find.findIPTCData;
+  s.caseSensitive = find.caseSensitive;
+  s.findString = find.findString;
+  s.replaceString = find.replaceString;
+  return s;
 }
+
+StoredFind ReadCustomFind(CPreferences* source) {
+  StoredFind s = ValuesInMemory();
+  LoadIPTCFindFields(source);
+  s.fields = IPTCFindFields();
+  return s;
+}
+StoredFind ReadCustomFindReplace(CPreferences* source) {
+  StoredFind s = ValuesInMemory();
+  LoadIPTCFindAndReplaceFields(source);
+  s.fields = IPTCFindAndReplaceFields();
+  return s;
+}
+void WriteCustomFind(const StoredFind& s, CPreferences* destination) {
+  SettingsRows::SaveRows(kCustomFindRows, s, destination);
+}
+void WriteCustomFindReplace(const StoredFind& s, CPreferences* destination) {
+  SettingsRows::SaveRows(kCustomFindReplaceRows, s, destination);
+}
+
+constexpr SettingsTable kCustomFindTable =
+    MakeFeatureSettingsTableThrough<StoredFind, kCustomFindRows, &ReadCustomFind, &WriteCustomFind>(
+        "CustomFindSettings");
+constexpr SettingsTable kCustomFindReplaceTable =
+    MakeFeatureSettingsTableThrough<StoredFind, kCustomFindReplaceRows, &ReadCustomFindReplace,
+                                    &WriteCustomFindReplace>("CustomFindReplaceSettings");
 
 const char* RootName(bool replacePanel) {
   return replacePanel ? "CustomFindReplacePanelSettings" : "FindPanelSettings";
@@ -36,22 +106,13 @@ std::string ReadFindSnapshotText(XMLDocument& document, xmlNodePtr root, const c
   return node ? XMLDocument::GetContent(node) : std::string();
 }
 
-void CustomFindDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination) {
-  if (!source || !destination) return;
-  WriteFindValues(destination);
-  CopyIPTCFindFields(source, destination);
-}
-
-void CustomFindReplaceDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination) {
-  if (!source || !destination) return;
-  WriteFindValues(destination);
-  SaveFindSetting(destination, &FindSettings::replaceString);
-  CopyIPTCFindAndReplaceFields(source, destination);
-}
+const SettingsTable& CustomFindSettingsTable() { return kCustomFindTable; }
+const SettingsTable& CustomFindReplaceSettingsTable() { return kCustomFindReplaceTable; }
 
 std::vector<std::string> LoadFindFieldSet(CPreferences* preferences, bool replacePanel) {
   std::vector<std::string> stored;
-  if (preferences) preferences->GetStringArray(replacePanel ? "IPTCFindAndReplaceFields" : "IPTCFindFields", stored);
+  if (preferences)
+    preferences->GetStringArray(replacePanel ? kIPTCFindAndReplaceFieldsKey : kIPTCFindFieldsKey, stored);
   if (stored.empty())
     for (int i = 0; *SearchableIPTCFields[i]; ++i) stored.emplace_back(SearchableIPTCFields[i]);
   return stored;
@@ -88,8 +149,6 @@ bool LoadCustomFindSnapshot(XMLDocument& document, CustomFindPanelState& state, 
 }
 
 void InstallFindReplacePreferencesTransfer() {
-  RegisterSettingsStep("CustomFindDialog_ImportExportPreferences", kSettingsGroupCustomFind,
-                       &CustomFindDialog_ImportExportPreferences);
-  RegisterSettingsStep("CustomFindReplaceDialog_ImportExportPreferences", kSettingsGroupCustomFindReplace,
-                       &CustomFindReplaceDialog_ImportExportPreferences);
+  RegisterSettingsTable(kCustomFindTable, kSettingsGroupCustomFind);
+  RegisterSettingsTable(kCustomFindReplaceTable, kSettingsGroupCustomFindReplace);
 }

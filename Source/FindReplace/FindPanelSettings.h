@@ -10,11 +10,13 @@
 #include "Foundation/XMLDocument.h"
 
 class CPreferences;
+struct SettingsTable;
 
-// The in-memory find values into `destination`, then the field set from `source`
-// to `destination`.
-void CustomFindDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination);
-void CustomFindReplaceDialog_ImportExportPreferences(CPreferences* source, CPreferences* destination);
+// The custom panels' settings as tables; each copy writes the in-memory find
+// values into `destination`, then the panel's field set from `source` to
+// `destination` (the process's set becomes the source's).
+const SettingsTable& CustomFindSettingsTable();
+const SettingsTable& CustomFindReplaceSettingsTable();
 // Installs both for the settings export and import.
 void InstallFindReplacePreferencesTransfer();
 

@@ -21,8 +21,8 @@ constexpr FieldSetStore kFieldSetStores[kSetCount] = {
     {"IPTCInfoClearFields", IPTCInfoClearFieldList, true},
     {"IPTCStationeryClearFields", IPTCStationeryClearFieldList, true},
     {"IPTCStationeryClearApplyCheckboxes", IPTCStationeryClearFieldList, false},
-    {"IPTCFindFields", IPTCFindFieldList, false},
-    {"IPTCFindAndReplaceFields", IPTCFindFieldList, false},
+    {kIPTCFindFieldsKey, IPTCFindFieldList, false},
+    {kIPTCFindAndReplaceFieldsKey, IPTCFindFieldList, false},
 };
 
 FieldSet gSets[kSetCount];
@@ -87,6 +87,7 @@ void CopyIPTCFindFields(CPreferences* source, CPreferences* target) {
   SaveIPTCFindFields(target);
 }
 bool IsIPTCFindField(const std::string& identifier) { return gSets[kFind].count(identifier) != 0; }
+std::vector<std::string> IPTCFindFields() { return {gSets[kFind].begin(), gSets[kFind].end()}; }
 void ClearIPTCFindFields() { gSets[kFind].clear(); }
 void AddIPTCFindField(const std::string& identifier) { gSets[kFind].insert(identifier); }
 
@@ -97,6 +98,9 @@ void CopyIPTCFindAndReplaceFields(CPreferences* source, CPreferences* target) {
   SaveIPTCFindAndReplaceFields(target);
 }
 bool IsIPTCFindAndReplaceField(const std::string& identifier) { return gSets[kFindAndReplace].count(identifier) != 0; }
+std::vector<std::string> IPTCFindAndReplaceFields() {
+  return {gSets[kFindAndReplace].begin(), gSets[kFindAndReplace].end()};
+}
 void ClearIPTCFindAndReplaceFields() { gSets[kFindAndReplace].clear(); }
 void AddIPTCFindAndReplaceField(const std::string& identifier) { gSets[kFindAndReplace].insert(identifier); }
 

@@ -30,10 +30,16 @@ bool IsIPTCClearApplyCheckbox(const std::string& identifier, bool stationery);
 void ClearIPTCClearApplyCheckboxes(bool stationery);
 void AddIPTCClearApplyCheckbox(const std::string& identifier, bool stationery);
 
+// The keys of the two find panels' field sets.
+inline constexpr char kIPTCFindFieldsKey[] = "IPTCFindFields";
+inline constexpr char kIPTCFindAndReplaceFieldsKey[] = "IPTCFindAndReplaceFields";
+
 void LoadIPTCFindFields(CPreferences* preferences);
 void SaveIPTCFindFields(CPreferences* preferences);
 void CopyIPTCFindFields(CPreferences* source, CPreferences* target);
 bool IsIPTCFindField(const std::string& identifier);
+// The set in memory, sorted, as a save writes it.
+std::vector<std::string> IPTCFindFields();
 void ClearIPTCFindFields();
 void AddIPTCFindField(const std::string& identifier);
 
@@ -41,6 +47,7 @@ void LoadIPTCFindAndReplaceFields(CPreferences* preferences);
 void SaveIPTCFindAndReplaceFields(CPreferences* preferences);
 void CopyIPTCFindAndReplaceFields(CPreferences* source, CPreferences* target);
 bool IsIPTCFindAndReplaceField(const std::string& identifier);
+std::vector<std::string> IPTCFindAndReplaceFields();
 void ClearIPTCFindAndReplaceFields();
 void AddIPTCFindAndReplaceField(const std::string& identifier);
 

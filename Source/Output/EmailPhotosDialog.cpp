@@ -53,8 +53,8 @@ namespace {
 using Send = SendPhotosSettings;
 
 // Every key is copied by the dialog's archive copy. The JPEG quality, when missing,
-// is the Save As dialog's; the RAW quality is a table of its own, read and written
-// only while RAW rendering is on.
+// is the Save As dialog's; the RAW quality, after the render source as the file
+// has had it, is read and written only while RAW rendering is on.
 constexpr SettingRow<Send> kSendPhotosRows[] = {
     {"SendPhotosImageRadioValue", SettingKind::Int, int32_t{2}, &Send::imageSizeRadio, kSettingTransferred},
     {"SendPhotosCustomWidth", SettingKind::Int, int32_t{1024}, &Send::customWidth, kSettingTransferred},
@@ -73,6 +73,7 @@ constexpr SettingRow<Send> kSendPhotosRows[] = {
     {"SendPhotosWatermark", SettingKind::Bool, false, &Send::watermark, kSettingTransferred},
     {"SendPhotosWatermarkSettings", SettingKind::String, "", &Send::watermarkSettings, kSettingTransferred},
     {"SendPhotosRenderSource", SettingKind::Int, int32_t{1}, &Send::renderSource, kSettingTransferred},
+    {"SendPhotosRawQuality", SettingKind::Int, int32_t{0}, &Send::rawQuality, 0},
     {"SendPhotosShowPrimaryAddressesOnly", SettingKind::Bool, false, &Send::showPrimaryAddressesOnly,
      kSettingTransferred},
     {"SendPhotosTo", SettingKind::String, "", &Send::to, kSettingTransferred},
@@ -85,29 +86,34 @@ constexpr SettingRow<Send> kSendPhotosRows[] = {
     {"SendPhotosVia", SettingKind::Int, int32_t{2}, &Send::sendVia, kSettingTransferred},
     {"SendPhotosBody", SettingKind::String, "", &Send::body, kSettingTransferred},
 };
-static_assert(SettingRowsAgree(kSendPhotosRows), "a row's member or default is not of its kind");
 
-constexpr SettingRow<Send> kSendPhotosRawRows[] = {
-    {"SendPhotosRawQuality", SettingKind::Int, int32_t{0}, &Send::rawQuality, kSettingTransferred},
-};
-static_assert(SettingRowsAgree(kSendPhotosRawRows), "a row's member or default is not of its kind");
+bool IsRawQualityRow(const SettingRow<Send>& row) {
+  return row.member == SettingRow<Send>::Member(&Send::rawQuality);
+}
+
+// The archive copy writes the group as the dialog saves it.
+void WriteSendPhotosRows(const Send& settings, CPreferences* to) { settings.Save(to); }
+
+constexpr SettingsTable kSendPhotosTable =
+    MakeFeatureSettingsTableThrough<Send, kSendPhotosRows, &Send::ForSending, &WriteSendPhotosRows>(
+        "SendPhotosSettings");
 
 }  // namespace
 
+const SettingsTable& SendPhotosSettingsTable() { return kSendPhotosTable; }
+
 void SendPhotosSettings::Load(CPreferences* p) {
   jpegQuality = StoredSaveAsSetting(p, &SaveAsSettings::jpegQuality100);
-  SettingsRows::LoadRows(kSendPhotosRows, *this, p);
   rawQuality = 1;
-  if (RawRenderingEnabled(p)) SettingsRows::LoadRows(kSendPhotosRawRows, *this, p);
+  const bool raw = RawRenderingEnabled(p);
+  for (const SettingRow<Send>& row : kSendPhotosRows)
+    if (raw || !IsRawQualityRow(row)) SettingsRows::LoadRowOfGroup(row, *this, p);
 }
 
 void SendPhotosSettings::Save(CPreferences* p) const {
-  // The rows' order, the RAW quality after the render source, as the file has had it.
-  for (const SettingRow<Send>& row : kSendPhotosRows) {
-    SettingsRows::SaveRow(row, *this, p);
-    if (row.member == SettingRow<Send>::Member(&Send::renderSource) && RawRenderingEnabled(p))
-      SettingsRows::SaveRows(kSendPhotosRawRows, *this, p);
-  }
+  const bool raw = RawRenderingEnabled(p);
+  for (const SettingRow<Send>& row : kSendPhotosRows)
+    if (raw || !IsRawQualityRow(row)) SettingsRows::SaveRow(row, *this, p);
 }
 
 void SendPhotosSettings::WriteSnapshot(XMLDocument& doc) const {
@@ -188,10 +194,6 @@ SendPhotosSettings SendPhotosSettings::ForSending(CPreferences* p) {
   settings.subsampleChroma = StoredSaveAsSetting(p, &SaveAsSettings::subsampleChroma);
   SettingsRows::LoadValueKeeping(kSendPhotosRows, &Send::subsampleChroma, settings, p);
   return settings;
-}
-
-void SendPhotosDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  SendPhotosSettings::ForSending(from).Save(to);
 }
 
 std::vector<std::string> BuildEmailCompletions(const EmailAddressBook* book) {

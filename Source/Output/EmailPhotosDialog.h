@@ -13,6 +13,7 @@
 class CPreferences;
 class EmailAddressBook;
 class XMLDocument;
+struct SettingsTable;
 
 // What the dialog's controls hold.
 struct SendPhotosSettings {
@@ -42,8 +43,9 @@ struct SendPhotosSettings {
   bool ReadSnapshot(XMLDocument& document);
 };
 
-// Copies every SendPhotos* key from one store to the other.
-void SendPhotosDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+// The SendPhotos* keys as a table; its copy writes every key from one store to the
+// other as the sending reads them and the dialog saves them.
+const SettingsTable& SendPhotosSettingsTable();
 
 // "<group>" for each named group, then every address of every person.
 std::vector<std::string> BuildEmailCompletions(const EmailAddressBook* book);

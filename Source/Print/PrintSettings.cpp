@@ -45,7 +45,8 @@ struct PrintStored {
 };
 
 // In the order of the archive copy. The chosen profile is this machine's and stays
-// out of it; the raw quality travels only while raw rendering is on.
+// out of it; the raw quality travels only while raw rendering is on (the table's
+// copy, below).
 constexpr SettingRow<PrintStored> kPrintRows[] = {
     {"PrintSettingsUnitsAreInches", SettingKind::Bool, true, &PrintStored::unitsAreInches, kSettingTransferred},
     {"PrintSettingsLastTab", SettingKind::Int, int32_t{0}, &PrintStored::lastTab, kSettingTransferred},
@@ -407,15 +408,22 @@ void LoadPrintSnapshot(XMLDocument& doc, int kind, PrintSettingsValues& v) {
     v.rawQuality = static_cast<int32_t>(std::min<uint32_t>(u, 1));
 }
 
-void PrintSettingsDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
-  if (!from || !to) return;
+namespace {
+
+// The archive copy: every transferred row, and the raw quality only while raw
+// rendering is on in this process.
+void WriteTransferredPrintRows(const PrintStored& s, CPreferences* to) {
   const bool raw = PrintRawRenderingEnabled();
   for (const SettingRow<PrintStored>& row : kPrintRows)
     if ((row.flags & kSettingTransferred) || (raw && IsRow(row, &PrintStored::rawQuality)))
-      SettingsRows::TransferRow(row, from, to);
+      SettingsRows::SaveRow(row, s, to);
 }
 
-void InstallPrintSettingsPreferencesTransfer() {
-  RegisterSettingsStep("PrintSettingsDialog_ImportExportPreferences", kSettingsGroupPrint,
-                       &PrintSettingsDialog_ImportExportPreferences);
-}
+constexpr SettingsTable kPrintSettingsTable =
+    MakeFeatureSettingsTableThrough<PrintStored, kPrintRows, &LoadStored, &WriteTransferredPrintRows>("PrintSettings");
+
+}  // namespace
+
+const SettingsTable& PrintSettingsTable() { return kPrintSettingsTable; }
+
+void InstallPrintSettingsPreferencesTransfer() { RegisterSettingsTable(kPrintSettingsTable, kSettingsGroupPrint); }

@@ -10,6 +10,7 @@
 #include "Print/PrintLayouts.h"
 
 class CPreferences;
+struct SettingsTable;
 class XMLDocument;
 
 // Snapshot kinds, as the dialog's two snapshot buttons number them.
@@ -87,6 +88,7 @@ void SavePrintSnapshot(const PrintSettingsValues& values, int kind, XMLDocument&
 // the shared part always.
 void LoadPrintSnapshot(XMLDocument& document, int kind, PrintSettingsValues& values);
 
-// Copies every print key but the chosen profile, each with its default.
-void PrintSettingsDialog_ImportExportPreferences(CPreferences* from, CPreferences* to);
+// The print keys as a table; its copy writes every key but the chosen profile,
+// each with its default, and the raw quality only while raw rendering is on.
+const SettingsTable& PrintSettingsTable();
 void InstallPrintSettingsPreferencesTransfer();

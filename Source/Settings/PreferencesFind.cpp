@@ -12,8 +12,8 @@ using Find = FindSettings;
 template <size_t Index>
 constexpr auto kFlag = &SettingElement<Find, &Find::fieldFlags, Index>;
 
-// The whole group goes into a settings archive; the custom panels' transfers write
-// their rows one by one (SaveFindSetting).
+// The whole group goes into a settings archive; the custom panels' tables write the
+// values in memory under the same keys (FindPanelSettings).
 constexpr SettingRow<Find> kFindRows[] = {
     {"FindIPTCInfoFlag0", SettingKind::Int, int32_t{1}, kFlag<0>, kSettingArchived},
     {"FindIPTCInfoFlag1", SettingKind::Int, int32_t{1}, kFlag<1>, kSettingArchived},
@@ -55,14 +55,14 @@ constexpr SettingRow<Find> kFindRows[] = {
     {"FindIPTCInfoFlag37", SettingKind::Int, int32_t{1}, kFlag<37>, kSettingArchived},
     {"FindIPTCInfoFlag38", SettingKind::Int, int32_t{1}, kFlag<38>, kSettingArchived},
     {"FindIPTCInfoFlag39", SettingKind::Int, int32_t{1}, kFlag<39>, kSettingArchived},
-    {"FindType", SettingKind::Int, int32_t{0}, &Find::findType, kSettingArchived},
-    {"FindWhat", SettingKind::Int, int32_t{0}, &Find::findWhat, kSettingArchived},
-    {"FindSelectionHandling", SettingKind::Int, int32_t{0}, &Find::selectionHandling, kSettingArchived},
-    {"FindFilenames", SettingKind::Bool, false, &Find::findFilenames, kSettingArchived},
-    {"FindIPTCData", SettingKind::Bool, true, &Find::findIPTCData, kSettingArchived},
-    {"FindCaseSensitive", SettingKind::Bool, false, &Find::caseSensitive, kSettingArchived},
-    {"FindString", SettingKind::String, "", &Find::findString, kSettingArchived},
-    {"ReplaceString", SettingKind::String, "", &Find::replaceString, kSettingArchived},
+    {kFindTypeKey, SettingKind::Int, int32_t{0}, &Find::findType, kSettingArchived},
+    {kFindWhatKey, SettingKind::Int, int32_t{0}, &Find::findWhat, kSettingArchived},
+    {kFindSelectionHandlingKey, SettingKind::Int, int32_t{0}, &Find::selectionHandling, kSettingArchived},
+    {kFindFilenamesKey, SettingKind::Bool, false, &Find::findFilenames, kSettingArchived},
+    {kFindIPTCDataKey, SettingKind::Bool, true, &Find::findIPTCData, kSettingArchived},
+    {kFindCaseSensitiveKey, SettingKind::Bool, false, &Find::caseSensitive, kSettingArchived},
+    {kFindStringKey, SettingKind::String, "", &Find::findString, kSettingArchived},
+    {kReplaceStringKey, SettingKind::String, "", &Find::replaceString, kSettingArchived},
 };
 
 constexpr SettingsTable kFindTable = MakeSettingsTable<Find, &SettingsStore::find, kFindRows>("find");
@@ -79,11 +79,3 @@ FindSettings::FindSettings() {
 
 void LoadFindPreferences(CPreferences* p) { LoadSettingsTable(kFindTable, p); }
 void SaveFindPreferences(CPreferences* p) { SaveSettingsTable(kFindTable, p); }
-
-template <class T>
-void SaveFindSetting(CPreferences* p, T FindSettings::*member) {
-  if (p) SettingsRows::SaveValue(kFindRows, member, GetFindSettings(), p);
-}
-template void SaveFindSetting(CPreferences*, int32_t FindSettings::*);
-template void SaveFindSetting(CPreferences*, bool FindSettings::*);
-template void SaveFindSetting(CPreferences*, std::string FindSettings::*);

@@ -10,6 +10,17 @@ class CPreferences;
 
 inline constexpr int kFindFieldFlagCount = 40;
 
+// The keys the custom panels' copies write too, from the values in memory
+// (FindPanelSettings).
+inline constexpr char kFindTypeKey[] = "FindType";
+inline constexpr char kFindWhatKey[] = "FindWhat";
+inline constexpr char kFindSelectionHandlingKey[] = "FindSelectionHandling";
+inline constexpr char kFindFilenamesKey[] = "FindFilenames";
+inline constexpr char kFindIPTCDataKey[] = "FindIPTCData";
+inline constexpr char kFindCaseSensitiveKey[] = "FindCaseSensitive";
+inline constexpr char kFindStringKey[] = "FindString";
+inline constexpr char kReplaceStringKey[] = "ReplaceString";
+
 struct FindSettings {
   int32_t fieldFlags[kFindFieldFlagCount];
   int32_t findType = 0;
@@ -28,6 +39,3 @@ FindSettings& GetFindSettings();
 // Both do nothing while the application terminates.
 void LoadFindPreferences(CPreferences* preferences);
 void SaveFindPreferences(CPreferences* preferences);
-// Writes the group's value of one member alone into `preferences`.
-template <class T>
-void SaveFindSetting(CPreferences* preferences, T FindSettings::*member);

@@ -31,6 +31,8 @@ enum SettingFlag : uint8_t {
   kSettingKeptWhenMissing = 8,
   // Written, never loaded: the group takes its value from elsewhere.
   kSettingWriteOnly = 16,
+  // A list a transfer copies only when the source holds it (else the target's stays).
+  kSettingCopiedWhenStored = 32,
 };
 
 // A list's default is the empty list (nullptr).
@@ -145,7 +147,7 @@ void TransferRow(const SettingRow<Group>& row, CPreferences* from, CPreferences*
       break;
     case SettingKind::StringList: {
       std::vector<std::string> list;
-      from->GetStringArray(row.key, list);
+      if (!from->GetStringArray(row.key, list) && (row.flags & kSettingCopiedWhenStored)) break;
       to->SetStringArray(row.key, list);
       break;
     }
@@ -239,15 +241,17 @@ Group DefaultRows(const SettingRow<Group> (&rows)[N]) {
 // it opens: a load takes every row but the write-only ones (a row kept when missing
 // keeps the group's value), a save writes every row but the read-only ones, a
 // transfer copies the transferred rows (stored value or default).
+template <class Group>
+void LoadRowOfGroup(const SettingRow<Group>& row, Group& group, CPreferences* p) {
+  if (row.flags & kSettingWriteOnly) return;
+  if (row.flags & kSettingKeptWhenMissing)
+    LoadRowKeeping(row, group, p);
+  else
+    LoadRow(row, group, p);
+}
 template <class Group, size_t N>
 void LoadRows(const SettingRow<Group> (&rows)[N], Group& group, CPreferences* p) {
-  for (const SettingRow<Group>& row : rows) {
-    if (row.flags & kSettingWriteOnly) continue;
-    if (row.flags & kSettingKeptWhenMissing)
-      LoadRowKeeping(row, group, p);
-    else
-      LoadRow(row, group, p);
-  }
+  for (const SettingRow<Group>& row : rows) LoadRowOfGroup(row, group, p);
 }
 template <class Group, size_t N>
 void SaveRows(const SettingRow<Group> (&rows)[N], const Group& group, CPreferences* p) {
@@ -363,6 +367,26 @@ constexpr SettingsTable MakeFeatureSettingsTable(const char* name) {
         if ((row.flags & kSettingTransferred) && !(row.flags & kSettingReadOnly))
           SettingsRows::SaveRow(row, group, to);
     }
+  };
+  t.row = [](size_t i) { return SettingRowInfo{Rows[i].key, Rows[i].kind, Rows[i].defaultValue, Rows[i].flags}; };
+  return t;
+}
+
+// The table of a feature group no store holds whose copy is not each transferred
+// row's stored value or default (a default computed when the group starts, a value
+// kept from another group when the key is missing, a row copied only under a
+// condition): `Read` gives the group as the copy takes it from one instance and
+// `Write` writes it into the other as the feature's own save does. The rows name
+// every key the copy writes. Nothing is copied without both instances.
+template <class Group, const auto& Rows, Group (*Read)(CPreferences* from),
+          void (*Write)(const Group& group, CPreferences* to)>
+constexpr SettingsTable MakeFeatureSettingsTableThrough(const char* name) {
+  static_assert(SettingRowsAgree(Rows), "a row's member or default is not of its kind");
+  SettingsTable t{};
+  t.name = name;
+  t.rows = std::size(Rows);
+  t.transfer = [](CPreferences* from, CPreferences* to) {
+    if (from && to) Write(Read(from), to);
   };
   t.row = [](size_t i) { return SettingRowInfo{Rows[i].key, Rows[i].kind, Rows[i].defaultValue, Rows[i].flags}; };
   return t;

@@ -2,7 +2,8 @@
 // from their own folders at start-up. A group that is a table registers as its
 // table, and its copy walks the table's transferred rows; what is not a copy of
 // fixed rows (keys found by their ending, one key per file type or per field, the
-// sequence) registers as a named step with its function. The old-preferences
+// sequence, a record kept in a stored form of its own such as the stationery pad)
+// registers as a named step with its function. The old-preferences
 // conversion runs every registration, in the order they were first made; a
 // settings archive runs those of the group it exports or imports.
 //

@@ -6,10 +6,6 @@
 #include "Variables/CodeReplacement.h"
 
 namespace {
-constexpr const char* kPathsKey = "CodeReplacementsPaths";
-constexpr const char* kPathKey = "CodeReplacementsPath";
-constexpr const char* kDelimiterKey = "CodeReplacementsDelimiter";
-constexpr const char* kDefaultKey = "CodeReplacementsDefault";
 constexpr const char* kChooserKey = "{95F4449D-EFF3-4AFA-AB91-4C515FF2528F}";
 }  // namespace
 
@@ -38,11 +34,11 @@ void CCodeReplacementDialog::InitCodeReplacements() {
   m_delimiterText = std::string(1, CodeReplacement::GetDelimiter());
   m_defaultText = CodeReplacement::GetDefaultReplacement();
   m_files.clear();
-  CPreferences* prefs = CPreferences::GetPreferences();
-  if (!prefs->GetStringArray(kPathsKey, m_files)) {
-    const std::string single = prefs->GetString(kPathKey, "");
-    if (!single.empty()) m_files.push_back(single);
-  }
+  const CodeReplacementSettings stored = LoadCodeReplacementSettings(CPreferences::GetPreferences());
+  if (stored.pathsStored)
+    m_files = stored.paths;
+  else if (!stored.path.empty())
+    m_files.push_back(stored.path);
   m_selectedRow = -1;
 }
 
@@ -78,11 +74,12 @@ bool CCodeReplacementDialog::ConfirmCodeReplacements() {
     AppUtils::MessageBox(BraceDelimiterMessage(), MB_OK, 0);
     return false;
   }
-  CPreferences* prefs = CPreferences::GetPreferences();
-  prefs->SetStringArray(kPathsKey, m_files);
+  CodeReplacementSettings settings;
+  settings.paths = m_files;
   // The byte as stored by the old program: its unsigned value.
-  prefs->SetInt(kDelimiterKey, static_cast<unsigned char>(delimiter));
-  prefs->SetString(kDefaultKey, m_defaultText);
+  settings.delimiter = static_cast<unsigned char>(delimiter);
+  settings.defaultText = m_defaultText;
+  SaveCodeReplacementSettings(CPreferences::GetPreferences(), settings);
   CPreferences::SavePreferences();
   CodeReplacement::LoadCodeReplacements();
   return true;

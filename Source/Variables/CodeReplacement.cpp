@@ -10,14 +10,24 @@
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
 
-constexpr char kPathsKey[] = "CodeReplacementsPaths";
-constexpr char kPathKey[] = "CodeReplacementsPath";
-constexpr char kDelimiterKey[] = "CodeReplacementsDelimiter";
-constexpr char kDefaultKey[] = "CodeReplacementsDefault";
+using CodeStored = CodeReplacementSettings;
+// The list of code files, copied only when it is stored; the one file of earlier
+// versions, read when no list is stored, never written; the delimiter (its byte's
+// unsigned value) and the text for an unknown code.
+constexpr SettingRow<CodeStored> kCodeReplacementRows[] = {
+    {"CodeReplacementsPaths", SettingKind::StringList, nullptr, &CodeStored::paths,
+     kSettingTransferred | kSettingCopiedWhenStored},
+    {"CodeReplacementsPath", SettingKind::String, "", &CodeStored::path, kSettingReadOnly},
+    {"CodeReplacementsDelimiter", SettingKind::Int, int32_t{92}, &CodeStored::delimiter, kSettingTransferred},
+    {"CodeReplacementsDefault", SettingKind::String, "", &CodeStored::defaultText, kSettingTransferred},
+};
+constexpr SettingsTable kCodeReplacementTable =
+    MakeFeatureSettingsTable<CodeStored, kCodeReplacementRows>("CodeReplacementSettings");
 constexpr const char* kCodeWhiteSpace = " \t\r\n\v\f";
 constexpr size_t kMaxRepeatsAtOnePlace = 10;
 constexpr int kMaxReplacementsPerText = 100;
@@ -120,19 +130,18 @@ void ParseCodeFileText(const std::string& bytes, CodeReplacementTable& table) {
 
 void LoadCodeReplacements() {
   LoadCodeFiles();
-  CPreferences* prefs = CPreferences::GetPreferences();
-  SetDelimiter(SafeDelimiter(prefs->GetInt(kDelimiterKey, 92)));
-  SetDefaultReplacement(prefs->GetString(kDefaultKey, ""));
+  const CodeReplacementSettings stored = LoadCodeReplacementSettings(CPreferences::GetPreferences());
+  SetDelimiter(SafeDelimiter(stored.delimiter));
+  SetDefaultReplacement(stored.defaultText);
 }
 
 void LoadCodeFiles() {
   CodeReplacementTable table(100);
-  CPreferences* prefs = CPreferences::GetPreferences();
-  std::vector<std::string> paths;
-  if (prefs->GetStringArray(kPathsKey, paths)) {
-    for (const std::string& path : paths) LoadFileInto(path, table);
+  const CodeReplacementSettings stored = LoadCodeReplacementSettings(CPreferences::GetPreferences());
+  if (stored.pathsStored) {
+    for (const std::string& path : stored.paths) LoadFileInto(path, table);
   } else {
-    LoadFileInto(prefs->GetString(kPathKey, ""), table);
+    LoadFileInto(stored.path, table);
   }
   InstallTable(std::move(table));
 }
@@ -246,12 +255,18 @@ void SetDefaultReplacement(const std::string& text) {
   GetState().defaultText = text;
 }
 
-void TransferPreferences(CPreferences* from, CPreferences* to) {
-  if (!from || !to) return;
-  std::vector<std::string> paths;
-  if (from->GetStringArray(kPathsKey, paths)) to->SetStringArray(kPathsKey, paths);
-  to->SetInt(kDelimiterKey, from->GetInt(kDelimiterKey, 92));
-  to->SetString(kDefaultKey, from->GetString(kDefaultKey, ""));
+}  // namespace CodeReplacement
+
+CodeReplacementSettings LoadCodeReplacementSettings(CPreferences* preferences) {
+  CodeReplacementSettings stored = SettingsRows::LoadedRows(kCodeReplacementRows, preferences);
+  std::vector<std::string> list;
+  const SettingRow<CodeStored>* paths = SettingsRows::RowOf(kCodeReplacementRows, &CodeStored::paths);
+  stored.pathsStored = preferences && paths && preferences->GetStringArray(paths->key, list);
+  return stored;
 }
 
-}  // namespace CodeReplacement
+void SaveCodeReplacementSettings(CPreferences* preferences, const CodeReplacementSettings& settings) {
+  if (preferences) SettingsRows::SaveRows(kCodeReplacementRows, settings, preferences);
+}
+
+const SettingsTable& CodeReplacementSettingsTable() { return kCodeReplacementTable; }

@@ -6,13 +6,16 @@
 // and swaps it in, so a reader sees either the old or the new table whole.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Foundation/StringKey.h"
 
 class CPreferences;
 class IPTCRec;
+struct SettingsTable;
 
 using CodeReplacementTable = std::unordered_map<string_key, std::string, string_key_hash>;
 
@@ -48,7 +51,22 @@ void SetDelimiter(char delimiter);
 std::string GetDefaultReplacement();
 void SetDefaultReplacement(const std::string& text);
 
-// Copies "CodeReplacementsPaths" (when present), "-Delimiter" and "-Default".
-void TransferPreferences(CPreferences* from, CPreferences* to);
-
 }  // namespace CodeReplacement
+
+// The stored settings: the list of code files (pathsStored: whether a list is
+// stored at all), the one file of earlier versions, the delimiter's byte and the
+// text for an unknown code.
+struct CodeReplacementSettings {
+  std::vector<std::string> paths;
+  bool pathsStored = false;
+  std::string path;  // read when no list is stored; never written
+  int32_t delimiter = 92;
+  std::string defaultText;
+};
+// Null preferences give the defaults.
+CodeReplacementSettings LoadCodeReplacementSettings(CPreferences* preferences);
+// Writes the list, the delimiter and the default text.
+void SaveCodeReplacementSettings(CPreferences* preferences, const CodeReplacementSettings& settings);
+// The keys as a table; its copy carries the list (only when stored), the delimiter
+// and the default text.
+const SettingsTable& CodeReplacementSettingsTable();

@@ -21,7 +21,7 @@ void SetGlobalSequenceString(const std::string& text) { CSequence::SetGlobalSequ
 void VariablesInstall() {
   InstallVariableGroups();
   RegisterSettingsStep("CSequence::TransferPreferences", kSettingsGroupSequence, &CSequence::TransferPreferences);
-  RegisterSettingsStep("CodeReplacement::TransferPreferences", 0, &CodeReplacement::TransferPreferences);
+  RegisterSettingsTable(CodeReplacementSettingsTable(), 0);
   RegisterSettingsTable(InfoText::InfoTextSettingsTable(), kSettingsGroupInfoText);
 }
 

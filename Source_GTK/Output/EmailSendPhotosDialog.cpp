@@ -475,6 +475,5 @@ void RunSendPhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
 }
 
 void InstallSendPhotosViaEmail() {
-  RegisterSettingsStep("SendPhotosDialog_ImportExportPreferences", kSettingsGroupSendPhotos,
-                       &SendPhotosDialog_ImportExportPreferences);
+  RegisterSettingsTable(SendPhotosSettingsTable(), kSettingsGroupSendPhotos);
 }

@@ -12,6 +12,8 @@
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
+#include "tests/support/FeatureSettingsTableSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -249,8 +251,8 @@ TEST(SelectDateRangeSettingsTest, SettingsRoundTripAndTravelBetweenStores) {
   chosen.m_startYear = 2001, chosen.m_startMonth = 2, chosen.m_startDay = 3;
   chosen.m_endYear = 2004, chosen.m_endMonth = 5, chosen.m_endDay = 6;
   chosen.SaveSettings(source.get());
-  CSelectDateRangeDialog::ImportExportPreferences(source.get(), target.get());
-  EXPECT_EQ(target->GetInt(kSelectDateRangeEndDay, 0), 6);
+  SelectDateRangeSettingsTable().transfer(source.get(), target.get());
+  EXPECT_EQ(target->GetInt("SelectDateRangeEndDay", 0), 6);
   CSelectDateRangeDialog back;
   back.LoadSettings(target.get());
   EXPECT_FALSE(back.m_captureDate);
@@ -260,6 +262,56 @@ TEST(SelectDateRangeSettingsTest, SettingsRoundTripAndTravelBetweenStores) {
   EXPECT_EQ(std::vector<int>({back.m_startYear, back.m_startMonth, back.m_startDay, back.m_endYear, back.m_endMonth,
                               back.m_endDay}),
             std::vector<int>({2001, 2, 3, 2004, 5, 6}));
+}
+
+
+// The table names every key with its kind and default; the dates' defaults are
+// today's, computed when the copy starts, so an empty source gives today for them
+// and the other rows' defaults, and a source holding other values gives those.
+TEST(SelectDateRangeSettingsTest, TheTableHoldsEveryKeyAndItsCopyDefaultsTheDatesToToday) {
+  using feature_settings_test::ExpectedRow;
+  constexpr SettingKind kBool = SettingKind::Bool, kInt = SettingKind::Int;
+  const SettingsTable& table = SelectDateRangeSettingsTable();
+  feature_settings_test::ExpectRows(table, {
+                                               {"SelectDateRangeByCaptureTime", kBool, "1", true},
+                                               {"SelectDateRangeByCreationTime", kBool, "0", true},
+                                               {"SelectDateRangeByModificationTime", kBool, "0", true},
+                                               {"SelectDateRangeByIPTCTime", kBool, "0", true},
+                                               {"SelectDateRangeStyle", kInt, "0", true},
+                                               {"SelectDateRangeStartYear", kInt, "0", true},
+                                               {"SelectDateRangeStartMonth", kInt, "0", true},
+                                               {"SelectDateRangeStartDay", kInt, "0", true},
+                                               {"SelectDateRangeEndYear", kInt, "0", true},
+                                               {"SelectDateRangeEndMonth", kInt, "0", true},
+                                               {"SelectDateRangeEndDay", kInt, "0", true},
+                                           });
+
+  const time_t now = ::time(nullptr);
+  struct tm today {};
+  localtime_r(&now, &today);
+  const std::string year = std::to_string(today.tm_year + 1900), month = std::to_string(today.tm_mon + 1),
+                    day = std::to_string(today.tm_mday);
+  std::unique_ptr<CPreferences> empty(CPreferences::CreateXMLPreferences());
+  std::unique_ptr<CPreferences> defaults(CPreferences::CreateXMLPreferences());
+  std::unique_ptr<CPreferences> source(CPreferences::CreateXMLPreferences());
+  std::unique_ptr<CPreferences> copy(CPreferences::CreateXMLPreferences());
+  ASSERT_TRUE(empty && defaults && source && copy);
+  const std::vector<SettingRowInfo> rows = feature_settings_test::RowsOf(table);
+  for (const SettingRowInfo& row : rows) feature_settings_test::WriteOther(source.get(), row);
+  table.transfer(empty.get(), defaults.get());
+  table.transfer(source.get(), copy.get());
+  for (const SettingRowInfo& row : rows) {
+    SCOPED_TRACE(row.key);
+    const std::string key = row.key;
+    std::string want = feature_settings_test::DefaultText(row);
+    if (key.ends_with("Year")) want = year;
+    if (key.ends_with("Month")) want = month;
+    if (key.ends_with("Day")) want = day;
+    EXPECT_EQ(feature_settings_test::StoredText(defaults.get(), row), want);
+    EXPECT_EQ(feature_settings_test::StoredText(copy.get(), row), feature_settings_test::StoredText(source.get(), row));
+  }
+  table.transfer(nullptr, copy.get());
+  table.transfer(source.get(), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // fields, their two settings transfers and their snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFind.h"
+#include "Settings/SettingsTable.h"
+#include "Settings/SettingsTables.h"
+#include "tests/support/FeatureSettingsTableSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -64,8 +68,7 @@ TEST(FindPanelSettingsTest, TheTransfersWriteTheMemoryValuesAndCarryOnlyTheField
     GetFindSettings().caseSensitive = true;
     GetFindSettings().findString = "in memory";
     GetFindSettings().replaceString = "replacement";
-    auto transfer = replacePanel ? &CustomFindReplaceDialog_ImportExportPreferences
-                                 : &CustomFindDialog_ImportExportPreferences;
+    auto transfer = replacePanel ? CustomFindReplaceSettingsTable().transfer : CustomFindSettingsTable().transfer;
     transfer(program.get(), archive.get());  // export
     EXPECT_EQ(archive->GetString("FindString", ""), "in memory");
     EXPECT_EQ(archive->GetInt("FindType", 0), 1);
@@ -176,6 +179,44 @@ TEST(FindFieldRowsTest, TheLayoutDecidesWhichFieldsHaveRows) {
   for (const FindFieldRow& row : find) {
     if (row.identifier == "Credit") {
       EXPECT_EQ(row.label, "Agency");
+    }
+  }
+}
+
+
+// Each custom panel's table names the find keys its copy writes, with the kinds and
+// defaults the find group stores them with, then the panel's field set.
+TEST(FindPanelSettingsTest, TheTablesHoldTheFindGroupsKeysAndThePanelsFieldSet) {
+  using feature_settings_test::ExpectedRow;
+  constexpr SettingKind kBool = SettingKind::Bool, kInt = SettingKind::Int, kText = SettingKind::String;
+  const std::vector<ExpectedRow> values = {
+      {"FindType", kInt, "0", true},          {"FindWhat", kInt, "0", true},
+      {"FindSelectionHandling", kInt, "0", true}, {"FindFilenames", kBool, "0", true},
+      {"FindIPTCData", kBool, "1", true},     {"FindCaseSensitive", kBool, "0", true},
+      {"FindString", kText, "", true},
+  };
+  struct Case {
+    const SettingsTable& table;
+    std::vector<ExpectedRow> rows;
+  } cases[] = {
+      {CustomFindSettingsTable(), values},
+      {CustomFindReplaceSettingsTable(), values},
+  };
+  cases[0].rows.push_back({"IPTCFindFields", SettingKind::StringList, "(list)", true});
+  cases[1].rows.push_back({"ReplaceString", kText, "", true});
+  cases[1].rows.push_back({"IPTCFindAndReplaceFields", SettingKind::StringList, "(list)", true});
+  const std::vector<SettingRowInfo> findRows = feature_settings_test::RowsOf(FindSettingsTable());
+  for (const Case& c : cases) {
+    feature_settings_test::ExpectRows(c.table, c.rows);
+    // The same kind and default as the find group's row of the key.
+    for (const SettingRowInfo& row : feature_settings_test::RowsOf(c.table)) {
+      if (row.kind == SettingKind::StringList) continue;
+      SCOPED_TRACE(row.key);
+      auto held = std::find_if(findRows.begin(), findRows.end(),
+                               [&](const SettingRowInfo& f) { return std::string(f.key) == row.key; });
+      ASSERT_NE(held, findRows.end());
+      EXPECT_EQ(held->kind, row.kind);
+      EXPECT_EQ(feature_settings_test::DefaultText(*held), feature_settings_test::DefaultText(row));
     }
   }
 }

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "FeatureSettingsTableSupport.h"
 #include "Foundation/XMLDocument.h"
 #include "Output/EmailAddressBook.h"
 #include "Output/EmailPhotosDialog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
 #include "TestSupport.h"
 
 namespace {
@@ -161,7 +163,7 @@ TEST(SendPhotosSettings, TheReadOutAndThePreferenceCopy) {
   from->SetInt("SendPhotosRawQuality", 1);
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
   ASSERT_TRUE(to);
-  SendPhotosDialog_ImportExportPreferences(from, to.get());
+  SendPhotosSettingsTable().transfer(from, to.get());
   EXPECT_EQ(to->GetString("SendPhotosTo", ""), "a@x.org");
   EXPECT_TRUE(to->GetBool("SendPhotosSubsampleChroma", false));
   EXPECT_EQ(to->GetInt("SendPhotosRawQuality", 0), 1);
@@ -218,6 +220,90 @@ TEST(SendPhotosSettings, MissingKeysTakeTheirFallbacksAndTheRawQualityFollowsRaw
     if (c.rawQualityWritten) EXPECT_TRUE(source < raw && raw < next) << text;
     EXPECT_EQ(out->GetInt("SendPhotosJPEGQuality", -1), c.shownJpegQuality);
   }
+}
+
+
+// The table names every key with the kind and default the dialog stores, and its
+// copy carries every row but the RAW quality as stored (or its fallback), the RAW
+// quality by RAW rendering in each instance: read from the source only while it is
+// on there (else 1), written only while it is on in the target.
+TEST(SendPhotosSettings, TheTableHoldsEveryKeyAndItsCopyFollowsRawRendering) {
+  using feature_settings_test::ExpectedRow;
+  constexpr SettingKind kBool = SettingKind::Bool, kInt = SettingKind::Int, kText = SettingKind::String;
+  const std::vector<ExpectedRow> rows = {
+      {"SendPhotosImageRadioValue", kInt, "2", true},
+      {"SendPhotosCustomWidth", kInt, "1024", true},
+      {"SendPhotosCustomHeight", kInt, "768", true},
+      {"SendPhotosBoxSize", kInt, "800", true},
+      {"SendPhotosJPEGQuality", kInt, "100", true},
+      {"SendPhotosMinJPEGQuality", kInt, "20", true},
+      {"SendPhotosLimitJPEGActive", kBool, "0", true},
+      {"SendPhotosLimitJPEGSize", SettingKind::Double, "0.500000", true},
+      {"SendPhotosSubsampleChroma", kBool, "0", true},
+      {"SendPhotosApplyCrop", kBool, "0", true},
+      {"SendPhotosConvertToSRGB", kBool, "0", true},
+      {"SendPhotosSharpen", kBool, "0", true},
+      {"SendPhotosPreserveExif", kBool, "0", true},
+      {"SendPhotosWatermark", kBool, "0", true},
+      {"SendPhotosWatermarkSettings", kText, "", true},
+      {"SendPhotosRenderSource", kInt, "1", true},
+      {"SendPhotosRawQuality", kInt, "0", false},
+      {"SendPhotosShowPrimaryAddressesOnly", kBool, "0", true},
+      {"SendPhotosTo", kText, "", true},
+      {"SendPhotosCC", kText, "", true},
+      {"SendPhotosBCC", kText, "", true},
+      {"SendPhotosSubject", kText, "", true},
+      {"SendPhotosAsSeparateEmails", kBool, "0", true},
+      {"SendPhotosReviewEmailBeforeSending", kBool, "1", true},
+      {"SendPhotosVia", kInt, "2", true},
+      {"SendPhotosBody", kText, "", true},
+  };
+  const SettingsTable& table = SendPhotosSettingsTable();
+  feature_settings_test::ExpectRows(table, rows);
+
+  struct Case {
+    bool sourceRaw, targetRaw;
+    const char* rawQuality;  // as the target holds it
+  } cases[] = {{true, true, "-7"}, {false, true, "1"}, {true, false, "(missing)"}, {false, false, "(missing)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "raw rendering in the source " << c.sourceRaw << ", the target " << c.targetRaw);
+    std::unique_ptr<CPreferences> source(CPreferences::CreateXMLPreferences());
+    std::unique_ptr<CPreferences> target(CPreferences::CreateXMLPreferences());
+    ASSERT_TRUE(source && target);
+    const std::vector<SettingRowInfo> infos = feature_settings_test::RowsOf(table);
+    for (const SettingRowInfo& row : infos) feature_settings_test::WriteOther(source.get(), row);
+    source->SetBool("PreviewRawRenderingEnabled", c.sourceRaw);
+    target->SetBool("PreviewRawRenderingEnabled", c.targetRaw);
+    table.transfer(source.get(), target.get());
+    for (const SettingRowInfo& row : infos) {
+      SCOPED_TRACE(row.key);
+      const std::string copied = feature_settings_test::StoredText(target.get(), row);
+      if (row.flags & kSettingTransferred)
+        EXPECT_EQ(copied, feature_settings_test::StoredText(source.get(), row));
+      else
+        EXPECT_EQ(copied, c.rawQuality);
+    }
+  }
+
+  // From an empty source: the defaults, but the JPEG quality and the chroma
+  // subsampling the Save As dialog stores.
+  std::unique_ptr<CPreferences> source(CPreferences::CreateXMLPreferences());
+  std::unique_ptr<CPreferences> target(CPreferences::CreateXMLPreferences());
+  ASSERT_TRUE(source && target);
+  source->SetInt("SaveAsJPEGQuality100", 61);
+  source->SetBool("SaveAsSubsampleChroma", true);
+  table.transfer(source.get(), target.get());
+  for (const SettingRowInfo& row : feature_settings_test::RowsOf(table)) {
+    SCOPED_TRACE(row.key);
+    const std::string key = row.key;
+    const std::string want = key == "SendPhotosJPEGQuality"       ? "61"
+                             : key == "SendPhotosSubsampleChroma" ? "1"
+                                                                  : feature_settings_test::DefaultText(row);
+    EXPECT_EQ(feature_settings_test::StoredText(target.get(), row), want);
+  }
+  // Without both instances nothing is copied and nothing fails.
+  table.transfer(nullptr, target.get());
+  table.transfer(source.get(), nullptr);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <cstdio>
 #include <iterator>
+#include <vector>
 #include <string>
 
+#include "FeatureSettingsTableSupport.h"
 #include "Foundation/XMLDocument.h"
 #include "Print/PrintSettings.h"
+#include "Settings/SettingsTable.h"
+#include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesNative.h"
 #include "tests/support/PrefsTestSupport.h"
@@ -170,8 +174,8 @@ TEST(PrintSettings, TheCopyFromAnEmptyStoreWritesEveryDefault) {
   sktest::PrefsPtr from = sktest::StorePrefs();
   sktest::PrefsPtr to = sktest::StorePrefs();
   InstallPrintSettingsPreferencesTransfer();
-  PreferencesTransferFn transfer = FindSettingsTransfer("PrintSettingsDialog_ImportExportPreferences");
-  ASSERT_EQ(transfer, &PrintSettingsDialog_ImportExportPreferences);
+  PreferencesTransferFn transfer = FindSettingsTransfer("PrintSettings");
+  ASSERT_EQ(transfer, PrintSettingsTable().transfer);
   from->SetString("PrintSettingsICCItem", "/some/profile.icc");
   transfer(from.get(), to.get());
   EXPECT_EQ(to->GetInt("PrintSettingsResolution", -1), 240);
@@ -192,7 +196,7 @@ TEST(PrintSettings, TheRawQualityTravelsOnlyWhileRawRenderingIsOn) {
     GetRawPreviewSettings().previewRawRenderingEnabled = on;
     sktest::PrefsPtr from = sktest::StorePrefs();
     sktest::PrefsPtr to = sktest::StorePrefs();
-    PrintSettingsDialog_ImportExportPreferences(from.get(), to.get());
+    PrintSettingsTable().transfer(from.get(), to.get());
     EXPECT_EQ(to->GetInt("PrintSettingsRawQuality", -7), on ? 0 : -7);
   }
   GetRawPreviewSettings().previewRawRenderingEnabled = saved;
@@ -281,7 +285,7 @@ TEST(PrintSettings, AFirstStartStoresEveryKeysDefault) {
   // profile (and the raw quality only while raw rendering is on).
   const bool raw = PrintRawRenderingEnabled();
   sktest::PrefsPtr copied(CPreferences::CreateXMLPreferences());
-  PrintSettingsDialog_ImportExportPreferences(empty.get(), copied.get());
+  PrintSettingsTable().transfer(empty.get(), copied.get());
   if (raw) {
     ExpectDefaults(copied.get(), "archive copy", "PrintSettingsICCItem");
     EXPECT_EQ(PrintKeysIn(copied.get()), std::size(kPrintDefaults) - 1);
@@ -305,6 +309,44 @@ TEST(PrintSettings, AFirstStartStoresEveryKeysDefault) {
   EXPECT_EQ(sheet.renderSource, 1u);
   EXPECT_EQ(sheet.rawQuality, 0u);
   EXPECT_EQ(sheet.printerScalingOff, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The table names every key with the kind and default a first start stores, and
+// its copy carries the rows it marks (the chosen profile and, with raw rendering
+// off, the raw quality stay behind).
+TEST(PrintSettings, TheTableHoldsEveryKeyAndItsCopyCarriesTheTransferredRows) {
+  std::vector<feature_settings_test::ExpectedRow> expected;
+  for (const PrintDefault& d : kPrintDefaults) {
+    const SettingKind kind = d.kind == 'b'   ? SettingKind::Bool
+                             : d.kind == 'i' ? SettingKind::Int
+                             : d.kind == 'd' ? SettingKind::Double
+                                             : SettingKind::String;
+    std::string text = d.text ? d.text : "";
+    if (d.kind == 'b' || d.kind == 'i') text = std::to_string(static_cast<int32_t>(d.number));
+    if (d.kind == 'd') text = std::to_string(d.number);
+    const bool machineOrRaw =
+        std::string(d.key) == "PrintSettingsICCItem" || std::string(d.key) == "PrintSettingsRawQuality";
+    expected.push_back({d.key, kind, text, !machineOrRaw});
+  }
+  feature_settings_test::ExpectRows(PrintSettingsTable(), expected);
+
+  const bool saved = GetRawPreviewSettings().previewRawRenderingEnabled;
+  GetRawPreviewSettings().previewRawRenderingEnabled = false;
+  feature_settings_test::ExpectTransferCopiesTheTransferredRows(PrintSettingsTable());
+  GetRawPreviewSettings().previewRawRenderingEnabled = saved;
+
+  InstallPrintSettingsPreferencesTransfer();
+  bool found = false;
+  for (const SettingsTransferStep& step : GetSettingsTransfers())
+    if (step.table == &PrintSettingsTable()) {
+      found = true;
+      EXPECT_EQ(step.archiveGroup, kSettingsGroupPrint);
+    }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -31,6 +31,11 @@
 #include "Slideshow/SlideshowSettings.h"
 #include "Variables/CSequence.h"
 #include "Variables/InfoText.h"
+#include "BatchTools/BatchToolSettings.h"
+#include "BatchTools/DeleteMetadataDialog.h"
+#include "GPS/GPSDialogSettings.h"
+#include "GPS/GPSSetupSettings.h"
+#include "Output/BurnAdditionalFiles.h"
 #include "PrefsTestSupport.h"
 #include "SqliteProbe.h"
 #include "TestSupport.h"
@@ -81,11 +86,11 @@ const ToolGroup kToolGroups[] = {
      [](CPreferences* p) { SavePhotoDisplayerSettings(*p, tools.displayer); },
      PhotoDisplayerSettingsTable().transfer},
     {"send photos", [](CPreferences* p) { tools.sendPhotos.Load(p); },
-     [](CPreferences* p) { tools.sendPhotos.Save(p); }, &SendPhotosDialog_ImportExportPreferences},
+     [](CPreferences* p) { tools.sendPhotos.Save(p); }, SendPhotosSettingsTable().transfer},
     {"copy options", nullptr, nullptr, CopyOptionsSettingsTable().transfer},
     // Loaded and saved as while raw rendering is on, so that the raw quality is too.
     {"print", [](CPreferences* p) { LoadPrintSettings(p, true, tools.print); },
-     [](CPreferences* p) { SavePrintSettings(p, true, tools.print); }, &PrintSettingsDialog_ImportExportPreferences},
+     [](CPreferences* p) { SavePrintSettings(p, true, tools.print); }, PrintSettingsTable().transfer},
     {"ingest", nullptr, nullptr, IngestDialogSettingsTable().transfer},
     {"preview panes", [](CPreferences* p) { tools.previewPanes.Restore(p); },
      [](CPreferences* p) { tools.previewPanes.Store(p); }, &PreviewPaneLayout::ImportExport},
@@ -93,6 +98,21 @@ const ToolGroup kToolGroups[] = {
     // copies (the sequence's loads and saves are the process's global sequence).
     {"sequence", nullptr, nullptr, &CSequence::TransferPreferences},
     {"info template", nullptr, nullptr, InfoText::InfoTextSettingsTable().transfer},
+    // The batch tools' and the GPS windows' own settings: only their copies (each
+    // tool's dialog tests hold its load and save).
+    {"set DPI", nullptr, nullptr, SetDPISettingsTable().transfer},
+    {"revert raw files", nullptr, nullptr, RevertRawSettingsTable().transfer},
+    {"update IPTC/XMP", nullptr, nullptr, UpdateIptcXmpSettingsTable().transfer},
+    {"embed ICC profile", nullptr, nullptr, EmbedICCSettingsTable().transfer},
+    {"remap rating to colour class", nullptr, nullptr, RemapRatingToColorClassSettingsTable().transfer},
+    {"remap colour class to rating", nullptr, nullptr, RemapColorClassToRatingSettingsTable().transfer},
+    {"convert raw to DNG", nullptr, nullptr, ConvertRawToDngSettingsTable().transfer},
+    {"adjust capture times", nullptr, nullptr, AdjustCaptureTimesSettingsTable().transfer},
+    {"delete metadata", nullptr, nullptr, DeleteMetadataSettingsTable().transfer},
+    {"burn additional files", nullptr, nullptr, BurnAdditionalFilesSettingsTable().transfer},
+    {"set GPS coordinates", nullptr, nullptr, SetGPSCoordinatesSettingsTable().transfer},
+    {"set GPS home", nullptr, nullptr, SetGPSHomeSettingsTable().transfer},
+    {"import GPS coordinates", nullptr, nullptr, ImportGPSCoordinatesSettingsTable().transfer},
 };
 
 // The defaults of the groups only their windows save.
@@ -134,15 +154,32 @@ const Group kGroups[] = {
 // Keys the program reads but never writes; the fixture holds them too.
 struct ReadOnlyKey {
   const char* key;
-  const char* value;  // "true" for a switch
-  bool (*loaded)();
+  const char* value;  // "true" for a switch, digits for a number
+  bool (*loaded)(CPreferences* from);
 };
 const ReadOnlyKey kReadOnlyKeys[] = {
-    {"MilitaryMode", "true", [] { return GetGeneralSettings().militaryMode; }},
-    {"CatalogMode", "true", [] { return GetGeneralSettings().catalogMode; }},
+    {"MilitaryMode", "true", [](CPreferences*) { return GetGeneralSettings().militaryMode; }},
+    {"CatalogMode", "true", [](CPreferences*) { return GetGeneralSettings().catalogMode; }},
     {"QWCustomUpdateURL", "https://updates.example.org/before",
-     [] { return GetApplicationSettings().qwCustomUpdateURL == "https://updates.example.org/before"; }},
+     [](CPreferences*) { return GetApplicationSettings().qwCustomUpdateURL == "https://updates.example.org/before"; }},
+    // The GPS tools' setup, read where the tools use it.
+    {"GPSBabelPath", "/opt/before/gpsbabel",
+     [](CPreferences* p) { return LoadGPSSetupSettings(p).converterPath == "/opt/before/gpsbabel"; }},
+    {"GPSMapServerAddress", "http://maps.example.org:8042/before",
+     [](CPreferences* p) { return LoadGPSSetupSettings(p).mapServerAddress == "http://maps.example.org:8042/before"; }},
+    {"GPSMapTileServer", "https://tiles.example.org/{z}/{x}/{y}.png",
+     [](CPreferences* p) { return LoadGPSSetupSettings(p).tileServer == "https://tiles.example.org/{z}/{x}/{y}.png"; }},
+    {"GPSMapTileAttribution", "Tiles before",
+     [](CPreferences* p) { return LoadGPSSetupSettings(p).tileAttribution == "Tiles before"; }},
+    {"GPSMapTileCacheMB", "250", [](CPreferences* p) { return LoadGPSSetupSettings(p).tileCacheMB == 250; }},
 };
+
+VObject StoredReadOnly(const std::string& value) {
+  if (value == "true") return VObject(true);
+  if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+    return VObject(static_cast<int64_t>(std::stoll(value)));
+  return VObject(value);
+}
 
 std::string Escaped(const std::string& bytes) {
   std::string out;
@@ -253,7 +290,7 @@ void LoadAndSaveAgain(const std::string& dbPath, std::string& stored, std::strin
     from->AttachStore(VTKeyValueDB::Open(dbPath));
     ASSERT_TRUE(from->GetStore()) << dbPath;
     LoadAll(from.get());
-    for (const ReadOnlyKey& k : kReadOnlyKeys) EXPECT_TRUE(k.loaded()) << k.key << " did not load";
+    for (const ReadOnlyKey& k : kReadOnlyKeys) EXPECT_TRUE(k.loaded(from.get())) << k.key << " did not load";
     sktest::PrefsPtr copies(CPreferences::CreateXMLPreferences());
     for (const ToolGroup& g : kToolGroups) g.transfer(from.get(), copies.get());
     ASSERT_TRUE(copies->SaveToXMLString(transferred));
@@ -293,13 +330,36 @@ void WriteFixture(const std::string& folder) {
     store->StoreValue(key, Changed(key, v));
   }
   for (const ReadOnlyKey& k : kReadOnlyKeys)
-    store->StoreValue(k.key, std::string(k.value) == "true" ? VObject(true) : VObject(std::string(k.value)));
+    store->StoreValue(k.key, StoredReadOnly(k.value));
   VTKeyValueDB::Close(store);
   std::string stored, exported, transferred;
   LoadAndSaveAgain(db, stored, exported, transferred);
   WriteFile(folder + "/loaded.txt", stored);
   WriteFile(folder + "/exported.xml", exported);
   WriteFile(folder + "/transferred.xml", transferred);
+}
+
+// Whether the copies hold the fixture's value of `key`, read as its kind.
+bool SameInCopies(CPreferences* copies, const std::string& key, const VObject& v) {
+  switch (v.type()) {
+    case NURO::DT_INT:
+      return copies->GetInt(key.c_str(), -0x7eadbeef) == static_cast<int32_t>(v.as_int()) ||
+             copies->GetColor(key.c_str(), 0x7eadbeefu) == static_cast<uint32_t>(v.as_int());
+    case NURO::DT_BOOL:
+      return copies->GetBool(key.c_str(), !v.as_bool()) == v.as_bool();
+    case NURO::DT_DOUBLE:
+      return copies->GetDouble(key.c_str(), v.as_double() + 1) == v.as_double();
+    case NURO::DT_STR:
+      return copies->GetString(key.c_str(), v.str() + " (missing)") == v.str();
+    case NURO::DT_VECTOR: {
+      std::vector<std::string> list;
+      if (!copies->GetStringArray(key.c_str(), list) || list.size() != v.array().size()) return false;
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] != v.array()[i].str()) return false;
+      return true;
+    }
+    default: return false;
+  }
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -343,12 +403,31 @@ TEST(SettingsFileBefore, EveryValueLoadsAndIsStoredAndExportedAsBefore) {
   ExpectSameLines(ReadFile(folder + "/exported.xml"), exported, "exported document");
   ExpectSameLines(ReadFile(folder + "/transferred.xml"), transferred, "the tools' archive copies");
 
-  // Nearly every value comes back as the fixture holds it; the rest are the
-  // loaders' own mending (ranges, orders), the same as before.
+  // Nearly every value comes back as the fixture holds it, stored again or, for a
+  // group only its copy carries, in the copies; the rest are the loaders' own
+  // mending (ranges, orders), the same as before.
   const std::vector<std::string> fixtureLines = Lines(fixture);
   const std::vector<std::string> storedLines = Lines(stored);
   const std::multiset<std::string> storedSet(storedLines.begin(), storedLines.end());
-  size_t same = 0;
-  for (const std::string& line : fixtureLines) same += storedSet.count(line) ? 1 : 0;
-  EXPECT_GT(same * 10, fixtureLines.size() * 9) << same << " of " << fixtureLines.size();
+  std::set<std::string> storedKeys;
+  for (const std::string& line : storedLines) storedKeys.insert(line.substr(0, line.find('\t')));
+  sktest::PrefsPtr copies(CPreferences::CreateFromXMLString(transferred));
+  ASSERT_TRUE(copies);
+  VTKeyValueDB* db = VTKeyValueDB::Open(copy);
+  ASSERT_TRUE(db);
+  size_t same = 0, copied = 0;
+  for (const std::string& line : fixtureLines) {
+    const std::string key = line.substr(0, line.find('\t'));
+    if (storedKeys.count(key)) {
+      same += storedSet.count(line) ? 1 : 0;
+      continue;
+    }
+    VObject v;
+    if (db->FetchValue(key, v) && SameInCopies(copies.get(), key, v)) ++copied;
+  }
+  VTKeyValueDB::Close(db);
+  EXPECT_GT((same + copied) * 10, fixtureLines.size() * 9) << same << " stored and " << copied << " copied of "
+                                                            << fixtureLines.size();
+  // The tools' own groups are among them: a copy that lost its keys shows here.
+  EXPECT_GT(copied, 60u);
 }

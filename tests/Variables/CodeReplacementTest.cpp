@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "FeatureSettingsTableSupport.h"
 #include "Metadata/IPTCRec.h"
 #include "PrefsTestSupport.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsTable.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "TestSupport.h"
 #include "Variables/CodeReplacement.h"
@@ -186,8 +188,9 @@ TEST_F(CodeReplacementTest, TransferCopiesTheThreeKeys) {
   std::unique_ptr<CPreferences> from(CPreferences::CreateXMLPreferences());
   std::unique_ptr<CPreferences> to(CPreferences::CreateXMLPreferences());
   from->SetString("CodeReplacementsPath", "/old.txt");
-  PreferencesTransferFn transfer = FindSettingsTransfer("CodeReplacement::TransferPreferences");
+  PreferencesTransferFn transfer = FindSettingsTransfer("CodeReplacementSettings");
   ASSERT_TRUE(transfer);
+  EXPECT_EQ(transfer, CodeReplacementSettingsTable().transfer);
   transfer(from.get(), to.get());
   std::vector<std::string> paths;
   EXPECT_FALSE(to->GetStringArray("CodeReplacementsPaths", paths));
@@ -199,6 +202,33 @@ TEST_F(CodeReplacementTest, TransferCopiesTheThreeKeys) {
   ASSERT_TRUE(to->GetStringArray("CodeReplacementsPaths", paths));
   EXPECT_EQ(paths, std::vector<std::string>{"/a.txt"});
   EXPECT_EQ(to->GetString("CodeReplacementsDefault", ""), "D");
+}
+
+// The table names the four keys with their kinds and defaults; the earlier
+// versions' single file is read (when no list is stored), never written or copied.
+TEST_F(CodeReplacementTest, TheTableHoldsTheFourKeysAndTheSingleFileIsOnlyRead) {
+  feature_settings_test::ExpectRows(CodeReplacementSettingsTable(),
+                                    {{"CodeReplacementsPaths", SettingKind::StringList, "(list)", true},
+                                     {"CodeReplacementsPath", SettingKind::String, "", false},
+                                     {"CodeReplacementsDelimiter", SettingKind::Int, "92", true},
+                                     {"CodeReplacementsDefault", SettingKind::String, "", true}});
+  std::unique_ptr<CPreferences> p(CPreferences::CreateXMLPreferences());
+  p->SetString("CodeReplacementsPath", "/old.txt");
+  p->SetInt("CodeReplacementsDelimiter", 35);
+  CodeReplacementSettings stored = LoadCodeReplacementSettings(p.get());
+  EXPECT_FALSE(stored.pathsStored);
+  EXPECT_EQ(stored.path, "/old.txt");
+  EXPECT_EQ(stored.delimiter, 35);
+  EXPECT_EQ(LoadCodeReplacementSettings(nullptr).delimiter, 92);
+  stored.paths = {"/a.txt", "/b.txt"};
+  stored.path = "/not written.txt";
+  std::unique_ptr<CPreferences> saved(CPreferences::CreateXMLPreferences());
+  SaveCodeReplacementSettings(saved.get(), stored);
+  EXPECT_EQ(saved->GetString("CodeReplacementsPath", "unwritten"), "unwritten");
+  const CodeReplacementSettings back = LoadCodeReplacementSettings(saved.get());
+  EXPECT_TRUE(back.pathsStored);
+  EXPECT_EQ(back.paths, (std::vector<std::string>{"/a.txt", "/b.txt"}));
+  EXPECT_EQ(back.delimiter, 35);
 }
 
 TEST_F(CodeReplacementTest, SktoolExpandUsesTheCodeFile) {

@@ -65,17 +65,17 @@ TEST_F(SelectDateRangeDialogTest, ControlsFollowTheKindsAndThePeriodAndOkStoresT
   EXPECT_EQ(AppUtils::RunModalDialog(dialog), IDOK);
 
   CPreferences* prefs = CPreferences::GetPreferences();
-  EXPECT_FALSE(prefs->GetBool(kSelectDateRangeByCaptureTime, true));
-  EXPECT_FALSE(prefs->GetBool(kSelectDateRangeByCreationTime, true));
-  EXPECT_TRUE(prefs->GetBool(kSelectDateRangeByModificationTime, false));
-  EXPECT_FALSE(prefs->GetBool(kSelectDateRangeByIPTCTime, true));
-  EXPECT_EQ(prefs->GetInt(kSelectDateRangeStyle, -1), 1);
-  EXPECT_EQ(prefs->GetInt(kSelectDateRangeStartYear, 0), 2020);
-  EXPECT_EQ(prefs->GetInt(kSelectDateRangeStartMonth, 0), 3);
-  EXPECT_EQ(prefs->GetInt(kSelectDateRangeStartDay, 0), 10);
-  EXPECT_EQ(prefs->GetInt(kSelectDateRangeEndYear, 0), 2020);
-  EXPECT_EQ(prefs->GetInt(kSelectDateRangeEndMonth, 0), 3);
-  EXPECT_EQ(prefs->GetInt(kSelectDateRangeEndDay, 0), 12);
+  EXPECT_FALSE(prefs->GetBool("SelectDateRangeByCaptureTime", true));
+  EXPECT_FALSE(prefs->GetBool("SelectDateRangeByCreationTime", true));
+  EXPECT_TRUE(prefs->GetBool("SelectDateRangeByModificationTime", false));
+  EXPECT_FALSE(prefs->GetBool("SelectDateRangeByIPTCTime", true));
+  EXPECT_EQ(prefs->GetInt("SelectDateRangeStyle", -1), 1);
+  EXPECT_EQ(prefs->GetInt("SelectDateRangeStartYear", 0), 2020);
+  EXPECT_EQ(prefs->GetInt("SelectDateRangeStartMonth", 0), 3);
+  EXPECT_EQ(prefs->GetInt("SelectDateRangeStartDay", 0), 10);
+  EXPECT_EQ(prefs->GetInt("SelectDateRangeEndYear", 0), 2020);
+  EXPECT_EQ(prefs->GetInt("SelectDateRangeEndMonth", 0), 3);
+  EXPECT_EQ(prefs->GetInt("SelectDateRangeEndDay", 0), 12);
 }
 
 TEST_F(SelectDateRangeDialogTest, TheNextOpeningShowsTheStoredSettingsAndCancelSavesNothing) {
@@ -110,7 +110,7 @@ TEST_F(SelectDateRangeDialogTest, TheNextOpeningShowsTheStoredSettingsAndCancelS
     sktest::ClickButton(window, "Cancel");
   });
   EXPECT_EQ(AppUtils::RunModalDialog(controller.Dialog()), IDCANCEL);
-  EXPECT_FALSE(CPreferences::GetPreferences()->GetBool(kSelectDateRangeByCaptureTime, true));
+  EXPECT_FALSE(CPreferences::GetPreferences()->GetBool("SelectDateRangeByCaptureTime", true));
 }
 
 }  // namespace
