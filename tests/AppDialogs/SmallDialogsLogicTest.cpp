@@ -8,10 +8,13 @@
 #include "AppDialogs/ApplicationMapping.h"
 #include "AppDialogs/CustomSorts.h"
 #include "AppDialogs/DiskCacheChanged.h"
+#include "AppDialogs/UpdateCheck.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
+#include "tests/support/SettingsStoreSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -87,8 +90,44 @@ TEST(CacheLocationChanged, CancelPutsTheOldFolderBackAndTouchesNothing) {
   EXPECT_TRUE(fs::exists(old + "/ingest/b"));
 }
 
+// The custom sorts' copies and the update schedule work on the group they are
+// given; a store that is not current keeps them apart from the current one.
+TEST(SmallDialogsOwnStore, CustomSortsAndUpdateScheduleUseTheGroupTheyAreGiven) {
+  SettingsStore current;
+  sktest::CurrentStore scope(current);
+  SettingsStore own;
+  own.contactSheet.customSorts[1].name = "own second";
+  own.application.updateCheck2 = 4;  // never
+  own.application.updateCheckYear = 2001;
+
+  CustomSortWorkingCopies copies(own.contactSheet);
+  EXPECT_EQ(copies.copies[1].name, "own second");
+  EXPECT_EQ(copies.PositionItems()[1], "2: own second");
+  copies.copies[1].name = "changed";
+  copies.copies[3] = {"empty", "", "", false};
+  copies.Commit();
+  EXPECT_EQ(own.contactSheet.customSorts[1].name, "changed");
+  EXPECT_EQ(own.contactSheet.customSorts[3].primary, "{filename}");
+  for (int n = 0; n < kCustomSortCount; ++n) {
+    const CustomSort fresh = GetDefaultCustomSort(n);
+    EXPECT_EQ(current.contactSheet.customSorts[n].name, fresh.name) << n;
+    EXPECT_EQ(current.contactSheet.customSorts[n].primary, fresh.primary) << n;
+  }
+
+  // Never: nothing is scheduled; a thirty-day interval moves only the own date.
+  CCheckForUpdatesDialog::CheckForUpdates(own.application);
+  EXPECT_EQ(own.application.updateCheckYear, 2001);
+  own.application.updateCheck2 = 3;
+  CCheckForUpdatesDialog::SetNextCheckDate(own.application);
+  EXPECT_GT(own.application.updateCheckYear, 2001);
+  EXPECT_GE(own.application.updateCheckMonth, 1);
+  EXPECT_EQ(current.application.updateCheckYear, 0);
+  EXPECT_EQ(current.application.updateCheckMonth, 0);
+  EXPECT_EQ(current.application.updateCheckDay, 0);
+}
+
 TEST(CustomSorts, WorkingCopiesCommitAndSnapshots) {
-  CustomSortWorkingCopies copies;
+  CustomSortWorkingCopies copies(GetContactSheetSettings());
   EXPECT_EQ(copies.PositionItems()[2], "3: Sort by {tag} and {colorclass}");
   copies.copies[2].name = "By tag";
   EXPECT_EQ(copies.PositionItems()[2], "3: By tag");
