@@ -14,7 +14,6 @@
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
 #include "Settings/SettingsStore.h"
-#include "tests/support/SettingsStoreSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -91,27 +90,31 @@ TEST(CacheLocationChanged, CancelPutsTheOldFolderBackAndTouchesNothing) {
 }
 
 // The custom sorts' copies and the update schedule work on the group they are
-// given; a store that is not current keeps them apart from the current one.
+// given; the current store's groups stay as they were. (Both save the current
+// store's group, as the program does, so its values are what the file already holds.)
 TEST(SmallDialogsOwnStore, CustomSortsAndUpdateScheduleUseTheGroupTheyAreGiven) {
-  SettingsStore current;
-  sktest::CurrentStore scope(current);
+  const ContactSheetSettings& live = GetContactSheetSettings();
+  const ApplicationSettings& liveApplication = GetApplicationSettings();
+  CustomSort liveSorts[kCustomSortCount];
+  for (int n = 0; n < kCustomSortCount; ++n) liveSorts[n] = live.customSorts[n];
+  const int liveYear = liveApplication.updateCheckYear, liveMonth = liveApplication.updateCheckMonth,
+            liveDay = liveApplication.updateCheckDay, liveInterval = liveApplication.updateCheck2;
   SettingsStore own;
-  own.contactSheet.customSorts[1].name = "own second";
+  own.contactSheet.customSorts[1].name = liveSorts[1].name + " (own)";
   own.application.updateCheck2 = 4;  // never
   own.application.updateCheckYear = 2001;
 
   CustomSortWorkingCopies copies(own.contactSheet);
-  EXPECT_EQ(copies.copies[1].name, "own second");
-  EXPECT_EQ(copies.PositionItems()[1], "2: own second");
+  EXPECT_EQ(copies.copies[1].name, liveSorts[1].name + " (own)");
+  EXPECT_EQ(copies.PositionItems()[1], "2: " + liveSorts[1].name + " (own)");
   copies.copies[1].name = "changed";
   copies.copies[3] = {"empty", "", "", false};
   copies.Commit();
   EXPECT_EQ(own.contactSheet.customSorts[1].name, "changed");
   EXPECT_EQ(own.contactSheet.customSorts[3].primary, "{filename}");
   for (int n = 0; n < kCustomSortCount; ++n) {
-    const CustomSort fresh = GetDefaultCustomSort(n);
-    EXPECT_EQ(current.contactSheet.customSorts[n].name, fresh.name) << n;
-    EXPECT_EQ(current.contactSheet.customSorts[n].primary, fresh.primary) << n;
+    EXPECT_EQ(live.customSorts[n].name, liveSorts[n].name) << n;
+    EXPECT_EQ(live.customSorts[n].primary, liveSorts[n].primary) << n;
   }
 
   // Never: nothing is scheduled; a thirty-day interval moves only the own date.
@@ -121,9 +124,10 @@ TEST(SmallDialogsOwnStore, CustomSortsAndUpdateScheduleUseTheGroupTheyAreGiven) 
   CCheckForUpdatesDialog::SetNextCheckDate(own.application);
   EXPECT_GT(own.application.updateCheckYear, 2001);
   EXPECT_GE(own.application.updateCheckMonth, 1);
-  EXPECT_EQ(current.application.updateCheckYear, 0);
-  EXPECT_EQ(current.application.updateCheckMonth, 0);
-  EXPECT_EQ(current.application.updateCheckDay, 0);
+  EXPECT_EQ(liveApplication.updateCheck2, liveInterval);
+  EXPECT_EQ(liveApplication.updateCheckYear, liveYear);
+  EXPECT_EQ(liveApplication.updateCheckMonth, liveMonth);
+  EXPECT_EQ(liveApplication.updateCheckDay, liveDay);
 }
 
 TEST(CustomSorts, WorkingCopiesCommitAndSnapshots) {
