@@ -8,9 +8,10 @@
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Variables/Autocomplete.h"
+#include "Settings/SettingsStore.h"
 
 void RunIPTCInfoFromSheet(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer) {
-  RunIPTCInfoDialog(view ? view->Document() : nullptr, view, viewer, documentCell);
+  RunIPTCInfoDialog(SettingsStore::Current(), view ? view->Document() : nullptr, view, viewer, documentCell);
 }
 
 void IPTCDialogsInstall() {

@@ -26,6 +26,7 @@
 #include "Source_GTK/Shell/ProgramActivity.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 VORIzu* s_app = nullptr;
@@ -99,7 +100,7 @@ class VORIzuShellSeam : public AppShellSeam {
   }
   // The save-as, copy, script and ingest dialogs' pad: no sheet to apply to.
   int RunIPTCStationeryPad(WindowHandle*, IPTCRec* record, int) override {
-    return ::RunIPTCStationeryPad(nullptr, record);
+    return ::RunIPTCStationeryPad(SettingsStore::Current(), nullptr, record);
   }
 
  private:

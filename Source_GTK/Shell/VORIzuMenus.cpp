@@ -48,6 +48,7 @@
 #include "Source_GTK/VariablesDialogs/UserClientVariablesDialogController.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 constexpr uint32_t FourCC(const char (&c)[5]) {
@@ -714,7 +715,7 @@ void VORIzu::RunIPTCStationeryPad() {
   ContactSheetWindow* key = browser.KeyContactSheetWindow();
   // Apply to Selected works on the key window's selected sheet.
   CContactSheetView* view = key ? browser.SelectedContactSheetView(key) : nullptr;
-  ::RunIPTCStationeryPad(view ? view->Handle() : nullptr, nullptr);
+  ::RunIPTCStationeryPad(SettingsStore::Current(), view ? view->Handle() : nullptr, nullptr);
   if (key) browser.RedrawSelectedContactSheet(key);
 }
 

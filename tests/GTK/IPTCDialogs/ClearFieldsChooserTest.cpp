@@ -20,6 +20,7 @@
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST_F(ClearFieldsChooserTest, RowsTakeTheLayoutsLabelsAndOkStoresExactlyWhatIsT
 TEST_F(ClearFieldsChooserTest, AltClickOnClearOpensTheChooserAndClearsNothing) {
   ClearIPTCClearFields(false);
   AddIPTCClearField("City", false);
-  CIPTCHeadlessDialog info(false);
+  CIPTCHeadlessDialog info(SettingsStore::Current(), false);
   info.OnInitDialog();
   info.m_cityEdit.text = "Kept";
   // The window that shows the dialog gives it the chooser.

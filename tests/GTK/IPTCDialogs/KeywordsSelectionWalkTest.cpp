@@ -28,6 +28,7 @@
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 #include "TestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ class KeywordsSelectionWalk : public sktest::GtkReady, public testing::TestWithP
 TEST_P(KeywordsSelectionWalk, TheClickedRowIsShownSelectedAndIsTheOneCopied) {
   CIPTCStationeryLists::ClearList("CAT_KEYWORDS");
   for (const char* k : {"gull", "harbour", "sea"}) CIPTCStationeryLists::AddToList(k, "CAT_KEYWORDS");
-  CIPTCHeadlessDialog dialog(false);
+  CIPTCHeadlessDialog dialog(SettingsStore::Current(), false);
   dialog.OnInitDialog();
   dialog.m_keywordsEdit.text = "boat";
   InKeywordsDialog(dialog, [&](Gtk::Window& keywords) {
