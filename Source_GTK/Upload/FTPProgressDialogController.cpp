@@ -17,6 +17,7 @@
 #include "Source_GTK/Framework/SKThemedViews.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ FTPProgressDialogController::FTPProgressDialogController(const std::shared_ptr<F
     if (auto* picture = Outlet<Gtk::Image>(*this, (std::string(id) + "Image").c_str()))
       picture->set(images + image + ".png");
   }
-  m_logic = std::make_unique<CFTPProgressDialog>(queue, this);
+  m_logic = std::make_unique<CFTPProgressDialog>(SettingsStore::Current().application, queue, this);
   auto connect = [this](const char* id, void (CFTPProgressDialog::*action)()) {
     if (auto* button = Outlet<Gtk::Button>(*this, id))
       button->signal_clicked().connect([this, action] { (m_logic.get()->*action)(); });
