@@ -11,6 +11,7 @@
 #include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/SettingsTable.h"
+#include "Settings/SettingsStore.h"
 
 // A row's default must be a constant expression.
 constexpr char kPrintProofsFooterText[] = "Taken {date} {time}, f{f}, {ss}\", ISO {iso}\nCaption: {caption}";
@@ -152,7 +153,7 @@ uint32_t ClampPrintInitialPage(int64_t value) {
   return u < 2 ? 1 : (u > 10000 ? 10000 : u);
 }
 
-bool PrintRawRenderingEnabled() { return GetRawPreviewSettings().previewRawRenderingEnabled; }
+bool PrintRawRenderingEnabled(const RawPreviewSettings& settings) { return settings.previewRawRenderingEnabled; }
 
 void LoadPrintSettings(CPreferences* p, bool rawRenderingEnabled, PrintSettingsValues& v) {
   if (!p) return;
@@ -409,7 +410,8 @@ void LoadPrintSnapshot(XMLDocument& doc, int kind, PrintSettingsValues& v) {
 
 void PrintSettingsDialog_ImportExportPreferences(CPreferences* from, CPreferences* to) {
   if (!from || !to) return;
-  const bool raw = PrintRawRenderingEnabled();
+  // A registered transfer step: it copies for the current store.
+  const bool raw = PrintRawRenderingEnabled(SettingsStore::Current().rawPreview);
   for (const SettingRow<PrintStored>& row : kPrintRows)
     if ((row.flags & kSettingTransferred) || (raw && IsRow(row, &PrintStored::rawQuality)))
       SettingsRows::TransferRow(row, from, to);
