@@ -24,8 +24,8 @@
 #include "Output/CopyFile.h"
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
-#include "Settings/SettingsStore.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 

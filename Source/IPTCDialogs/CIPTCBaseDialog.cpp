@@ -11,9 +11,9 @@
 #include "Metadata/IPTCVocabulary.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesAccessibility.h"
-#include "Settings/SettingsStore.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ struct IPTCDialogFieldRow {
 };
 
 const std::vector<IPTCDialogFieldRow>& IPTCDialogFieldTable();
-// The row's pick-list key in the current mode ("_MIL" twin in military mode).
+// The row's pick-list key in the mode `settings` holds ("_MIL" twin in military mode).
 std::string IPTCDialogPickListKey(const GeneralSettings& settings, const IPTCDialogFieldRow& row);
 // The keys of the row's pop-up menus in order: one per table column or part of
 // Location Created, two for Routing Destinations, else the row's own key (none

@@ -13,8 +13,8 @@
 #include "Metadata/XMPWrite.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesApplication.h"
-#include "Settings/SettingsStore.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesAccessibility.h"
-#include "Settings/SettingsStore.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/CSequence.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Variables/Autocomplete.h"
-#include "Settings/SettingsStore.h"
 
 void RunIPTCInfoFromSheet(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer) {
   RunIPTCInfoDialog(SettingsStore::Current(), view ? view->Document() : nullptr, view, viewer, documentCell);

@@ -10,8 +10,8 @@
 #include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesNative.h"
-#include "Settings/SettingsTable.h"
 #include "Settings/SettingsStore.h"
+#include "Settings/SettingsTable.h"
 
 // A row's default must be a constant expression.
 constexpr char kPrintProofsFooterText[] = "Taken {date} {time}, f{f}, {ss}\", ISO {iso}\nCaption: {caption}";

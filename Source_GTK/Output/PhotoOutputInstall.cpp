@@ -18,8 +18,8 @@
 #include "Source_GTK/Output/RenamePhotosDialogController.h"
 #include "Output/BurnAdditionalFiles.h"
 #include "Output/DiscBurnerStatus.h"
-#include "Settings/SettingsTransferSteps.h"
 #include "Settings/SettingsStore.h"
+#include "Settings/SettingsTransferSteps.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
 

@@ -23,6 +23,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Print/PrintUtils.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKScreenFit.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
@@ -32,7 +33,6 @@
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 #include "Source_GTK/Framework/WatermarkDialogSeam.h"
 #include "Source_GTK/Print/PrintPageSetup.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKNotificationCenter.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
@@ -26,7 +27,6 @@
 #include "Source_GTK/Shell/ProgramActivity.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 VORIzu* s_app = nullptr;

@@ -30,6 +30,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -48,7 +49,6 @@
 #include "Source_GTK/VariablesDialogs/UserClientVariablesDialogController.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 constexpr uint32_t FourCC(const char (&c)[5]) {

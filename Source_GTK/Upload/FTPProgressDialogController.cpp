@@ -12,12 +12,12 @@
 #include "Foundation/AppFolders.h"
 #include "Foundation/SKLog.h"
 #include "Settings/PreferencesAccessibility.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
-#include "TestSupport.h"
 #include "Settings/SettingsStore.h"
+#include "TestSupport.h"
 
 namespace {
 

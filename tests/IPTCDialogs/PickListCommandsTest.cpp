@@ -17,10 +17,10 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/SettingsStore.h"
 #include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 #include "PickListSupport.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "Metadata/XMPNamespaces.h"
 #include "PrefsTestSupport.h"
 #include "Settings/PreferencesGeneral.h"
-#include "Foundation/ScopedProgramService.h"
 #include "Settings/SettingsStore.h"
+#include "Foundation/ScopedProgramService.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include "Foundation/PathUtils.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
-#include "Sktool.h"
 #include "Settings/SettingsStore.h"
+#include "Sktool.h"
 
 namespace {
 

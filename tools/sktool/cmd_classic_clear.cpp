@@ -5,8 +5,8 @@
 
 #include "IPTCDialogs/ClassicClearIPTCFieldsDialog.h"
 #include "Settings/CPreferences.h"
-#include "Sktool.h"
 #include "Settings/SettingsStore.h"
+#include "Sktool.h"
 
 namespace {
 

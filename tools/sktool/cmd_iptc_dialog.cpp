@@ -18,8 +18,8 @@
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
-#include "Sktool.h"
 #include "Settings/SettingsStore.h"
+#include "Sktool.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "FolderSession.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
 #include "SktoolPreferenceServices.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 

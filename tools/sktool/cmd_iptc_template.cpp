@@ -12,8 +12,8 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Metadata/IIMDataSets.h"
 #include "Settings/CPreferences.h"
-#include "Sktool.h"
 #include "Settings/SettingsStore.h"
+#include "Sktool.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/CPopupMenuButton.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 

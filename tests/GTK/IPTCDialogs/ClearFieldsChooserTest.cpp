@@ -14,13 +14,13 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindows.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 

@@ -26,12 +26,12 @@
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/IPTCFieldsBox.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "TestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 

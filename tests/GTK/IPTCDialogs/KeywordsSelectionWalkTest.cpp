@@ -22,13 +22,13 @@
 #include "Metadata/IIMDataSets.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/CPopupMenuButton.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 #include "TestSupport.h"
 #include "tests/support/GuiWalkSupport.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "Metadata/IIMDataSets.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 #include "TestSupport.h"
-#include "Settings/SettingsStore.h"
 
 namespace {
 
