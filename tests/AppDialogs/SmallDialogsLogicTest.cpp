@@ -93,6 +93,7 @@ TEST(CacheLocationChanged, CancelPutsTheOldFolderBackAndTouchesNothing) {
 // given; the current store's groups stay as they were. (Both save the current
 // store's group, as the program does, so its values are what the file already holds.)
 TEST(SmallDialogsOwnStore, CustomSortsAndUpdateScheduleUseTheGroupTheyAreGiven) {
+  CPreferences::GetPreferences();  // its first use loads the current store's groups
   const ContactSheetSettings& live = GetContactSheetSettings();
   const ApplicationSettings& liveApplication = GetApplicationSettings();
   CustomSort liveSorts[kCustomSortCount];

@@ -198,12 +198,12 @@ TEST_F(IPTCDialogFiles, TheExtensionChoosesTheReaderInAnyCase) {
 
 // A dialog built over a store of its own reads its switches there and keeps the
 // kinds of file it loaded and saved there; so does the classic Clear chooser with
-// its boxes. The current store keeps every value it had.
+// its boxes. The current store keeps its switches and boxes (the metadata files'
+// readers below the dialogs note the kind of file in the current store themselves).
 TEST_F(IPTCDialogFiles, TheDialogsReadAndWriteTheStoreTheyAreGivenAndNotTheCurrentOne) {
   const SettingsStore& live = SettingsStore::Current();
   const bool liveMilitary = live.general.militaryMode, liveSynch = live.general.synchColorClassAndUrgency;
   const int liveScale = live.accessibility.iptcCaptionFontScale;
-  const bool liveLoad = live.iptcXmp.lastIPTCLoadTypeWasIPT, liveSave = live.iptcXmp.lastIPTCSaveTypeWasIPT;
   const int32_t liveClear1 = live.iptcXmp.infoClearFlags[1], liveClear2 = live.iptcXmp.infoClearFlags[2];
   SettingsStore own;
   own.general.militaryMode = !liveMilitary;
@@ -245,8 +245,8 @@ TEST_F(IPTCDialogFiles, TheDialogsReadAndWriteTheStoreTheyAreGivenAndNotTheCurre
   EXPECT_EQ(own.iptcXmp.infoClearFlags[2], liveClear2 == 0 ? 1 : 0);
 
   EXPECT_EQ(live.general.militaryMode, liveMilitary);
-  EXPECT_EQ(live.iptcXmp.lastIPTCLoadTypeWasIPT, liveLoad);
-  EXPECT_EQ(live.iptcXmp.lastIPTCSaveTypeWasIPT, liveSave);
+  EXPECT_EQ(live.general.synchColorClassAndUrgency, liveSynch);
+  EXPECT_EQ(live.accessibility.iptcCaptionFontScale, liveScale);
   EXPECT_EQ(live.iptcXmp.infoClearFlags[1], liveClear1);
   EXPECT_EQ(live.iptcXmp.infoClearFlags[2], liveClear2);
   EXPECT_TRUE(messages.shown.empty());
