@@ -25,6 +25,7 @@
 #include "Output/CopyPhotosThread.h"
 #include "Output/SaveAsThread.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 
@@ -97,7 +98,7 @@ void BM_SaveFile(benchmark::State& state) {
     KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
     CProgressState progress;
     CopyDestinations destinations;
-    SaveAsThread job(&prefs, lib.doc.get(), "", -1, lib.cells, nullptr, &destinations);
+    SaveAsThread job(SettingsStore::Current(), &prefs, lib.doc.get(), "", -1, lib.cells, nullptr, &destinations);
     job.m_dialog = &progress;
     job();
     if (progress.GetErrorCode() != 0) state.SkipWithError("the Save As job failed");

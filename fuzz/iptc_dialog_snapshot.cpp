@@ -4,13 +4,14 @@
 
 #include "Foundation/XMLDocument.h"
 #include "IPTCDialogs/CIPTCHeadlessDialog.h"
+#include "Settings/SettingsStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (bool pad : {false, true}) {
     XMLDocument document;
     if (!document.LoadFromString(text)) return 0;
-    CIPTCHeadlessDialog dialog(pad);
+    CIPTCHeadlessDialog dialog(SettingsStore::Current(), pad);
     dialog.OnInitDialog();
     dialog.LoadSnapshot(document);
     XMLDocument out;

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   XMLDocument document;
   if (!document.LoadFromString(text)) return 0;
-  GetSaveAsSettings() = SaveAsSettings();
-  CSaveAsDialog dialog(nullptr, {}, -1);
+  SaveAsSettings settings;
+  CSaveAsDialog dialog(settings, nullptr, {}, -1);
   dialog.OnInitDialog();
   dialog.LoadSnapshot(document);
   dialog.UpdateQualityReadout(1);
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dialog.SaveChanges(nullptr);
   XMLDocument out;
   if (!dialog.SaveSnapshot(out)) __builtin_trap();
-  CSaveAsDialog again(nullptr, {}, -1);
+  CSaveAsDialog again(settings, nullptr, {}, -1);
   if (!again.LoadSnapshot(out)) __builtin_trap();
   return 0;
 }

@@ -5,8 +5,8 @@
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 
-CustomSortWorkingCopies::CustomSortWorkingCopies() {
-  for (int i = 0; i < kCustomSortCount; ++i) copies[i] = GetContactSheetSettings().customSorts[i];
+CustomSortWorkingCopies::CustomSortWorkingCopies(ContactSheetSettings& settings) : settings(settings) {
+  for (int i = 0; i < kCustomSortCount; ++i) copies[i] = settings.customSorts[i];
 }
 
 std::vector<std::string> CustomSortWorkingCopies::PositionItems() const {
@@ -18,7 +18,6 @@ std::vector<std::string> CustomSortWorkingCopies::PositionItems() const {
 void CustomSortWorkingCopies::Commit() const {
   // First: the preferences load the stored values when they open.
   CPreferences* prefs = CPreferences::GetPreferences();
-  ContactSheetSettings& settings = GetContactSheetSettings();
   for (int i = 0; i < kCustomSortCount; ++i) {
     settings.customSorts[i] = copies[i];
     if (copies[i].primary.empty() && copies[i].secondary.empty()) settings.customSorts[i].primary = "{filename}";

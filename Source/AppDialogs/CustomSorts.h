@@ -12,8 +12,8 @@ class XMLDocument;
 
 class CustomSortWorkingCopies {
  public:
-  // Copies the ten stored custom sorts.
-  CustomSortWorkingCopies();
+  // Copies the ten custom sorts of `settings`, which Commit writes back.
+  explicit CustomSortWorkingCopies(ContactSheetSettings& settings);
   CustomSort copies[kCustomSortCount];
 
   // "1: name" ... "10: name".
@@ -21,6 +21,9 @@ class CustomSortWorkingCopies {
   // Writes the copies into the settings (both texts empty: primary "{filename}") and
   // saves the preferences.
   void Commit() const;
+
+ private:
+  ContactSheetSettings& settings;
 };
 
 // The position the dialog shows first and the sort menu applies after OK; not stored.

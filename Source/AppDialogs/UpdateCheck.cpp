@@ -278,8 +278,7 @@ void OpenUpdatePage() { AppUtils::LaunchURL(GetEndpoints().webSite + "/pages/sku
 
 }  // namespace UpdateCheck
 
-void CCheckForUpdatesDialog::CheckForUpdates() {
-  ApplicationSettings& s = GetApplicationSettings();
+void CCheckForUpdatesDialog::CheckForUpdates(ApplicationSettings& s) {
   if (s.updateCheck2 == 4) return;
   if (UpdateCheck::Schedule::IsDue(s.updateCheck2, s.updateCheckYear, s.updateCheckMonth, s.updateCheckDay,
                                    time(nullptr))) {
@@ -288,11 +287,10 @@ void CCheckForUpdatesDialog::CheckForUpdates() {
     } catch (...) {
     }
   }
-  SetNextCheckDate();
+  SetNextCheckDate(s);
 }
 
-void CCheckForUpdatesDialog::SetNextCheckDate() {
-  ApplicationSettings& s = GetApplicationSettings();
+void CCheckForUpdatesDialog::SetNextCheckDate(ApplicationSettings& s) {
   UpdateCheck::Schedule::NextDate(s.updateCheck2, time(nullptr), s.updateCheckYear, s.updateCheckMonth,
                                   s.updateCheckDay);
   if (CPreferences* prefs = CPreferences::GetPreferences()) SaveApplicationPreferences(prefs);

@@ -12,6 +12,7 @@
 #include <thread>
 
 class CPreferences;
+struct ApplicationSettings;
 class RubyContext;
 class SKTimerHooksSeam;
 
@@ -111,6 +112,7 @@ void OpenUpdatePage();
 // The update settings dialog's portable half.
 class CCheckForUpdatesDialog {
  public:
-  static void CheckForUpdates();
-  static void SetNextCheckDate();
+  // Both read and write the schedule in `settings`.
+  static void CheckForUpdates(ApplicationSettings& settings);
+  static void SetNextCheckDate(ApplicationSettings& settings);
 };

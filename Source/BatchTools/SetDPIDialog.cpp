@@ -33,7 +33,7 @@ bool ParseSetDPIResolution(const std::string& text, int* resolution, std::string
   return true;
 }
 
-int SetDPIUnitCode() { return GetFileHandlingSettings().pixelsPerInch ? 1 : 2; }
+int SetDPIUnitCode(const FileHandlingSettings& settings) { return settings.pixelsPerInch ? 1 : 2; }
 
 SetDPIThread::SetDPIThread(BatchSelection selection, const KIVPrefs& prefs, int resolution, int unit)
     : BatchToolThread(std::move(selection), prefs), m_resolution(resolution), m_unit(unit) {}
@@ -57,7 +57,7 @@ void CSetDPIDialog::OnInitDialog() {
   SetDPISettings settings;
   SettingsRows::LoadRows(kSetDPISettingRows, settings, CPreferences::GetPreferences());
   const int value = settings.resolution;
-  m_resolutionUnitsStatic.text = SetDPIUnitCode() == 1 ? "pixels per inch" : "pixels per cm";
+  m_resolutionUnitsStatic.text = SetDPIUnitCode(m_settings) == 1 ? "pixels per inch" : "pixels per cm";
   m_resolutionEdit.text = std::to_string(static_cast<unsigned long>(value));
 }
 
@@ -72,7 +72,7 @@ void CSetDPIDialog::OnOK() {
   SettingsRows::SaveRows(kSetDPISettingRows, SetDPISettings{value}, CPreferences::GetPreferences());
   m_host->EndDialog(true);
   const BatchSelection selection = SelectionForRun(true);
-  SetDPIThread worker(selection, KIVPrefs::GetGlobalKIVPrefs(), value, SetDPIUnitCode());
+  SetDPIThread worker(selection, KIVPrefs::GetGlobalKIVPrefs(), value, SetDPIUnitCode(m_settings));
   m_lastResult = RunBatchToolThread(worker);
   if (m_lastResult > 1) m_host->MessageBox("There were errors during the Set DPI operation.");
   // Files left as they were are named with the reason: no silent success.

@@ -8,6 +8,7 @@
 #include "BatchTools/BatchToolFrame.h"
 
 class CPreferences;
+struct FileHandlingSettings;
 
 // The field's text as a resolution: no leading number gives 240, a number followed
 // by other text gives the number. False (and *error) for numbers outside 1-65535,
@@ -33,14 +34,19 @@ class SetDPIThread : public BatchToolThread {
 
 class CSetDPIDialog : public BatchToolDialog {
  public:
-  using BatchToolDialog::BatchToolDialog;
+  // `settings` holds the unit, read when the dialog opens and again at OK.
+  explicit CSetDPIDialog(const FileHandlingSettings& settings, BatchToolHost* host = nullptr)
+      : BatchToolDialog(host), m_settings(settings) {}
   const char* PositionName() const override { return "SetDPIDialog"; }
   void OnInitDialog() override;
   void OnOK() override;
 
   OutputText m_resolutionEdit;
   OutputText m_resolutionUnitsStatic;
+
+ private:
+  const FileHandlingSettings& m_settings;
 };
 
-// The unit code of the program's setting: 1 pixels per inch, 2 per centimetre.
-int SetDPIUnitCode();
+// The unit code of the setting: 1 pixels per inch, 2 per centimetre.
+int SetDPIUnitCode(const FileHandlingSettings& settings);

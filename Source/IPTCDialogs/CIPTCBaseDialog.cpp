@@ -13,6 +13,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -131,10 +132,10 @@ const std::vector<IPTCDialogFieldRow> kFieldTable = {
      P::Separated, false, &D::m_gettyRoutingExclusionsEdit},
 };
 
-bool MilitaryMode() { return GetGeneralSettings().militaryMode; }
-
 // Fields 21-23 pass through untouched in military mode.
-bool Exchanged(const IPTCDialogFieldRow& row) { return !(row.absentInMilitary && MilitaryMode()); }
+bool Exchanged(const IPTCDialogFieldRow& row, const GeneralSettings& settings) {
+  return !(row.absentInMilitary && settings.militaryMode);
+}
 
 // The first character of an Urgency text as 1-9; anything but 1-8 is "Undefined" (9).
 int UrgencyDigit(const std::string& text) {
@@ -147,11 +148,11 @@ int UrgencyDigit(const std::string& text) {
 
 const std::vector<IPTCDialogFieldRow>& IPTCDialogFieldTable() { return kFieldTable; }
 
-std::string IPTCDialogPickListKey(const IPTCDialogFieldRow& row) {
-  return MilitaryMode() ? row.militaryPickList : row.pickList;
+std::string IPTCDialogPickListKey(const GeneralSettings& settings, const IPTCDialogFieldRow& row) {
+  return settings.militaryMode ? row.militaryPickList : row.pickList;
 }
 
-std::vector<std::string> IPTCDialogMenuPickListKeys(const IPTCDialogFieldRow& row) {
+std::vector<std::string> IPTCDialogMenuPickListKeys(const GeneralSettings& settings, const IPTCDialogFieldRow& row) {
   static const std::vector<std::string> location = {"CAT_SUBLOCATION", "CAT_CITIES",        "CAT_STATES",
                                                     "CAT_COUNTRIES",   "CAT_COUNTRY_CODES", "CAT_WORLD_REGIONS"};
   switch (row.number) {
@@ -164,8 +165,15 @@ std::vector<std::string> IPTCDialogMenuPickListKeys(const IPTCDialogFieldRow& ro
       return {"CAT_ART_OBJ_TITLES",  "CAT_ART_OBJ_DATES",   "CAT_ART_OBJ_CREATORS",
               "CAT_ART_OBJ_SOURCES", "CAT_ART_OBJ_INV_IDS", "CAT_ART_OBJ_COPYRIGHTS"};
     case 64: return {"CAT_GETTY_ROUTING_DESTINATIONS", "CAT_GETTY_ROUTING_CUSTOMERS"};
-    default: return *row.pickList ? std::vector<std::string>{IPTCDialogPickListKey(row)} : std::vector<std::string>{};
+    default:
+      if (!*row.pickList) return {};
+      return {IPTCDialogPickListKey(settings, row)};
   }
+}
+
+size_t IPTCDialogMenuCount(const IPTCDialogFieldRow& row) {
+  const GeneralSettings anyMode;
+  return IPTCDialogMenuPickListKeys(anyMode, row).size();
 }
 
 bool IsValidDate(const VTDateTime& date) {
@@ -177,7 +185,8 @@ bool IsValidDate(const VTDateTime& date) {
   return date.day <= Calendar::end_of_month_day(date.year, date.month);
 }
 
-CIPTCBaseDialog::CIPTCBaseDialog() : m_record(IPTCNewRecord()), m_currentRecord(m_record) {}
+CIPTCBaseDialog::CIPTCBaseDialog(SettingsStore& settings)
+    : m_record(IPTCNewRecord()), m_currentRecord(m_record), m_settings(settings) {}
 
 CIPTCBaseDialog::~CIPTCBaseDialog() { IPTCDisposeRecord(&m_record); }
 
@@ -190,8 +199,8 @@ bool CIPTCBaseDialog::OnInitDialog() {
       {"Title", "Date Created", "Creator", "Source", "Src Inventory Num", "Copyright notice"});
   // Copyright URL keeps its autocomplete in military mode although it is not exchanged.
   for (const IPTCDialogFieldRow& row : kFieldTable)
-    if (row.edit && *row.pickList && (Exchanged(row) || row.number == 23))
-      Edit(row).autocompleteKey = IPTCDialogPickListKey(row);
+    if (row.edit && *row.pickList && (Exchanged(row, m_settings.general) || row.number == 23))
+      Edit(row).autocompleteKey = IPTCDialogPickListKey(m_settings.general, row);
   const char* const locationKeys[] = {"CAT_SUBLOCATION", "CAT_CITIES",        "CAT_STATES",
                                       "CAT_COUNTRIES",   "CAT_COUNTRY_CODES", "CAT_WORLD_REGIONS"};
   CIPTCEditField* const locationEdits[] = {&m_sublocationEdit,    &m_locationCityEdit,
@@ -201,7 +210,7 @@ bool CIPTCBaseDialog::OnInitDialog() {
 
   m_urgencyCombobox.SetItems(IPTCUrgencyChoices());
   m_urgencyCombobox.SetCurSel(8);
-  if (GetGeneralSettings().synchColorClassAndUrgency) m_urgencyCombobox.shown = false;
+  if (m_settings.general.synchColorClassAndUrgency) m_urgencyCombobox.shown = false;
   m_modelAgeDisclosureCombobox.SetItems(IPTCModelAgeDisclosureChoices());
   m_modelReleaseStatusCombobox.SetItems(IPTCModelReleaseStatusChoices());
   m_propertyReleaseStatusCombobox.SetItems(IPTCPropertyReleaseStatusChoices());
@@ -239,7 +248,7 @@ void CIPTCBaseDialog::SetFieldsFromRecord(const IPTCRec* record, int mode) {
         m_urgencyCombobox.SetCurSel(digit - 1);
       continue;
     }
-    if (!row.edit || !Exchanged(row)) continue;
+    if (!row.edit || !Exchanged(row, m_settings.general)) continue;
     if (row.kind == K::List)
       SetRepeatableFieldText(record, row.item, row.occurrence, mode, Edit(row));
     else
@@ -269,13 +278,13 @@ void CIPTCBaseDialog::SetFieldsFromRecord(const IPTCRec* record, int mode) {
                                       &m_locationCountryEdit, &m_locationCountryCodeEdit, &m_locationWorldRegionEdit};
   for (int i = 0; i < 6; ++i) SetEditFromStruct(record->locationCreated, i, *location[i]);
   // A negative or small step count must neither vanish the caption nor stay at full size.
-  const int steps = GetAccessibilitySettings().iptcCaptionFontScale;
+  const int steps = m_settings.accessibility.iptcCaptionFontScale;
   m_captionEdit.fontScale = std::max(0.5, (10.0 * steps + 100.0) / 100.0);
 }
 
 void CIPTCBaseDialog::GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& /*secondFlag*/) {
   for (const IPTCDialogFieldRow& row : kFieldTable) {
-    if (!row.edit || !Exchanged(row)) continue;
+    if (!row.edit || !Exchanged(row, m_settings.general)) continue;
     if (row.kind == K::List)
       GetRepeatableFieldText(record, Edit(row), row.item, row.occurrence, changed);
     else
@@ -367,7 +376,7 @@ void CIPTCBaseDialog::ApplyStationeryRecord(const IPTCRec* stationery) {
     temporary->applyColorClass = pad.applyColorClass;
     temporary->applyRating = pad.applyRating;
     temporary->applyTag = pad.applyTag;
-    if (GetApplicationSettings().qwCustomFeaturesEnabled) {
+    if (m_settings.application.qwCustomFeaturesEnabled) {
       temporary->applyQwCustom = pad.applyQwCustom;
       temporary->mergeQwCustom = pad.mergeQwCustom;
     }

@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@
 class KIVImageInfoRec;
 class XMLDocument;
 class CIPTCBaseDialog;
+class SettingsStore;
+struct GeneralSettings;
+struct IPTCXMPGroupSettings;
 
 enum class IPTCFieldValueKind { Text, List, Combo, Table, Parts };
 enum class IPTCPopupKind { None, Single, Cursor, Separated, Lines, Column };
@@ -37,12 +41,14 @@ struct IPTCDialogFieldRow {
 };
 
 const std::vector<IPTCDialogFieldRow>& IPTCDialogFieldTable();
-// The row's pick-list key in the current mode ("_MIL" twin in military mode).
-std::string IPTCDialogPickListKey(const IPTCDialogFieldRow& row);
+// The row's pick-list key in the mode `settings` holds ("_MIL" twin in military mode).
+std::string IPTCDialogPickListKey(const GeneralSettings& settings, const IPTCDialogFieldRow& row);
 // The keys of the row's pop-up menus in order: one per table column or part of
 // Location Created, two for Routing Destinations, else the row's own key (none
 // without a pick list).
-std::vector<std::string> IPTCDialogMenuPickListKeys(const IPTCDialogFieldRow& row);
+std::vector<std::string> IPTCDialogMenuPickListKeys(const GeneralSettings& settings, const IPTCDialogFieldRow& row);
+// How many menus the row's pop-up has; the same in either mode.
+size_t IPTCDialogMenuCount(const IPTCDialogFieldRow& row);
 
 // The messages of the Load and Save buttons.
 inline constexpr char kIPTCReadFileError[] = "Error reading IPTC from file.";
@@ -57,10 +63,13 @@ using IPTCClearChooserRunner = void (*)(bool stationery);
 
 class CIPTCBaseDialog {
  public:
-  CIPTCBaseDialog();
+  // `settings` holds the groups the dialog reads and writes while it runs.
+  explicit CIPTCBaseDialog(SettingsStore& settings);
   CIPTCBaseDialog(const CIPTCBaseDialog&) = delete;
   CIPTCBaseDialog& operator=(const CIPTCBaseDialog&) = delete;
   virtual ~CIPTCBaseDialog();
+
+  SettingsStore& Settings() const { return m_settings; }
 
   // Column titles, autocomplete keys, the Urgency items and the snapshot folder.
   virtual bool OnInitDialog();
@@ -164,13 +173,16 @@ class CIPTCBaseDialog {
   bool m_controlStatesUpdated = false;
 
  protected:
+  SettingsStore& m_settings;
   std::string m_title;
 };
 
 // Reads a metadata file as the Load button does: XMP for an ".xmp" extension in any
 // case, IIM datasets otherwise, each field met flagged. False, record unchanged,
 // when the file cannot be read or is not well-formed.
-bool IPTCReadDialogMetadataFile(const KIVPrefs* prefs, const std::string& path, bool stationery, IPTCRec* record);
+// `settings` remembers the kind of file read last.
+bool IPTCReadDialogMetadataFile(IPTCXMPGroupSettings& settings, const KIVPrefs* prefs, const std::string& path,
+                                bool stationery, IPTCRec* record);
 
 // True for a real calendar date with a year in -999..9999 other than 0 (year 0 is
 // how an empty date is kept).

@@ -14,6 +14,7 @@
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -67,18 +68,19 @@ bool ChildText(XMLDocument& document, xmlNodePtr root, const char* name, std::st
 
 }  // namespace
 
-bool IPTCReadDialogMetadataFile(const KIVPrefs* prefs, const std::string& path, bool stationery, IPTCRec* record) {
+bool IPTCReadDialogMetadataFile(IPTCXMPGroupSettings& settings, const KIVPrefs* prefs, const std::string& path,
+                                bool stationery, IPTCRec* record) {
   std::string extension = PathUtils::GetExtension(path);
   UppercaseString(extension);
   std::string bytes;
   // Only well-formed files are handed to the readers, which would take a damaged
   // one for an empty record.
   if (extension == "XMP") {
-    GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = false;
+    settings.lastIPTCLoadTypeWasIPT = false;
     return ReadFileToString(path, bytes) && IPTCXMPFileIsWellFormed(bytes.data(), bytes.size()) &&
            IPTC_XMP_Utils::LoadIPTCFromXMPFile(path.c_str(), true, stationery, record);
   }
-  GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = true;
+  settings.lastIPTCLoadTypeWasIPT = true;
   return ReadFileToString(path, bytes) &&
          IPTCBinaryFileIsWellFormed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) &&
          IPTC_XMP_Utils::LoadIPTCFromBinaryFile(prefs, path.c_str(), true, record);
@@ -88,7 +90,7 @@ bool CIPTCBaseDialog::LoadMetadataFileAt(const std::string& path) {
   IPTCRec* record = IPTCNewRecord();
   if (!record) return false;
   record->applyDateType = 0;
-  const bool loaded = IPTCReadDialogMetadataFile(&m_kivPrefs, path, IsStationeryPad(), record);
+  const bool loaded = IPTCReadDialogMetadataFile(m_settings.iptcXmp, &m_kivPrefs, path, IsStationeryPad(), record);
   if (loaded)
     ApplyStationeryRecord(record);
   else
@@ -99,7 +101,7 @@ bool CIPTCBaseDialog::LoadMetadataFileAt(const std::string& path) {
 
 void CIPTCBaseDialog::LoadMetadataFile() {
   std::string path;
-  const char* kind = GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT ? "IPT" : "XMP";
+  const char* kind = m_settings.iptcXmp.lastIPTCLoadTypeWasIPT ? "IPT" : "XMP";
   if (!DiskUtils::ChooseFile("", "IPTC/XMP files (*.IPT; *.XMP)|*.IPT; *.XMP||", "Choose a file:", path,
                              kLoadChooserKey, false, kind))
     return;
@@ -117,7 +119,7 @@ bool CIPTCBaseDialog::SaveMetadataFileAt(const std::string* chosenPath) {
     IPTCDisposeRecord(&record);
     return false;
   }
-  if (record->hasXmpOnlyFields()) GetIPTCXMPGroupSettings().lastIPTCSaveTypeWasIPT = false;
+  if (record->hasXmpOnlyFields()) m_settings.iptcXmp.lastIPTCSaveTypeWasIPT = false;
   std::string path;
   if (chosenPath) {
     path = *chosenPath;
@@ -129,7 +131,7 @@ bool CIPTCBaseDialog::SaveMetadataFileAt(const std::string* chosenPath) {
   // The writer goes through a work file beside the target and renames it.
   const bool saved = IPTC_XMP_Utils::SaveIPTCAsXMPFile(&m_kivPrefs, record, path.c_str(), pad, pad);
   if (!saved) AppUtils::MessageBox(kIPTCSaveFileError, MB_OK, 0);
-  GetIPTCXMPGroupSettings().lastIPTCSaveTypeWasIPT = false;
+  m_settings.iptcXmp.lastIPTCSaveTypeWasIPT = false;
   IPTCDisposeRecord(&record);
   return saved;
 }
@@ -161,7 +163,7 @@ bool CIPTCBaseDialog::SaveSnapshot(XMLDocument& document) {
   }
   document.AddTextChild(root, "ApplyFlags", FlagText(record->applyFlags));
   document.AddTextChild(root, "MergeFlags", FlagText(record->mergeFlags));
-  if (pad && GetApplicationSettings().qwCustomFeaturesEnabled) {
+  if (pad && m_settings.application.qwCustomFeaturesEnabled) {
     document.AddUnsignedChild(root, "ApplyQWCustom", record->applyQwCustom ? 1 : 0);
     document.AddUnsignedChild(root, "MergeQWCustom", record->mergeQwCustom ? 1 : 0);
   }
@@ -183,7 +185,7 @@ bool CIPTCBaseDialog::LoadSnapshot(XMLDocument& document) {
         std::string flags;
         if (ChildText(document, root, "ApplyFlags", flags)) ReadFlagText(flags, record->applyFlags);
         if (ChildText(document, root, "MergeFlags", flags)) ReadFlagText(flags, record->mergeFlags);
-        if (GetApplicationSettings().qwCustomFeaturesEnabled) {
+        if (m_settings.application.qwCustomFeaturesEnabled) {
           uint32_t value = 0;
           xmlNodePtr node = document.FindChild(root, "ApplyQWCustom");
           record->applyQwCustom = node && XMLDocument::GetUnsigned(node, value) && value != 0;

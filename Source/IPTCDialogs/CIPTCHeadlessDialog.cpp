@@ -28,7 +28,8 @@ std::string PartsText(std::initializer_list<const CIPTCEditField*> parts) {
 
 }  // namespace
 
-CIPTCHeadlessDialog::CIPTCHeadlessDialog(bool stationery) : m_stationery(stationery) {
+CIPTCHeadlessDialog::CIPTCHeadlessDialog(SettingsStore& settings, bool stationery)
+    : CIPTCBaseDialog(settings), m_stationery(stationery) {
   m_title = stationery ? "IPTC Stationery Pad" : "IPTC Info";
   m_dateCombo.SetItems({"Date", "Current Date", "Capture Date", "File Date", "None"});
   m_dateCombo.SetCurSel(0);

@@ -13,7 +13,7 @@
 
 class CIPTCHeadlessDialog : public CIPTCBaseDialog {
  public:
-  explicit CIPTCHeadlessDialog(bool stationery);
+  CIPTCHeadlessDialog(SettingsStore& settings, bool stationery);
 
   bool IsStationeryPad() const override { return m_stationery; }
   void GetCurrentImageInfo(std::shared_ptr<KIVImageInfoRec>& out) override { out = m_imageInfo; }

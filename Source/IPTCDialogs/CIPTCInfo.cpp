@@ -26,6 +26,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/CSequence.h"
 #include "Variables/CodeReplacement.h"
 #include "Variables/ExpandVariables.h"
@@ -62,10 +63,10 @@ bool ConfirmIIMCuts(const IPTCRec& was, const IPTCRec& edited, const KIVPrefs& p
   return Ask(text.c_str(), MB_OKCANCEL) == kIPTCAnswerOK;
 }
 
-std::string DefaultReadEncoding() { return GetMetadataIOSettings().readEncoding; }
-std::string DefaultWriteEncoding() { return GetMetadataIOSettings().writeEncoding; }
+std::string DefaultReadEncoding(const SettingsStore& s) { return s.iptcXmp.io.readEncoding; }
+std::string DefaultWriteEncoding(const SettingsStore& s) { return s.iptcXmp.io.writeEncoding; }
 
-int InitialDateMode() { return std::clamp(GetIPTCXMPGroupSettings().infoDateFormat, 0, 3); }
+int InitialDateMode(const SettingsStore& s) { return std::clamp(s.iptcXmp.infoDateFormat, 0, 3); }
 
 bool SameDateTime(const VTDateTime& a, const VTDateTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
@@ -80,7 +81,7 @@ VTDateTime Now() {
 
 }  // namespace
 
-CIPTCInfo::CIPTCInfo() {
+CIPTCInfo::CIPTCInfo(SettingsStore& settings) : CIPTCBaseDialog(settings) {
   m_title = "IPTC Info";
   m_dateCombo.SetItems({"Date Created", "Current Date", "Capture Date", "File Date"});
   m_dateCombo.SetCurSel(0);
@@ -88,7 +89,7 @@ CIPTCInfo::CIPTCInfo() {
   m_copyFromStationeryButton.title = "Apply Stationery Pad";
   m_saveUploadAndAdvanceButton.title = "Save, Upload and Next";
   m_outputUnicodeCheckbox.title = "Save as Unicode";
-  m_readEncoding = DefaultReadEncoding();
+  m_readEncoding = DefaultReadEncoding(m_settings);
 }
 
 CIPTCInfo::~CIPTCInfo() { EndRun(); }
@@ -144,21 +145,21 @@ int CIPTCInfo::RunOnSelection(CSKDoc* document, ContactSheetViewRef view, CItemV
 bool CIPTCInfo::OnInitDialog() {
   CSequence::ClearUsed(nullptr);
   CIPTCBaseDialog::OnInitDialog();
-  if (GetGeneralSettings().synchColorClassAndUrgency) m_urgencyStatic.shown = false;
+  if (m_settings.general.synchColorClassAndUrgency) m_urgencyStatic.shown = false;
   m_firstFocus = &m_captionEdit;
 
   m_encodingCombo.items.clear();
   for (int i = 0; i < IPTCGetEncodingCount(); ++i) m_encodingCombo.items.push_back(IPTCGetEncodingDisplayName(i));
-  m_readEncoding = DefaultReadEncoding();
+  m_readEncoding = DefaultReadEncoding(m_settings);
   m_encodingCombo.SetCurSel(IPTCFindEncoding(m_readEncoding));
-  m_outputUnicodeCheckbox.SetCheck(DefaultWriteEncoding() == IPTCGetEncodingName(0));
+  m_outputUnicodeCheckbox.SetCheck(DefaultWriteEncoding(m_settings) == IPTCGetEncodingName(0));
 
   m_currentPhoto.interactive = true;
   LoadCurrentPhoto();
   m_timerRunning = true;
   UpdateNavigationButtons();
   m_uploadButtonTitle = m_saveUploadAndAdvanceButton.title;
-  if (!GetAccessibilitySettings().enableSaveUploadAndNextButton) m_saveUploadAndAdvanceButton.shown = false;
+  if (!m_settings.accessibility.enableSaveUploadAndNextButton) m_saveUploadAndAdvanceButton.shown = false;
   return m_firstFocus == nullptr;
 }
 
@@ -223,10 +224,10 @@ bool CIPTCInfo::ChooseWriteEncoding(IPTCRec* record, KIVImageInfoRec* info, KIVP
   bool writesIIM = false;
   if (KIVWillUpdateIPTC(&prefs, info, &writesIIM) != 0) writesIIM = false;
   if (!m_outputUnicodeCheckbox.GetCheck() && writesIIM) {
-    const std::string writeEncoding = DefaultWriteEncoding();
+    const std::string writeEncoding = DefaultWriteEncoding(m_settings);
     prefs.iptcWriteEncoding = writeEncoding;
     if (writeEncoding == IPTCGetEncodingName(0)) return true;
-    if (record->validateRoundTripEncoding(writeEncoding, DefaultReadEncoding())) {
+    if (record->validateRoundTripEncoding(writeEncoding, DefaultReadEncoding(m_settings))) {
       record->isUTF8 = false;
       return true;
     }
@@ -309,7 +310,7 @@ void CIPTCInfo::SelectCurrentEncoding() {
 }
 
 void CIPTCInfo::MoveTo(unsigned index) {
-  m_readEncoding = DefaultReadEncoding();
+  m_readEncoding = DefaultReadEncoding(m_settings);
   SelectCurrentEncoding();
   m_currentIndex = index;
   m_currentItem = m_items[index];
@@ -442,7 +443,7 @@ VTDateTime CIPTCInfo::DateFromControls() const {
 void CIPTCInfo::SetFieldsFromRecord(const IPTCRec* record, int mode) {
   CIPTCBaseDialog::SetFieldsFromRecord(record, mode);
   if (mode & 4) return;
-  const int d = IsFixedLayoutForm() ? 0 : InitialDateMode();
+  const int d = IsFixedLayoutForm() ? 0 : InitialDateMode(m_settings);
   m_dateCombo.SetCurSel(d);
   m_dateMode = d;
   m_dateDefaulted = false;
@@ -550,7 +551,7 @@ void CIPTCInfo::OnChangeEncodingCombo() {
   m_currentRecord->copy(reread);
   SetFieldsFromRecord(m_currentRecord, 0);
   if (!m_outputUnicodeCheckbox.GetCheck() &&
-      !m_currentRecord->validateRoundTripEncoding(DefaultWriteEncoding(), DefaultReadEncoding()) &&
+      !m_currentRecord->validateRoundTripEncoding(DefaultWriteEncoding(m_settings), DefaultReadEncoding(m_settings)) &&
       Ask(kIPTCUnicodeQuestion, kIPTCBoxYesNo) == kIPTCAnswerYes)
     m_outputUnicodeCheckbox.SetCheck(1);
   SKDoc_FlushItemIPTCRec(&m_kivPrefs, m_document, m_currentItem);

@@ -22,7 +22,7 @@ inline constexpr uintptr_t kIPTCInfoTimerID = 521;
 
 class CIPTCInfo : public CIPTCBaseDialog {
  public:
-  CIPTCInfo();
+  explicit CIPTCInfo(SettingsStore& settings);
   ~CIPTCInfo() override;
 
   bool OnInitDialog() override;
@@ -141,4 +141,5 @@ class CIPTCInfo : public CIPTCBaseDialog {
 
 // The one entry point: chooses the form by the settings (forms not built yet fall
 // back to the current one with a log line) and runs it on the view's photo list.
-void RunIPTCInfoDialog(CSKDoc* document, ContactSheetViewRef view, CItemViewer* itemViewer, uint32_t startItem);
+void RunIPTCInfoDialog(SettingsStore& settings, CSKDoc* document, ContactSheetViewRef view, CItemViewer* itemViewer,
+                       uint32_t startItem);

@@ -11,6 +11,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/SettingsStore.h"
 
 bool IPTCCanWritePhoto(const std::string& path) {
   if (path.empty()) return false;
@@ -27,22 +28,23 @@ bool IPTCPhotoDate(KIVImageInfoRec* info, const IPTCRec* record, VTDateTime& out
   return IsValidDate(out);
 }
 
-void RunIPTCInfoDialog(CSKDoc* document, ContactSheetViewRef view, CItemViewer* itemViewer, uint32_t startItem) {
-  switch (ChooseIPTCInfoForm(GetGeneralSettings().militaryMode, GetApplicationSettings().qwCustomFeaturesEnabled,
-                             GetAccessibilitySettings().useClassicIPTC)) {
+void RunIPTCInfoDialog(SettingsStore& settings, CSKDoc* document, ContactSheetViewRef view, CItemViewer* itemViewer,
+                       uint32_t startItem) {
+  switch (ChooseIPTCInfoForm(settings.general.militaryMode, settings.application.qwCustomFeaturesEnabled,
+                             settings.accessibility.useClassicIPTC)) {
     case IPTCInfoForm::kMilitary: {
-      CIPTCInfoMil dialog;
+      CIPTCInfoMil dialog(settings);
       dialog.RunOnSelection(document, view, itemViewer, startItem);
       return;
     }
     case IPTCInfoForm::kClassic: {
-      CIPTCClassicInfo dialog;
+      CIPTCClassicInfo dialog(settings);
       dialog.RunOnSelection(document, view, itemViewer, startItem);
       return;
     }
     case IPTCInfoForm::kNewsAgency:
       if (auto make = GetIPTCNewsAgencyForms().info) {
-        std::unique_ptr<CIPTCInfo> dialog = make();
+        std::unique_ptr<CIPTCInfo> dialog = make(settings);
         dialog->RunOnSelection(document, view, itemViewer, startItem);
         return;
       }
@@ -51,6 +53,6 @@ void RunIPTCInfoDialog(CSKDoc* document, ContactSheetViewRef view, CItemViewer* 
     case IPTCInfoForm::kCurrent:
       break;
   }
-  CIPTCInfo dialog;
+  CIPTCInfo dialog(settings);
   dialog.RunOnSelection(document, view, itemViewer, startItem);
 }

@@ -16,6 +16,7 @@
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/CSequence.h"
 
 namespace {
@@ -107,11 +108,9 @@ std::vector<IPTCPadRow> BuildRows() {
   return rows;
 }
 
-bool MilitaryMode() { return GetGeneralSettings().militaryMode; }
-
 // Edit Status, Copyright and Copyright URL keep their boxes in military mode.
-bool MilitaryKept(const IPTCPadRow& row) {
-  return MilitaryMode() && (row.field == 0x0207 || row.field == 0x0274 || row.field == 0x800D);
+bool MilitaryKept(const IPTCPadRow& row, const GeneralSettings& settings) {
+  return settings.militaryMode && (row.field == 0x0207 || row.field == 0x0274 || row.field == 0x800D);
 }
 
 // The popup index of a colour class, rating or tag text: its digit within the
@@ -135,7 +134,7 @@ const std::vector<IPTCPadRow>& IPTCStationeryPadRows() {
   return rows;
 }
 
-CIPTCStationeryPad::CIPTCStationeryPad() {
+CIPTCStationeryPad::CIPTCStationeryPad(SettingsStore& settings) : CIPTCBaseDialog(settings) {
   m_title = "IPTC Stationery Pad";
   const auto& rows = IPTCStationeryPadRows();
   m_applyBoxes.resize(rows.size());
@@ -209,7 +208,7 @@ bool CIPTCStationeryPad::OnInitDialog() {
   for (int i = 1; i <= 8; ++i) classes.push_back(std::to_string(i) + ": " + GetColorClassName(i));
   classes.push_back("Evaluate:");
   m_colorClassCombo.SetItems(classes);
-  if (GetGeneralSettings().synchColorClassAndUrgency) {
+  if (m_settings.general.synchColorClassAndUrgency) {
     m_urgencyCombobox.shown = false;
     if (CIPTCCheckField* box = ApplyBox("Urgency")) box->shown = false;
   }
@@ -269,7 +268,7 @@ void CIPTCStationeryPad::SetFieldsFromRecord(const IPTCRec* record, int mode) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const IPTCPadRow& row = rows[i];
     if (row.kind != R::Field && row.kind != R::Date) continue;
-    if (MilitaryKept(row)) continue;
+    if (MilitaryKept(row, m_settings.general)) continue;
     m_applyBoxes[i].SetCheck(IPTCGetFieldFlag(record, row.field, row.entry));
     if (row.merge == M::Box) m_mergeBoxes[i].SetCheck(IPTCGetMergeFlag(record, row.field, row.entry));
   }
@@ -301,7 +300,7 @@ void CIPTCStationeryPad::SetFieldsFromRecord(const IPTCRec* record, int mode) {
     VTDateTime date;
     IPTCGetDateCreatedDateOnly(record, date);
     int dateMode = static_cast<int>(record->applyDateType);
-    if (GetIPTCXMPGroupSettings().alwaysUseTodaysDate) {
+    if (m_settings.iptcXmp.alwaysUseTodaysDate) {
       date.SetToToday();
       date.hour = date.minute = date.second = 0;
       dateMode = 1;
@@ -341,7 +340,7 @@ void CIPTCStationeryPad::GetFieldsIntoRecord(IPTCRec* record, bool& changed, boo
   for (size_t i = 0; i < rows.size(); ++i) {
     const IPTCPadRow& row = rows[i];
     if (row.kind != R::Field && row.kind != R::Date) continue;
-    if (MilitaryKept(row)) continue;
+    if (MilitaryKept(row, m_settings.general)) continue;
     if (row.kind == R::Field) store(&IPTCGetFieldFlag, &IPTCSetFieldFlag, row, m_applyBoxes[i].GetCheck() != 0);
     if (row.merge == M::Box) store(&IPTCGetMergeFlag, &IPTCSetMergeFlag, row, m_mergeBoxes[i].GetCheck() != 0);
   }
@@ -574,7 +573,7 @@ void CIPTCStationeryPad::OnBnClickedCopyToLocation() {
 
 // ---- Launcher ----
 
-int RunIPTCStationeryPad(ContactSheetViewRef view, IPTCRec* record) {
+int RunIPTCStationeryPad(SettingsStore& settings, ContactSheetViewRef view, IPTCRec* record) {
   IPTCDialogWindowRunner runner = GetIPTCDialogWindowRunner();
   if (!runner) {
     SKLog("RunIPTCStationeryPad: no Stationery Pad window is installed; nothing shown");
@@ -585,19 +584,19 @@ int RunIPTCStationeryPad(ContactSheetViewRef view, IPTCRec* record) {
     pad.SetExternalRecord(record);
     return runner(pad, true);
   };
-  switch (ChooseIPTCInfoForm(GetGeneralSettings().militaryMode, GetApplicationSettings().qwCustomFeaturesEnabled,
-                             GetAccessibilitySettings().useClassicIPTC)) {
+  switch (ChooseIPTCInfoForm(settings.general.militaryMode, settings.application.qwCustomFeaturesEnabled,
+                             settings.accessibility.useClassicIPTC)) {
     case IPTCInfoForm::kMilitary: {
-      CIPTCStationeryPadMil pad;
+      CIPTCStationeryPadMil pad(settings);
       return run(pad);
     }
     case IPTCInfoForm::kClassic: {
-      CIPTCClassicStationeryPad pad;
+      CIPTCClassicStationeryPad pad(settings);
       return run(pad);
     }
     case IPTCInfoForm::kNewsAgency:
       if (auto make = GetIPTCNewsAgencyForms().pad) {
-        std::unique_ptr<CIPTCStationeryPad> pad = make();
+        std::unique_ptr<CIPTCStationeryPad> pad = make(settings);
         return run(*pad);
       }
       SKLog("RunIPTCStationeryPad: the current pad stands in for the news-agency pad");
@@ -605,6 +604,6 @@ int RunIPTCStationeryPad(ContactSheetViewRef view, IPTCRec* record) {
     case IPTCInfoForm::kCurrent:
       break;
   }
-  CIPTCStationeryPad pad;
+  CIPTCStationeryPad pad(settings);
   return run(pad);
 }

@@ -33,7 +33,7 @@ const std::vector<IPTCPadRow>& IPTCStationeryPadRows();
 
 class CIPTCStationeryPad : public CIPTCBaseDialog {
  public:
-  CIPTCStationeryPad();
+  explicit CIPTCStationeryPad(SettingsStore& settings);
 
   bool OnInitDialog() override;
   void OnTimer(uintptr_t id) override;
@@ -127,7 +127,7 @@ class CIPTCStationeryPad : public CIPTCBaseDialog {
 // Opens the pad on the stored pad (record null) or on the caller's record; the
 // view's selection is what Apply to Selected writes into (may be null). Forms not
 // built yet fall back to this one with a log line. Answers 1 (OK) or 2 (Cancel).
-int RunIPTCStationeryPad(ContactSheetViewRef view, IPTCRec* record);
+int RunIPTCStationeryPad(SettingsStore& settings, ContactSheetViewRef view, IPTCRec* record);
 
 // Writes the stationery into every selected photo of the view that can take IPTC,
 // behind the progress window; `record` must live until the call returns.

@@ -9,8 +9,8 @@ bool MilitaryLacks(int entry) { return entry == 9 || entry == 20 || (entry >= 26
 
 }  // namespace
 
-CClearIPTCFieldsDialog::CClearIPTCFieldsDialog(bool isStationeryPad, bool military)
-    : m_isStationeryPad(isStationeryPad), m_military(military) {}
+CClearIPTCFieldsDialog::CClearIPTCFieldsDialog(IPTCXMPGroupSettings& settings, bool isStationeryPad, bool military)
+    : m_isStationeryPad(isStationeryPad), m_military(military), m_settings(settings) {}
 
 bool CClearIPTCFieldsDialog::ClearBoxPresent(int entry) const {
   if (entry < 0 || entry >= kIPTCClearFlagCount || entry == 23) return false;
@@ -31,7 +31,7 @@ bool CClearIPTCFieldsDialog::ApplyClearBoxEnabled(int entry) const {
 }
 
 void CClearIPTCFieldsDialog::OnInitDialog() {
-  const IPTCXMPGroupSettings& s = GetIPTCXMPGroupSettings();
+  const IPTCXMPGroupSettings& s = m_settings;
   const int32_t* clear = m_isStationeryPad ? s.sPadClearFlags : s.infoClearFlags;
   for (int i = 0; i < kIPTCClearFlagCount; ++i) {
     m_clear[i] = ClearBoxPresent(i) && clear[i] != 0;
@@ -47,7 +47,7 @@ void CClearIPTCFieldsDialog::SetEnabledBoxes(bool ticked) {
 }
 
 void CClearIPTCFieldsDialog::OnOK() {
-  IPTCXMPGroupSettings& s = GetIPTCXMPGroupSettings();
+  IPTCXMPGroupSettings& s = m_settings;
   int32_t* clear = m_isStationeryPad ? s.sPadClearFlags : s.infoClearFlags;
   for (int i = 0; i < kIPTCClearFlagCount; ++i) {
     if (ClearBoxEnabled(i)) clear[i] = m_clear[i] ? 1 : 0;

@@ -12,7 +12,8 @@ class CClearIPTCFieldsDialog {
   static constexpr int kTimeEntry = 22;
   static constexpr int kAllOthersEntry = 24;
 
-  CClearIPTCFieldsDialog(bool isStationeryPad, bool military);
+  // `settings` holds the tables the boxes are ticked from and OK stores into.
+  CClearIPTCFieldsDialog(IPTCXMPGroupSettings& settings, bool isStationeryPad, bool military);
 
   // Enabled boxes: those that OK stores and Clear All and Clear None change.
   bool ClearBoxEnabled(int entry) const;
@@ -35,4 +36,6 @@ class CClearIPTCFieldsDialog {
 
  private:
   void SetEnabledBoxes(bool ticked);
+
+  IPTCXMPGroupSettings& m_settings;
 };

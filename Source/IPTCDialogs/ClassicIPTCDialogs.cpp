@@ -3,6 +3,7 @@
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ std::string FilterCountryCodeText(const std::string& text, bool* beep) {
 
 void ClassicClearFields(CIPTCBaseDialog& dialog, bool military) {
   const bool pad = dialog.IsStationeryPad();
-  const IPTCXMPGroupSettings& s = GetIPTCXMPGroupSettings();
+  const IPTCXMPGroupSettings& s = dialog.Settings().iptcXmp;
   static const int32_t kNone[kIPTCClearFlagCount] = {};
   const int32_t* clear = pad ? s.sPadClearFlags : s.infoClearFlags;
   const int32_t* applyClear = pad ? s.sPadApplyClearFlags : kNone;

@@ -44,6 +44,7 @@ void ClassicClearFields(CIPTCBaseDialog& dialog, bool military);
 
 class CIPTCClassicInfo : public CIPTCInfo {
  public:
+  using CIPTCInfo::CIPTCInfo;
   std::string GetPositionName() const override { return "IPTCClassicInfo"; }
   virtual bool IsMilitary() const { return false; }
   void ClearFields() override;
@@ -54,12 +55,14 @@ class CIPTCClassicInfo : public CIPTCInfo {
 
 class CIPTCInfoMil : public CIPTCClassicInfo {
  public:
+  using CIPTCClassicInfo::CIPTCClassicInfo;
   std::string GetPositionName() const override { return "IPTCInfoMil"; }
   bool IsMilitary() const override { return true; }
 };
 
 class CIPTCClassicStationeryPad : public CIPTCStationeryPad {
  public:
+  using CIPTCStationeryPad::CIPTCStationeryPad;
   std::string GetPositionName() const override { return "IPTCClassicStationeryPad"; }
   virtual bool IsMilitary() const { return false; }
   void ClearFields() override;
@@ -72,6 +75,7 @@ class CIPTCClassicStationeryPad : public CIPTCStationeryPad {
 
 class CIPTCStationeryPadMil : public CIPTCClassicStationeryPad {
  public:
+  using CIPTCClassicStationeryPad::CIPTCClassicStationeryPad;
   std::string GetPositionName() const override { return "IPTCStationeryPadMil"; }
   bool IsMilitary() const override { return true; }
 };
@@ -84,8 +88,8 @@ IPTCInfoForm ChooseIPTCInfoForm(bool militaryMode, bool newsAgency, bool useClas
 // The news-agency forms come from their own module; until it installs them the
 // current forms stand in.
 struct IPTCNewsAgencyForms {
-  std::unique_ptr<CIPTCInfo> (*info)() = nullptr;
-  std::unique_ptr<CIPTCStationeryPad> (*pad)() = nullptr;
+  std::unique_ptr<CIPTCInfo> (*info)(SettingsStore& settings) = nullptr;
+  std::unique_ptr<CIPTCStationeryPad> (*pad)(SettingsStore& settings) = nullptr;
 };
 void SetIPTCNewsAgencyForms(const IPTCNewsAgencyForms& forms);
 const IPTCNewsAgencyForms& GetIPTCNewsAgencyForms();

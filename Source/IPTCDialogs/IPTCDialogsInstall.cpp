@@ -6,11 +6,12 @@
 #include "IPTCDialogs/CIPTCStationeryLists.h"
 #include "IPTCDialogs/CIPTCStationeryPad.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Variables/Autocomplete.h"
 
 void RunIPTCInfoFromSheet(ContactSheetViewRef view, uint32_t documentCell, CItemViewer* viewer) {
-  RunIPTCInfoDialog(view ? view->Document() : nullptr, view, viewer, documentCell);
+  RunIPTCInfoDialog(SettingsStore::Current(), view ? view->Document() : nullptr, view, viewer, documentCell);
 }
 
 void IPTCDialogsInstall() {

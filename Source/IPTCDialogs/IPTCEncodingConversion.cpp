@@ -298,13 +298,13 @@ std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failu
   return report;
 }
 
-CConvertIPTCEncodingsDialog::CConvertIPTCEncodingsDialog() {
+CConvertIPTCEncodingsDialog::CConvertIPTCEncodingsDialog(ApplicationSettings& settings) : m_settings(settings) {
   m_comboEntries.push_back({&m_inputEncodingCombo, EncodingTitles()});
   m_comboEntries.push_back({&m_outputEncodingCombo, EncodingTitles()});
 }
 
 void CConvertIPTCEncodingsDialog::OnInitDialog() {
-  const ApplicationSettings& settings = GetApplicationSettings();
+  const ApplicationSettings& settings = m_settings;
   m_inputEncodingCombo.index = SelectByName(settings.convertIPTCInputEncoding);
   m_outputEncodingCombo.index = SelectByName(settings.convertIPTCOutputEncoding);
   OnSelChangeEncodingCombo();
@@ -316,7 +316,7 @@ void CConvertIPTCEncodingsDialog::OnSelChangeEncodingCombo() {
 
 void CConvertIPTCEncodingsDialog::OnOK() {
   if (!ConvertEncodingsButtonEnabled(m_inputEncodingCombo.index, m_outputEncodingCombo.index)) return;
-  ApplicationSettings& settings = GetApplicationSettings();
+  ApplicationSettings& settings = m_settings;
   settings.convertIPTCInputEncoding = IPTCGetEncodingName(m_inputEncodingCombo.index);
   settings.convertIPTCOutputEncoding = IPTCGetEncodingName(m_outputEncodingCombo.index);
   m_host->EndDialog(true);

@@ -14,6 +14,7 @@
 
 class IPTCRec;
 class KIVImageInfoRec;
+struct ApplicationSettings;
 
 // What became of one file.
 enum class IPTCConversionOutcome {
@@ -70,7 +71,8 @@ std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failu
 
 class CConvertIPTCEncodingsDialog : public BatchToolDialog {
  public:
-  CConvertIPTCEncodingsDialog();
+  // `settings` holds the two encodings the dialog shows first and Convert stores.
+  explicit CConvertIPTCEncodingsDialog(ApplicationSettings& settings);
   const char* PositionName() const override { return "ConvertIPTCEncodingsDialog"; }
   void OnInitDialog() override;
   // Convert.
@@ -79,4 +81,7 @@ class CConvertIPTCEncodingsDialog : public BatchToolDialog {
 
   OutputCombo m_inputEncodingCombo;
   OutputCombo m_outputEncodingCombo;
+
+ private:
+  ApplicationSettings& m_settings;
 };

@@ -9,6 +9,7 @@
 #include "IPTCDialogs/IPTCPickListMenus.h"
 #include "Metadata/IIMDataSets.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/Autocomplete.h"
 
 namespace {
@@ -75,7 +76,7 @@ const IPTCPickListDialogServices& PickListDialogs() {
 uint32_t IPTCPopupControlID(int rowNumber, int menu) {
   for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable()) {
     if (row.number != rowNumber) continue;
-    if (menu < 0 || static_cast<size_t>(menu) >= IPTCDialogMenuPickListKeys(row).size()) return 0;
+    if (menu < 0 || static_cast<size_t>(menu) >= IPTCDialogMenuCount(row)) return 0;
     return kFirstPopupID + static_cast<uint32_t>(rowNumber * kMenusPerRow + menu);
   }
   return 0;
@@ -141,8 +142,8 @@ bool IPTCDialogPopups::Find(uint32_t controlID, Target& target) const {
   const int menu = static_cast<int>(offset % kMenusPerRow);
   for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable()) {
     if (row.number != number) continue;
-    if (static_cast<size_t>(menu) >= IPTCDialogMenuPickListKeys(row).size()) return false;
-    if (row.absentInMilitary && GetGeneralSettings().militaryMode) return false;
+    if (static_cast<size_t>(menu) >= IPTCDialogMenuPickListKeys(m_dialog.Settings().general, row).size()) return false;
+    if (row.absentInMilitary && m_dialog.Settings().general.militaryMode) return false;
     target.row = &row;
     target.menu = menu;
     return true;
@@ -151,7 +152,7 @@ bool IPTCDialogPopups::Find(uint32_t controlID, Target& target) const {
 }
 
 std::string IPTCDialogPopups::KeyOf(const Target& target) const {
-  return IPTCDialogMenuPickListKeys(*target.row)[static_cast<size_t>(target.menu)];
+  return IPTCDialogMenuPickListKeys(m_dialog.Settings().general, *target.row)[static_cast<size_t>(target.menu)];
 }
 
 CIPTCEditField* IPTCDialogPopups::FieldOf(uint32_t controlID) const {

@@ -8,6 +8,7 @@
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesAccessibility.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -185,14 +186,15 @@ QWCustomFieldsPart* QWFormPart(CIPTCBaseDialog& dialog, bool* pad) {
 
 void InstallQWForms() {
   IPTCNewsAgencyForms forms;
-  forms.info = [] {
-    if (GetAccessibilitySettings().useClassicIPTC) return std::unique_ptr<CIPTCInfo>(new CIPTCClassicInfoQW);
-    return std::unique_ptr<CIPTCInfo>(new CIPTCInfoQW);
+  forms.info = [](SettingsStore& settings) {
+    if (settings.accessibility.useClassicIPTC)
+      return std::unique_ptr<CIPTCInfo>(new CIPTCClassicInfoQW(settings));
+    return std::unique_ptr<CIPTCInfo>(new CIPTCInfoQW(settings));
   };
-  forms.pad = [] {
-    if (GetAccessibilitySettings().useClassicIPTC)
-      return std::unique_ptr<CIPTCStationeryPad>(new CIPTCClassicStationeryPadQW);
-    return std::unique_ptr<CIPTCStationeryPad>(new CIPTCStationeryPadQW);
+  forms.pad = [](SettingsStore& settings) {
+    if (settings.accessibility.useClassicIPTC)
+      return std::unique_ptr<CIPTCStationeryPad>(new CIPTCClassicStationeryPadQW(settings));
+    return std::unique_ptr<CIPTCStationeryPad>(new CIPTCStationeryPadQW(settings));
   };
   SetIPTCNewsAgencyForms(forms);
 }

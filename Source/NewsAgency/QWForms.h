@@ -68,6 +68,7 @@ class QWCustomFieldsPart {
 
 class CIPTCInfoQW : public CIPTCInfo {
  public:
+  using CIPTCInfo::CIPTCInfo;
   std::string GetPositionName() const override { return "IPTCInfoQW"; }
   void SetFieldsFromRecord(const IPTCRec* record, int mode) override;
   void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateOnlyChanged) override;
@@ -76,6 +77,7 @@ class CIPTCInfoQW : public CIPTCInfo {
 
 class CIPTCStationeryPadQW : public CIPTCStationeryPad {
  public:
+  using CIPTCStationeryPad::CIPTCStationeryPad;
   std::string GetPositionName() const override { return "IPTCStationeryPadQW"; }
   void SetFieldsFromRecord(const IPTCRec* record, int mode) override;
   void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateChanged) override;
@@ -85,6 +87,7 @@ class CIPTCStationeryPadQW : public CIPTCStationeryPad {
 // The forms on the classic windows (UseClassicIPTC).
 class CIPTCClassicInfoQW : public CIPTCClassicInfo {
  public:
+  using CIPTCClassicInfo::CIPTCClassicInfo;
   std::string GetPositionName() const override { return "IPTCClassicInfoQW"; }
   void SetFieldsFromRecord(const IPTCRec* record, int mode) override;
   void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateOnlyChanged) override;
@@ -93,6 +96,7 @@ class CIPTCClassicInfoQW : public CIPTCClassicInfo {
 
 class CIPTCClassicStationeryPadQW : public CIPTCClassicStationeryPad {
  public:
+  using CIPTCClassicStationeryPad::CIPTCClassicStationeryPad;
   std::string GetPositionName() const override { return "IPTCClassicStationeryPadQW"; }
   void SetFieldsFromRecord(const IPTCRec* record, int mode) override;
   void GetFieldsIntoRecord(IPTCRec* record, bool& changed, bool& dateChanged) override;

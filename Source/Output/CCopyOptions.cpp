@@ -72,12 +72,13 @@ void ReadText(const XMLDocument& document, xmlNodePtr root, const char* name, Ou
 
 }  // namespace
 
-CCopyOptions::CCopyOptions(OutputDialogHost* host, CSKDoc* document, const std::vector<uint32_t>& items,
-                           long singleCell)
+CCopyOptions::CCopyOptions(CopySettings& settings, OutputDialogHost* host, CSKDoc* document,
+                           const std::vector<uint32_t>& items, long singleCell)
     : m_host(host),
       m_document(document),
       m_items(items),
       m_singleCell(singleCell),
+      m_settings(settings),
       m_prefs(KIVPrefs::GetGlobalKIVPrefs()) {
   SKDoc_PauseSpotlightSearchQuery(m_document);
 }
@@ -101,10 +102,10 @@ void CCopyOptions::OnInitDialog() {
   const CopyOptionsSettings stored = LoadCopyOptionsSettings(CPreferences::GetPreferences());
   const int type = stored.destinationType;
   m_destinationType.index = type < 0 || type > 3 ? 3 : type;
-  m_copyWAVFilesCheck.checked = GetCopySettings().copyWaveFiles != 0;
+  m_copyWAVFilesCheck.checked = m_settings.copyWaveFiles != 0;
   m_namesCannotCollide = RenameNamesCannotCollide(m_document, AsCells(m_items));
   m_rawPlusJpegOption =
-      ClampRawPlusJpegOption(m_document, m_items, GetCopySettings().copyRawPlusJPEGOptions, &m_hasCompanion);
+      ClampRawPlusJpegOption(m_document, m_items, m_settings.copyRawPlusJPEGOptions, &m_hasCompanion);
   m_rawPlusJpegCombo.index = m_rawPlusJpegOption;
   if (RenameLogging())
     SKLog("CCopyOptions::OnInitDialog() using rename string as: %s", GetRenameString().c_str());
@@ -200,9 +201,9 @@ bool CCopyOptions::SaveChanges() {
       SKLog("CCopyOptions::SaveChanges() obtained rename string as: %s", GetRenameString().c_str());
   }
   if (SKDoc_CombinesRawPlusJPEG(m_document) && m_hasCompanion)
-    GetCopySettings().copyRawPlusJPEGOptions = m_rawPlusJpegCombo.index;
+    m_settings.copyRawPlusJPEGOptions = m_rawPlusJpegCombo.index;
   m_rawPlusJpegOption = m_rawPlusJpegCombo.index;
-  GetCopySettings().copyWaveFiles = m_copyWAVFilesCheck.checked ? 1 : 0;
+  m_settings.copyWaveFiles = m_copyWAVFilesCheck.checked ? 1 : 0;
   CopyOptionsSettings chosen;
   chosen.openDestination = m_openDestinationCheck.checked;
   chosen.applyIPTC = m_applyStationeryCheck.checked;
@@ -234,8 +235,8 @@ void CCopyOptions::OnBnClickedOk() {
   }
   CSequence::SaveGlobalSequence();
   CopyDestinations destinations;
-  m_lastJobCode = RunCopyPhotosJob(m_prefs, m_host->ParentWindow(), m_document, m_rawPlusJpegOption, m_singleCell,
-                                   m_items, m_predefinedDestination, &destinations);
+  m_lastJobCode = RunCopyPhotosJob(m_settings, m_prefs, m_host->ParentWindow(), m_document, m_rawPlusJpegOption,
+                                   m_singleCell, m_items, m_predefinedDestination, &destinations);
   if (m_lastJobCode == 0) {
     m_host->StopTimer();
     m_host->EndDialog(true);
@@ -357,12 +358,12 @@ bool CCopyOptions::ReadSnapshot(const XMLDocument& document) {
   return true;
 }
 
-bool CCopyOptions::RunWithLastSettings(WindowHandle* parent, CSKDoc* document, const std::vector<uint32_t>& items,
-                                       long singleCell, bool optionDown) {
+bool CCopyOptions::RunWithLastSettings(const CopySettings& settings, WindowHandle* parent, CSKDoc* document,
+                                       const std::vector<uint32_t>& items, long singleCell, bool optionDown) {
   if (!optionDown || items.empty() || !CanCopyWithLastSettings()) return false;
-  const int option = ClampRawPlusJpegOption(document, items, GetCopySettings().copyRawPlusJPEGOptions, nullptr);
+  const int option = ClampRawPlusJpegOption(document, items, settings.copyRawPlusJPEGOptions, nullptr);
   CopyDestinations destinations;
-  return RunCopyPhotosJob(KIVPrefs::GetGlobalKIVPrefs(), parent, document, option, singleCell, items, "",
+  return RunCopyPhotosJob(settings, KIVPrefs::GetGlobalKIVPrefs(), parent, document, option, singleCell, items, "",
                           &destinations) == 0;
 }
 

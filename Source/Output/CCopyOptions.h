@@ -17,11 +17,14 @@ class CPreferences;
 struct SettingsTable;
 class CSKDoc;
 class XMLDocument;
+struct CopySettings;
 
 class CCopyOptions {
  public:
-  // `items` are the photos (document cells); `singleCell` is -1 for the selection.
-  CCopyOptions(OutputDialogHost* host, CSKDoc* document, const std::vector<uint32_t>& items, long singleCell);
+  // `settings` the group the dialog reads and writes; `items` are the photos
+  // (document cells); `singleCell` is -1 for the selection.
+  CCopyOptions(CopySettings& settings, OutputDialogHost* host, CSKDoc* document, const std::vector<uint32_t>& items,
+               long singleCell);
   ~CCopyOptions();
   CCopyOptions(const CCopyOptions&) = delete;
   CCopyOptions& operator=(const CCopyOptions&) = delete;
@@ -55,8 +58,8 @@ class CCopyOptions {
                                     bool* hasCompanion);
   // The Alt-key shortcut: copies at once with the stored settings when they still
   // qualify. True when it ran a job that ended without error.
-  static bool RunWithLastSettings(WindowHandle* parent, CSKDoc* document, const std::vector<uint32_t>& items,
-                                  long singleCell, bool optionDown);
+  static bool RunWithLastSettings(const CopySettings& settings, WindowHandle* parent, CSKDoc* document,
+                                  const std::vector<uint32_t>& items, long singleCell, bool optionDown);
 
   static const char* WindowPositionName() { return "CopyOptions"; }
   static const char* SnapshotFolder() { return "CopyOptionsSettings"; }
@@ -100,6 +103,7 @@ class CCopyOptions {
   std::string m_predefinedDestination;
   bool m_hasCompanion = false;
   int m_rawPlusJpegOption = 0;
+  CopySettings& m_settings;
   KIVPrefs m_prefs;
   bool m_resetShown = false;
   bool m_namesCannotCollide = false;

@@ -91,11 +91,13 @@ bool& CopyJobSucceeded() {
 
 void SetOpenCopyDestinations(OpenCopyDestinationsFn fn) { gOpenDestinations = fn; }
 
-CopyPhotosThread::CopyPhotosThread(const KIVPrefs& prefs, CSKDoc* document, int rawPlusJpegOption, bool applyIPTC,
-                                   bool rename, const std::string& renameTemplate, bool move, bool overwrite,
-                                   long singleItem, const std::vector<uint32_t>& items,
-                                   const std::string& predefinedDestination, CopyDestinations* destinations)
+CopyPhotosThread::CopyPhotosThread(const CopySettings& settings, const KIVPrefs& prefs, CSKDoc* document,
+                                   int rawPlusJpegOption, bool applyIPTC, bool rename,
+                                   const std::string& renameTemplate, bool move, bool overwrite, long singleItem,
+                                   const std::vector<uint32_t>& items, const std::string& predefinedDestination,
+                                   CopyDestinations* destinations)
     : CProgressInfo(0),
+      m_settings(settings),
       m_document(document),
       m_singleItem(singleItem),
       m_items(items),
@@ -122,6 +124,7 @@ CopyPhotosThread::CopyPhotosThread(const KIVPrefs& prefs, CSKDoc* document, int 
 
 CopyPhotosThread::CopyPhotosThread(const CopyPhotosThread& other)
     : CProgressInfo(other.m_showDelay),
+      m_settings(other.m_settings),
       m_document(other.m_document),
       m_singleItem(other.m_singleItem),
       m_items(other.m_items),
@@ -342,20 +345,21 @@ bool CopyPhotosThread::CopyFile(uint32_t cell, const std::string& destination, b
   std::string newName, companionNewName;
   const bool result = SKDoc_ItemCopyWithCompanion(&m_prefs, m_document, cell, folder, &m_sequence, rename,
                                                   m_renameTemplate, applyIPTC, nullptr, rawPlusJpegOption,
-                                                  GetCopySettings().copyWaveFiles != 0, move, overwrite, newName,
+                                                  m_settings.copyWaveFiles != 0, move, overwrite, newName,
                                                   companionNewName);
   if (Logging()) SKLog("CopyPhotosThread::CopyFile() result = %ld", static_cast<long>(result));
   return result;
 }
 
-int RunCopyPhotosJob(const KIVPrefs& prefs, WindowHandle* parent, CSKDoc* document, int rawPlusJpegOption,
-                     long singleItem, const std::vector<uint32_t>& items, const std::string& predefinedDestination,
+int RunCopyPhotosJob(const CopySettings& settings, const KIVPrefs& prefs, WindowHandle* parent, CSKDoc* document,
+                     int rawPlusJpegOption, long singleItem, const std::vector<uint32_t>& items, const std::string& predefinedDestination,
                      CopyDestinations* destinations) {
   const CopyOptionsSettings stored = LoadCopyOptionsSettings(CPreferences::GetPreferences());
   int code = 0;
   {
-    CopyPhotosThread job(prefs, document, rawPlusJpegOption, stored.applyIPTC, stored.rename, GetRenameString(),
-                         stored.move, stored.overwrite, singleItem, items, predefinedDestination, destinations);
+    CopyPhotosThread job(settings, prefs, document, rawPlusJpegOption, stored.applyIPTC, stored.rename,
+                         GetRenameString(), stored.move, stored.overwrite, singleItem, items, predefinedDestination,
+                         destinations);
     AppUtils::SetBusy(true);
     code = RunProgressDialog(&job, parent);
     AppUtils::SetBusy(false);

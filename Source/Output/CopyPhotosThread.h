@@ -21,6 +21,7 @@
 #include "Variables/CSequence.h"
 
 class CSKDoc;
+struct CopySettings;
 
 // Folders a job used, each once, in the order first used.
 class CopyDestinations {
@@ -34,9 +35,10 @@ class CopyDestinations {
 
 class CopyPhotosThread : public CProgressInfo {
  public:
-  CopyPhotosThread(const KIVPrefs& prefs, CSKDoc* document, int rawPlusJpegOption, bool applyIPTC, bool rename,
-                   const std::string& renameTemplate, bool move, bool overwrite, long singleItem,
-                   const std::vector<uint32_t>& items, const std::string& predefinedDestination,
+  // `settings` is read as each photo is copied (whether its WAV file goes too).
+  CopyPhotosThread(const CopySettings& settings, const KIVPrefs& prefs, CSKDoc* document, int rawPlusJpegOption,
+                   bool applyIPTC, bool rename, const std::string& renameTemplate, bool move, bool overwrite,
+                   long singleItem, const std::vector<uint32_t>& items, const std::string& predefinedDestination,
                    CopyDestinations* destinations);
   CopyPhotosThread(const CopyPhotosThread& other);
   CopyPhotosThread& operator=(const CopyPhotosThread&) = delete;
@@ -54,6 +56,7 @@ class CopyPhotosThread : public CProgressInfo {
  private:
   void Run();
 
+  const CopySettings& m_settings;
   CSKDoc* m_document;
   std::unique_ptr<std::thread> m_thread;
   long m_singleItem;
@@ -77,8 +80,8 @@ class CopyPhotosThread : public CProgressInfo {
 // Runs a job with the stored Copy* settings behind the progress window, rescans
 // the documents and, on success, opens the destinations when asked to. Answers the
 // window's error code (0 success).
-int RunCopyPhotosJob(const KIVPrefs& prefs, WindowHandle* parent, CSKDoc* document, int rawPlusJpegOption,
-                     long singleItem, const std::vector<uint32_t>& items, const std::string& predefinedDestination,
+int RunCopyPhotosJob(const CopySettings& settings, const KIVPrefs& prefs, WindowHandle* parent, CSKDoc* document,
+                     int rawPlusJpegOption, long singleItem, const std::vector<uint32_t>& items, const std::string& predefinedDestination,
                      CopyDestinations* destinations);
 // Whether the Alt-key shortcut may copy with the stored settings without the dialog.
 bool CanCopyWithLastSettings();

@@ -78,8 +78,7 @@ std::string GetSaveAsLastDestPath() {
   return PathUtils::AddTrailingSlash(StoredSaveAsSetting(CPreferences::GetPreferences(), &SaveAsSettings::lastDestPath));
 }
 
-int CheckSaveAsLastSettings(CSKDoc* document, std::string* message) {
-  const SaveAsSettings& s = GetSaveAsSettings();
+int CheckSaveAsLastSettings(const SaveAsSettings& s, CSKDoc* document, std::string* message) {
   if (s.applyStationeryPad && !PadHasFlaggedFields()) {
     if (message) *message = kPadMessage;
     return 7;
@@ -96,8 +95,10 @@ int CheckSaveAsLastSettings(CSKDoc* document, std::string* message) {
   }
 }
 
-CSaveAsDialog::CSaveAsDialog(CSKDoc* document, const std::vector<uint32_t>& cells, long cell)
+CSaveAsDialog::CSaveAsDialog(SaveAsSettings& settings, CSKDoc* document, const std::vector<uint32_t>& cells,
+                             long cell)
     : itemCount(cell >= 0 ? 1 : static_cast<int32_t>(cells.size())),
+      m_settings(settings),
       m_document(document),
       m_cells(cells),
       m_cell(cell) {}
@@ -115,7 +116,7 @@ std::string CSaveAsDialog::FormatSize(int32_t quality, int64_t bytes) {
 }
 
 void CSaveAsDialog::OnInitDialog() {
-  SaveAsSettings& s = GetSaveAsSettings();
+  SaveAsSettings& s = m_settings;
   m_lastQualityShown = -1;
   s.jpegQuality100 = std::min(s.jpegQuality100, 100);
   FixCustom(s.customWidth, s.customHeight);
@@ -159,7 +160,7 @@ void CSaveAsDialog::OnInitDialog() {
 int32_t CSaveAsDialog::GetResolution() {
   long value = ParseLong(controls.resolutionText);
   if (value <= 9) {
-    SaveAsSettings& s = GetSaveAsSettings();
+    SaveAsSettings& s = m_settings;
     if (s.resolution <= 9) s.resolution = 10;
     value = s.resolution;
     controls.resolutionText = PrintLong(value);
@@ -196,7 +197,7 @@ void CSaveAsDialog::OnTimer(bool optionDown) {
 }
 
 void CSaveAsDialog::OnLimitChanged(bool on) {
-  SaveAsSettings& s = GetSaveAsSettings();
+  SaveAsSettings& s = m_settings;
   if (on) {
     s.jpegQuality100 = controls.quality;
     controls.quality = s.jpegMinQuality;
@@ -294,7 +295,7 @@ void CSaveAsDialog::UpdateQualityReadout(int64_t estimate) {
 }
 
 bool CSaveAsDialog::SaveChanges(std::string* message) {
-  SaveAsSettings& s = GetSaveAsSettings();
+  SaveAsSettings& s = m_settings;
   const SaveAsDialogControls& c = controls;
   s.imageType = c.imageType;
   s.subsampleChroma = c.subsampleChroma;
@@ -371,7 +372,7 @@ bool CSaveAsDialog::SaveSnapshot(XMLDocument& doc) const {
   if (c.watermark) {
     // The watermark settings are the stored XML text until the watermark editor exists.
     XMLDocument mark;
-    const std::string& data = GetSaveAsSettings().watermarkData;
+    const std::string& data = m_settings.watermarkData;
     if (!data.empty() && mark.LoadFromString(data) && mark.GetRootElement() &&
         mark.GetNodeName(mark.GetRootElement()) == "WatermarkSettings")
       xmlAddChild(root, xmlDocCopyNode(mark.GetRootElement(), root->doc, 1));
@@ -444,7 +445,7 @@ bool CSaveAsDialog::LoadSnapshot(const XMLDocument& doc) {
     if (xmlNodePtr mark = doc.FindChild(root, "WatermarkSettings")) {
       if (xmlBufferPtr buffer = xmlBufferCreate()) {
         if (xmlNodeDump(buffer, mark->doc, mark, 0, 0) > 0)
-          GetSaveAsSettings().watermarkData = reinterpret_cast<const char*>(xmlBufferContent(buffer));
+          m_settings.watermarkData = reinterpret_cast<const char*>(xmlBufferContent(buffer));
         xmlBufferFree(buffer);
       }
     }

@@ -12,6 +12,7 @@
 
 class CSKDoc;
 class XMLDocument;
+struct SaveAsSettings;
 
 // What the dialog's controls hold; texts stay as typed until they are checked.
 struct SaveAsDialogControls {
@@ -43,8 +44,9 @@ struct SaveAsDialogControls {
 
 class CSaveAsDialog {
  public:
-  // `cells` the selected local cells in display order; `cell` -1 for them, else the one item.
-  CSaveAsDialog(CSKDoc* document, const std::vector<uint32_t>& cells, long cell);
+  // `settings` the group the dialog reads and writes; `cells` the selected local
+  // cells in display order; `cell` -1 for them, else the one item.
+  CSaveAsDialog(SaveAsSettings& settings, CSKDoc* document, const std::vector<uint32_t>& cells, long cell);
 
   // The settings into the controls, with the opening normalisations.
   void OnInitDialog();
@@ -91,6 +93,7 @@ class CSaveAsDialog {
   // The render size of the item the estimate and the percent check use; false without one.
   bool ItemSize(int32_t* width, int32_t* height) const;
 
+  SaveAsSettings& m_settings;
   CSKDoc* m_document;
   std::vector<uint32_t> m_cells;
   long m_cell;
@@ -101,6 +104,6 @@ class CSaveAsDialog {
 
 // "Save As" run with the stored settings when the Alt key was held: 0 when the
 // settings qualify, 7 (with `message` when there is one) when the dialog must open.
-int CheckSaveAsLastSettings(CSKDoc* document, std::string* message);
+int CheckSaveAsLastSettings(const SaveAsSettings& settings, CSKDoc* document, std::string* message);
 // SaveAsLastDestPath ending in "/".
 std::string GetSaveAsLastDestPath();

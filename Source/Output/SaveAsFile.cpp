@@ -38,6 +38,7 @@
 #include "Output/Watermarker.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
@@ -194,7 +195,7 @@ void SaveAsThread::Step() {
 
 bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFolder,
               const std::string& renameTemplate) {
-  const SaveAsSettings& s = GetSaveAsSettings();
+  const SaveAsSettings& s = job.m_settings.saveAs;
   KIVPrefs* prefs = job.m_prefs;
   CSKDoc* doc = job.m_document;
 
@@ -208,7 +209,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
   const uint32_t type = SaveAsOutputType(s.imageType);
   const bool jpeg = type == kKIVJPEGType;
   const int quality = s.limitJPEG ? s.jpegMinQuality : s.jpegQuality100;
-  const bool upper = GetFileHandlingSettings().useUppercaseExtensions;
+  const bool upper = job.m_settings.fileHandling.useUppercaseExtensions;
 
   SKDocImageInfoPtr info;
   bool usedCompanion = false;
@@ -403,7 +404,7 @@ bool SaveFile(SaveAsThread& job, uint32_t cell, const std::string& destinationFo
 
     // The new file states the resolution the Save As settings ask for, in the unit
     // the preferences choose, over whatever the photo stated.
-    const int16_t unit = static_cast<int16_t>(GetFileHandlingSettings().pixelsPerInch ? 1 : 2);
+    const int16_t unit = static_cast<int16_t>(job.m_settings.fileHandling.pixelsPerInch ? 1 : 2);
     const int16_t resolution = static_cast<int16_t>(std::clamp<int32_t>(s.resolution, 1, 32767));
     prefs->resolutionUnit = prefs->saveAsResolutionUnit = unit;
     prefs->jpegResolution = prefs->saveAsResolution = resolution;

@@ -1,7 +1,7 @@
 // Save As conversion of one contact-sheet item into a new JPEG, TIFF or PSD file:
 // load, crop, rotate, scale, sRGB, sharpen, watermark, metadata and stationery, a
 // unique name, and the write. The options are the Save As settings as they stand
-// when the call runs (GetSaveAsSettings()); the job supplies prefs, document,
+// when the call runs (the job's store); the job supplies prefs, document,
 // sequence, progress and the folder collector.
 //
 // Threads: SaveFile runs on the Save As job's worker only; the size rules are pure

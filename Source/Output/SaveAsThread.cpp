@@ -17,6 +17,7 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
@@ -34,10 +35,11 @@ struct RecordHolder {
 
 void SetOpenSaveAsDestinations(OpenSaveAsDestinationsFn fn) { gOpenDestinations = fn; }
 
-SaveAsThread::SaveAsThread(KIVPrefs* prefs, CSKDoc* document, const std::string& renameTemplate, long cell,
-                           const std::vector<uint32_t>& cells, const std::string* watermarkSettings,
-                           CopyDestinations* destinations)
+SaveAsThread::SaveAsThread(const SettingsStore& settings, KIVPrefs* prefs, CSKDoc* document,
+                           const std::string& renameTemplate, long cell, const std::vector<uint32_t>& cells,
+                           const std::string* watermarkSettings, CopyDestinations* destinations)
     : CProgressInfo(0),
+      m_settings(settings),
       m_prefs(prefs),
       m_document(document),
       m_watermark(watermarkSettings),
@@ -48,6 +50,7 @@ SaveAsThread::SaveAsThread(KIVPrefs* prefs, CSKDoc* document, const std::string&
 
 SaveAsThread::SaveAsThread(const SaveAsThread& other)
     : CProgressInfo(other.m_showDelay),
+      m_settings(other.m_settings),
       m_prefs(other.m_prefs),
       m_document(other.m_document),
       m_watermark(other.m_watermark),
@@ -131,7 +134,7 @@ bool SaveAsThread::SaveOne(uint32_t cell, uint32_t index) {
 }
 
 void SaveAsThread::Run() {
-  const SaveAsSettings& s = GetSaveAsSettings();
+  const SaveAsSettings& s = m_settings.saveAs;
   const uint32_t count = m_cell < 0 ? static_cast<uint32_t>(m_cells.size()) : 1;
   m_stepsTotal = 5 * static_cast<int>(count);
   m_stepsDone = 0;
@@ -160,7 +163,7 @@ void SaveAsThread::Run() {
 }
 
 bool SaveAsThread::GetDestPathForCell(uint32_t cell, std::string& folder) {
-  const SaveAsSettings& s = GetSaveAsSettings();
+  const SaveAsSettings& s = m_settings.saveAs;
   folder.clear();
   switch (s.destinationType) {
     case 0:
@@ -228,12 +231,12 @@ void SetSaveAsMovieFrame(CSKDoc* document, long cell, int64_t value, int32_t sca
   gSaveAsMovieFrame = scale > 0 ? SaveAsMovieFrame{document, cell, value, scale} : SaveAsMovieFrame{};
 }
 
-int RunSaveAsJob(const KIVPrefs& prefs, WindowHandle* owner, CSKDoc* document, long cell,
-                 const std::vector<uint32_t>& cells, const std::string* watermarkSettings,
+int RunSaveAsJob(const SettingsStore& settings, const KIVPrefs& prefs, WindowHandle* owner, CSKDoc* document,
+                 long cell, const std::vector<uint32_t>& cells, const std::string* watermarkSettings,
                  CopyDestinations* destinations, SaveAsReport* report) {
-  const SaveAsSettings& s = GetSaveAsSettings();
+  const SaveAsSettings& s = settings.saveAs;
   KIVPrefs jobPrefs(prefs);
-  jobPrefs.resolutionUnit = GetFileHandlingSettings().pixelsPerInch ? 1 : 2;
+  jobPrefs.resolutionUnit = settings.fileHandling.pixelsPerInch ? 1 : 2;
   jobPrefs.saveAsResolutionUnit = jobPrefs.resolutionUnit;
   jobPrefs.jpegResolution = jobPrefs.saveAsResolution = static_cast<int16_t>(std::clamp(s.resolution, 10, 32767));
   jobPrefs.preserveExif = s.preserveExif;
@@ -244,7 +247,7 @@ int RunSaveAsJob(const KIVPrefs& prefs, WindowHandle* owner, CSKDoc* document, l
     KIVSetVideoFrameChoice(SKDoc_ItemPathname(document, uint32_t(cell)), frame.value, frame.scale);
   int code = 0;
   {
-    SaveAsThread job(&jobPrefs, document, GetRenameString(), cell, cells, watermarkSettings, destinations);
+    SaveAsThread job(settings, &jobPrefs, document, GetRenameString(), cell, cells, watermarkSettings, destinations);
     AppUtils::SetBusy(true);
     code = RunProgressDialog(&job, owner);
     AppUtils::SetBusy(false);

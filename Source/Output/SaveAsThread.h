@@ -23,6 +23,7 @@
 class CopyDestinations;
 class CSKDoc;
 class KIVPrefs;
+class SettingsStore;
 
 // What a job says to the user, one line per photo, each naming it: the photos it
 // could not save and why, and those it saved from a smaller image than the photo's
@@ -37,8 +38,9 @@ struct SaveAsReport {
 
 class SaveAsThread : public CProgressInfo {
  public:
-  // `watermarkSettings` null: no watermark. `cell` -1: the cell list.
-  SaveAsThread(KIVPrefs* prefs, CSKDoc* document, const std::string& renameTemplate, long cell,
+  // `settings` holds the Save As and file-handling groups, read as each item is
+  // saved. `watermarkSettings` null: no watermark. `cell` -1: the cell list.
+  SaveAsThread(const SettingsStore& settings, KIVPrefs* prefs, CSKDoc* document, const std::string& renameTemplate, long cell,
                const std::vector<uint32_t>& cells, const std::string* watermarkSettings,
                CopyDestinations* destinations);
   SaveAsThread(const SaveAsThread& other);
@@ -68,6 +70,7 @@ class SaveAsThread : public CProgressInfo {
   // A line of the report about the item being saved.
   void Note(const std::string& line);
 
+  const SettingsStore& m_settings;
   KIVPrefs* m_prefs;
   CSKDoc* m_document;
   const std::string* m_watermark;
@@ -90,7 +93,7 @@ class SaveAsThread : public CProgressInfo {
 // rescans the documents and, after a full success, opens the destinations when
 // asked to. The window's error code: 0, 1, 7 or 8; `report` (may be null) gets the
 // job's report. Main thread.
-int RunSaveAsJob(const KIVPrefs& prefs, WindowHandle* owner, CSKDoc* document, long cell,
+int RunSaveAsJob(const SettingsStore& settings, const KIVPrefs& prefs, WindowHandle* owner, CSKDoc* document, long cell,
                  const std::vector<uint32_t>& cells, const std::string* watermarkSettings,
                  CopyDestinations* destinations, SaveAsReport* report = nullptr);
 

@@ -10,6 +10,7 @@
 #include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesNative.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/SettingsTable.h"
 
 // A row's default must be a constant expression.
@@ -153,7 +154,7 @@ uint32_t ClampPrintInitialPage(int64_t value) {
   return u < 2 ? 1 : (u > 10000 ? 10000 : u);
 }
 
-bool PrintRawRenderingEnabled() { return GetRawPreviewSettings().previewRawRenderingEnabled; }
+bool PrintRawRenderingEnabled(const RawPreviewSettings& settings) { return settings.previewRawRenderingEnabled; }
 
 void LoadPrintSettings(CPreferences* p, bool rawRenderingEnabled, PrintSettingsValues& v) {
   if (!p) return;
@@ -413,7 +414,8 @@ namespace {
 // The archive copy: every transferred row, and the raw quality only while raw
 // rendering is on in this process.
 void WriteTransferredPrintRows(const PrintStored& s, CPreferences* to) {
-  const bool raw = PrintRawRenderingEnabled();
+  // A registered copy: raw rendering as the current store has it.
+  const bool raw = PrintRawRenderingEnabled(SettingsStore::Current().rawPreview);
   for (const SettingRow<PrintStored>& row : kPrintRows)
     if ((row.flags & kSettingTransferred) || (raw && IsRow(row, &PrintStored::rawQuality)))
       SettingsRows::SaveRow(row, s, to);

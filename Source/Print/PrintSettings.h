@@ -12,6 +12,7 @@
 class CPreferences;
 struct SettingsTable;
 class XMLDocument;
+struct RawPreviewSettings;
 
 // Snapshot kinds, as the dialog's two snapshot buttons number them.
 enum : int { kPrintContactSheetSnapshot = 0, kPrintProofsSnapshot = 1 };
@@ -58,8 +59,8 @@ struct PrintSettingsValues {
 uint32_t ClampPrintResolution(int64_t value);
 uint32_t ClampPrintInitialPage(int64_t value);
 
-// Whether raw photos may be rendered from their raw data in this process.
-bool PrintRawRenderingEnabled();
+// Whether raw photos may be rendered from their raw data, as `settings` says.
+bool PrintRawRenderingEnabled(const RawPreviewSettings& settings);
 
 // Reads every key with its default; lengths come out in the stored unit choice,
 // indexes are clamped to their controls, a profile path whose file is gone is

@@ -21,8 +21,9 @@ int RoundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5))
 
 void CFTPProgressDialog::SetClock(Clock clock) { gClock = clock ? clock : &GetTimeSeconds; }
 
-CFTPProgressDialog::CFTPProgressDialog(std::shared_ptr<FTPQueueWindowSource> queue, FTPProgressView* view)
-    : m_queue(std::move(queue)), m_view(view) {}
+CFTPProgressDialog::CFTPProgressDialog(const ApplicationSettings& settings,
+                                       std::shared_ptr<FTPQueueWindowSource> queue, FTPProgressView* view)
+    : m_queue(std::move(queue)), m_view(view), m_settings(settings) {}
 
 CFTPProgressDialog::~CFTPProgressDialog() {
   if (m_double_click_connection != 0) {
@@ -141,7 +142,7 @@ void CFTPProgressDialog::OnTimer(unsigned id) {
     if (m_queue->GetAgentCount() == 2) m_task.barPercentages[2] = RoundHalfUp(m_last_percent[1]);
   }
 
-  const ApplicationSettings& settings = GetApplicationSettings();
+  const ApplicationSettings& settings = m_settings;
   if (stalled && settings.uploadStallWarningEnabled) {
     const std::string warning = "WARNING: Upload to " + m_queue->GetDisplayName() + " has stalled...";
     m_task.statusColor = kSKTaskColorFailed;

@@ -15,6 +15,7 @@
 #include "Upload/FTPTransferInterfaces.h"
 
 class FTPQueueWindowSource;
+struct ApplicationSettings;
 
 // What the logic needs of the native window.
 class FTPProgressView {
@@ -47,7 +48,9 @@ class CFTPProgressDialog {
  public:
   static constexpr unsigned kTimerID = 243;
 
-  CFTPProgressDialog(std::shared_ptr<FTPQueueWindowSource> queue, FTPProgressView* view);
+  // `settings` holds the stall warning's switch and spacing, read at each tick.
+  CFTPProgressDialog(const ApplicationSettings& settings, std::shared_ptr<FTPQueueWindowSource> queue,
+                     FTPProgressView* view);
   ~CFTPProgressDialog();
   CFTPProgressDialog(const CFTPProgressDialog&) = delete;
   CFTPProgressDialog& operator=(const CFTPProgressDialog&) = delete;
@@ -81,6 +84,7 @@ class CFTPProgressDialog {
 
   std::shared_ptr<FTPQueueWindowSource> m_queue;
   FTPProgressView* m_view;
+  const ApplicationSettings& m_settings;
   double m_last_percent[3] = {0, 0, 0};
   uint32_t m_remembered_id = 0xFFFFFFFFu;
   std::string m_statistics_format;

@@ -16,6 +16,7 @@
 #include "Document/SKDocAccess.h"
 #include "Document/SKDocSearchPause.h"
 #include "Source_GTK/BatchTools/BatchToolWindow.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void RunEmbedICCProfileTool(ContactSheetViewRef view) {
 void RunSetDPITool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
   SKDocSearchPause pause(view->Document());
-  auto dialog = std::make_unique<CSetDPIDialog>();
+  auto dialog = std::make_unique<CSetDPIDialog>(SettingsStore::Current().fileHandling);
   CSetDPIDialog* d = dialog.get();
   RunWindow(view, "SetDPIDialog",
             {{"m_resolutionEdit", &d->m_resolutionEdit}, {"m_resolutionUnitsStatic", &d->m_resolutionUnitsStatic}}, {},

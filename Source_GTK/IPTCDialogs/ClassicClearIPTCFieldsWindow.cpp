@@ -10,6 +10,7 @@
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/IPTCDialogs/ClassicIPTCDialogWindow.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ int ClassicClearIPTCFieldsWindow::RunModal() {
 }
 
 void RunClassicClearIPTCFieldsChooser(bool isStationeryPad, bool military) {
-  CClearIPTCFieldsDialog dialog(isStationeryPad, military);
+  CClearIPTCFieldsDialog dialog(SettingsStore::Current().iptcXmp, isStationeryPad, military);
   dialog.OnInitDialog();
   ClassicClearIPTCFieldsWindow window(dialog);
   if (!window.GetWindow()) {

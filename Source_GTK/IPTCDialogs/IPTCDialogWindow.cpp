@@ -23,6 +23,7 @@
 #include "IPTCDialogs/IPTCAutocomplete.h"
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/IPTCFieldsBox.h"
 #include "Source_GTK/Framework/CDateTimeCtrl.h"
 #include "Source_GTK/Framework/CHeaderStatic.h"
@@ -625,7 +626,7 @@ void IPTCDialogWindow::AddTable(CIPTCFieldCluster& cluster, const IPTCDialogFiel
   cluster.SetControls(row.identifier, label, field, label);
   cluster.AddControl(label, 0);
   cluster.AddControl(field, 0);
-  const std::vector<std::string> keys = IPTCDialogMenuPickListKeys(row);
+  const std::vector<std::string> keys = IPTCDialogMenuPickListKeys(m_dialog.Settings().general, row);
   for (size_t c = 0; c < keys.size(); ++c)
   {
     Control* popup = AddPopupButton(IPTCPopupControlID(row.number, static_cast<int>(c)),
@@ -681,7 +682,7 @@ void IPTCDialogWindow::BuildFields() {
   for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable()) {
     CIPTCFieldCluster cluster;
     const std::string title = row.identifier + std::string(":");
-    const std::vector<std::string> keys = IPTCDialogMenuPickListKeys(row);
+    const std::vector<std::string> keys = IPTCDialogMenuPickListKeys(m_dialog.Settings().general, row);
     if (row.edit) {
       const int menus = static_cast<int>(keys.size());
       const int32_t width = kColumnWidth - menus * (kMenuButtonWidth + 4);

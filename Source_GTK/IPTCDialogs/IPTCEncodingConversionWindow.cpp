@@ -6,10 +6,11 @@
 #include "Browser/ContactSheetViewCommon.h"
 #include "IPTCDialogs/IPTCEncodingConversion.h"
 #include "Source_GTK/BatchTools/BatchToolWindow.h"
+#include "Settings/SettingsStore.h"
 
 void RunConvertIPTCEncodings(ContactSheetViewRef view) {
   if (!view || !view->HasSelectedLocalItems()) return;
-  auto dialog = std::make_unique<CConvertIPTCEncodingsDialog>();
+  auto dialog = std::make_unique<CConvertIPTCEncodingsDialog>(SettingsStore::Current().application);
   CConvertIPTCEncodingsDialog* d = dialog.get();
   d->m_view = view;
   BatchToolWindowController controller(

@@ -9,6 +9,7 @@
 #include "Browser/ContactSheetViewCommon.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 
@@ -20,7 +21,8 @@ CopyOptionsDialogController* gRunning = nullptr;
 }  // namespace
 
 CopyOptionsWindow::CopyOptionsWindow(CSKDoc* document, const std::vector<uint32_t>& items, long singleCell)
-    : OutputDialogWindow(CCopyOptions::WindowPositionName(), kTimerID), m_logic(this, document, items, singleCell) {}
+    : OutputDialogWindow(CCopyOptions::WindowPositionName(), kTimerID),
+      m_logic(SettingsStore::Current().copy, this, document, items, singleCell) {}
 
 bool CopyOptionsWindow::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -140,7 +142,8 @@ void RunCopyOptionsDialog(ContactSheetViewRef view, uint32_t documentCell) {
   }
   if (items.empty()) return;
   const bool option = OutputDialogWindow::CurrentOptionKey();
-  if (CCopyOptions::RunWithLastSettings(nullptr, document, items, singleCell, option)) return;
+  if (CCopyOptions::RunWithLastSettings(SettingsStore::Current().copy, nullptr, document, items, singleCell,
+                                        option)) return;
   if (gRunning) return;
   CopyOptionsDialogController controller(document, items, singleCell);
   gRunning = &controller;

@@ -18,6 +18,7 @@
 #include "Source_GTK/Output/RenamePhotosDialogController.h"
 #include "Output/BurnAdditionalFiles.h"
 #include "Output/DiscBurnerStatus.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
@@ -38,8 +39,8 @@ class DropCopySeam : public NavigatorCopySelectionSeam {
   CProgressInfo* CreateCopyPhotosJob(DocumentHandle* document, bool move, const std::vector<uint32_t>& cells,
                                      const std::string& destinationFolder) override {
     if (!document || cells.empty() || destinationFolder.empty()) return nullptr;
-    return new CopyPhotosThread(KIVPrefs::GetGlobalKIVPrefs(), ToDocument(document), 0, false, false, std::string(),
-                                move, false, -1, cells, destinationFolder, nullptr);
+    return new CopyPhotosThread(SettingsStore::Current().copy, KIVPrefs::GetGlobalKIVPrefs(), ToDocument(document), 0,
+                                false, false, std::string(), move, false, -1, cells, destinationFolder, nullptr);
   }
 };
 }  // namespace

@@ -29,6 +29,7 @@
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/CDialog.h"
 #include "Source_GTK/Framework/CSnapshotMenuButton.h"
 #include "Source_GTK/Framework/CWindowPosition.h"
@@ -129,7 +130,7 @@ const std::initializer_list<const char*> kDestinationRadios{"dest_original_radio
 }  // namespace
 
 SaveAsDialogController::SaveAsDialogController(CSKDoc* document, const std::vector<uint32_t>& cells, long cell)
-    : SKWindowController("SaveAsDialog"), m_model(document, cells, cell) {
+    : SKWindowController("SaveAsDialog"), m_model(SettingsStore::Current().saveAs, document, cells, cell) {
   auto* dialog = new SaveAsWindowDialog(this);
   SetDialog(dialog);
   Gtk::Window* window = GetWindow();
@@ -460,8 +461,9 @@ void SaveAsDialogController::OnBnClickedOk() {
   const std::string watermark = s.watermarkData;
   CopyDestinations destinations;
   SaveAsReport report;
-  const int code = RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, m_model.document(), m_model.cell(),
-                                m_model.cells(), s.renderWatermark ? &watermark : nullptr, &destinations, &report);
+  const int code = RunSaveAsJob(SettingsStore::Current(), KIVPrefs::GetGlobalKIVPrefs(), nullptr, m_model.document(),
+                                m_model.cell(), m_model.cells(), s.renderWatermark ? &watermark : nullptr,
+                                &destinations, &report);
   if (code == 0) {
     m_timer.disconnect();
     if (m_estimator) m_estimator->StopThread();
@@ -529,14 +531,14 @@ void RunSaveAsCommand(ContactSheetViewRef view, uint32_t documentCell) {
   const long cell = single ? static_cast<long>(documentCell) : -1;
   if (AppUtils::IsOptionKeyDown()) {
     std::string message;
-    if (CheckSaveAsLastSettings(document, &message) == 0) {
+    if (CheckSaveAsLastSettings(SettingsStore::Current().saveAs, document, &message) == 0) {
       const SaveAsSettings& s = GetSaveAsSettings();
       const std::string watermark = s.watermarkData;
       CopyDestinations destinations;
       SaveAsReport report;
       if (!s.renderWatermark || ValidateWatermarkLogo(watermark)) {
-        const int code = RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, document, cell, cells,
-                                      s.renderWatermark ? &watermark : nullptr, &destinations, &report);
+        const int code = RunSaveAsJob(SettingsStore::Current(), KIVPrefs::GetGlobalKIVPrefs(), nullptr, document, cell,
+                                      cells, s.renderWatermark ? &watermark : nullptr, &destinations, &report);
         if (code == 0) return;
         if (code != 1) AppUtils::MessageBox(ErrorsText(report).c_str(), MB_OK, 0);
       }

@@ -23,6 +23,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Print/PrintUtils.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKScreenFit.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
@@ -107,7 +108,7 @@ PrintSettingsDialogController::PrintSettingsDialogController(CContactSheetView& 
 
   m_headerFooterTextHeight = PrintUtils::TextHeightAtPointSize(12);
   PrintSettingsValues values;
-  LoadPrintSettings(CPreferences::GetPreferences(), PrintRawRenderingEnabled(), values);
+  LoadPrintSettings(CPreferences::GetPreferences(), PrintRawRenderingEnabled(SettingsStore::Current().rawPreview), values);
   m_unitsAreInches = values.unitsAreInches;
   m_chosenProfilePath = values.profilePath;
   m_watermarkSettings = values.watermarkSettings;
@@ -252,7 +253,7 @@ PrintSettingsValues PrintSettingsDialogController::ReadControls() const {
   v.marginRight = spin("pageMarginRightEdit");
   v.marginBottom = spin("pageMarginBottomEdit");
   v.renderSource = std::max(0, combo("rawPlusJpegSourceCombobox"));
-  v.rawQualityEnabled = PrintRawRenderingEnabled();
+  v.rawQualityEnabled = PrintRawRenderingEnabled(SettingsStore::Current().rawPreview);
   v.rawQuality = std::max(0, combo("rawQualityCombobox"));
   v.profilePath = m_chosenProfilePath;
   v.csHeader = entry("csHeaderEdit");
@@ -388,7 +389,7 @@ void PrintSettingsDialogController::onPrint() {
   if (!PrintEnabled()) return;
   PrintSettingsValues v = ReadControls();
   m_chosenOperation = v.lastTab == 0 ? 1 : 2;
-  SavePrintSettings(CPreferences::GetPreferences(), PrintRawRenderingEnabled(), v);
+  SavePrintSettings(CPreferences::GetPreferences(), PrintRawRenderingEnabled(SettingsStore::Current().rawPreview), v);
   SKSaveWindowFrame(*m_window, kFrameName);
   m_window->hide();
   if (s_current == this) s_current = nullptr;
@@ -443,7 +444,7 @@ void PrintSettingsDialogController::OnBeginPrint(GtkPrintOperation* op, GtkPrint
   auto* self = static_cast<PrintSettingsDialogController*>(data);
   const double w = gtk_print_context_get_width(context), h = gtk_print_context_get_height(context);
   CPreferences* prefs = CPreferences::GetPreferences();
-  const bool raw = PrintRawRenderingEnabled();
+  const bool raw = PrintRawRenderingEnabled(SettingsStore::Current().rawPreview);
   PrintSettingsValues v;
   LoadPrintSettings(prefs, raw, v);
   if (self->m_chosenOperation == 1) {

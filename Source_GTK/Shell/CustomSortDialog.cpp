@@ -9,6 +9,7 @@
 #include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKWindowPlacement.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Shell/SmallDialogWindows.h"
 
 namespace {
@@ -21,7 +22,7 @@ Gtk::Label* Caption(const char* text) {
 
 }  // namespace
 
-CustomSortDialogController::CustomSortDialogController() {
+CustomSortDialogController::CustomSortDialogController() : m_copies(SettingsStore::Current().contactSheet) {
   m_window.set_title("Custom Sorts");
   m_window.set_resizable(false);
   auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10));

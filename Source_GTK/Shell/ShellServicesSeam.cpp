@@ -14,6 +14,7 @@
 #include "Output/DiscBurnerStatus.h"
 #include "Output/EmailSend.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Ingest/IngestDialogController.h"
 #include "Source_GTK/IPTCDialogs/KeywordsPanelController.h"
 #include "Source_GTK/Ingest/IngestTasksDialogController.h"
@@ -86,7 +87,7 @@ bool ShellServices::IsDiscBurning() { return BurnPhotosToDiscDialog::isDiscBurni
 
 void ShellServices::RunAbout() { AboutDialogController::runAboutDialog(); }
 void ShellServices::CheckForRecentCrash() { BuiltInCrashReporter::runCheckForRecentCrash(); }
-void ShellServices::StartUpdateCheck() { CCheckForUpdatesDialog::CheckForUpdates(); }
+void ShellServices::StartUpdateCheck() { CCheckForUpdatesDialog::CheckForUpdates(SettingsStore::Current().application); }
 void ShellServices::RunDiskCacheChangedDialog(const std::string& oldPath) {
   CacheLocationDialogController::runDiskCacheChangedDialog(oldPath);
 }

@@ -66,7 +66,7 @@ void SoftwareUpdateDialogController::OnBnClickedOk() {
   if (m_doCheckUpdatesCheckbox.get_active()) {
     s.updateCheck2 = m_updateCheckCombo.get_active_row_number();
     if (s.updateCheck2 < 0) s.updateCheck2 = 0;
-    CCheckForUpdatesDialog::SetNextCheckDate();
+    CCheckForUpdatesDialog::SetNextCheckDate(s);
   } else {
     s.updateCheck2 = 4;
   }

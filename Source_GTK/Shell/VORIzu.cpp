@@ -17,6 +17,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/SKNotificationCenter.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
@@ -99,7 +100,7 @@ class VORIzuShellSeam : public AppShellSeam {
   }
   // The save-as, copy, script and ingest dialogs' pad: no sheet to apply to.
   int RunIPTCStationeryPad(WindowHandle*, IPTCRec* record, int) override {
-    return ::RunIPTCStationeryPad(nullptr, record);
+    return ::RunIPTCStationeryPad(SettingsStore::Current(), nullptr, record);
   }
 
  private:

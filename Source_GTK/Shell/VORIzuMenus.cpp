@@ -30,6 +30,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Framework/SKModal.h"
@@ -714,7 +715,7 @@ void VORIzu::RunIPTCStationeryPad() {
   ContactSheetWindow* key = browser.KeyContactSheetWindow();
   // Apply to Selected works on the key window's selected sheet.
   CContactSheetView* view = key ? browser.SelectedContactSheetView(key) : nullptr;
-  ::RunIPTCStationeryPad(view ? view->Handle() : nullptr, nullptr);
+  ::RunIPTCStationeryPad(SettingsStore::Current(), view ? view->Handle() : nullptr, nullptr);
   if (key) browser.RedrawSelectedContactSheet(key);
 }
 

@@ -12,6 +12,7 @@
 #include "Foundation/AppFolders.h"
 #include "Foundation/SKLog.h"
 #include "Settings/PreferencesAccessibility.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
@@ -57,7 +58,7 @@ FTPProgressDialogController::FTPProgressDialogController(const std::shared_ptr<F
     if (auto* picture = Outlet<Gtk::Image>(*this, (std::string(id) + "Image").c_str()))
       picture->set(images + image + ".png");
   }
-  m_logic = std::make_unique<CFTPProgressDialog>(queue, this);
+  m_logic = std::make_unique<CFTPProgressDialog>(SettingsStore::Current().application, queue, this);
   auto connect = [this](const char* id, void (CFTPProgressDialog::*action)()) {
     if (auto* button = Outlet<Gtk::Button>(*this, id))
       button->signal_clicked().connect([this, action] { (m_logic.get()->*action)(); });

@@ -8,10 +8,12 @@
 #include "AppDialogs/ApplicationMapping.h"
 #include "AppDialogs/CustomSorts.h"
 #include "AppDialogs/DiskCacheChanged.h"
+#include "AppDialogs/UpdateCheck.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -87,8 +89,50 @@ TEST(CacheLocationChanged, CancelPutsTheOldFolderBackAndTouchesNothing) {
   EXPECT_TRUE(fs::exists(old + "/ingest/b"));
 }
 
+// The custom sorts' copies and the update schedule work on the group they are
+// given; the current store's groups stay as they were. (Both save the current
+// store's group, as the program does, so its values are what the file already holds.)
+TEST(SmallDialogsOwnStore, CustomSortsAndUpdateScheduleUseTheGroupTheyAreGiven) {
+  CPreferences::GetPreferences();  // its first use loads the current store's groups
+  const ContactSheetSettings& live = GetContactSheetSettings();
+  const ApplicationSettings& liveApplication = GetApplicationSettings();
+  CustomSort liveSorts[kCustomSortCount];
+  for (int n = 0; n < kCustomSortCount; ++n) liveSorts[n] = live.customSorts[n];
+  const int liveYear = liveApplication.updateCheckYear, liveMonth = liveApplication.updateCheckMonth,
+            liveDay = liveApplication.updateCheckDay, liveInterval = liveApplication.updateCheck2;
+  SettingsStore own;
+  own.contactSheet.customSorts[1].name = liveSorts[1].name + " (own)";
+  own.application.updateCheck2 = 4;  // never
+  own.application.updateCheckYear = 2001;
+
+  CustomSortWorkingCopies copies(own.contactSheet);
+  EXPECT_EQ(copies.copies[1].name, liveSorts[1].name + " (own)");
+  EXPECT_EQ(copies.PositionItems()[1], "2: " + liveSorts[1].name + " (own)");
+  copies.copies[1].name = "changed";
+  copies.copies[3] = {"empty", "", "", false};
+  copies.Commit();
+  EXPECT_EQ(own.contactSheet.customSorts[1].name, "changed");
+  EXPECT_EQ(own.contactSheet.customSorts[3].primary, "{filename}");
+  for (int n = 0; n < kCustomSortCount; ++n) {
+    EXPECT_EQ(live.customSorts[n].name, liveSorts[n].name) << n;
+    EXPECT_EQ(live.customSorts[n].primary, liveSorts[n].primary) << n;
+  }
+
+  // Never: nothing is scheduled; a thirty-day interval moves only the own date.
+  CCheckForUpdatesDialog::CheckForUpdates(own.application);
+  EXPECT_EQ(own.application.updateCheckYear, 2001);
+  own.application.updateCheck2 = 3;
+  CCheckForUpdatesDialog::SetNextCheckDate(own.application);
+  EXPECT_GT(own.application.updateCheckYear, 2001);
+  EXPECT_GE(own.application.updateCheckMonth, 1);
+  EXPECT_EQ(liveApplication.updateCheck2, liveInterval);
+  EXPECT_EQ(liveApplication.updateCheckYear, liveYear);
+  EXPECT_EQ(liveApplication.updateCheckMonth, liveMonth);
+  EXPECT_EQ(liveApplication.updateCheckDay, liveDay);
+}
+
 TEST(CustomSorts, WorkingCopiesCommitAndSnapshots) {
-  CustomSortWorkingCopies copies;
+  CustomSortWorkingCopies copies(GetContactSheetSettings());
   EXPECT_EQ(copies.PositionItems()[2], "3: Sort by {tag} and {colorclass}");
   copies.copies[2].name = "By tag";
   EXPECT_EQ(copies.PositionItems()[2], "3: By tag");

@@ -223,11 +223,11 @@ TEST_F(UpdateCheckTest, Schedule) {
   ApplicationSettings& s = GetApplicationSettings();
   s.updateCheck2 = 4;
   s.updateCheckYear = 2001;
-  CCheckForUpdatesDialog::CheckForUpdates();
+  CCheckForUpdatesDialog::CheckForUpdates(s);
   EXPECT_FALSE(UpdateChecker::IsRunning());
   EXPECT_EQ(s.updateCheckYear, 2001);
   s.updateCheck2 = 0;
-  CCheckForUpdatesDialog::CheckForUpdates();
+  CCheckForUpdatesDialog::CheckForUpdates(s);
   EXPECT_TRUE(UpdateChecker::IsRunning());
   EXPECT_EQ(s.updateCheckYear * 10000 + s.updateCheckMonth * 100 + s.updateCheckDay >= y * 10000 + m * 100 + d, true);
   ASSERT_TRUE(WaitUntil([] { return UpdateChecker::IsFinished(); }, 30));

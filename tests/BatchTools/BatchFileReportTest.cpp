@@ -157,7 +157,7 @@ TEST_F(BatchFileReportTest, SetDPIChangesOnlyTheResolutionAndNamesWhatItLeaves) 
     const PeerView before = Read(path);
     GetFileHandlingSettings().pixelsPerInch = c.inch;
     host.messages.clear();
-    CSetDPIDialog dialog(&host);
+    CSetDPIDialog dialog(GetFileHandlingSettings(), &host);
     dialog.m_presetSelection = All(doc);
     dialog.OnInitDialog();
     dialog.m_resolutionEdit.text = c.text;

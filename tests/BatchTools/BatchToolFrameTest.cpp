@@ -8,6 +8,7 @@
 #include "BatchTools/BatchToolsInstall.h"
 #include "BatchTools/SetDPIDialog.h"
 #include "Document/SKDocAccess.h"
+#include "Settings/PreferencesFileHandling.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Settings/SettingsGroupsTable.h"
 #include "tests/BatchTools/BatchToolFixture.h"
@@ -190,7 +191,7 @@ TEST_F(BatchToolFrameTest, PlaceholdersOnlyChangeNothing) {
   BatchSelection selection = All(doc);
   ASSERT_EQ(selection.cells.size(), 2u);
   for (uint32_t cell : selection.cells) ASSERT_TRUE(SKDoc_ItemIsAProxy(&KIVPrefs::GetGlobalKIVPrefs(), doc, cell));
-  CSetDPIDialog dialog(&host);
+  CSetDPIDialog dialog(GetFileHandlingSettings(), &host);
   dialog.m_presetSelection = selection;
   dialog.OnInitDialog();
   dialog.OnOK();

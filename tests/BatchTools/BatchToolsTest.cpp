@@ -14,6 +14,7 @@
 #include "Foundation/XMLDocument.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/SettingsStore.h"
 #include "tests/BatchTools/BatchToolFixture.h"
 
 namespace sktest {
@@ -64,7 +65,7 @@ TEST_F(BatchToolsTest, SetDPIWritesInchesOrCentimetresAsExiftoolReads) {
   } cases[] = {{"300 px", true, "300\ninches\n"}, {"40000", false, "40000\ncm\n"}, {"abc", true, "240\ninches\n"}};
   for (const Case& c : cases) {
     GetFileHandlingSettings().pixelsPerInch = c.inch;
-    CSetDPIDialog dialog(&host);
+    CSetDPIDialog dialog(GetFileHandlingSettings(), &host);
     dialog.m_presetSelection = All(doc);
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.m_resolutionUnitsStatic.text, c.inch ? "pixels per inch" : "pixels per cm");
@@ -76,7 +77,7 @@ TEST_F(BatchToolsTest, SetDPIWritesInchesOrCentimetresAsExiftoolReads) {
   GetFileHandlingSettings().pixelsPerInch = true;
   // 0 is refused with the message, nothing runs and the setting stays.
   const std::string before = ReadFile(folder + "a.jpg");
-  CSetDPIDialog refused(&host);
+  CSetDPIDialog refused(GetFileHandlingSettings(), &host);
   refused.m_presetSelection = All(doc);
   refused.OnInitDialog();
   EXPECT_EQ(refused.m_resolutionEdit.text, "240");
@@ -85,6 +86,34 @@ TEST_F(BatchToolsTest, SetDPIWritesInchesOrCentimetresAsExiftoolReads) {
   EXPECT_EQ(refused.m_lastResult, -1);
   EXPECT_EQ(host.messages.back(), "The resolution must be between 1 and 65535.");
   EXPECT_EQ(ReadFile(folder + "a.jpg"), before);
+}
+
+// The unit comes from the group the dialog is given, at opening and at OK, whatever
+// the current store says; the current store keeps its unit.
+TEST_F(BatchToolsTest, SetDPITakesTheUnitOfTheGroupItIsGiven) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  CSKDoc* doc = MakeDocument({"a.jpg=jpeg/exif/Canon_EOS_350D.jpg"});
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  const bool liveUnit = GetFileHandlingSettings().pixelsPerInch;
+  SettingsStore own;
+  const struct {
+    bool inch;
+    const char* shown;
+  } cases[] = {{true, "300\ninches\n"}, {false, "300\ncm\n"}};
+  for (const auto& c : cases) {
+    own.fileHandling.pixelsPerInch = c.inch;
+    GetFileHandlingSettings().pixelsPerInch = !c.inch;
+    CSetDPIDialog dialog(own.fileHandling, &host);
+    dialog.m_presetSelection = All(doc);
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.m_resolutionUnitsStatic.text, c.inch ? "pixels per inch" : "pixels per cm");
+    dialog.m_resolutionEdit.text = "300";
+    dialog.OnOK();
+    EXPECT_EQ(dialog.m_lastResult, 0) << c.inch;
+    EXPECT_EQ(ExiftoolValues(folder + "a.jpg", {"XResolution", "ResolutionUnit"}), c.shown) << c.inch;
+    EXPECT_EQ(GetFileHandlingSettings().pixelsPerInch, !c.inch);
+  }
+  GetFileHandlingSettings().pixelsPerInch = liveUnit;
 }
 
 // A failure on the third of five: the first two are changed, the last two are not.
@@ -96,7 +125,7 @@ TEST_F(BatchToolsTest, SetDPIStopsAtTheFailedPhoto) {
   SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
   BatchSelection selection = All(doc);
   std::filesystem::remove(folder + "3.jpg");
-  CSetDPIDialog dialog(&host);
+  CSetDPIDialog dialog(GetFileHandlingSettings(), &host);
   dialog.m_presetSelection = selection;
   dialog.OnInitDialog();
   dialog.m_resolutionEdit.text = "300";

@@ -19,6 +19,7 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 #include "TestSupport.h"
 
 namespace {
@@ -87,9 +88,9 @@ TEST(IPTCInfoFormChoice, MilitaryComesFirstThenNewsAgencyThenClassic) {
   for (const Case& c : cases)
     EXPECT_EQ(ChooseIPTCInfoForm(c.military, c.newsAgency, c.classic), c.form)
         << c.military << c.newsAgency << c.classic;
-  EXPECT_EQ(CIPTCClassicInfo().GetPositionName(), "IPTCClassicInfo");
-  EXPECT_EQ(CIPTCInfoMil().GetPositionName(), "IPTCInfoMil");
-  EXPECT_EQ(CIPTCInfo().GetPositionName(), "IPTCInfo");
+  EXPECT_EQ(CIPTCClassicInfo(SettingsStore::Current()).GetPositionName(), "IPTCClassicInfo");
+  EXPECT_EQ(CIPTCInfoMil(SettingsStore::Current()).GetPositionName(), "IPTCInfoMil");
+  EXPECT_EQ(CIPTCInfo(SettingsStore::Current()).GetPositionName(), "IPTCInfo");
 }
 
 class ClassicTables : public ::testing::Test {
@@ -114,17 +115,17 @@ class ClassicTables : public ::testing::Test {
 
 TEST_F(ClassicTables, TheChooserEnablesTheBoxesOfItsSetAndStoresOnlyThoseAtOK) {
   {
-    CClearIPTCFieldsDialog pad(true, false);
+    CClearIPTCFieldsDialog pad(GetIPTCXMPGroupSettings(), true, false);
     EXPECT_FALSE(pad.ClearBoxEnabled(CClearIPTCFieldsDialog::kTimeEntry));
     EXPECT_TRUE(pad.ApplyClearBoxEnabled(14));
     EXPECT_FALSE(pad.ClearBoxPresent(23));
-    CClearIPTCFieldsDialog info(false, false);
+    CClearIPTCFieldsDialog info(GetIPTCXMPGroupSettings(), false, false);
     EXPECT_TRUE(info.ClearBoxEnabled(CClearIPTCFieldsDialog::kTimeEntry));
     for (int i = 0; i < kIPTCClearFlagCount; ++i) EXPECT_FALSE(info.ApplyClearBoxEnabled(i)) << i;
   }
   // Clear None + OK from a pad: every enabled entry of both pad tables is 0; Time
   // (disabled) and the unused 23 keep theirs; the Info table is untouched.
-  CClearIPTCFieldsDialog pad(true, false);
+  CClearIPTCFieldsDialog pad(GetIPTCXMPGroupSettings(), true, false);
   pad.OnInitDialog();
   pad.OnBnClickedClearNoneButton();
   pad.OnOK();
@@ -136,14 +137,14 @@ TEST_F(ClassicTables, TheChooserEnablesTheBoxesOfItsSetAndStoresOnlyThoseAtOK) {
 
   // Military mode keeps 9, 20 and 26-39 as stored.
   GetIPTCXMPGroupSettings() = IPTCXMPGroupSettings();
-  CClearIPTCFieldsDialog military(false, true);
+  CClearIPTCFieldsDialog military(GetIPTCXMPGroupSettings(), false, true);
   military.OnInitDialog();
   military.OnBnClickedClearNoneButton();
   military.OnOK();
   EXPECT_EQ(Table(s.infoClearFlags), "0000000001000000000010010011111111111111");
 
   // Cancel after Clear All: nothing reaches the tables before OK.
-  CClearIPTCFieldsDialog cancelled(false, false);
+  CClearIPTCFieldsDialog cancelled(GetIPTCXMPGroupSettings(), false, false);
   cancelled.OnInitDialog();
   cancelled.OnBnClickedClearAllButton();
   EXPECT_EQ(Table(s.infoClearFlags), "0000000001000000000010010011111111111111");
@@ -159,7 +160,7 @@ TEST_F(ClassicTables, ClearEmptiesTheTablesFieldsAndSetsTheDateByDialogKind) {
   record.dateCreated.day = 6;
   // Info: City kept by its cleared entry, the rest emptied; Time blanks the date.
   GetIPTCXMPGroupSettings().infoClearFlags[0] = 0;
-  CIPTCHeadlessDialog info(false);
+  CIPTCHeadlessDialog info(SettingsStore::Current(), false);
   info.OnInitDialog();
   info.SetFieldsFromRecord(&record, 0);
   ASSERT_TRUE(info.m_dateControl.hasDate);
@@ -170,7 +171,7 @@ TEST_F(ClassicTables, ClearEmptiesTheTablesFieldsAndSetsTheDateByDialogKind) {
   EXPECT_FALSE(info.m_dateControl.hasDate && info.m_dateControl.value.year != 0);
 
   // Military mode leaves the copyright alone.
-  CIPTCHeadlessDialog military(false);
+  CIPTCHeadlessDialog military(SettingsStore::Current(), false);
   military.OnInitDialog();
   military.SetFieldsFromRecord(&record, 0);
   ClassicClearFields(military, true);
@@ -178,7 +179,7 @@ TEST_F(ClassicTables, ClearEmptiesTheTablesFieldsAndSetsTheDateByDialogKind) {
   EXPECT_EQ(military.m_captionEdit.text, "");
 
   // Pad: Date gives today, and the apply boxes are unticked.
-  CIPTCHeadlessDialog pad(true);
+  CIPTCHeadlessDialog pad(SettingsStore::Current(), true);
   pad.OnInitDialog();
   IPTCSetFieldFlag(&record, 1, 0x0278, 0);
   pad.SetFieldsFromRecord(&record, 0);

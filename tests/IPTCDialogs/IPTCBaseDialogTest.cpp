@@ -72,17 +72,19 @@ TEST(IPTCFieldTable, EveryTextFieldGoesToItsItemAndBackWithChangesSeen) {
 
 TEST(IPTCFieldTable, PopUpsTakeTheirListsPerColumnAndRoutingHasTwo) {
   const auto& table = IPTCDialogFieldTable();
-  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[63]),
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(GetGeneralSettings(), table[63]),
             (std::vector<std::string>{"CAT_GETTY_ROUTING_DESTINATIONS", "CAT_GETTY_ROUTING_CUSTOMERS"}));
-  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[56]).size(), 6u);
-  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[52])[1], "CAT_IMAGE_REGISTRY_IMG_IDS");
-  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[58]), (std::vector<std::string>{"CAT_PERSONS_SHOWN"}));
-  EXPECT_TRUE(IPTCDialogMenuPickListKeys(table[41]).empty());  // Model Ages
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(GetGeneralSettings(), table[56]).size(), 6u);
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(GetGeneralSettings(), table[52])[1], "CAT_IMAGE_REGISTRY_IMG_IDS");
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(GetGeneralSettings(), table[58]),
+            (std::vector<std::string>{"CAT_PERSONS_SHOWN"}));
+  EXPECT_TRUE(IPTCDialogMenuPickListKeys(GetGeneralSettings(), table[41]).empty());  // Model Ages
   EXPECT_EQ(table[15].popup, IPTCPopupKind::Cursor);
   EXPECT_EQ(table[33].popup, IPTCPopupKind::Lines);
   MilitaryMode military;
-  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[0]), (std::vector<std::string>{"CAT_CITIES_MIL"}));
-  EXPECT_EQ(IPTCDialogMenuPickListKeys(table[55])[1], "CAT_CITIES");  // Location Created keeps its keys
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(GetGeneralSettings(), table[0]), (std::vector<std::string>{"CAT_CITIES_MIL"}));
+  // Location Created keeps its keys.
+  EXPECT_EQ(IPTCDialogMenuPickListKeys(GetGeneralSettings(), table[55])[1], "CAT_CITIES");
 }
 
 TEST(IPTCFieldTable, MilitaryModeLeavesEditStatusAndCopyrightAloneAndNamesTheTwins) {
@@ -107,8 +109,8 @@ TEST(IPTCFieldTable, MilitaryModeLeavesEditStatusAndCopyrightAloneAndNamesTheTwi
   for (const auto& row : IPTCDialogFieldTable())
     if (std::string(row.militaryPickList) != row.pickList) {
       ++twins;
-      EXPECT_EQ(IPTCDialogPickListKey(row), std::string(row.pickList) + "_MIL");
-      EXPECT_EQ(dialog.Edit(row).autocompleteKey, IPTCDialogPickListKey(row));
+      EXPECT_EQ(IPTCDialogPickListKey(GetGeneralSettings(), row), std::string(row.pickList) + "_MIL");
+      EXPECT_EQ(dialog.Edit(row).autocompleteKey, IPTCDialogPickListKey(GetGeneralSettings(), row));
     }
   EXPECT_EQ(twins, 19);
   EXPECT_EQ(dialog.m_editStatusEdit.autocompleteKey, "");

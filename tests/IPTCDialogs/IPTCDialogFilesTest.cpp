@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/XMLDocument.h"
 #include "IPTCDialogs/CIPTCHeadlessDialog.h"
+#include "IPTCDialogs/ClassicClearIPTCFieldsDialog.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCFieldLists.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
@@ -25,6 +27,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 #include "TestSupport.h"
 #include "HeadlessIPTCDialog.h"
 
@@ -190,6 +193,62 @@ TEST_F(IPTCDialogFiles, TheExtensionChoosesTheReaderInAnyCase) {
     EXPECT_EQ(info.m_cityEdit.text, "Bergen");
     EXPECT_FALSE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
   }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// A dialog built over a store of its own reads its switches there and keeps the
+// kinds of file it loaded and saved there; so does the classic Clear chooser with
+// its boxes. The current store keeps its switches and boxes (the metadata files'
+// readers below the dialogs note the kind of file in the current store themselves).
+TEST_F(IPTCDialogFiles, TheDialogsReadAndWriteTheStoreTheyAreGivenAndNotTheCurrentOne) {
+  const SettingsStore& live = SettingsStore::Current();
+  const bool liveMilitary = live.general.militaryMode, liveSynch = live.general.synchColorClassAndUrgency;
+  const int liveScale = live.accessibility.iptcCaptionFontScale;
+  const int32_t liveClear1 = live.iptcXmp.infoClearFlags[1], liveClear2 = live.iptcXmp.infoClearFlags[2];
+  SettingsStore own;
+  own.general.militaryMode = !liveMilitary;
+  own.general.synchColorClassAndUrgency = !liveSynch;
+  own.accessibility.iptcCaptionFontScale = liveScale + 3;
+  own.iptcXmp.lastIPTCLoadTypeWasIPT = true;
+  own.iptcXmp.lastIPTCSaveTypeWasIPT = true;
+  own.iptcXmp.infoClearFlags[1] = liveClear1 ? 0 : 1;
+  own.iptcXmp.infoClearFlags[2] = liveClear2;
+
+  CIPTCHeadlessDialog info(own, false);
+  info.OnInitDialog();
+  EXPECT_EQ(info.m_urgencyCombobox.shown, !own.general.synchColorClassAndUrgency);
+  int keyed = 0;
+  for (const IPTCDialogFieldRow& row : IPTCDialogFieldTable()) {
+    if (!row.edit || !*row.pickList || row.absentInMilitary || std::string(row.pickList) == row.militaryPickList)
+      continue;
+    EXPECT_EQ(info.Edit(row).autocompleteKey, own.general.militaryMode ? row.militaryPickList : row.pickList)
+        << row.identifier;
+    ++keyed;
+  }
+  EXPECT_GT(keyed, 0);
+  IPTCRec empty;
+  info.SetFieldsFromRecord(&empty, 0);
+  EXPECT_DOUBLE_EQ(info.m_captionEdit.fontScale, std::max(0.5, (10.0 * (liveScale + 3) + 100.0) / 100.0));
+
+  info.m_cityEdit.text = "Bergen";
+  const std::string xmp = dir + "/own.XMP";
+  ASSERT_TRUE(info.SaveMetadataFileAt(&xmp));
+  EXPECT_FALSE(own.iptcXmp.lastIPTCSaveTypeWasIPT);
+  ASSERT_TRUE(info.LoadMetadataFileAt(xmp));
+  EXPECT_FALSE(own.iptcXmp.lastIPTCLoadTypeWasIPT);
+
+  CClearIPTCFieldsDialog clear(own.iptcXmp, false, false);
+  clear.OnInitDialog();
+  EXPECT_EQ(clear.m_clear[1], own.iptcXmp.infoClearFlags[1] != 0);
+  clear.m_clear[2] = liveClear2 == 0;
+  clear.OnOK();
+  EXPECT_EQ(own.iptcXmp.infoClearFlags[2], liveClear2 == 0 ? 1 : 0);
+
+  EXPECT_EQ(live.general.militaryMode, liveMilitary);
+  EXPECT_EQ(live.general.synchColorClassAndUrgency, liveSynch);
+  EXPECT_EQ(live.accessibility.iptcCaptionFontScale, liveScale);
+  EXPECT_EQ(live.iptcXmp.infoClearFlags[1], liveClear1);
+  EXPECT_EQ(live.iptcXmp.infoClearFlags[2], liveClear2);
   EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -18,6 +18,7 @@
 #include "Metadata/IPTCSnapshots.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class IPTCInfoTest : public iptctest::SheetFixture {
   }
   // Opens IPTC Info on photo `start` as a window would.
   bool Run(size_t start, iptctest::Viewer* viewer = nullptr) {
-    dialog = std::make_unique<CIPTCInfo>();
+    dialog = std::make_unique<CIPTCInfo>(SettingsStore::Current());
     if (!dialog->BeginRun(doc.get(), View(), viewer, static_cast<uint32_t>(Cell(start)))) return false;
     dialog->OnInitDialog();
     dialog->OnTimer(kIPTCInfoTimerID);
@@ -69,7 +70,7 @@ TEST_F(IPTCInfoTest, PhotoListIsTheSelectionOnlyWhenItHoldsTwoOrMoreWithTheStart
     std::vector<unsigned long> selected;
     for (int i : c.selected) selected.push_back(shown[static_cast<size_t>(i)]);
     sheet.Select(selected);
-    CIPTCInfo info;
+    CIPTCInfo info(SettingsStore::Current());
     ASSERT_TRUE(info.BeginRun(doc.get(), View(), nullptr, static_cast<uint32_t>(shown[c.start]))) << c.name;
     std::vector<uint32_t> expected;
     for (int i : c.expected) expected.push_back(static_cast<uint32_t>(shown[static_cast<size_t>(i)]));
@@ -78,11 +79,11 @@ TEST_F(IPTCInfoTest, PhotoListIsTheSelectionOnlyWhenItHoldsTwoOrMoreWithTheStart
     EXPECT_EQ(info.m_items[info.m_currentIndex], info.m_currentItem) << c.name;
   }
   // A start that cannot take IPTC opens nothing, and nothing runs without a window.
-  CIPTCInfo info;
+  CIPTCInfo info(SettingsStore::Current());
   EXPECT_FALSE(info.BeginRun(doc.get(), View(), nullptr, static_cast<uint32_t>(unsupported)));
   EXPECT_EQ(info.m_currentItem, unsupported);
   EXPECT_EQ(info.RunOnSelection(doc.get(), View(), nullptr, static_cast<uint32_t>(Cell(0))), 2);
-  CIPTCInfo fresh;
+  CIPTCInfo fresh(SettingsStore::Current());
   EXPECT_EQ(fresh.m_currentItem, 0xFFFFFFFFu);
 }
 

@@ -11,6 +11,7 @@
 
 #include "IPTCDialogs/CIPTCHeadlessDialog.h"
 #include "TestSupport.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(IPTCTemplateLoad, AnIPTFileChangesOnlyTheFieldsItHolds) {
   const std::string dir = sktest::MakeTempDir("ipt");
   const std::string ipt = dir + "/city.IPT";
   sktest::WriteFile(ipt, std::string("\x1c\x02\x5a\x00\x04", 5) + "Oslo");
-  CIPTCHeadlessDialog info(false);
+  CIPTCHeadlessDialog info(SettingsStore::Current(), false);
   info.OnInitDialog();
   info.m_captionEdit.text = "Kept";
   info.m_cityEdit.text = "Lyon";

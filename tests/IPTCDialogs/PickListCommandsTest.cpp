@@ -17,6 +17,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesAutocomplete.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/SettingsStore.h"
 #include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 #include "PickListSupport.h"
@@ -33,7 +34,7 @@ std::vector<std::string> Values(const std::string& key) {
 // Counts the field-edited notifications.
 class Dialog : public CIPTCHeadlessDialog {
  public:
-  Dialog() : CIPTCHeadlessDialog(false) { OnInitDialog(); }
+  Dialog() : CIPTCHeadlessDialog(SettingsStore::Current(), false) { OnInitDialog(); }
   void OnFieldEdited(CIPTCEditField* control) override { edited.push_back(control); }
   std::vector<CIPTCEditField*> edited;
 };

@@ -16,6 +16,7 @@
 #include "Metadata/XMPNamespaces.h"
 #include "PrefsTestSupport.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/SettingsStore.h"
 #include "Foundation/ScopedProgramService.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(StationeryPadTest, RecordIntoRowsAndBack) {
   record.tagText = "{tagged}";
   record.applyRating = true;
   GetGeneralSettings().militaryMode = true;
-  CIPTCStationeryPad pad;
+  CIPTCStationeryPad pad(SettingsStore::Current());
   pad.SetExternalRecord(&record);
   pad.OnInitDialog();
   EXPECT_TRUE(pad.ApplyBox("Headline")->checked);
@@ -118,7 +119,7 @@ TEST_F(StationeryPadTest, RecordIntoRowsAndBack) {
 }
 
 TEST_F(StationeryPadTest, TypingTicksClearingNeverUnticks) {
-  CIPTCStationeryPad pad;
+  CIPTCStationeryPad pad(SettingsStore::Current());
   pad.OnInitDialog();
   ASSERT_FALSE(pad.ApplyBox("Headline")->checked);
   pad.m_headlineEdit.text = "H";
@@ -148,7 +149,7 @@ TEST_F(StationeryPadTest, ACallersRecordLeavesTheStoredPadAlone) {
   IPTCSetFieldFlag(&stored, 1, kIPTCHeadline, 0);
   ASSERT_TRUE(IPTC_XMP_Utils::SaveStationeryPad(Prefs(), &stored));
   IPTCRec callers;
-  CIPTCStationeryPad pad;
+  CIPTCStationeryPad pad(SettingsStore::Current());
   pad.SetExternalRecord(&callers);
   pad.OnInitDialog();
   EXPECT_FALSE(pad.m_applyToSelectedButton.enabled);
@@ -162,7 +163,7 @@ TEST_F(StationeryPadTest, ACallersRecordLeavesTheStoredPadAlone) {
   EXPECT_EQ(StoredPad().headline, "Stored");
 
   // The stored pad: Cancel with changes asks, OK stores.
-  CIPTCStationeryPad own;
+  CIPTCStationeryPad own(SettingsStore::Current());
   own.OnInitDialog();
   EXPECT_EQ(own.m_headlineEdit.text, "Stored");
   own.MergeBox("Keywords")->SetCheck(1);
@@ -233,7 +234,7 @@ TEST_F(StationeryPadTest, CancelOnAnUntouchedPadClosesWithoutAQuestion) {
     const std::string before = CPreferences::GetPreferences()->GetString("IPTCStationeryPadXMP", "<none>");
     boxes.asked.clear();
     {
-      CIPTCStationeryPad pad;
+      CIPTCStationeryPad pad(SettingsStore::Current());
       pad.OnInitDialog();
       pad.OnTimer(kIPTCStationeryPadTimerID);
       pad.OnBnClickedCancel();
@@ -242,7 +243,7 @@ TEST_F(StationeryPadTest, CancelOnAnUntouchedPadClosesWithoutAQuestion) {
     }
     EXPECT_EQ(CPreferences::GetPreferences()->GetString("IPTCStationeryPadXMP", "<none>"), before);
     // The same pad with a box ticked asks (unanswered: Cancel keeps it open).
-    CIPTCStationeryPad changed;
+    CIPTCStationeryPad changed(SettingsStore::Current());
     changed.OnInitDialog();
     changed.ApplyBox("Credit")->SetCheck(1);
     changed.OnBnClickedCancel();
@@ -439,7 +440,7 @@ TEST_F(StationeryPadTest, ADamagedMovieIsNamedWhetherOrNotItsReadFailedFirst) {
 TEST_F(StationeryPadTest, PadApplyToSelectedClosesThenWritesTheSelection) {
   Open(2);
   sheet.Select(sheet.Cells());
-  CIPTCStationeryPad pad;
+  CIPTCStationeryPad pad(SettingsStore::Current());
   pad.SetContactSheetView(View());
   pad.OnInitDialog();
   ASSERT_TRUE(pad.m_applyToSelectedButton.enabled);

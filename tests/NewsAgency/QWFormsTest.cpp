@@ -8,6 +8,7 @@
 #include "Metadata/IPTCRec.h"
 #include "NewsAgency/QWForms.h"
 #include "Settings/PreferencesAccessibility.h"
+#include "Settings/SettingsStore.h"
 
 TEST(QWForms, WordBeforeTheCaret) {
   struct Case {
@@ -66,7 +67,7 @@ TEST(QWForms, RecentLookupsKeepNineteen) {
 }
 
 TEST(QWForms, PadCountsApplyAndMergeAsChanges) {
-  CIPTCStationeryPadQW pad;
+  CIPTCStationeryPadQW pad(SettingsStore::Current());
   IPTCRec record;
   record.setQwCustomField({"Subject|Harbor|1"});
   pad.SetFieldsFromRecord(&record, 0);
@@ -87,8 +88,8 @@ TEST(QWForms, FactoriesFollowTheClassicSetting) {
   } cases[] = {{false, "IPTCInfoQW", "IPTCStationeryPadQW"}, {true, "IPTCClassicInfoQW", "IPTCClassicStationeryPadQW"}};
   for (const auto& c : cases) {
     GetAccessibilitySettings().useClassicIPTC = c.classic;
-    auto info = GetIPTCNewsAgencyForms().info();
-    auto pad = GetIPTCNewsAgencyForms().pad();
+    auto info = GetIPTCNewsAgencyForms().info(SettingsStore::Current());
+    auto pad = GetIPTCNewsAgencyForms().pad(SettingsStore::Current());
     EXPECT_EQ(info->GetPositionName(), c.info);
     EXPECT_EQ(pad->GetPositionName(), c.pad);
     bool isPad = true;
@@ -99,7 +100,7 @@ TEST(QWForms, FactoriesFollowTheClassicSetting) {
     EXPECT_EQ(c.classic, dynamic_cast<CIPTCClassicInfo*>(info.get()) != nullptr);
   }
   GetAccessibilitySettings().useClassicIPTC = false;
-  CIPTCInfo plain;
+  CIPTCInfo plain(SettingsStore::Current());
   EXPECT_EQ(QWFormPart(plain, nullptr), nullptr);
 }
 

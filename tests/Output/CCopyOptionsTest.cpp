@@ -62,7 +62,7 @@ TEST_F(CCopyOptionsTest, RenameWithoutAPerPhotoVariableNeedsDistinctExtensions) 
   for (const Case& c : cases) {
     CSKDoc* doc = MakeDocument(c.names);
     ASSERT_NE(doc, nullptr);
-    CCopyOptions dialog(&hostWindow, doc, Cells(doc), -1);
+    CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
     dialog.OnInitDialog();
     dialog.m_destinationType.index = 0;
     dialog.m_renameCopiedPhotosCheck.checked = true;
@@ -77,7 +77,7 @@ TEST_F(CCopyOptionsTest, RenameWithoutAPerPhotoVariableNeedsDistinctExtensions) 
 TEST_F(CCopyOptionsTest, ControlStatesFollowTheDestinationAndMove) {
   CSKDoc* doc = MakeDocument({"a.jpg"});
   ASSERT_NE(doc, nullptr);
-  CCopyOptions dialog(&hostWindow, doc, Cells(doc), -1);
+  CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
   dialog.OnInitDialog();
   // Renaming off hides its section.
   EXPECT_FALSE(dialog.m_renameEdit.shown);
@@ -120,7 +120,7 @@ TEST_F(CCopyOptionsTest, ControlStatesFollowTheDestinationAndMove) {
 TEST_F(CCopyOptionsTest, TheSequenceBoxAndTheAltTitle) {
   CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg"});
   ASSERT_NE(doc, nullptr);
-  CCopyOptions dialog(&hostWindow, doc, Cells(doc), -1);
+  CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
   dialog.OnInitDialog();
   dialog.m_renameCopiedPhotosCheck.checked = true;
   dialog.m_renameEdit.text = "Trip_";
@@ -165,7 +165,7 @@ TEST_F(CCopyOptionsTest, OpeningAndStoringTheChoices) {
   p->SetString("CopyCreateSubfolderPath", "{year}");
   GetRenameString() = "Trip_{seqn}";
   p->SetBool("CopyRenameCopiedFiles", true);
-  CCopyOptions dialog(&hostWindow, doc, Cells(doc), -1);
+  CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
   dialog.OnInitDialog();
   EXPECT_EQ(dialog.m_destinationType.index, 3);
   EXPECT_FALSE(dialog.m_movePhotosCheck.checked);  // cleared for this time
@@ -198,7 +198,7 @@ TEST_F(CCopyOptionsTest, OkCopiesIntoTheChosenFolderAndClosesOnlyOnSuccess) {
   CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg"}, &folder);
   ASSERT_NE(doc, nullptr);
   const std::string target = sktest::MakeTempDir("target");
-  CCopyOptions dialog(&hostWindow, doc, Cells(doc), -1);
+  CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
   dialog.OnInitDialog();
   dialog.m_destinationType.index = 3;
   // A cancelled chooser keeps the dialog open and copies nothing.
@@ -215,18 +215,18 @@ TEST_F(CCopyOptionsTest, OkCopiesIntoTheChosenFolderAndClosesOnlyOnSuccess) {
   EXPECT_TRUE(CopyJobSucceeded());
   // The Alt shortcut now copies with the stored settings without a dialog.
   const std::vector<uint32_t> one{Cells(doc)[0]};
-  EXPECT_FALSE(CCopyOptions::RunWithLastSettings(nullptr, doc, one, -1, false));
-  ASSERT_TRUE(CCopyOptions::RunWithLastSettings(nullptr, doc, one, -1, true));
+  EXPECT_FALSE(CCopyOptions::RunWithLastSettings(GetCopySettings(), nullptr, doc, one, -1, false));
+  ASSERT_TRUE(CCopyOptions::RunWithLastSettings(GetCopySettings(), nullptr, doc, one, -1, true));
   EXPECT_EQ(Listing(target), (std::vector<std::string>{"a.jpg", "aA.jpg", "b.jpg"}));
   // Once the folder is gone, the shortcut gives way to the dialog.
   std::filesystem::remove_all(target);
-  EXPECT_FALSE(CCopyOptions::RunWithLastSettings(nullptr, doc, one, -1, true));
+  EXPECT_FALSE(CCopyOptions::RunWithLastSettings(GetCopySettings(), nullptr, doc, one, -1, true));
 }
 
 TEST_F(CCopyOptionsTest, SnapshotsRoundTripAndKeepTheirShape) {
   CSKDoc* doc = MakeDocument({"a.jpg"});
   ASSERT_NE(doc, nullptr);
-  CCopyOptions dialog(&hostWindow, doc, Cells(doc), -1);
+  CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
   dialog.OnInitDialog();
   dialog.m_destinationType.index = 1;
   // A backslash is a folder break, written as "/".
@@ -251,7 +251,7 @@ TEST_F(CCopyOptionsTest, SnapshotsRoundTripAndKeepTheirShape) {
       << xml;
 
   // Read back into a fresh dialog; type 0 leaves the folder templates alone.
-  CCopyOptions other(&hostWindow, doc, Cells(doc), -1);
+  CCopyOptions other(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
   other.OnInitDialog();
   ASSERT_TRUE(other.ReadSnapshot(snapshot));
   EXPECT_EQ(other.m_destinationType.index, 1);

@@ -28,8 +28,8 @@ class CopyPhotosThreadTest : public sktest::OutputJobFixture {
   int Run(CSKDoc* doc, const std::vector<uint32_t>& cells, bool rename = false, const std::string& tmpl = "",
           CopyDestinations* destinations = nullptr) {
     CProgressState state;
-    CopyPhotosThread job(KIVPrefs::GetGlobalKIVPrefs(), doc, 0, false, rename, tmpl, false, false, -1, cells, "",
-                         destinations);
+    CopyPhotosThread job(GetCopySettings(), KIVPrefs::GetGlobalKIVPrefs(), doc, 0, false, rename, tmpl, false, false,
+                         -1, cells, "", destinations);
     job.m_dialog = &state;
     job();
     return state.GetErrorCode();

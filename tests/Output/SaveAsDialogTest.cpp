@@ -5,9 +5,11 @@
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/ExpandVariables.h"
 #include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
+#include "tests/support/SettingsStoreSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -38,7 +40,7 @@ TEST_F(SaveAsDialogTest, OpeningAndStoringNormaliseTheSettings) {
   s.customWidth = 20;
   s.customHeight = 0;
   s.destinationType = -1;
-  CSaveAsDialog dialog(nullptr, {}, -1);
+  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
   dialog.OnInitDialog();
   EXPECT_DOUBLE_EQ(s.limitJPEGSize, 0.001);
   EXPECT_EQ(dialog.controls.quality, 100);
@@ -57,7 +59,7 @@ TEST_F(SaveAsDialogTest, OpeningAndStoringNormaliseTheSettings) {
 }
 
 TEST_F(SaveAsDialogTest, TheUnitsSwitchConvertsTheBox) {
-  CSaveAsDialog dialog(nullptr, {}, -1);
+  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
   dialog.OnInitDialog();
   dialog.controls.scaleType = 1;
   dialog.controls.boxText = "1000";
@@ -87,7 +89,7 @@ TEST_F(SaveAsDialogTest, ScaleFieldsAreCheckedAsTyped) {
       {3, "", "0", "0", "200", false, false},  {2, "", "", "", "200", false, false},  // no item
   };
   for (const auto& c : cases) {
-    CSaveAsDialog dialog(nullptr, {}, -1);
+    CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
     dialog.OnInitDialog();
     dialog.controls.scaleType = c.scale;
     dialog.controls.boxText = c.box;
@@ -107,7 +109,7 @@ TEST_F(SaveAsDialogTest, TheReadoutFormats) {
   EXPECT_EQ(CSaveAsDialog::FormatSize(85, 1048576), "85: 1024.00KB");
   EXPECT_EQ(CSaveAsDialog::FormatSize(85, 1048577), "85: 1.00MB");
   EXPECT_EQ(CSaveAsDialog::FormatSize(85, 1073741825), "85: 1.00GB");
-  CSaveAsDialog dialog(nullptr, {}, -1);
+  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
   dialog.OnInitDialog();
   dialog.controls.quality = 70;
   dialog.UpdateQualityReadout(0);
@@ -127,7 +129,7 @@ TEST_F(SaveAsDialogTest, TheReadoutFormats) {
 
 TEST_F(SaveAsDialogTest, RenamingManyPhotosNeedsAPerPhotoVariable) {
   for (int items : {1, 2}) {
-    CSaveAsDialog dialog(nullptr, std::vector<uint32_t>(items, 0), -1);
+    CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, std::vector<uint32_t>(items, 0), -1);
     dialog.OnInitDialog();
     dialog.controls.rename = true;
     dialog.controls.renameText = "Holiday";
@@ -142,7 +144,7 @@ TEST_F(SaveAsDialogTest, RenamingManyPhotosNeedsAPerPhotoVariable) {
 }
 
 TEST_F(SaveAsDialogTest, TheSequenceBoxEditsTheRenameTextAndTheButtonFollowsAlt) {
-  CSaveAsDialog dialog(nullptr, {0, 0}, -1);
+  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {0, 0}, -1);
   dialog.OnInitDialog();
   dialog.controls.rename = true;
   struct Case {
@@ -179,7 +181,7 @@ TEST_F(SaveAsDialogTest, TheSequenceBoxEditsTheRenameTextAndTheButtonFollowsAlt)
 }
 
 TEST_F(SaveAsDialogTest, SnapshotsWriteWhatTheirTypeUsesInOrder) {
-  CSaveAsDialog dialog(nullptr, {}, -1);
+  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
   dialog.OnInitDialog();
   dialog.controls.scaleType = 1;
   dialog.controls.limitJPEG = true;
@@ -232,7 +234,7 @@ TEST_F(SaveAsDialogTest, LoadingClampsAndDefaults) {
       {"<SaveAsSettings><ScaleType>3</ScaleType><CustomWidth>12</CustomWidth></SaveAsSettings>", "", "32", 3},
   };
   for (const auto& c : cases) {
-    CSaveAsDialog dialog(nullptr, {}, -1);
+    CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
     dialog.OnInitDialog();
     XMLDocument doc;
     ASSERT_TRUE(doc.LoadFromString(c.xml)) << c.xml;
@@ -245,12 +247,64 @@ TEST_F(SaveAsDialogTest, LoadingClampsAndDefaults) {
     }
     EXPECT_EQ(dialog.controls.destinationType, c.destination) << c.xml;
   }
-  CSaveAsDialog dialog(nullptr, {}, -1);
+  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
   dialog.OnInitDialog();
   XMLDocument other;
   ASSERT_TRUE(other.LoadFromString("<CopyOptionsSettings><SaveAsType>2</SaveAsType></CopyOptionsSettings>"));
   EXPECT_FALSE(dialog.LoadSnapshot(other));
   EXPECT_EQ(dialog.controls.imageType, 0);
+}
+
+// Every step of the dialog that reads or writes the settings works on the group it
+// is given; the current store's group keeps its defaults throughout.
+TEST_F(SaveAsDialogTest, TheDialogReadsAndWritesTheGroupItIsGivenAndNotTheCurrentOne) {
+  SettingsStore current;
+  sktest::CurrentStore scope(current);
+  SettingsStore own;
+  SaveAsSettings& s = own.saveAs;
+  s.imageType = 2;
+  s.jpegQuality100 = 140;
+  s.resolution = 5;
+  s.destinationType = 2;
+  s.saveToFolderRoot = sktest::MakeTempDir("own-root");
+  s.saveToFolderPath = "x";
+  s.watermarkData = "<WatermarkSettings><Text>own</Text></WatermarkSettings>";
+  CSKDoc* anyDocument = reinterpret_cast<CSKDoc*>(1);
+  EXPECT_EQ(CheckSaveAsLastSettings(s, anyDocument, nullptr), 0);
+  EXPECT_EQ(CheckSaveAsLastSettings(current.saveAs, anyDocument, nullptr), 7);
+
+  CSaveAsDialog dialog(s, nullptr, {}, -1);
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.controls.imageType, 2);
+  EXPECT_EQ(s.jpegQuality100, 100);
+  dialog.controls.resolutionText = "5";
+  EXPECT_EQ(dialog.GetResolution(), 10);
+  EXPECT_EQ(s.resolution, 10);
+  dialog.controls.quality = 55;
+  dialog.OnLimitChanged(true);
+  EXPECT_EQ(s.jpegQuality100, 55);
+  dialog.controls.imageType = 1;
+  dialog.controls.watermark = true;
+  ASSERT_TRUE(dialog.SaveChanges(nullptr));
+  EXPECT_EQ(s.imageType, 1);
+  EXPECT_TRUE(s.renderWatermark);
+
+  XMLDocument snapshot;
+  ASSERT_TRUE(dialog.SaveSnapshot(snapshot));
+  SettingsStore other;
+  CSaveAsDialog loaded(other.saveAs, nullptr, {}, -1);
+  ASSERT_TRUE(loaded.LoadSnapshot(snapshot));
+  EXPECT_NE(other.saveAs.watermarkData.find("<Text>own</Text>"), std::string::npos);
+
+  const SaveAsSettings fresh;
+  const SaveAsSettings& untouched = current.saveAs;
+  EXPECT_EQ(untouched.imageType, fresh.imageType);
+  EXPECT_EQ(untouched.jpegQuality100, fresh.jpegQuality100);
+  EXPECT_EQ(untouched.jpegMinQuality, fresh.jpegMinQuality);
+  EXPECT_EQ(untouched.resolution, fresh.resolution);
+  EXPECT_EQ(untouched.destinationType, fresh.destinationType);
+  EXPECT_EQ(untouched.renderWatermark, fresh.renderWatermark);
+  EXPECT_EQ(untouched.watermarkData, fresh.watermarkData);
 }
 
 TEST_F(SaveAsDialogTest, AMissingRootFolderRefusesTheQuickSaveAndOK) {
@@ -259,14 +313,14 @@ TEST_F(SaveAsDialogTest, AMissingRootFolderRefusesTheQuickSaveAndOK) {
   s.saveToFolderRoot = sktest::MakeTempDir("root") + "/missing";
   s.saveToFolderPath = "x";
   CSKDoc* anyDocument = reinterpret_cast<CSKDoc*>(1);
-  EXPECT_EQ(CheckSaveAsLastSettings(anyDocument, nullptr), 7);
-  CSaveAsDialog dialog(nullptr, {}, -1);
+  EXPECT_EQ(CheckSaveAsLastSettings(GetSaveAsSettings(), anyDocument, nullptr), 7);
+  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
   dialog.OnInitDialog();
   std::string message;
   EXPECT_FALSE(dialog.SaveChanges(&message));
   EXPECT_EQ(message, "The parent path chosen for saving does not exist.\nPlease choose a new path and try again.\n");
   s.saveToFolderRoot = sktest::MakeTempDir("root");
-  EXPECT_EQ(CheckSaveAsLastSettings(anyDocument, nullptr), 0);
+  EXPECT_EQ(CheckSaveAsLastSettings(GetSaveAsSettings(), anyDocument, nullptr), 0);
 }
 
 }  // namespace

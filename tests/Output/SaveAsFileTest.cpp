@@ -20,6 +20,7 @@
 #include "OutputJobFixture.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 
 namespace fs = std::filesystem;
 
@@ -131,7 +132,7 @@ class SaveAsFileTest : public sktest::OutputJobFixture {
     CProgressState state;
     KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
     prefs.preserveExif = Settings().preserveExif;
-    SaveAsThread job(&prefs, doc, GetRenameString(), -1, cells, nullptr, &destinations);
+    SaveAsThread job(SettingsStore::Current(), &prefs, doc, GetRenameString(), -1, cells, nullptr, &destinations);
     job.m_dialog = &state;
     if (stopAsked) state.SetUserAborted(true);
     job();

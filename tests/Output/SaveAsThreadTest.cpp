@@ -9,6 +9,7 @@
 #include "ProgramServiceOverride.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/ExpandVariables.h"
 #include "VariablesEngineSupport.h"
 
@@ -41,7 +42,7 @@ class SaveAsThreadTest : public sktest::OutputJobFixture {
   int Run(CSKDoc* doc, const std::vector<uint32_t>& cells, bool stopAsked = false) {
     CProgressState state;
     KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
-    SaveAsThread job(&prefs, doc, GetRenameString(), -1, cells, nullptr, &destinations);
+    SaveAsThread job(SettingsStore::Current(), &prefs, doc, GetRenameString(), -1, cells, nullptr, &destinations);
     job.m_dialog = &state;
     if (stopAsked) state.SetUserAborted(true);
     job();
@@ -152,13 +153,13 @@ TEST_F(SaveAsThreadTest, TheDestinationsOpenOnlyAfterAFullSuccess) {
   GetSaveAsSettings().destinationType = 1;
   GetSaveAsSettings().createSubfolderPath = "{filenamebase}";
   CopyDestinations collected;
-  EXPECT_EQ(RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc, -1, Cells(doc), nullptr, &collected), 0);
+  EXPECT_EQ(RunSaveAsJob(SettingsStore::Current(), KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc, -1, Cells(doc), nullptr, &collected), 0);
   EXPECT_EQ(gOpened, (std::vector<std::string>{folder + "a/", folder + "b/"}));
   gOpened.clear();
   fs::remove_all(folder + "b");
   sktest::WriteFile(folder + "b", "a file where the folder should go");
   CopyDestinations failed;
-  EXPECT_EQ(RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc, -1, Cells(doc), nullptr, &failed), 7);
+  EXPECT_EQ(RunSaveAsJob(SettingsStore::Current(), KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc, -1, Cells(doc), nullptr, &failed), 7);
   EXPECT_TRUE(gOpened.empty());
 }
 

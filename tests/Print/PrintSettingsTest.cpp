@@ -12,6 +12,7 @@
 #include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesNative.h"
+#include "Settings/SettingsStore.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -170,6 +171,18 @@ TEST(PrintSettings, AProofsSnapshotOnTheContactSheetButtonChangesOnlySharedSetti
   EXPECT_EQ(v.proofsHeader, "P");
 }
 
+// Whether raw rendering is on is the given group's answer, either way, and asking
+// changes nothing in the current store.
+TEST(PrintSettings, RawRenderingIsTheAnswerOfTheGroupGiven) {
+  const bool live = GetRawPreviewSettings().previewRawRenderingEnabled;
+  for (const bool on : {true, false}) {
+    SettingsStore own;
+    own.rawPreview.previewRawRenderingEnabled = on;
+    EXPECT_EQ(PrintRawRenderingEnabled(own.rawPreview), on);
+  }
+  EXPECT_EQ(GetRawPreviewSettings().previewRawRenderingEnabled, live);
+}
+
 TEST(PrintSettings, TheCopyFromAnEmptyStoreWritesEveryDefault) {
   sktest::PrefsPtr from = sktest::StorePrefs();
   sktest::PrefsPtr to = sktest::StorePrefs();
@@ -187,7 +200,7 @@ TEST(PrintSettings, TheCopyFromAnEmptyStoreWritesEveryDefault) {
             "Taken {date} {time}, f{f}, {ss}\", ISO {iso}\nCaption: {caption}");
   EXPECT_EQ(to->GetString("PrintProofsWatermarkSettings", "?"), "");
   EXPECT_EQ(to->GetString("PrintSettingsICCItem", "unwritten"), "unwritten");
-  EXPECT_EQ(to->GetInt("PrintSettingsRawQuality", -7), PrintRawRenderingEnabled() ? 0 : -7);
+  EXPECT_EQ(to->GetInt("PrintSettingsRawQuality", -7), PrintRawRenderingEnabled(GetRawPreviewSettings()) ? 0 : -7);
 }
 
 TEST(PrintSettings, TheRawQualityTravelsOnlyWhileRawRenderingIsOn) {
@@ -283,7 +296,7 @@ TEST(PrintSettings, AFirstStartStoresEveryKeysDefault) {
 
   // The archive copy from an empty store writes the same, but for this machine's
   // profile (and the raw quality only while raw rendering is on).
-  const bool raw = PrintRawRenderingEnabled();
+  const bool raw = PrintRawRenderingEnabled(GetRawPreviewSettings());
   sktest::PrefsPtr copied(CPreferences::CreateXMLPreferences());
   PrintSettingsTable().transfer(empty.get(), copied.get());
   if (raw) {

@@ -7,6 +7,7 @@
 
 #include "Document/BackgroundTaskList.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/SettingsStore.h"
 #include "Upload/FTPProgressDialog.h"
 #include "Upload/FTPQueue.h"
 
@@ -107,7 +108,7 @@ class FTPProgressDialogTest : public ::testing::Test {
     queue = std::make_shared<FakeQueue>();
     queue->active = {{"a.jpg [sending]", 1, 3, 0}, {"b.jpg", 2, 2, 0}, {"c.jpg", 3, 0, 0}};
     queue->done = {{"d.jpg [OK]", 4, 4, 0}, {"e.jpg [error: Image Preprocessing (save as JPEG) failed.]", 5, 4, 1}};
-    dialog = std::make_unique<CFTPProgressDialog>(queue, &view);
+    dialog = std::make_unique<CFTPProgressDialog>(GetApplicationSettings(), queue, &view);
     dialog->OnInitDialog();
   }
   void TearDown() override {
@@ -261,7 +262,7 @@ TEST_F(FTPProgressDialogTest, ATwoSlotQueueShowsTheSecondBarAndTheThirdTaskPerce
   twoSlots->slot1 = 55.5;
   twoSlots->active = {{"x.jpg [sending]", 9, 3, 0}};
   RecordingView other;
-  CFTPProgressDialog window(twoSlots, &other);
+  CFTPProgressDialog window(GetApplicationSettings(), twoSlots, &other);
   window.OnInitDialog();
   window.OnTimer(CFTPProgressDialog::kTimerID);
   EXPECT_FALSE(other.secondHidden);
@@ -273,6 +274,32 @@ TEST_F(FTPProgressDialogTest, ATwoSlotQueueShowsTheSecondBarAndTheThirdTaskPerce
     if (task.key == window.GetTask().key) found = task.barPercentages[2] == 56;
   EXPECT_TRUE(found);
   window.Close();
+}
+
+// The stall warning follows the group the window is given, not the current store's,
+// which stays as it was.
+TEST_F(FTPProgressDialogTest, TheStallWarningFollowsTheGroupTheWindowIsGiven) {
+  CFTPProgressDialog::SetClock(&Now);
+  const struct {
+    bool own, current;
+    size_t boxes;
+  } cases[] = {{true, false, 1u}, {false, true, 0u}};
+  for (const auto& c : cases) {
+    SettingsStore own;
+    own.application.uploadStallWarningEnabled = c.own;
+    own.application.uploadStallWarningTimeout = 30;
+    GetApplicationSettings().uploadStallWarningEnabled = c.current;
+    auto stalledQueue = std::make_shared<FakeQueue>();
+    stalledQueue->active = {{"x.jpg [sending]", 9, 3, 0}};
+    stalledQueue->stalled = true;
+    RecordingView other;
+    CFTPProgressDialog window(own.application, stalledQueue, &other);
+    window.OnInitDialog();
+    window.OnTimer(CFTPProgressDialog::kTimerID);
+    EXPECT_EQ(other.boxes.size(), c.boxes) << c.own;
+    EXPECT_EQ(GetApplicationSettings().uploadStallWarningEnabled, c.current);
+    window.Close();
+  }
 }
 
 }  // namespace

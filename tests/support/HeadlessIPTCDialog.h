@@ -2,12 +2,13 @@
 #pragma once
 
 #include "IPTCDialogs/CIPTCHeadlessDialog.h"
+#include "Settings/SettingsStore.h"
 
 namespace sktest {
 
 // The Info dialog, or with `pad` the stationery pad, after its initialisation.
 struct HeadlessIPTCDialog : CIPTCHeadlessDialog {
-  explicit HeadlessIPTCDialog(bool pad = false) : CIPTCHeadlessDialog(pad) { OnInitDialog(); }
+  explicit HeadlessIPTCDialog(bool pad = false) : CIPTCHeadlessDialog(SettingsStore::Current(), pad) { OnInitDialog(); }
 };
 
 }  // namespace sktest

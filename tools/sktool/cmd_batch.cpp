@@ -30,6 +30,7 @@
 #include "Foundation/PathUtils.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 
 namespace {
@@ -156,6 +157,10 @@ std::unique_ptr<BatchToolDialog> Make(BatchToolHost* host) {
   return std::make_unique<D>(host);
 }
 
+std::unique_ptr<BatchToolDialog> MakeSetDPI(BatchToolHost* host) {
+  return std::make_unique<CSetDPIDialog>(SettingsStore::Current().fileHandling, host);
+}
+
 bool IntOption(const sktool::Args& args, const std::string& name, int low, int high, int* out, std::string& error) {
   std::string text;
   if (!sktool::Option(args, name, text)) return true;
@@ -258,7 +263,7 @@ bool ConfigureDelete(const sktool::Args& args, BatchToolDialog& base, std::strin
 const BatchCommand kBatchCommands[] = {
     {"embed-icc", "[--builtin 2-5 | --profile FILE] [--replace]", &Make<CEmbedICCProfileDialog>, &ConfigureEmbed,
      {"--builtin", "--profile"}, &EmbedICCSelectionHasJPEGs},
-    {"set-dpi", "[--res TEXT] [--cm]", &Make<CSetDPIDialog>, &ConfigureSetDPI, {"--res"}},
+    {"set-dpi", "[--res TEXT] [--cm]", &MakeSetDPI, &ConfigureSetDPI, {"--res"}},
     {"revert-raw", "[--no-backup]", &Make<CRevertRawFilesDialog>, &ConfigureRevert, {}},
     {"update-iptc-xmp", "[--read-raw]", &Make<CUpdateIptcXmpDialog>, &ConfigureUpdate, {}},
     {"mask", "[--exif] [--iptc] [--xmp] [--icc] [--no]", &Make<CMaskUnmaskDialog>, &ConfigureMaskOn, {}},

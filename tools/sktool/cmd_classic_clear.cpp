@@ -5,6 +5,7 @@
 
 #include "IPTCDialogs/ClassicClearIPTCFieldsDialog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 
 namespace {
@@ -27,7 +28,7 @@ SKTOOL_COMMAND(cmd_classic_clear, "classic-clear",
   const bool all = sktool::Flag(args, "--all"), none = sktool::Flag(args, "--none");
   if (pos.size() != 1 || (pos[0] != "PAD" && pos[0] != "INFO") || all == none) return sktool::Fail(kUsage);
   CPreferences::GetPreferences();
-  CClearIPTCFieldsDialog dialog(pos[0] == "PAD", sktool::Flag(args, "--military"));
+  CClearIPTCFieldsDialog dialog(SettingsStore::Current().iptcXmp, pos[0] == "PAD", sktool::Flag(args, "--military"));
   dialog.OnInitDialog();
   if (all)
     dialog.OnBnClickedClearAllButton();

@@ -31,6 +31,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
 #include "SktoolPreferenceServices.h"
@@ -206,7 +207,8 @@ SKTOOL_COMMAND(CmdCopyPhotos, "copy-photos",
     std::map<std::string, std::set<std::string>> before;
     for (const std::string& folder : {dest, positional[i]}) before[PathUtils::AddTrailingSlash(folder)] = Names(folder);
     CopyDestinations destinations;
-    code = RunCopyPhotosJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc.get(), 0, -1, cells, "", &destinations);
+    code = RunCopyPhotosJob(SettingsStore::Current().copy, KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc.get(), 0, -1,
+                            cells, "", &destinations);
     for (const std::string& folder : destinations.Paths()) PrintNew(folder, before[PathUtils::AddTrailingSlash(folder)]);
   }
   std::printf("%s\n", sktool::JobCodeText(code).c_str());

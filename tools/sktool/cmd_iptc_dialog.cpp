@@ -18,6 +18,7 @@
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 
 namespace {
@@ -62,7 +63,9 @@ struct Session {
 bool ReadRecord(Session& session, CIPTCHeadlessDialog& dialog, const std::string& path, IPTCRec& record,
                 std::string& error) {
   if (IsMetadataFile(path)) {
-    if (IPTCReadDialogMetadataFile(&dialog.m_kivPrefs, path, dialog.IsStationeryPad(), &record)) return true;
+    if (IPTCReadDialogMetadataFile(dialog.Settings().iptcXmp, &dialog.m_kivPrefs, path, dialog.IsStationeryPad(),
+                                   &record))
+      return true;
     error = "cannot read the metadata file " + path;
     return false;
   }
@@ -117,7 +120,7 @@ SKTOOL_COMMAND(cmd_iptc_dialog, "iptc-dialog",
     return sktool::Fail(kUsage);
 
   Session session;
-  auto dialog = std::make_unique<CIPTCHeadlessDialog>(pad);
+  auto dialog = std::make_unique<CIPTCHeadlessDialog>(SettingsStore::Current(), pad);
   dialog->OnInitDialog();
   if (verb == "load-save") {
     if (!dialog->LoadMetadataFileAt(pos[1])) return 1;

@@ -24,6 +24,7 @@
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "FolderSession.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
@@ -212,7 +213,7 @@ SKTOOL_COMMAND(cmd_iptc_info, "iptc-info",
   std::string error;
   if (!session.Open(photos, error)) return sktool::Fail(error);
 
-  CIPTCInfo dialog;
+  CIPTCInfo dialog(SettingsStore::Current());
   if (!dialog.BeginRun(session.document.get(), session.View(), nullptr,
                        static_cast<uint32_t>(session.sheet.Cells()[start - 1]))) {
     std::printf("not opened: the photo's IPTC cannot be updated\n");
@@ -283,7 +284,7 @@ SKTOOL_COMMAND(cmd_stationery, "stationery",
   Session session;
   const std::string& verb = args[0];
   if (verb == "show" || verb == "set") {
-    CIPTCStationeryPad pad;
+    CIPTCStationeryPad pad(SettingsStore::Current());
     pad.OnInitDialog();
     pad.OnTimer(kIPTCStationeryPadTimerID);
     if (verb == "show") {

@@ -12,6 +12,7 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Metadata/IIMDataSets.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 
 namespace {
@@ -58,7 +59,7 @@ SKTOOL_COMMAND(cmd_iptc_template, "iptc-template",
     return sktool::Fail(kUsage);
   const bool pad = sktool::Flag(args, "--pad");
   Session session;
-  auto dialog = std::make_unique<CIPTCHeadlessDialog>(pad);
+  auto dialog = std::make_unique<CIPTCHeadlessDialog>(SettingsStore::Current(), pad);
   dialog->OnInitDialog();
   if (pos[0] == "load") {
     if (!dialog->LoadMetadataFileAt(pos[1])) return 1;

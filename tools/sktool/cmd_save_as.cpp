@@ -30,6 +30,7 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "SktoolMessageBoxes.h"
 #include "Variables/CSequence.h"
@@ -180,8 +181,8 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
     const std::set<std::string> before = Names(dest);
     CopyDestinations destinations;
     SaveAsReport report;
-    const int folderCode = RunSaveAsJob(KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc.get(), -1, cells, nullptr,
-                                        &destinations, &report);
+    const int folderCode = RunSaveAsJob(SettingsStore::Current(), KIVPrefs::GetGlobalKIVPrefs(), nullptr, doc.get(),
+                                        -1, cells, nullptr, &destinations, &report);
     if (folderCode != 0) code = folderCode;
     for (const std::string& line : report.lines) std::printf("message: %s\n", line.c_str());
     if (report.failed > 0)

@@ -21,6 +21,7 @@
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/CPopupMenuButton.h"
@@ -128,7 +129,7 @@ int VerbIPTCWindow(const sktool::Args& args) {
   CIPTCStationeryLists::InitializeIPTCStationeryLists();
   int result = 0;
   {
-    auto dialog = std::make_unique<CIPTCHeadlessDialog>(pad);
+    auto dialog = std::make_unique<CIPTCHeadlessDialog>(SettingsStore::Current(), pad);
     dialog->OnInitDialog();
     IPTCRec record;
     Photo photo;
@@ -136,8 +137,10 @@ int VerbIPTCWindow(const sktool::Args& args) {
     // The library decides whether a folder may be written from the file's own folder.
     std::error_code ignored;
     const std::string path = std::filesystem::absolute(pos[0], ignored).string();
-    if (IsMetadataFile(path) ? !IPTCReadDialogMetadataFile(&dialog->m_kivPrefs, path, pad, &record)
-                             : !ReadPhoto(photo, path, record, error)) {
+    const bool read = IsMetadataFile(path)
+                          ? IPTCReadDialogMetadataFile(dialog->Settings().iptcXmp, &dialog->m_kivPrefs, path, pad, &record)
+                          : ReadPhoto(photo, path, record, error);
+    if (!read) {
       result = sktool::Fail(error.empty() ? "cannot read the metadata file " + path : error);
     } else {
       dialog->SetFieldsFromRecord(&record, 0);

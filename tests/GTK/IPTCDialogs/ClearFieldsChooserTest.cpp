@@ -14,6 +14,7 @@
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/IPTCDialogs/CustomClearIPTCFieldsDialogController.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
@@ -113,7 +114,7 @@ TEST_F(ClearFieldsChooserTest, RowsTakeTheLayoutsLabelsAndOkStoresExactlyWhatIsT
 TEST_F(ClearFieldsChooserTest, AltClickOnClearOpensTheChooserAndClearsNothing) {
   ClearIPTCClearFields(false);
   AddIPTCClearField("City", false);
-  CIPTCHeadlessDialog info(false);
+  CIPTCHeadlessDialog info(SettingsStore::Current(), false);
   info.OnInitDialog();
   info.m_cityEdit.text = "Kept";
   // The window that shows the dialog gives it the chooser.

@@ -26,6 +26,7 @@
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/IPTCFieldsBox.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
@@ -70,7 +71,7 @@ class IPTCDialogWindowTest : public sktest::GtkReady, public testing::Test {
 };
 
 TEST_F(IPTCDialogWindowTest, OpensWithTheCaptionSelectedAndTabGoesRoundTheVisibleFields) {
-  CIPTCHeadlessDialog dialog(false);
+  CIPTCHeadlessDialog dialog(SettingsStore::Current(), false);
   dialog.OnInitDialog();
   dialog.m_captionEdit.text = "A quiet harbour";
   dialog.m_headlineEdit.text = "Harbour";
@@ -135,7 +136,7 @@ TEST_F(IPTCDialogWindowTest, OpensWithTheCaptionSelectedAndTabGoesRoundTheVisibl
 }
 
 TEST_F(IPTCDialogWindowTest, APickListChoiceGoesIntoItsFieldAndEditsReachTheDialog) {
-  CIPTCHeadlessDialog dialog(false);
+  CIPTCHeadlessDialog dialog(SettingsStore::Current(), false);
   dialog.OnInitDialog();
   CIPTCStationeryLists::AddToList("Bob", "CAT_PERSONS_SHOWN");
   CIPTCStationeryLists::AddToList("Zoe", "CAT_PERSONS_SHOWN");
@@ -169,7 +170,7 @@ TEST_F(IPTCDialogWindowTest, APickListChoiceGoesIntoItsFieldAndEditsReachTheDial
 
 TEST_F(IPTCDialogWindowTest, AMisspeltCaptionWordGetsTheSpellCheckersMark) {
   ASSERT_TRUE(IPTCDialogWindow::CaptionSpellCheckingAvailable()) << "no spelling dictionary (hunspell-en-us)";
-  CIPTCHeadlessDialog dialog(false);
+  CIPTCHeadlessDialog dialog(SettingsStore::Current(), false);
   dialog.OnInitDialog();
   dialog.m_captionEdit.text = "The boats at dawnn";
   IPTCDialogWindow window(dialog, false);
@@ -207,7 +208,7 @@ TEST_F(IPTCDialogWindowTest, AMisspeltCaptionWordGetsTheSpellCheckersMark) {
 }
 
 TEST_F(IPTCDialogWindowTest, ThePadIsTitledAndKeepsItsWidth) {
-  CIPTCHeadlessDialog dialog(true);
+  CIPTCHeadlessDialog dialog(SettingsStore::Current(), true);
   dialog.OnInitDialog();
   IPTCDialogWindow window(dialog, true);
   Run(window, [&](Gtk::Window& shown) {
@@ -258,7 +259,7 @@ TEST_F(IPTCDialogWindowTest, ACaptionThatIsNotUTF8IsKeptByAnUneditedSave) {
   for (const bool edit : {false, true}) {
     IPTCRec record;
     ASSERT_EQ(KIVLoadIPTCForImage(&prefs, info, &record, false), kKIVOK);
-    CIPTCHeadlessDialog dialog(false);
+    CIPTCHeadlessDialog dialog(SettingsStore::Current(), false);
     dialog.OnInitDialog();
     dialog.SetFieldsFromRecord(&record, 0);
     EXPECT_EQ(dialog.m_captionEdit.text, "Caf\xe9 cr\xe8me");
@@ -300,7 +301,7 @@ TEST_F(IPTCDialogWindowTest, ShowsTheIIMFieldsExiftoolWroteBesideAnXMPPacket) {
   ASSERT_NE(info, nullptr);
   IPTCRec record;
   ASSERT_EQ(KIVLoadIPTCForImage(&prefs, info, &record, false), kKIVOK);
-  CIPTCHeadlessDialog dialog(false);
+  CIPTCHeadlessDialog dialog(SettingsStore::Current(), false);
   dialog.OnInitDialog();
   dialog.SetFieldsFromRecord(&record, 0);
   IPTCDialogWindow window(dialog, false);

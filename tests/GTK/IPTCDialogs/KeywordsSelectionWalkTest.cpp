@@ -22,6 +22,7 @@
 #include "Metadata/IIMDataSets.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/CPopupMenuButton.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
@@ -143,7 +144,7 @@ class KeywordsSelectionWalk : public sktest::GtkReady, public testing::TestWithP
 TEST_P(KeywordsSelectionWalk, TheClickedRowIsShownSelectedAndIsTheOneCopied) {
   CIPTCStationeryLists::ClearList("CAT_KEYWORDS");
   for (const char* k : {"gull", "harbour", "sea"}) CIPTCStationeryLists::AddToList(k, "CAT_KEYWORDS");
-  CIPTCHeadlessDialog dialog(false);
+  CIPTCHeadlessDialog dialog(SettingsStore::Current(), false);
   dialog.OnInitDialog();
   dialog.m_keywordsEdit.text = "boat";
   InKeywordsDialog(dialog, [&](Gtk::Window& keywords) {

@@ -20,6 +20,7 @@
 #include "Metadata/IIMDataSets.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/IPTCDialogs/IPTCDialogWindow.h"
 #include "Source_GTK/IPTCDialogs/PickListEditorInstall.h"
 #include "TestSupport.h"
@@ -117,7 +118,7 @@ class PickListEditorWalkTest : public sktest::GtkReady, public testing::Test {
 TEST_F(PickListEditorWalkTest, EditCitiesAddsTheTypedCityAndOKKeepsIt) {
   CIPTCStationeryLists::ClearList("CAT_CITIES");
   CIPTCStationeryLists::AddToList("Paris", "CAT_CITIES");
-  CIPTCHeadlessDialog dialog(false);
+  CIPTCHeadlessDialog dialog(SettingsStore::Current(), false);
   dialog.OnInitDialog();
   IPTCDialogWindow window(dialog, false);
   Run(window, [&](Gtk::Window&) {
@@ -156,7 +157,7 @@ TEST_F(PickListEditorWalkTest, EditKeywordsMovesAMasterKeywordIntoTheField) {
   CIPTCStationeryLists::ClearList("CAT_KEYWORDS");
   CIPTCStationeryLists::AddToList("harbour", "CAT_KEYWORDS");
   CIPTCStationeryLists::AddToList("sea", "CAT_KEYWORDS");
-  CIPTCHeadlessDialog dialog(false);
+  CIPTCHeadlessDialog dialog(SettingsStore::Current(), false);
   dialog.OnInitDialog();
   dialog.m_keywordsEdit.text = "boat,Boat";
   IPTCDialogWindow window(dialog, false);
@@ -194,7 +195,7 @@ TEST_F(PickListEditorWalkTest, EditKeywordsMovesAMasterKeywordIntoTheField) {
 }
 
 TEST_F(PickListEditorWalkTest, CancelInTheKeywordsDialogStillNormalisesTheField) {
-  CIPTCHeadlessDialog dialog(false);
+  CIPTCHeadlessDialog dialog(SettingsStore::Current(), false);
   dialog.OnInitDialog();
   dialog.m_keywordsEdit.text = "a,b,A";
   IPTCDialogWindow window(dialog, false);
