@@ -20,6 +20,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -92,24 +93,19 @@ TEST(IPTCInfoFormChoice, MilitaryComesFirstThenNewsAgencyThenClassic) {
   EXPECT_EQ(CIPTCInfo().GetPositionName(), "IPTCInfo");
 }
 
-class ClassicTables : public ::testing::Test {
+class ClassicTables : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("classicprefs").c_str(), 1);
     CPreferences::GetPreferences();
-    saved = GetIPTCXMPGroupSettings();
     GetIPTCXMPGroupSettings() = IPTCXMPGroupSettings();
   }
-  void TearDown() override {
-    GetIPTCXMPGroupSettings() = saved;
-    CPreferences::TerminatePreferences();
-  }
+  void TearDown() override { CPreferences::TerminatePreferences(); }
   static std::string Table(const int32_t (&flags)[kIPTCClearFlagCount]) {
     std::string text;
     for (int32_t f : flags) text += f ? '1' : '0';
     return text;
   }
-  IPTCXMPGroupSettings saved;
 };
 
 TEST_F(ClassicTables, TheChooserEnablesTheBoxesOfItsSetAndStoresOnlyThoseAtOK) {

@@ -14,6 +14,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesGeneral.h"
 #include "HeadlessIPTCDialog.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -30,10 +31,13 @@ struct BaseDialog : sktest::HeadlessIPTCDialog {
   }
 };
 
+// Military time, in a store of the case's own.
 class MilitaryMode {
  public:
   MilitaryMode() { GetGeneralSettings().militaryMode = true; }
-  ~MilitaryMode() { GetGeneralSettings().militaryMode = false; }
+
+ private:
+  sktest::OwnSettings own;
 };
 
 std::string Value(const IPTCRec& record, const IPTCDialogFieldRow& row) {

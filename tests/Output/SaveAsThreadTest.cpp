@@ -24,7 +24,6 @@ class SaveAsThreadTest : public sktest::OutputJobFixture {
   void SetUp() override {
     OutputJobFixture::SetUp();
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
-    saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
     out = sktest::MakeTempDir("saved") + "/";
     GetSaveAsSettings().lastDestPath = out;
@@ -34,7 +33,6 @@ class SaveAsThreadTest : public sktest::OutputJobFixture {
   }
   void TearDown() override {
     SetOpenSaveAsDestinations(nullptr);
-    GetSaveAsSettings() = saved;
     OutputJobFixture::TearDown();
   }
   // The body on this thread; its error code.
@@ -51,7 +49,6 @@ class SaveAsThreadTest : public sktest::OutputJobFixture {
     return state.GetErrorCode();
   }
 
-  SaveAsSettings saved;
   SaveAsReport report;
   std::string out;
   CopyDestinations destinations;

@@ -18,4 +18,20 @@ class CurrentStore {
   SettingsStore* before;
 };
 
+// A settings store of the test's own, current while it lives: a fixture that takes
+// it as its first base (or first member) starts each case from the groups' defaults
+// and leaves the process's store as it found it, whatever the case changes.
+class OwnSettings {
+ public:
+  OwnSettings() = default;
+  OwnSettings(const OwnSettings&) = delete;
+  OwnSettings& operator=(const OwnSettings&) = delete;
+
+  SettingsStore& OwnStore() { return store; }
+
+ private:
+  SettingsStore store;
+  CurrentStore current{store};
+};
+
 }  // namespace sktest

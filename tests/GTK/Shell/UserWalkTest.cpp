@@ -37,6 +37,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 // From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
@@ -66,7 +67,7 @@ bool MenuPopupMapped() {
 
 }  // namespace
 
-class UserWalkTest : public sktest::ShellBrowserFixture {
+class UserWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -87,7 +88,6 @@ class UserWalkTest : public sktest::ShellBrowserFixture {
     FavoritesViewData::saveSharedFavoritesViewDataAndTerminate();
     ShellBrowserFixture::TearDown();
     CPreferences::GetPreferences()->SetInt("FileSysNavigatorShowPath", 0);
-    GetLaunchingSettings().fileSysNavigatorShowPath = 0;
   }
 };
 
