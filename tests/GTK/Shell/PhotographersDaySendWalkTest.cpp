@@ -152,7 +152,6 @@ class PhotographersDaySendWalk : public sktest::ProgramWalkFixture, protected sk
     SearchPanelController::DestroyShared();
     StopProgramParts();
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
-    CPreferences::GetPreferences()->DeleteValue("SearchScopeFolders");
     ShellBrowserFixture::TearDown();
     SetVTSpotlightQueryFactory(nullptr);
   }

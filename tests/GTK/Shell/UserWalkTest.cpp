@@ -38,6 +38,7 @@
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 #include "SettingsStoreSupport.h"
+#include "tests/support/PrefsTestSupport.h"
 
 // From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
@@ -69,7 +70,9 @@ bool MenuPopupMapped() {
 
 class UserWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
+  // Each case starts without stored preferences, in a settings store of its own.
   void SetUp() override {
+    sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
     CPreferences::GetPreferences()->SetInt("FileSysNavigatorShowPath", 1);
     GetLaunchingSettings().fileSysNavigatorShowPath = 1;
@@ -87,7 +90,6 @@ class UserWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSe
     FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
     FavoritesViewData::saveSharedFavoritesViewDataAndTerminate();
     ShellBrowserFixture::TearDown();
-    CPreferences::GetPreferences()->SetInt("FileSysNavigatorShowPath", 0);
   }
 };
 
