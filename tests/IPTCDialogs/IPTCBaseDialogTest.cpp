@@ -277,6 +277,9 @@ TEST(IPTCFieldExchange, ChoicesGoBackAsCodes) {
 }
 
 TEST(IPTCFieldExchange, CaptionFontScaleGrowsByTenthsAndNeverVanishes) {
+  // The settings this case changes are a store's of its own.
+  SettingsStore own;
+  sktest::CurrentStore use(own);
   for (const auto& [steps, scale] : {std::pair<int, double>{0, 1.0}, {1, 1.1}, {5, 1.5}, {-3, 0.7}, {-20, 0.5}}) {
     GetAccessibilitySettings().iptcCaptionFontScale = steps;
     BaseDialog dialog;
@@ -284,7 +287,6 @@ TEST(IPTCFieldExchange, CaptionFontScaleGrowsByTenthsAndNeverVanishes) {
     dialog.SetFieldsFromRecord(&record, 0);
     EXPECT_DOUBLE_EQ(dialog.m_captionEdit.fontScale, scale) << steps;
   }
-  GetAccessibilitySettings().iptcCaptionFontScale = 0;
 }
 
 TEST(IPTCDialogBase, SetUpShowsUndefinedUrgencyAndUpdatesControlStatesOnce) {

@@ -407,7 +407,6 @@ TEST_F(IPTCStationeryTest, LabelsAndCustomFields) {
   pad.qwCustomFields = {"Desk|desk|3"};
   IPTCApplyStationery(&pad, &target, nullptr, nullptr);
   EXPECT_EQ(target.qwCustomFields, std::vector<std::string>{"Desk|desk|3"});
-  GetApplicationSettings().qwCustomFeaturesEnabled = false;
 }
 
 bool FakeHasSequenceVariable(const std::string& text) {
