@@ -14,6 +14,7 @@
 #include "Document/SKDocAccess.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "tests/BatchTools/BatchToolFixture.h"
+#include "SettingsStoreSupport.h"
 
 namespace sktest {
 namespace {
@@ -109,13 +110,7 @@ std::string WithoutResolutionInfo(std::string psd) {
   return psd;
 }
 
-class BatchFileReportTest : public BatchToolFixture {
- protected:
-  void TearDown() override {
-    GetFileHandlingSettings().pixelsPerInch = true;
-    BatchToolFixture::TearDown();
-  }
-};
+class BatchFileReportTest : public BatchToolFixture, protected sktest::OwnSettings {};
 
 // Each file alone in its folder: its reading before and after, and what the run
 // said of it.

@@ -24,6 +24,7 @@
 #include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -660,7 +661,7 @@ TEST_F(SortFixture, EmptyDocumentStartsNoSort) {
 
 // The engine over a real document of real photos: capture times, names and a
 // custom sort expanded by the variables engine.
-class SortRealDocumentTest : public ::testing::Test {
+class SortRealDocumentTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
@@ -759,7 +760,6 @@ TEST_F(SortRealDocumentTest, AFolderOpenedScreenFirstShowsTheStartOfTheNameOrder
       {"a stand-in of a photo's name first: opened whole", {"0.txt", "0.jpg"}, true, 40, 0},
   };
   ProxySettings& proxy = GetProxySettings();
-  const ProxySettings saved = proxy;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     proxy.includeUnknownFilesAsProxies = c.proxies;
@@ -795,7 +795,7 @@ TEST_F(SortRealDocumentTest, AFolderOpenedScreenFirstShowsTheStartOfTheNameOrder
     EXPECT_EQ(staged.NumOtherItems(), whole.NumOtherItems());
     EXPECT_EQ(staged.NumUnknownItems(), whole.NumUnknownItems());
   }
-  proxy = saved;
+  proxy = ProxySettings();
 
   // A rescan asked before the rest was listed lists it first; so does the main
   // loop, at its next idle turn when asked to.

@@ -25,6 +25,7 @@
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/SKSortCache.h"
 #include "Variables/CSequence.h"
+#include "SettingsStoreSupport.h"
 
 // Fontconfig keeps its caches until exit (error tiles draw text); only real leaks should be reported.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
@@ -74,7 +75,7 @@ struct FakeServices : CCachedImageServices {
   }
 };
 
-class CachedImageTest : public ::testing::Test {
+class CachedImageTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     camera = sktest::TestDataPath(cachetest::kCameraJPEG);
@@ -231,6 +232,9 @@ TEST(CachedImageRegistryTest, JoiningMergesSelectionAndThePrimaryOwnsTheCompanio
 }
 
 TEST(CachedImageRegistryTest, MetadataSourceFollowsThePreference) {
+  // The settings this case changes are a store's of its own.
+  SettingsStore own;
+  sktest::CurrentStore use(own);
   const struct {
     int preference;
     bool companion, expected;
@@ -241,7 +245,6 @@ TEST(CachedImageRegistryTest, MetadataSourceFollowsThePreference) {
     if (c.companion) jpeg.SetCompanion(new CCachedImage("a.cr2", "/p", 0, 1));
     EXPECT_EQ(jpeg.UsesCompanionForMetadata(), c.expected) << c.preference << " " << c.companion;
   }
-  GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
 }
 
 // ---- Image info and sort info ----
@@ -498,7 +501,6 @@ TEST_F(CachedImageTest, TaggingAPairFirstCopiesTheRawsPreferences) {
   }
   EXPECT_TRUE(primary.GetTag(prefs()));
   EXPECT_EQ(primary.GetColorClass(prefs()), 3);  // read from the RAW
-  GetIPTCXMPGroupSettings().rawPlusJpegMetadataHandling = 0;
 }
 
 TEST_F(CachedImageTest, FailedWritesLeaveTheFileAndTheItemAlone) {

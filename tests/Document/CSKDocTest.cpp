@@ -19,6 +19,7 @@
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class FakeHost : public CSKDocHost {
   int removed = 0;
 };
 
-class CSKDocTest : public ::testing::Test {
+class CSKDocTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
@@ -314,7 +315,6 @@ TEST_F(CSKDocTest, OpeningAFolderAsksForTheRecordsOfItsFirstRowsByName) {
   std::vector<std::string> byName = {real + "a.jpg|3|0000"};
   for (int n = 1; n <= 47; ++n) byName.push_back(real + "IMG_" + std::to_string(n) + ".jpg|3|0000");
   ContactSheetSettings& sheet = GetContactSheetSettings();
-  const ContactSheetSettings saved = sheet;
   const struct {
     int32_t sort;
     bool reversed;
@@ -333,7 +333,6 @@ TEST_F(CSKDocTest, OpeningAFolderAsksForTheRecordsOfItsFirstRowsByName) {
     cache->ResumeWorkers();
     EXPECT_EQ(queued, c.asks ? byName : std::vector<std::string>());
   }
-  sheet = saved;
 }
 
 // Opening a folder clears the work files that writes which died left there (the
@@ -386,7 +385,6 @@ TEST_F(CSKDocTest, AGridShowingTheDocumentGetsTheFirstRowThumbnailsWithTheirReco
   };
   constexpr int32_t kSize = 96;
   ContactSheetSettings& sheet = GetContactSheetSettings();
-  const ContactSheetSettings saved = sheet;
   const struct {
     const char* label;
     int32_t gridSize;
@@ -436,7 +434,6 @@ TEST_F(CSKDocTest, AGridShowingTheDocumentGetsTheFirstRowThumbnailsWithTheirReco
     doc->RemoveDocumentItemViewer(&viewer);
     doc.reset();
   }
-  sheet = saved;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/SKSortCache.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -29,13 +30,12 @@ std::string TypeText(uint32_t code) {
   return s;
 }
 
-class ContactSheetFileFilterTest : public ::testing::Test {
+class ContactSheetFileFilterTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     folder = sktest::MakeTempDir("sheet") + "/";
   }
-  void TearDown() override { GetProxySettings().includeUnknownFilesAsProxies = true; }
 
   DiskUtils::FileInfo Record(const std::string& name, uint8_t kinds = 0, int64_t size = 100) {
     sktest::WriteFile(folder + name, "not really an image");

@@ -20,6 +20,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/SKSortCache.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class RescanFakeDocument : public RescanDocument {
   int refreshes = 0;
 };
 
-class FolderRescanTest : public ::testing::Test {
+class FolderRescanTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
@@ -78,7 +79,6 @@ class FolderRescanTest : public ::testing::Test {
   }
   void TearDown() override {
     doc.reset();
-    GetProxySettings().includeUnknownFilesAsProxies = true;
     SKCache::ShutdownCache();
   }
   void Touch(const std::string& path) { sktest::WriteFile(path, "bytes"); }

@@ -15,6 +15,7 @@
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesFind.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -66,12 +67,8 @@ ClassicFindPanelState Ticked(std::initializer_list<const char*> keys) {
   return state;
 }
 
-class ClassicFindTest : public ::testing::Test {
- protected:
-  void SetUp() override { m_saved = GetFindSettings(); }
-  void TearDown() override { GetFindSettings() = m_saved; }
-  FindSettings m_saved;
-};
+// Each case changes the find settings of a store of its own.
+class ClassicFindTest : public ::testing::Test, protected sktest::OwnSettings {};
 
 TEST_F(ClassicFindTest, BoxesAndFlags) {
   struct Row {

@@ -54,6 +54,9 @@ TEST(FindPanelSettingsTest, AnEmptyStoreGivesTheDefaultsAndEveryField) {
 }
 
 TEST(FindPanelSettingsTest, TheTransfersWriteTheMemoryValuesAndCarryOnlyTheFieldSet) {
+  // The settings this case changes are a store's of its own.
+  SettingsStore own;
+  sktest::CurrentStore use(own);
   for (bool replacePanel : {false, true}) {
     Prefs program = Empty();
     Prefs archive = Empty();
@@ -91,7 +94,6 @@ TEST(FindPanelSettingsTest, TheTransfersWriteTheMemoryValuesAndCarryOnlyTheField
     EXPECT_EQ(LoadFindFieldSet(program.get(), replacePanel), std::vector<std::string>{"Keywords"});
     EXPECT_EQ(replacePanel ? IsIPTCFindAndReplaceField("Keywords") : IsIPTCFindField("Keywords"), true);
   }
-  GetFindSettings() = FindSettings();
 }
 
 TEST(FindPanelSettingsTest, SnapshotsRoundTripAndForeignOnesAreIgnored) {
@@ -150,6 +152,7 @@ TEST(FindPanelSettingsTest, ASnapshotWithMissingOrBadValuesKeepsThoseControls) {
 }  // namespace
 
 #include "FindReplace/FindFieldRows.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 

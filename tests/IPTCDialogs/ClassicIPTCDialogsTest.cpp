@@ -21,6 +21,7 @@
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/SettingsStore.h"
 #include "TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -93,24 +94,19 @@ TEST(IPTCInfoFormChoice, MilitaryComesFirstThenNewsAgencyThenClassic) {
   EXPECT_EQ(CIPTCInfo(SettingsStore::Current()).GetPositionName(), "IPTCInfo");
 }
 
-class ClassicTables : public ::testing::Test {
+class ClassicTables : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     setenv("XDG_CONFIG_HOME", sktest::MakeTempDir("classicprefs").c_str(), 1);
     CPreferences::GetPreferences();
-    saved = GetIPTCXMPGroupSettings();
     GetIPTCXMPGroupSettings() = IPTCXMPGroupSettings();
   }
-  void TearDown() override {
-    GetIPTCXMPGroupSettings() = saved;
-    CPreferences::TerminatePreferences();
-  }
+  void TearDown() override { CPreferences::TerminatePreferences(); }
   static std::string Table(const int32_t (&flags)[kIPTCClearFlagCount]) {
     std::string text;
     for (int32_t f : flags) text += f ? '1' : '0';
     return text;
   }
-  IPTCXMPGroupSettings saved;
 };
 
 TEST_F(ClassicTables, TheChooserEnablesTheBoxesOfItsSetAndStoresOnlyThoseAtOK) {

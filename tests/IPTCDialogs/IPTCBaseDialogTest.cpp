@@ -14,6 +14,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesGeneral.h"
 #include "HeadlessIPTCDialog.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -30,10 +31,13 @@ struct BaseDialog : sktest::HeadlessIPTCDialog {
   }
 };
 
+// Military time, in a store of the case's own.
 class MilitaryMode {
  public:
   MilitaryMode() { GetGeneralSettings().militaryMode = true; }
-  ~MilitaryMode() { GetGeneralSettings().militaryMode = false; }
+
+ private:
+  sktest::OwnSettings own;
 };
 
 std::string Value(const IPTCRec& record, const IPTCDialogFieldRow& row) {
@@ -275,6 +279,9 @@ TEST(IPTCFieldExchange, ChoicesGoBackAsCodes) {
 }
 
 TEST(IPTCFieldExchange, CaptionFontScaleGrowsByTenthsAndNeverVanishes) {
+  // The settings this case changes are a store's of its own.
+  SettingsStore own;
+  sktest::CurrentStore use(own);
   for (const auto& [steps, scale] : {std::pair<int, double>{0, 1.0}, {1, 1.1}, {5, 1.5}, {-3, 0.7}, {-20, 0.5}}) {
     GetAccessibilitySettings().iptcCaptionFontScale = steps;
     BaseDialog dialog;
@@ -282,7 +289,6 @@ TEST(IPTCFieldExchange, CaptionFontScaleGrowsByTenthsAndNeverVanishes) {
     dialog.SetFieldsFromRecord(&record, 0);
     EXPECT_DOUBLE_EQ(dialog.m_captionEdit.fontScale, scale) << steps;
   }
-  GetAccessibilitySettings().iptcCaptionFontScale = 0;
 }
 
 TEST(IPTCDialogBase, SetUpShowsUndefinedUrgencyAndUpdatesControlStatesOnce) {

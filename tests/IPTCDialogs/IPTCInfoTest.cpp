@@ -19,16 +19,15 @@
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/SettingsStore.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
 
-class IPTCInfoTest : public iptctest::SheetFixture {
+class IPTCInfoTest : public iptctest::SheetFixture, protected sktest::OwnSettings {
  protected:
   void TearDown() override {
     dialog.reset();
-    GetIPTCXMPGroupSettings().infoDateFormat = 0;
-    GetMetadataIOSettings().writeEncoding = "UTF-8";
     SheetFixture::TearDown();
   }
   // Opens IPTC Info on photo `start` as a window would.

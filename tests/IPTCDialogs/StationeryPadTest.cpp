@@ -18,6 +18,7 @@
 #include "Settings/PreferencesGeneral.h"
 #include "Settings/SettingsStore.h"
 #include "Foundation/ScopedProgramService.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(StationeryPadRows, EightyNineRowsWithTheirFlagIdentifiers) {
   EXPECT_EQ(rows[0].merge, IPTCPadMerge::CaptionPopup);
 }
 
-class StationeryPadTest : public iptctest::SheetFixture {
+class StationeryPadTest : public iptctest::SheetFixture, protected sktest::OwnSettings {
  protected:
   // The stored pad is a preference: no case may open on another's.
   void SetUp() override {
@@ -60,7 +61,6 @@ class StationeryPadTest : public iptctest::SheetFixture {
     SheetFixture::SetUp();
   }
   void TearDown() override {
-    GetGeneralSettings().militaryMode = false;
     stopped.reset();
     SheetFixture::TearDown();
   }

@@ -20,6 +20,7 @@
 #include "Records/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -136,6 +137,9 @@ TEST(FileOpsNames, NewCompanionNames) {
 }
 
 TEST(FileOpsNames, ExtensionCase) {
+  // The settings this case changes are a store's of its own.
+  SettingsStore own;
+  sktest::CurrentStore use(own);
   struct Case {
     const char* name;
     bool upper;
@@ -156,7 +160,6 @@ TEST(FileOpsNames, ExtensionCase) {
   std::string s = "A.JPG";
   KIVSetExtensionCase(s);
   EXPECT_EQ(s, "A.jpg");
-  GetFileHandlingSettings().useUppercaseExtensions = true;
 }
 
 struct RenameCase {

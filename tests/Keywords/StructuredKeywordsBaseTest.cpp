@@ -8,6 +8,7 @@
 #include "Keywords/StructuredKeywordsBase.h"
 #include "Metadata/IIMDataSets.h"
 #include "Settings/PreferencesStructuredKeywords.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -26,13 +27,10 @@ class Window : public StructuredKeywordsBase {
   void FindUpdated() override { ++findUpdates; }
 };
 
-class StructuredKeywordsBaseTest : public ::testing::Test {
+class StructuredKeywordsBaseTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override { ControlledVocabularyDataModel::ParseVocabularyText(model.GetRoot(), kVocabulary); }
-  void TearDown() override {
-    IPTCSetFieldSeparator(',');
-    GetStructuredKeywordsSettings().showFindWhen = 2;
-  }
+  void TearDown() override { IPTCSetFieldSeparator(','); }
   CVNode* Node(const std::string& name) {
     std::vector<CVNode*> found;
     model.GetRoot()->Find(name, true, found);

@@ -12,6 +12,7 @@
 #include "Settings/PreferencesStructuredKeywords.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ TEST(VocabularyTree, SortsBrokenUTF8Names) {
     EXPECT_LE(CompareVocabularyNames(root.GetChild(i - 1)->GetName(), root.GetChild(i)->GetName()), 0);
 }
 
-class VocabularyFileTest : public ::testing::Test {
+class VocabularyFileTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     folder = sktest::MakeTempDir("vocab");
@@ -215,7 +216,6 @@ class VocabularyFileTest : public ::testing::Test {
   }
   void TearDown() override {
     ControlledVocabularyDataModel::SaveAndRelease();
-    GetStructuredKeywordsSettings().vocabularyFilePath.clear();
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
   }
   std::string folder, path;

@@ -24,6 +24,7 @@
 #include "Settings/VTKeyValueDB.h"
 #include "PrefsTestSupport.h"
 #include "TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -93,16 +94,13 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-// The settings groups and the XMP mapping are the process's: each case starts them
-// at their defaults, as a fresh run would.
-class FreshSettings : public ::testing::Test {
+// The settings groups are each case's own; the XMP mapping is the process's: each
+// case starts it at its defaults, as a fresh run would.
+class FreshSettings : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
-    GetIPTCXMPGroupSettings() = IPTCXMPGroupSettings();
-    GetMetadataIOSettings() = MetadataIOSettings();
-    GetApplicationSettings() = ApplicationSettings();
     XMPSetMappingSettings(XMPMappingSettings());
     FILESetWriteFunctionForTesting(nullptr);
   }

@@ -12,6 +12,7 @@
 #include "Metadata/VariablesSeams.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/PreferencesApplication.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -27,16 +28,15 @@ std::string AppliedHeadline(size_t index) {
   return target.headline;
 }
 
-// The list, the variable engine's hooks and the settings are the process's: each
-// case starts them as a fresh run would.
-class IPTCSnapshotsTest : public ::testing::Test {
+// The list and the variable engine's hooks are the process's: each case starts them
+// as a fresh run would. The settings are the case's own.
+class IPTCSnapshotsTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
     ClearIPTCSnapshotsForTesting();
     sktest::SetProgramService(&ProgramServices::variables, static_cast<const VariablesServices*>(nullptr));
-    GetApplicationSettings() = ApplicationSettings();
   }
 };
 

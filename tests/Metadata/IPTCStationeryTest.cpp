@@ -14,6 +14,7 @@
 #include "Metadata/VariablesSeams.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/PreferencesApplication.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -106,14 +107,14 @@ std::vector<std::string> State(const IPTCRec& r) {
   return out;
 }
 
-// The settings, the colour-class sync, the field separator and the variable hooks
-// are the process's: each case starts them at their defaults, as a fresh run would.
-class IPTCStationeryTest : public ::testing::Test {
+// The colour-class sync, the field separator and the variable hooks are the
+// process's: each case starts them at their defaults, as a fresh run would. The
+// settings are the case's own.
+class IPTCStationeryTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
-    GetApplicationSettings() = ApplicationSettings();
     IPTCSetSynchColorClassAndUrgency(false);
     IPTCSetFieldSeparator(',');
     sktest::SetProgramService(&ProgramServices::variables, static_cast<const VariablesServices*>(nullptr));
@@ -406,7 +407,6 @@ TEST_F(IPTCStationeryTest, LabelsAndCustomFields) {
   pad.qwCustomFields = {"Desk|desk|3"};
   IPTCApplyStationery(&pad, &target, nullptr, nullptr);
   EXPECT_EQ(target.qwCustomFields, std::vector<std::string>{"Desk|desk|3"});
-  GetApplicationSettings().qwCustomFeaturesEnabled = false;
 }
 
 bool FakeHasSequenceVariable(const std::string& text) {

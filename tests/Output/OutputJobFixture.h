@@ -18,13 +18,15 @@
 #include "Settings/PreferencesFileHandling.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
+#include "SettingsStoreSupport.h"
 #include "VariablesEngineSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
 namespace sktest {
 
-class OutputJobFixture : public ::testing::Test {
+// Each case's settings are a store of its own.
+class OutputJobFixture : public ::testing::Test, protected OwnSettings {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);

@@ -11,26 +11,24 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/SettingsStoreSupport.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
-class SaveAsDialogTest : public ::testing::Test {
+class SaveAsDialogTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     sktest::UseVariablesEngine();
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
-    saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
   }
-  void TearDown() override { GetSaveAsSettings() = saved; }
   static std::vector<std::string> ChildNames(const XMLDocument& doc) {
     std::vector<std::string> names;
     for (xmlNodePtr n = XMLDocument::GetFirstChild(doc.GetRootElement()); n; n = XMLDocument::GetNextSibling(n))
       names.push_back(doc.GetNodeName(n));
     return names;
   }
-  SaveAsSettings saved;
 };
 
 TEST_F(SaveAsDialogTest, OpeningAndStoringNormaliseTheSettings) {

@@ -116,15 +116,10 @@ class SaveAsFileTest : public sktest::OutputJobFixture {
   void SetUp() override {
     OutputJobFixture::SetUp();
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
-    saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
     out = sktest::MakeTempDir("saved") + "/";
     Settings().lastDestPath = out;
     Settings().openDestination = false;
-  }
-  void TearDown() override {
-    GetSaveAsSettings() = saved;
-    OutputJobFixture::TearDown();
   }
   static SaveAsSettings& Settings() { return GetSaveAsSettings(); }
   // The job's body on this thread; its error code.
@@ -155,7 +150,6 @@ class SaveAsFileTest : public sktest::OutputJobFixture {
     return sktest::Run({"identify", "-format", format, path}).out;
   }
 
-  SaveAsSettings saved;
   std::string out;
   CopyDestinations destinations;
 };

@@ -25,7 +25,6 @@ class SaveAsThreadTest : public sktest::OutputJobFixture {
   void SetUp() override {
     OutputJobFixture::SetUp();
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
-    saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
     out = sktest::MakeTempDir("saved") + "/";
     GetSaveAsSettings().lastDestPath = out;
@@ -35,7 +34,6 @@ class SaveAsThreadTest : public sktest::OutputJobFixture {
   }
   void TearDown() override {
     SetOpenSaveAsDestinations(nullptr);
-    GetSaveAsSettings() = saved;
     OutputJobFixture::TearDown();
   }
   // The body on this thread; its error code.
@@ -52,7 +50,6 @@ class SaveAsThreadTest : public sktest::OutputJobFixture {
     return state.GetErrorCode();
   }
 
-  SaveAsSettings saved;
   SaveAsReport report;
   std::string out;
   CopyDestinations destinations;

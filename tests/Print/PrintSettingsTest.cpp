@@ -15,6 +15,7 @@
 #include "Settings/SettingsStore.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -204,7 +205,8 @@ TEST(PrintSettings, TheCopyFromAnEmptyStoreWritesEveryDefault) {
 }
 
 TEST(PrintSettings, TheRawQualityTravelsOnlyWhileRawRenderingIsOn) {
-  const bool saved = GetRawPreviewSettings().previewRawRenderingEnabled;
+  SettingsStore own;
+  sktest::CurrentStore use(own);
   for (bool on : {false, true}) {
     GetRawPreviewSettings().previewRawRenderingEnabled = on;
     sktest::PrefsPtr from = sktest::StorePrefs();
@@ -212,7 +214,6 @@ TEST(PrintSettings, TheRawQualityTravelsOnlyWhileRawRenderingIsOn) {
     PrintSettingsTable().transfer(from.get(), to.get());
     EXPECT_EQ(to->GetInt("PrintSettingsRawQuality", -7), on ? 0 : -7);
   }
-  GetRawPreviewSettings().previewRawRenderingEnabled = saved;
 }
 
 // Every print key with the value a first start stores for it.

@@ -16,6 +16,7 @@
 #include "Settings/VTKeyValueDB.h"
 #include "PrefsTestSupport.h"
 #include "TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -106,6 +107,9 @@ TEST(PreferencesGroups, GeneralImportOfAPartialArchive) {
 }
 
 TEST(PreferencesGroups, ApplicationKeysDefaultsAndRules) {
+  // The groups this case loads are a store's of its own.
+  SettingsStore own;
+  sktest::CurrentStore use(own);
   PrefsPtr p = StorePrefs();
   LoadApplicationPreferences(p.get());
   const ApplicationSettings& s = GetApplicationSettings();
@@ -128,9 +132,6 @@ TEST(PreferencesGroups, ApplicationKeysDefaultsAndRules) {
   ASSERT_TRUE(p->SetInt("CropConstrainedWidth", 16));
   ASSERT_TRUE(p->SetStringArray("QWCustomRecentLookups", {"a", "b"}));
   // Once the IPTC group has loaded, the conversion encodings follow its defaults.
-  const PreferencesGroupsLoaded loadedBefore = GetPreferencesGroupsLoaded();
-  const MetadataIOSettings ioBefore = GetMetadataIOSettings();
-  const IPTCXMPGroupSettings iptcBefore = GetIPTCXMPGroupSettings();
   ASSERT_TRUE(p->SetString("DefaultIPTCReadEncoding", "ISO-8859-1"));
   LoadIPTCXMPPreferences(p.get());
   LoadApplicationPreferences(p.get());
@@ -140,9 +141,6 @@ TEST(PreferencesGroups, ApplicationKeysDefaultsAndRules) {
   EXPECT_EQ(s.qwCustomRecentLookups, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(s.convertIPTCInputEncoding, "ISO-8859-1");
   EXPECT_EQ(s.convertIPTCOutputEncoding, "UTF-8");
-  GetMetadataIOSettings() = ioBefore;
-  GetIPTCXMPGroupSettings() = iptcBefore;
-  GetPreferencesGroupsLoaded() = loadedBefore;
   SaveApplicationPreferences(p.get());
   EXPECT_EQ(p->GetString("ExporterTemplatesPath", ""), "/old/templates");
 }

@@ -19,6 +19,7 @@
 #include "Settings/VTKeyValueDB.h"
 #include "PrefsTestSupport.h"
 #include "TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 using NURO::VObject;
 
@@ -236,6 +237,9 @@ TEST(PreferencesTyped, NativeReaders) {
 }
 
 TEST(PreferencesTyped, ApplicationMapping) {
+  // The groups this case changes are a store's of its own.
+  SettingsStore own;
+  sktest::CurrentStore use(own);
   EXPECT_EQ(CPreferences::GetApplicationKeyForType(0x4A504547), "Type_JPEG_Application");
   PrefsPtr p = StorePrefs();
   ApplicationSettings& app = GetApplicationSettings();
@@ -243,8 +247,6 @@ TEST(PreferencesTyped, ApplicationMapping) {
   app.movieEditorAppPath = "/usr/bin/kdenlive";
   const uint32_t jpeg = 0x4A504547, movie = 0x4D4F4F56, proxy = 0x50525859;
   // Until the launching group loads, its flags (true by default) do not count.
-  const PreferencesGroupsLoaded loadedBefore = GetPreferencesGroupsLoaded();
-  const LaunchingSettings launchingBefore = GetLaunchingSettings();
   GetPreferencesGroupsLoaded().launching = false;
   GetLaunchingSettings().useOSToLaunchPhotos = true;
   GetLaunchingSettings().useOSToLaunchMovies = true;
@@ -271,8 +273,6 @@ TEST(PreferencesTyped, ApplicationMapping) {
   EXPECT_FALSE(p->IsApplicationForTypeUnset(jpeg));
   EXPECT_EQ(p->GetApplicationForType(jpeg), "/opt/editor");
   EXPECT_EQ(p->GetString("Type_JPEG_Application", ""), "/opt/editor");
-  GetLaunchingSettings() = launchingBefore;
-  GetPreferencesGroupsLoaded() = loadedBefore;
 }
 
 TEST(PreferencesTyped, AfterTerminationEveryOperationAnswersItsDefault) {

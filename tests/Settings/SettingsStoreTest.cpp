@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Records/KIVPrefs.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/SettingsStore.h"
 #include "PrefsTestSupport.h"
@@ -37,6 +38,8 @@ const Change kChanges[] = {
        GetGPSHomeLocation(&lat, &lon);
        return lat == 10.5f && lon == 20.25f;
      }},
+    {"image library snapshot", [] { KIVPrefs::GetGlobalKIVPrefs().jpegResolution = 123; },
+     [] { return KIVPrefs::GetGlobalKIVPrefs().jpegResolution == 123; }},
 };
 
 }  // namespace
@@ -57,6 +60,25 @@ TEST(SettingsStore, AChangeInOneStoreLeavesTheOtherAsItWas) {
     }
     sktest::CurrentStore use(changed);
     EXPECT_TRUE(change.made()) << "the change did not stay in its store";
+  }
+}
+
+// What a fixture's own store holds goes with it: the process's store, current
+// again after it, never sees the change.
+TEST(SettingsStore, ACasesOwnStoreLeavesTheProcessStoreAsItWas) {
+  SettingsStore& process = SettingsStore::Current();
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.what);
+    ASSERT_FALSE(change.made()) << "the process's store already holds the change";
+    {
+      sktest::OwnSettings own;
+      EXPECT_EQ(&SettingsStore::Current(), &own.OwnStore());
+      ASSERT_FALSE(change.made()) << "a case's own store starts with a change it did not make";
+      change.make();
+      EXPECT_TRUE(change.made());
+    }
+    EXPECT_EQ(&SettingsStore::Current(), &process);
+    EXPECT_FALSE(change.made()) << "the case's change reached the process's store";
   }
 }
 

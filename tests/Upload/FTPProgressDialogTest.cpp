@@ -10,6 +10,7 @@
 #include "Settings/SettingsStore.h"
 #include "Upload/FTPProgressDialog.h"
 #include "Upload/FTPQueue.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -101,10 +102,9 @@ class RecordingView : public FTPProgressView {
 double gNow = 100000;
 double Now() { return gNow; }
 
-class FTPProgressDialogTest : public ::testing::Test {
+class FTPProgressDialogTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
-    m_saved = GetApplicationSettings();
     queue = std::make_shared<FakeQueue>();
     queue->active = {{"a.jpg [sending]", 1, 3, 0}, {"b.jpg", 2, 2, 0}, {"c.jpg", 3, 0, 0}};
     queue->done = {{"d.jpg [OK]", 4, 4, 0}, {"e.jpg [error: Image Preprocessing (save as JPEG) failed.]", 5, 4, 1}};
@@ -114,7 +114,6 @@ class FTPProgressDialogTest : public ::testing::Test {
   void TearDown() override {
     dialog.reset();
     CFTPProgressDialog::SetClock(nullptr);
-    GetApplicationSettings() = m_saved;
   }
   SKTaskInfo Task() {
     std::vector<SKTaskInfo> tasks;
@@ -124,7 +123,6 @@ class FTPProgressDialogTest : public ::testing::Test {
     return SKTaskInfo();
   }
 
-  ApplicationSettings m_saved;
   std::shared_ptr<FakeQueue> queue;
   RecordingView view;
   std::unique_ptr<CFTPProgressDialog> dialog;

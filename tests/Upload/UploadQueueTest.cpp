@@ -14,6 +14,7 @@
 #include "Upload/FTPImageProcessing.h"
 #include "Upload/FTPQueue.h"
 #include "Upload/FTPTransferAgent.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ bool WaitFor(const std::function<bool()>& condition) {
 std::atomic<double> gNow{1000.0};
 double FakeNow() { return gNow; }
 
-class UploadQueueTest : public ::testing::Test {
+class UploadQueueTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     m_cache = sktest::MakeTempDir("cache");
@@ -94,11 +95,9 @@ class UploadQueueTest : public ::testing::Test {
     m_destination->m_log_type = "FTP";
     m_destination->m_log_account = "u@example.invalid";
     m_destination->m_log_path = m_logs;
-    m_saved = GetApplicationSettings();
   }
   void TearDown() override {
     FileTransferAgent::SetClock(nullptr);
-    GetApplicationSettings() = m_saved;
   }
 
   FTPFile File(const std::string& name, const std::string& bytes, uint32_t itemID = 7) {
@@ -119,7 +118,6 @@ class UploadQueueTest : public ::testing::Test {
 
   std::string m_cache, m_local, m_logs;
   std::shared_ptr<FTPAsInfo> m_destination;
-  ApplicationSettings m_saved;
 };
 
 Script Succeeds() {

@@ -17,6 +17,7 @@
 #include "Variables/Autocomplete.h"
 #include "Variables/ExpandVariables.h"
 #include "VariablesEngineSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -60,10 +61,10 @@ Words Completions(const std::string& partial) {
   return out;
 }
 
-// The settings, the word list and the pick-list entries live for the process: each
-// case starts with the default settings, no entries and an empty list, which the
-// next completion builds as the first one of a run does.
-class AutocompleteTest : public ::testing::Test {
+// The word list and the pick-list entries live for the process, the settings are the
+// case's own: each case starts with the default settings, no entries and an empty
+// list, which the next completion builds as the first one of a run does.
+class AutocompleteTest : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     PickLists().clear();
@@ -72,7 +73,6 @@ class AutocompleteTest : public ::testing::Test {
     ASSERT_TRUE(AutocompleteSettingsDialog::GetWordList().empty());
     GetAutocompleteSettings() = AutocompleteSettings();
   }
-  void TearDown() override { GetAutocompleteSettings() = AutocompleteSettings(); }
 };
 
 TEST_F(AutocompleteTest, OffersCompletionByTypedCharacters) {

@@ -18,4 +18,21 @@ class CurrentStore {
   SettingsStore* before;
 };
 
+// A settings store of the test's own, current while it lives. A fixture that takes
+// it as a base has it current through SetUp, the case and TearDown: each case
+// starts from the groups' defaults and leaves the process's store as it found it,
+// whatever it changes. Objects that keep a group's address must end before it.
+class OwnSettings {
+ public:
+  OwnSettings() = default;
+  OwnSettings(const OwnSettings&) = delete;
+  OwnSettings& operator=(const OwnSettings&) = delete;
+
+  SettingsStore& OwnStore() { return store; }
+
+ private:
+  SettingsStore store;
+  CurrentStore current{store};
+};
+
 }  // namespace sktest

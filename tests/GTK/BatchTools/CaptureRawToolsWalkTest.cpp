@@ -37,6 +37,7 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ using sktest::WaitFor;
 
 namespace fs = std::filesystem;
 
-class CaptureRawToolsWalkTest : public sktest::ShellBrowserFixture {
+class CaptureRawToolsWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -341,7 +342,6 @@ TEST_F(CaptureRawToolsWalkTest, SaveAsWatermarkButtonEditsTheStoredWatermark) {
   ASSERT_NE(sheet, nullptr);
   InstallPhotoOutput();
   sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
-  const SaveAsSettings saved = GetSaveAsSettings();
   GetSaveAsSettings().watermarkData = "";
   std::string afterCancel = "untouched", afterOK, message;
   bool keptOpen = false, defaultsShown = false, textOffDisables = false, scaleFollowsAnchors = false;
@@ -400,7 +400,6 @@ TEST_F(CaptureRawToolsWalkTest, SaveAsWatermarkButtonEditsTheStoredWatermark) {
   });
   Choose("Save Photos As…");
   ASSERT_TRUE(WaitFor([] { return SKModal::Depth() == 0; }, 60));
-  GetSaveAsSettings() = saved;
   SetOpenSaveAsDestinations(nullptr);
   SetOpenCopyDestinations(nullptr);
   EXPECT_TRUE(defaultsShown);
@@ -457,7 +456,6 @@ TEST_F(CaptureRawToolsWalkTest, SaveAsDrawsATiffLogoThroughItsTransparentPart) {
   mark.anchors[0] = 1;
   std::string xml;
   mark.SaveToXMLString(xml);
-  const SaveAsSettings saved = GetSaveAsSettings();
   std::string outputs[2];
   for (int marked = 0; marked < 2; ++marked) {
     SaveAsSettings& settings = GetSaveAsSettings();
@@ -479,7 +477,6 @@ TEST_F(CaptureRawToolsWalkTest, SaveAsDrawsATiffLogoThroughItsTransparentPart) {
     for (const auto& entry : fs::recursive_directory_iterator(folder))
       if (entry.path().parent_path().filename() == (marked ? "marked" : "plain")) outputs[marked] = entry.path();
   }
-  GetSaveAsSettings() = saved;
   SetOpenSaveAsDestinations(nullptr);
   SetOpenCopyDestinations(nullptr);
   ASSERT_FALSE(outputs[0].empty());

@@ -37,6 +37,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -65,12 +66,11 @@ void SendPointer(Gtk::Widget& widget, GdkEventType type, double x, double y, uns
   sktest::PumpEvents();
 }
 
-class BrowserPanesWalkTest : public sktest::BrowserWindowFixture {
+class BrowserPanesWalkTest : public sktest::BrowserWindowFixture, protected sktest::OwnSettings {
  protected:
   void TearDown() override {
     BrowserWindowFixture::TearDown();
     FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
-    GetFavoritesNavigatorSettings() = FavoritesNavigatorSettings();
   }
   bool OpenTwoPhotos() { return (doc = MakeDocument({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg"}, "walk")); }
 

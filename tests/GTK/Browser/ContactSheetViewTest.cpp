@@ -12,6 +12,8 @@
 #include "Source_GTK/Framework/SKBridging.h"
 #include "tests/support/ContactSheetFixture.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/SettingsStoreSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -23,20 +25,16 @@ class ViewTestSheet : public CContactSheetView {
   uint32_t ThumbSizeNow() const { return m_thumbSize; }
 };
 
-class ContactSheetViewTest : public sktest::ContactSheetFixture<ViewTestSheet> {
+// Each case starts without stored preferences, in a settings store of its own: one
+// that changes the stored thumbnail size does not shrink the next case's grid.
+class ContactSheetViewTest : public sktest::ContactSheetFixture<ViewTestSheet>, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
+    sktest::StartWithoutPreferences();
     ContactSheetFixture::SetUp();
     FeedTheCache();  // only this test's document
-    savedThumbSize = PrefThumbSize();
-  }
-  // A case that changes the stored thumbnail size must not shrink the next case's grid.
-  void TearDown() override {
-    CPreferences::GetPreferences()->SetInt("ContactSheetThumbSize", savedThumbSize);
-    ContactSheetFixture::TearDown();
   }
   static int32_t PrefThumbSize() { return CPreferences::GetPreferences()->GetInt("ContactSheetThumbSize", 192); }
-  int32_t savedThumbSize = 192;
   // A folder of copies of a few camera JPEGs; false without the test data.
   bool MakeFolder() { return CopyPhotos({"Canon_EOS_1000D.jpg", "Canon_EOS_350D.jpg", "Apple_iPhone_6.jpg"}); }
   // The first sort is left to the test.

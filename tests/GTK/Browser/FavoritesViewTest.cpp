@@ -31,10 +31,11 @@
 #include "Source_GTK/Browser/FavoritesView.h"
 #include "Source_GTK/Browser/FavoritesViewDataSource.h"
 #include "TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
-class FavoritesViewTest : public sktest::GtkReady, public ::testing::Test {
+class FavoritesViewTest : public sktest::GtkReady, public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     // One case needs a freed inode handed out again, which a memory file system never does.
@@ -58,7 +59,6 @@ class FavoritesViewTest : public sktest::GtkReady, public ::testing::Test {
     window.remove();
     pane.reset();
     delete FavoritesViewData::sharedInstanceIfAny();
-    GetLaunchingSettings().openContactSheetStyle = 0;
   }
   FavoritesView& view() { return pane->view(); }
   FavoritesViewDataSource& source() { return pane->dataSource(); }

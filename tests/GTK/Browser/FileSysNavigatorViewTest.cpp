@@ -23,6 +23,7 @@
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "ProgramServiceOverride.h"
 #include "TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool Has(const std::vector<std::string>& list, const std::string& text) {
   return std::find(list.begin(), list.end(), text) != list.end();
 }
 
-class NavigatorViewTest : public sktest::GtkReady, public ::testing::Test {
+class NavigatorViewTest : public sktest::GtkReady, public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     vol = sktest::MakeTempDir("Vol");
@@ -86,7 +87,6 @@ class NavigatorViewTest : public sktest::GtkReady, public ::testing::Test {
     window.remove();
     pane.reset();
     FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
-    GetLaunchingSettings().openContactSheetStyle = 0;
   }
   FileSysNavigatorView& view() { return pane->view(); }
   FileSysNavigatorViewDataSource& source() { return pane->dataSource(); }

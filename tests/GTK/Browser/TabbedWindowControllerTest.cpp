@@ -14,6 +14,8 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "tests/support/BrowserWindowFixture.h"
 #include "tests/support/GtkTestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/SettingsStoreSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -34,16 +36,16 @@ std::vector<std::string> MenuTitles(Gtk::Menu* menu) {
 
 }  // namespace
 
-class TabbedWindowControllerTest : public sktest::BrowserWindowFixture {
+// Each case starts without stored preferences, in a settings store of its own: one
+// that keeps windows open past their last tab does not do so for the next.
+class TabbedWindowControllerTest : public sktest::BrowserWindowFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
+    sktest::StartWithoutPreferences();
     BrowserWindowFixture::SetUp();
     ContactSheetWindowControllerSetTabServices(&tabServices);
-    savedCloseOnLastTab = CPreferences::GetPreferences()->GetBool(kCloseOnLastTab, true);
   }
   void TearDown() override {
-    // A case that keeps windows open past their last tab must not do so for the next case.
-    CPreferences::GetPreferences()->SetBool(kCloseOnLastTab, savedCloseOnLastTab);
     ContactSheetWindowController::closeAllWindows();
     ContactSheetWindowController::deleteClosedControllers();
     sktest::PumpEvents();
@@ -63,7 +65,6 @@ class TabbedWindowControllerTest : public sktest::BrowserWindowFixture {
 
   static constexpr const char* kCloseOnLastTab = "ContactSheetCloseWindowWhenLastTabClosed";
   CountingTabServices tabServices;
-  bool savedCloseOnLastTab = true;
 };
 
 TEST_F(TabbedWindowControllerTest, ADocumentPerTabWithItsItemsAndTheFrontTabOwnsTheLink) {

@@ -39,6 +39,7 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void Labels(Gtk::Widget* widget, std::string& out) {
     for (Gtk::Widget* child : container->get_children()) Labels(child, out);
 }
 
-class FindReplaceWalkTest : public sktest::ShellBrowserFixture {
+class FindReplaceWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -80,8 +81,6 @@ class FindReplaceWalkTest : public sktest::ShellBrowserFixture {
     DeleteCustomFindPanels();
     DeleteClassicFindPanels();
     sktest::PumpEvents();
-    GetAccessibilitySettings().useClassicIPTC = false;
-    GetGeneralSettings().militaryMode = false;
     m_boxes.disconnect();
     ShellBrowserFixture::TearDown();
   }

@@ -13,6 +13,7 @@
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/SKThemeSkinning.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -39,15 +40,13 @@ Gdk::RGBA Rgba(double r, double g, double b) {
   return c;
 }
 
-struct PrefsDialog : sktest::GtkReady, ::testing::Test {
+struct PrefsDialog : sktest::GtkReady, ::testing::Test, sktest::OwnSettings {
   PrefsDialog() {
     SKThemeRegisterAtStartup(true);
-    GetFavoritesNavigatorSettings() = FavoritesNavigatorSettings();
     observer = SKNotificationCenter::AddObserver(VTFavoritesNavigatorColorsChanged, [this](const std::string&) { ++posts; });
   }
   ~PrefsDialog() override {
     SKNotificationCenter::RemoveObserver(observer);
-    GetFavoritesNavigatorSettings() = FavoritesNavigatorSettings();
   }
   // Changes every control away from the defaults.
   static void ChangeEverything(Gtk::Window& w) {

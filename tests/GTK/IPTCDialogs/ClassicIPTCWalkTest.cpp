@@ -59,6 +59,7 @@
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/SnapshotTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
@@ -78,7 +79,7 @@ void ChooseSnapshot(ClassicIPTCDialogWindow& window, const std::string& title) {
   sktest::ChooseSnapshot(window.FrameButtons()->SnapshotWidget(), title);
 }
 
-class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
+class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -95,8 +96,6 @@ class ClassicIPTCWalkTest : public sktest::ShellBrowserFixture {
   void TearDown() override {
     SKSetBeeper(nullptr);
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
-    GetAccessibilitySettings().useClassicIPTC = false;
-    GetGeneralSettings().militaryMode = false;
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }

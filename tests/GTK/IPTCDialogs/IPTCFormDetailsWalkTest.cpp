@@ -38,6 +38,7 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class RecordingBoxes : public AfxMessageBoxSeam {
 
 }  // namespace
 
-class IPTCFormDetailsWalkTest : public sktest::ShellBrowserFixture {
+class IPTCFormDetailsWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     sktest::StartWithoutPreferences();
@@ -80,9 +81,6 @@ class IPTCFormDetailsWalkTest : public sktest::ShellBrowserFixture {
   }
   void TearDown() override {
     sktest::SetProgramService(&ProgramServices::messageBox, m_inner);
-    GetAccessibilitySettings().useClassicIPTC = false;
-    GetGeneralSettings().militaryMode = false;
-    GetIPTCXMPGroupSettings().infoDateFormat = 0;
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }

@@ -42,6 +42,7 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
@@ -107,7 +108,7 @@ void WhenModalTitled(const std::string& title, std::function<void(Gtk::Window&)>
 }
 }  // namespace
 
-class QWCustomWalkTest : public sktest::ShellBrowserFixture {
+class QWCustomWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -123,8 +124,6 @@ class QWCustomWalkTest : public sktest::ShellBrowserFixture {
   }
   void TearDown() override {
     QWCustom::SaveWriteInsAndRelease();
-    GetApplicationSettings().qwCustomFeaturesEnabled = false;
-    GetAccessibilitySettings().useClassicIPTC = false;
     CIPTCStationeryLists::SaveAndRelease();
     ShellBrowserFixture::TearDown();
   }

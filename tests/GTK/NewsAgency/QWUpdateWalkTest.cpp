@@ -25,6 +25,7 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string AllText(Gtk::Window& window) {
 
 }  // namespace
 
-class QWUpdateWalkTest : public sktest::ShellBrowserFixture {
+class QWUpdateWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -58,8 +59,6 @@ class QWUpdateWalkTest : public sktest::ShellBrowserFixture {
   }
   void TearDown() override {
     QWCustom::SaveWriteInsAndRelease();
-    GetApplicationSettings().qwCustomFeaturesEnabled = false;
-    GetApplicationSettings().qwCustomUpdateURL.clear();
     terminate_ruby_bridge();
     ShellBrowserFixture::TearDown();
   }

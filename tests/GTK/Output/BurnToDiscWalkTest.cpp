@@ -24,6 +24,7 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
+#include "SettingsStoreSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +71,7 @@ Gtk::ComboBoxText* FindCombo(Gtk::Widget* root) {
   return nullptr;
 }
 
-class BurnToDiscWalkTest : public sktest::ShellBrowserFixture {
+class BurnToDiscWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -85,7 +86,6 @@ class BurnToDiscWalkTest : public sktest::ShellBrowserFixture {
     sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
     AddDiscBurnerMenus(menus);
     sktest::SetProgramService(&ProgramServices::contactSheetMenus, &menus);
-    saved = GetBurnSettings();
     GetBurnSettings().burnName = "Walk{seqn}";
     GetBurnSettings().burnParentFolders = 1;
     GetBurnSettings().burnVerifyDiscs = 0;
@@ -94,13 +94,11 @@ class BurnToDiscWalkTest : public sktest::ShellBrowserFixture {
   }
   void TearDown() override {
     sktest::SetProgramService(&ProgramServices::messageBox, previous);
-    GetBurnSettings() = saved;
     DiscBurnerStatus::terminateDiscBurnerStatus();
     unsetenv("SKARDA_BURN_IMAGE_DIR");
     ShellBrowserFixture::TearDown();
   }
   std::string images;
-  BurnSettings saved;
   AfxMessageBoxSeam* previous = nullptr;
   RecordingBoxes boxes;
   ContactSheetContextMenuServices menus;

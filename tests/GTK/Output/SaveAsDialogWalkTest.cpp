@@ -31,6 +31,7 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ProgramServicesSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +60,7 @@ T* ById(Gtk::Window& window, const char* id) {
   }));
 }
 
-class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
+class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<>, protected sktest::OwnSettings {
  protected:
   // The grid's commands as the start-up wires them.
   sktest::ProgramServicesScope programServices;
@@ -69,7 +70,6 @@ class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
     sktest::UseVariablesEngine();  // the program's start-up installs the variables engine
     sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
-    saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
     GetSaveAsSettings().destinationType = 1;
     GetSaveAsSettings().createSubfolderPath = "saved";
@@ -84,10 +84,8 @@ class SaveAsDialogWalkTest : public sktest::ContactSheetFixture<> {
     SetOpenCopyDestinations(nullptr);
     OutputDialogWindow::OptionKeyForTests() = nullptr;
     sktest::SetProgramService(&ProgramServices::navigatorCopySelection, nullptr);
-    GetSaveAsSettings() = saved;
     ContactSheetFixture::TearDown();
   }
-  SaveAsSettings saved;
 };
 
 TEST_F(SaveAsDialogWalkTest, SelectSaveAsAndSaveWritesTheFiles) {

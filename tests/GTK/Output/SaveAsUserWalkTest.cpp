@@ -33,6 +33,7 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ Strings NamesIn(const std::string& folder) {
   return names;
 }
 
-class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
+class SaveAsUserWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -70,7 +71,6 @@ class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
     InstallPhotoOutput();
     sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
     CPreferences::GetPreferences();  // its first use loads the settings groups over ours
-    m_saved = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
     GetSaveAsSettings().openDestination = false;
     sktest::SetProgramService(&ProgramServices::messageBox, &m_boxes);
@@ -84,7 +84,6 @@ class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
     SetOpenSaveAsDestinations(nullptr);
     SetOpenCopyDestinations(nullptr);
-    GetSaveAsSettings() = m_saved;
     ShellBrowserFixture::TearDown();
   }
 
@@ -157,7 +156,6 @@ class SaveAsUserWalkTest : public sktest::ShellBrowserFixture {
     if (m_boxes.asked.size() > asked && dialog.get_visible()) sktest::ClickButton(dialog, "Cancel");
   }
 
-  SaveAsSettings m_saved;
   sktest::AnsweringBoxes m_boxes;
   sigc::connection m_watchdog;
 };

@@ -26,6 +26,8 @@
 #include "PreviewGuiFixture.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/SettingsStoreSupport.h"
 
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
@@ -44,11 +46,12 @@ bool TitleEndsWith(const std::string& s, const std::string& tail) {
 
 }  // namespace
 
-class FilmstripGuiTest : public PreviewGuiFixture {
+class FilmstripGuiTest : public PreviewGuiFixture, protected sktest::OwnSettings {
  protected:
-  void TearDown() override {
-    CPreferences::GetPreferences()->SetBool("PreviewPerformWrap", false);
-    PreviewGuiFixture::TearDown();
+  // Each case starts without stored preferences, in a settings store of its own.
+  void SetUp() override {
+    sktest::StartWithoutPreferences();
+    PreviewGuiFixture::SetUp();
   }
   // Clicks the middle of a visible cell of the all-photos strip through the X server.
   void ClickCell(CGalleryView& strip, uint32_t index) {

@@ -49,6 +49,7 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
@@ -113,7 +114,7 @@ GdkEventKey KeyEvent(guint keyval) {
 
 }  // namespace
 
-class MovieWalkTest : public PreviewGuiFixture {
+class MovieWalkTest : public PreviewGuiFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     PreviewGuiFixture::SetUp();
@@ -254,7 +255,6 @@ TEST_F(MovieWalkTest, ContextMenuNamesVideosAndSavesTheFrameShown) {
   SK_SKIP_WITHOUT_PROGRAM("ffmpeg");
   SK_SKIP_WITHOUT_DISPLAY();
   CPreferences::GetPreferences();
-  const SaveAsSettings saved = GetSaveAsSettings();
   GetSaveAsSettings() = SaveAsSettings();
   GetSaveAsSettings().destinationType = 1;
   GetSaveAsSettings().createSubfolderPath = "saved";
@@ -327,8 +327,6 @@ TEST_F(MovieWalkTest, ContextMenuNamesVideosAndSavesTheFrameShown) {
   EXPECT_GT(shown.value, 0);
   set->activate();
   EXPECT_EQ(PosterLine(), "posterTime: " + std::to_string(shown.value) + "/600");
-
-  GetSaveAsSettings() = saved;
 }
 
 // Phone movies recorded upright are stored on their side with the turn in the

@@ -24,6 +24,8 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/SettingsStoreSupport.h"
 
 namespace {
 
@@ -46,9 +48,13 @@ std::string PrintWalk(const ::testing::TestParamInfo<Walk>& info) { return info.
 
 }  // namespace
 
-class PreviewIPTCInfoWalkTest : public PreviewGuiFixture, public ::testing::WithParamInterface<Walk> {
+// Each case starts without stored preferences, in a settings store of its own.
+class PreviewIPTCInfoWalkTest : public PreviewGuiFixture,
+                                public ::testing::WithParamInterface<Walk>,
+                                protected sktest::OwnSettings {
  protected:
   void SetUp() override {
+    sktest::StartWithoutPreferences();
     PreviewGuiFixture::SetUp();
     IPTCDialogsInstall();
     sktest::SetProgramService(&ProgramServices::iptcFieldSets, &IPTCFieldSetFiles());
@@ -58,7 +64,6 @@ class PreviewIPTCInfoWalkTest : public PreviewGuiFixture, public ::testing::With
     CSequence::InitGlobalSequence();
   }
   void TearDown() override {
-    CPreferences::GetPreferences()->SetBool("PreviewPerformWrap", false);
     CIPTCStationeryLists::SaveAndRelease();
     PreviewGuiFixture::TearDown();
   }

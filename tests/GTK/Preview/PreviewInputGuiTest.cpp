@@ -39,6 +39,7 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
@@ -94,7 +95,7 @@ Box ShownCropHandles(COneUpPreview& view) {
 
 }  // namespace
 
-class PreviewInputGuiTest : public PreviewGuiFixture {};
+class PreviewInputGuiTest : public PreviewGuiFixture, protected sktest::OwnSettings {};
 
 TEST_F(PreviewInputGuiTest, KeysSetColorClassTurnThePhotoAndZoom) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
@@ -314,7 +315,6 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
   sktest::SetProgramService(&ProgramServices::navigatorCopySelection, &PhotoDropCopySeam());
   OpenPreviewOn(m_folder, 4, cases[0].name);
   if (HasFatalFailure()) return;
-  const SaveAsSettings saved = GetSaveAsSettings();
   GetSaveAsSettings() = SaveAsSettings();
   GetSaveAsSettings().destinationType = 1;
   GetSaveAsSettings().createSubfolderPath = "saved";
@@ -457,7 +457,6 @@ TEST_F(PreviewInputGuiTest, TheCropBoxShownIsTheCropStoredForEveryOrientationAnd
     EXPECT_NEAR(w, 240, 6) << shownSize;
     EXPECT_NEAR(h, 240, 6) << shownSize;
   }
-  GetSaveAsSettings() = saved;
   if (view().CurrentTool() == 1) ASSERT_EQ(Send({"key", "c"}).exitCode, 0);
   ASSERT_TRUE(WaitFor([&] { return view().CurrentTool() == 0; }, 30));
   zoom(zoomBefore.on);

@@ -16,13 +16,14 @@
 #include "Source_GTK/Output/PhotoOutputInstall.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
 using sktest::FindProgram;
 using sktest::WaitFor;
 
-class PreviewOutputGuiTest : public PreviewGuiFixture {};
+class PreviewOutputGuiTest : public PreviewGuiFixture, protected sktest::OwnSettings {};
 
 TEST_F(PreviewOutputGuiTest, SaveAsAndSendPhotosFromThePreviewsMenusWorkOnItsPhoto) {
   if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
@@ -32,7 +33,6 @@ TEST_F(PreviewOutputGuiTest, SaveAsAndSendPhotosFromThePreviewsMenusWorkOnItsPho
   OpenPreview();
   if (HasFatalFailure()) return;
   // After the preferences were read: their first use loads the settings groups.
-  const SaveAsSettings saved = GetSaveAsSettings();
   GetSaveAsSettings() = SaveAsSettings();
   GetSaveAsSettings().destinationType = 1;
   GetSaveAsSettings().createSubfolderPath = "saved";
@@ -66,7 +66,6 @@ TEST_F(PreviewOutputGuiTest, SaveAsAndSendPhotosFromThePreviewsMenusWorkOnItsPho
   });
   choose("Send Photos via Email…");
   EXPECT_TRUE(sendOpened);
-  GetSaveAsSettings() = saved;
 }
 
 }  // namespace

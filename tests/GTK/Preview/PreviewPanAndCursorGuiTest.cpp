@@ -24,6 +24,8 @@
 #include "Source_GTK/Preview/PreviewCursors.h"
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/SettingsStoreSupport.h"
 
 namespace {
 
@@ -102,9 +104,11 @@ void Swipe(COneUpPreview& view, double dx) {
 
 }  // namespace
 
-class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
+// Each case starts without stored preferences, in a settings store of its own.
+class PreviewPanAndCursorGuiTest : public PreviewGuiFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
+    sktest::StartWithoutPreferences();
     PreviewGuiFixture::SetUp();
     if (FindProgram("xdotool").empty()) SK_MISSING("xdotool");
     SK_SKIP_WITHOUT_DISPLAY();
@@ -116,7 +120,6 @@ class PreviewPanAndCursorGuiTest : public PreviewGuiFixture {
       if (Preview().ZoomState().on) Preview().RunCommand(PreviewCommand::kToggleZoom);
       if (Preview().PrimaryView().CurrentTool() != 0) Preview().RunCommand(PreviewCommand::kToggleCropTool);
     }
-    CPreferences::GetPreferences()->SetInt("ZoomStyleScrollWheel", 1);
     PreviewGuiFixture::TearDown();
   }
 

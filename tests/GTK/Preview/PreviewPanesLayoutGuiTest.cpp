@@ -22,6 +22,8 @@
 #include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/PrefsTestSupport.h"
+#include "tests/support/SettingsStoreSupport.h"
 
 namespace {
 
@@ -53,11 +55,12 @@ bool IsInside(Gtk::Widget& child, Gtk::Widget& ancestor) {
 
 }  // namespace
 
-class PreviewPanesLayoutGuiTest : public PreviewGuiFixture {
+class PreviewPanesLayoutGuiTest : public PreviewGuiFixture, protected sktest::OwnSettings {
  protected:
-  void TearDown() override {
-    CPreferences::GetPreferences()->SetBool("PreviewThumbsOrientVertical", true);
-    PreviewGuiFixture::TearDown();
+  // Each case starts without stored preferences, in a settings store of its own.
+  void SetUp() override {
+    sktest::StartWithoutPreferences();
+    PreviewGuiFixture::SetUp();
   }
   // Two photos in the preview, its window 1200 by 800.
   void OpenTwoPhotosInAWindowOf1200By800(const std::string& tag) {

@@ -36,6 +36,7 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ int StackIndex(const std::vector<std::string>& stack, const std::string& id) {
   return -1;
 }
 
-class AppMenuWalkTest : public sktest::ShellBrowserFixture {
+class AppMenuWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   // The grid's context menus list the editors and droplets, as start-up sets them.
   void SetUp() override {
@@ -102,7 +103,6 @@ class AppMenuWalkTest : public sktest::ShellBrowserFixture {
     sktest::SetProgramService(&ProgramServices::contactSheetMenus, nullptr);
     if (m_other > 0) kill(m_other, SIGTERM);
     if (HelpBookWindow* help = HelpBookWindow::Existing()) help->hide();
-    GetApplicationSettings().dropletsPath.clear();
     ShellBrowserFixture::TearDown();
   }
   GPid m_other = 0;

@@ -30,6 +30,7 @@
 #include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
@@ -81,7 +82,7 @@ std::vector<std::string> MenuTitles(Gtk::Menu& menu) {
   return titles;
 }
 
-class EditAndToolbarWalkTest : public sktest::ShellBrowserFixture {
+class EditAndToolbarWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void TearDown() override {
     if (CPreferences* prefs = CPreferences::GetPreferences()) {
@@ -90,7 +91,6 @@ class EditAndToolbarWalkTest : public sktest::ShellBrowserFixture {
       prefs->DeleteValue("ContactSheetRecentSearches");
       prefs->DeleteValue("QuickSearchOnlyContactSheetPaths");
     }
-    GetNativeGeneralSettings().quickSearchOnlyContactSheetPaths = true;
     ShellBrowserFixture::TearDown();
   }
   void FocusSheet() {

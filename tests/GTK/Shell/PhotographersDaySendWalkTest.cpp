@@ -56,6 +56,7 @@
 #include "tests/support/ProgramWalkFixture.h"
 #include "tests/support/WaitedInput.h"
 #include "tests/support/IPTCLoadSupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ std::pair<int, int> PixelSize(const std::string& path) {
   return {w, h};
 }
 
-class PhotographersDaySendWalk : public sktest::ProgramWalkFixture {
+class PhotographersDaySendWalk : public sktest::ProgramWalkFixture, protected sktest::OwnSettings {
  protected:
   // What the program's start-up installs for the commands of the day.
   PhotographersDaySendWalk()
@@ -129,7 +130,6 @@ class PhotographersDaySendWalk : public sktest::ProgramWalkFixture {
     InstallSearchPanel(OpenSearchQueryInDocument);
     sktest::SetProgramService(&ProgramServices::navigatorPanes, &SearchPanelPaneServices());
     SetLoadIPTCForImageFunction(&sktest::LoadIPTCOfFile);
-    m_savedSaveAs = GetSaveAsSettings();
     GetSaveAsSettings() = SaveAsSettings();
     GetSaveAsSettings().openDestination = false;
     sktest::SetProgramService(&ProgramServices::messageBox, &m_boxes);
@@ -152,8 +152,6 @@ class PhotographersDaySendWalk : public sktest::ProgramWalkFixture {
     SearchPanelController::DestroyShared();
     StopProgramParts();
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
-    GetSaveAsSettings() = m_savedSaveAs;
-    CPreferences::GetPreferences()->DeleteValue("SearchScopeFolders");
     ShellBrowserFixture::TearDown();
     SetVTSpotlightQueryFactory(nullptr);
   }
@@ -268,7 +266,6 @@ class PhotographersDaySendWalk : public sktest::ProgramWalkFixture {
 
  private:
   sktest::AnsweringBoxes m_boxes;
-  SaveAsSettings m_savedSaveAs;
 };
 
 // 0. The day's folder of photos is open in a browser window.

@@ -30,6 +30,7 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/IPTCWindowsFixture.h"
 #include "tests/support/PhotographersDaySupport.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ struct Answer {
   const char* key;
 };
 
-class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture {
+class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     SK_SKIP_WITHOUT_DISPLAY();
@@ -54,11 +55,6 @@ class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture {
       if (!sktest::HaveProgram(tool)) SK_MISSING(std::string("the program ") + tool);
     IPTCWindowsFixture::SetUp();
     InstallPhotoOutput();
-    savedSaveAs = GetSaveAsSettings();
-  }
-  void TearDown() override {
-    GetSaveAsSettings() = savedSaveAs;
-    IPTCWindowsFixture::TearDown();
   }
 
   bool OpenFolder() {
@@ -120,7 +116,6 @@ class QuestionAnswersWalkTest : public sktest::IPTCWindowsFixture {
   }
 
   std::string folder, photo;
-  SaveAsSettings savedSaveAs;
 };
 
 // IPTC Info's "save your changes?" on Escape after a typed caption: Yes writes it,

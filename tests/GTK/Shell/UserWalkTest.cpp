@@ -37,6 +37,8 @@
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
+#include "tests/support/PrefsTestSupport.h"
 
 // From gdk/gdkx.h, which cannot come after the glibmm headers (Xlib's macros).
 extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
@@ -66,9 +68,11 @@ bool MenuPopupMapped() {
 
 }  // namespace
 
-class UserWalkTest : public sktest::ShellBrowserFixture {
+class UserWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
+  // Each case starts without stored preferences, in a settings store of its own.
   void SetUp() override {
+    sktest::StartWithoutPreferences();
     ShellBrowserFixture::SetUp();
     CPreferences::GetPreferences()->SetInt("FileSysNavigatorShowPath", 1);
     GetLaunchingSettings().fileSysNavigatorShowPath = 1;
@@ -86,8 +90,6 @@ class UserWalkTest : public sktest::ShellBrowserFixture {
     FileSysNavigatorViewData::sharedNavigatorViewDataTerminate();
     FavoritesViewData::saveSharedFavoritesViewDataAndTerminate();
     ShellBrowserFixture::TearDown();
-    CPreferences::GetPreferences()->SetInt("FileSysNavigatorShowPath", 0);
-    GetLaunchingSettings().fileSysNavigatorShowPath = 0;
   }
 };
 

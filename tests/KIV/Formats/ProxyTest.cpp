@@ -15,6 +15,7 @@
 #include "KIV/KIVThumbnails.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "tests/support/TestSupport.h"
+#include "SettingsStoreSupport.h"
 
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
@@ -22,16 +23,13 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 
 namespace {
 
-class Proxy : public ::testing::Test {
+class Proxy : public ::testing::Test, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ASSERT_EQ(KIVInit(), 0);
     dir = sktest::MakeTempDir("proxy");
   }
-  void TearDown() override {
-    GetFileHandlingSettings().useUppercaseExtensions = true;
-    KIVTerminate();
-  }
+  void TearDown() override { KIVTerminate(); }
   // The card of a file of that name, through the library, at the target size.
   std::string Card(const std::string& name, int32_t size, int32_t* w = nullptr, int32_t* h = nullptr,
                    const std::string& bytes = "not a picture", bool* placeholder = nullptr) {
