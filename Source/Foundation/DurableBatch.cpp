@@ -498,6 +498,8 @@ bool DurableBatch::tell(Load& load) {
 
 bool DurableBatch::release(bool force) {
   bool all = true;
+  // A folder flushed here takes the names every waiting batch gave in it: once each.
+  std::map<std::string, bool> synced;
   while (!m_waiting.empty()) {
     Waiting& front = m_waiting.front();
     for (auto it = front.carried.begin(); it != front.carried.end();) {
@@ -506,7 +508,9 @@ bool DurableBatch::release(bool force) {
         continue;
       }
       if (!force) break;
-      if (!SyncFolder(it->first)) {
+      auto flush = synced.find(it->first);
+      if (flush == synced.end()) flush = synced.emplace(it->first, SyncFolder(it->first)).first;
+      if (!flush->second) {
         all = false;
         if (m_failure.empty()) m_failure = "the folder " + it->first + " could not be flushed to the disk";
         for (size_t g = 0; g < front.ok.size(); ++g) front.ok[g] = false;
