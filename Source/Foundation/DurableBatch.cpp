@@ -280,7 +280,7 @@ bool DurableBatch::FlushesWholeFileSystem(const std::string& folder) {
 // A file system flushed whole is asked through one folder of its work files, so
 // they need not be opened one by one; elsewhere each inode is flushed once.
 bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<First>& first, std::vector<int>& fds,
-                              std::string& why) {
+                              std::string& why, Flushed& flushed, std::set<dev_t>& whole) {
   size_t files = fds.size();
   for (const Group& group : groups) files += group.renames.size();
   // A small batch (the first ones, which the copy waits for) flushes its few files
@@ -339,7 +339,11 @@ bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<First>& fi
       inodes.emplace(std::make_pair(st.st_dev, st.st_ino), fd);
   }
   std::vector<FlushTarget> targets;
-  for (auto& [device, fd] : devices) targets.push_back({fd, true});
+  std::vector<dev_t> targetDevices;
+  for (auto& [device, fd] : devices) {
+    targets.push_back({fd, true});
+    targetDevices.push_back(device);
+  }
   for (auto& [inode, fd] : inodes) targets.push_back({fd, false});
   // What goes first on a file system flushed whole is flushed with it (its flush
   // comes before any name); elsewhere on its own, its failure its own.
@@ -353,10 +357,15 @@ bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<First>& fi
   }
   std::atomic<size_t> next{0};
   std::atomic<int> failure{0};
+  // A whole flush makes durable every name given on its file system before it began.
+  std::vector<uint64_t> began(targetDevices.size(), 0);
+  std::vector<char> wholeOk(targetDevices.size(), 0);
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < targets.size();) {
+      if (targets[i].whole) began[i] = flushed.Next();
       const int status = targets[i].whole ? ::syncfs(targets[i].fd) : ::fdatasync(targets[i].fd);
       const bool ok = status == 0 || errno == EINVAL;
+      if (targets[i].whole && status == 0) wholeOk[i] = 1;
       if (targets[i].firstOk)
         *targets[i].firstOk = ok;
       else if (!ok)
@@ -368,6 +377,11 @@ bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<First>& fi
   for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
+  for (size_t i = 0; i < targetDevices.size(); ++i)
+    if (wholeOk[i]) {
+      flushed.Done(targetDevices[i], began[i]);
+      whole.insert(targetDevices[i]);
+    }
   for (First* f : covered) f->ok = failure.load() == 0;
   for (First& f : first) {
     ::close(f.fd);
@@ -400,8 +414,21 @@ DurableBatch::Load DurableBatch::take() {
   return load;
 }
 
-void DurableBatch::land(Load& load) {
-  const bool flushed = flushFiles(load.groups, load.first, load.fds, load.failure);
+void DurableBatch::Flushed::Done(dev_t device, uint64_t began) {
+  std::lock_guard<std::mutex> lock(mutex);
+  uint64_t& latest = from[device];
+  latest = std::max(latest, began);
+}
+
+bool DurableBatch::Flushed::Covers(dev_t device, uint64_t after) {
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = from.find(device);
+  return it != from.end() && it->second > after;
+}
+
+void DurableBatch::land(Load& load, Flushed& flushedSince) {
+  std::set<dev_t> whole;
+  const bool flushed = flushFiles(load.groups, load.first, load.fds, load.failure, flushedSince, whole);
   // A batch that could not be flushed still writes what goes first.
   for (First& first : load.first)
     if (first.fd >= 0) {
@@ -432,11 +459,20 @@ void DurableBatch::land(Load& load) {
       for (const Rename& r : load.groups[g].renames) ::unlink(r.from.c_str());
     }
   }
-  for (const std::string& folder : folders)
+  load.renamed = flushedSince.Next();
+  for (const std::string& folder : folders) {
+    // A folder on a file system this landing flushed whole is left to the next
+    // whole flush of it (or the commit): its entries need no flush of their own.
+    struct stat st {};
+    if (!whole.empty() && ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && whole.count(st.st_dev)) {
+      load.carried.emplace(folder, st.st_dev);
+      continue;
+    }
     if (!SyncFolder(folder)) {
       load.foldersOk = false;
       if (load.failure.empty()) load.failure = "the folder " + folder + " could not be flushed to the disk";
     }
+  }
 }
 
 bool DurableBatch::tell(Load& load) {
@@ -444,12 +480,48 @@ bool DurableBatch::tell(Load& load) {
   for (First& first : load.first)
     if (first.told) first.told(first.ok);
   bool all = true;
+  Waiting waiting;
   for (size_t g = 0; g < load.groups.size(); ++g) {
     const bool good = load.ok[g] && load.foldersOk;
     if (load.ok[g])
       for (auto& action : load.groups[g].actions) action();
-    if (load.groups[g].done) load.groups[g].done(good);
     all = all && good;
+    waiting.done.push_back(std::move(load.groups[g].done));
+    waiting.ok.push_back(good);
+  }
+  // The photos are told in the order sent: behind those still waiting for their names.
+  waiting.carried = std::move(load.carried);
+  waiting.renamed = load.renamed;
+  m_waiting.push_back(std::move(waiting));
+  return release(false) && all;
+}
+
+bool DurableBatch::release(bool force) {
+  bool all = true;
+  // A folder flushed here takes the names every waiting batch gave in it: once each.
+  std::map<std::string, bool> synced;
+  while (!m_waiting.empty()) {
+    Waiting& front = m_waiting.front();
+    for (auto it = front.carried.begin(); it != front.carried.end();) {
+      if (m_flushed->Covers(it->second, front.renamed)) {
+        it = front.carried.erase(it);
+        continue;
+      }
+      if (!force) break;
+      auto flush = synced.find(it->first);
+      if (flush == synced.end()) flush = synced.emplace(it->first, SyncFolder(it->first)).first;
+      if (!flush->second) {
+        all = false;
+        if (m_failure.empty()) m_failure = "the folder " + it->first + " could not be flushed to the disk";
+        for (size_t g = 0; g < front.ok.size(); ++g) front.ok[g] = false;
+      }
+      it = front.carried.erase(it);
+    }
+    if (!front.carried.empty()) break;
+    Waiting done = std::move(front);
+    m_waiting.pop_front();
+    for (size_t g = 0; g < done.done.size(); ++g)
+      if (done.done[g]) done.done[g](done.ok[g]);
   }
   return all;
 }
@@ -471,11 +543,12 @@ bool DurableBatch::collect() {
 bool DurableBatch::Commit() {
   m_failure.clear();
   bool all = collect();
-  if (Empty()) return all;
+  if (Empty()) return release(true) && all;
   if (m_beforeLanding) m_beforeLanding();
   Load load = take();
-  land(load);
-  return tell(load) && all;
+  land(load, *m_flushed);
+  all = tell(load) && all;
+  return release(true) && all;
 }
 
 bool DurableBatch::Send() {
@@ -491,13 +564,14 @@ bool DurableBatch::Send() {
   auto flight = std::make_unique<Flight>();
   flight->load = std::make_unique<Load>(take());
   Flight* sent = flight.get();
+  Flushed* flushed = m_flushed.get();
   try {
-    flight->lander = std::thread([sent] {
-      land(*sent->load);
+    flight->lander = std::thread([sent, flushed] {
+      land(*sent->load, *flushed);
       sent->landed.store(true);
     });
   } catch (...) {
-    land(*sent->load);  // no thread to be had: it lands here
+    land(*sent->load, *flushed);  // no thread to be had: it lands here
     sent->landed.store(true);
   }
   m_flights.push_back(std::move(flight));
@@ -506,7 +580,7 @@ bool DurableBatch::Send() {
 
 bool DurableBatch::Poll() {
   m_failure.clear();
-  return tellLanded();
+  return tellLanded() && release(false);
 }
 
 bool DurableBatch::tellLanded() {

@@ -13,10 +13,17 @@
 // Their names stay taken until they have landed, and their callbacks run on the
 // owner's thread, in the order they were sent.
 //
+// A batch whose files were flushed with their whole file system leaves its
+// folders' new entries to the next batch's flush of that file system (one flush
+// a batch instead of two): its photos are told only once a flush begun after its
+// renames has ended, or a commit has flushed its folders.
+//
 // Threads: a batch belongs to the thread that made it (a sent one lands on a
 // helper thread of its own). Never defer around a move: a moved file's source is
 // deleted on the strength of the copy's flush.
 #pragma once
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstddef>
@@ -25,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -97,7 +105,8 @@ class DurableBatch {
 
   bool Full() const;
   bool Empty() const;
-  // True when every queued file, and every one sent before, reached its final name on disk.
+  // True when every queued file, and every one sent before, reached its final name
+  // on disk; every photo is told, the folders of those still waiting flushed first.
   bool Commit();
   // Sends what is queued to land in the background and returns at once; with
   // Limits::inFlight batches already in flight it first waits for the oldest. The
@@ -105,8 +114,9 @@ class DurableBatch {
   // failed (LastFailure says why). The first two batches (see Full) land before it
   // returns, so the first copies take their names at once.
   bool Send();
-  // Tells the callbacks of the batches in flight that have landed, without
-  // waiting; false when one failed.
+  // Tells the callbacks of the batches in flight that have landed, and of the
+  // photos whose names a later flush made durable, without waiting; false when
+  // one failed.
   bool Poll();
   // Why the last commit failed, in words.
   const std::string& LastFailure() const { return m_failure; }
@@ -126,6 +136,16 @@ class DurableBatch {
     std::vector<std::function<void()>> actions;
     std::function<void(bool)> done;
   };
+  // The file systems flushed whole since the batch began: per device, the latest
+  // tick at which a flush of it began that then succeeded (shared with landers).
+  struct Flushed {
+    std::atomic<uint64_t> tick{0};
+    std::mutex mutex;
+    std::map<dev_t, uint64_t> from;
+    uint64_t Next() { return tick.fetch_add(1) + 1; }
+    void Done(dev_t device, uint64_t began);
+    bool Covers(dev_t device, uint64_t after);
+  };
   // What a commit works on: taken from the batch, landed, then told.
   struct First {
     int fd = -1;
@@ -141,14 +161,30 @@ class DurableBatch {
     std::vector<bool> ok;
     bool foldersOk = true;
     std::string failure;
+    // Folders whose entries wait for a later flush of their file system, by device,
+    // and the tick after the last rename.
+    std::map<std::string, dev_t> carried;
+    uint64_t renamed = 0;
+  };
+  // Photos of a landed batch waiting for their names to be flushed.
+  struct Waiting {
+    std::vector<std::function<void(bool)>> done;
+    std::vector<bool> ok;
+    std::map<std::string, dev_t> carried;
+    uint64_t renamed = 0;
   };
   Load take();
-  // Flushes and renames; touches nothing of the batch (runs on the helper thread).
-  static void land(Load& load);
+  // Flushes and renames; touches nothing of the batch but `flushed` (runs on the
+  // helper thread).
+  static void land(Load& load, Flushed& flushed);
+  // `whole`: the devices flushed whole, successfully, by this call.
   static bool flushFiles(std::vector<Group>& groups, std::vector<First>& first, std::vector<int>& fds,
-                         std::string& why);
+                         std::string& why, Flushed& flushed, std::set<dev_t>& whole);
   // Runs the landed load's callbacks; false when one of its photos failed.
   bool tell(Load& load);
+  // Tells the waiting photos whose names a later flush has made durable, oldest
+  // first; `force` flushes the folders of the rest first. False when one failed.
+  bool release(bool force);
   // A sent batch and the thread it lands on.
   struct Flight {
     std::unique_ptr<Load> load;
@@ -174,6 +210,8 @@ class DurableBatch {
   uint64_t m_bytes = 0;
   std::string m_failure;
   std::deque<std::unique_ptr<Flight>> m_flights;  // the oldest first
+  std::deque<Waiting> m_waiting;                  // the oldest first
+  std::unique_ptr<Flushed> m_flushed = std::make_unique<Flushed>();
   std::map<std::string, size_t> m_nameLimits;
   std::function<void()> m_beforeLanding;
   // Starts the disk on each deferred file (see DeferSync), made at the first.

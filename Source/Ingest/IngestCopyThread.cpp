@@ -211,7 +211,9 @@ void IngestCopyThread::operator()() {
     if (scanForFiles(run)) {
       copyAllFiles(run);
       SetTaskFileCounts(id(), run.filesCopied, run.filesListed - run.filesSkipped - run.filesCopied);
-      if (syncDestinations()) {
+      // Each volume flushed its destinations after its last copy: only copies made
+      // since (a cancelled run's) need the flush here.
+      if (!m_unsynced || syncDestinations()) {
         for (const std::string& source : run.sources) m_incremental.save(source, id(), m_setup->IncrementalIngest());
         // The names are no longer needed once everything is on the disk: a kill before
         // this leaves them to the next run, which makes no copy twice.
@@ -800,6 +802,7 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
                                 std::string& companionName, const std::string& earlierCopy) {
   newName.clear();
   companionName.clear();
+  m_unsynced = true;
   waitWhilePaused();
   if (IsTaskCancelled(id())) return false;
   SetTaskPercent(id(), static_cast<int>(run.copiesDone * 100.0 / run.copiesTotal + 0.5));
@@ -931,11 +934,18 @@ bool IngestCopyThread::commitBatch(RunData& run, Landing how) {
 
 bool IngestCopyThread::syncDestinations() {
   bool ok = true;
+  // One flush of a file system takes every folder on it: each is flushed once
+  // (a folder that cannot be looked at is flushed on its own, and so reported).
+  std::set<dev_t> flushed;
   for (const std::string& folder : m_cleanedFolders) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && !flushed.insert(st.st_dev).second) continue;
     if (IngestCopyServices::SyncFolder(folder)) continue;
+    flushed.erase(st.st_dev);  // the next folder on it is tried, and told, itself
     AddTaskError(id(), "Error writing the copies in " + folder + " to the disk.");
     ok = false;
   }
+  if (ok) m_unsynced = false;
   return ok;
 }
 

@@ -125,7 +125,8 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   void writePendingJournal();
   void journalNotSaved(const std::string& path);
   std::string scanRootFor(const std::string& source);
-  // syncfs of every destination folder copied into; false (reported) when one failed.
+  // syncfs of every destination folder copied into, once per file system; false
+  // (reported) when one failed.
   bool syncDestinations();
   // Flushes, names and records the batch's copies; false (reported) when that failed.
   // kSend: sends the batch to land in the background and records the one sent
@@ -146,6 +147,8 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   DirCache m_dirCache;
   std::shared_ptr<std::thread> m_thread;
   std::set<std::string> m_cleanedFolders;
+  // A copy was begun since the destinations were last flushed.
+  bool m_unsynced = false;
   // The copies' notes already told (source and words), once for both destinations.
   std::set<std::string> m_toldNotes;
   // The journals of sources every photo of which is recorded, removed at the end.

@@ -507,3 +507,65 @@ TEST(DurableBatch, AFileThatGoesFirstIsFlushedByTheLandingAndToldOnTheOwnersThre
     EXPECT_TRUE(batch.Empty());
   }
 }
+
+// A batch flushed with its whole file system leaves its new names to the next
+// batch's flush: its photos are told only once a later batch has landed (a flush
+// begun after its names were given), and the last batch's photos at the commit,
+// which flushes their folders. A batch flushed file by file flushes its folders
+// itself and is told as it lands. Either way photos are told in the order sent.
+TEST(DurableBatch, ABatchsNamesAreFlushedByTheNextBatchOrTheCommit) {
+  const struct {
+    const char* name;
+    DurableBatch::Flush kind;
+    bool carried;  // told one batch later
+  } cases[] = {
+      {"whole file system", DurableBatch::Flush::kFileSystem, true},
+      {"each file", DurableBatch::Flush::kFiles, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlushKindScope scope(c.kind);
+    Folder f;
+    DurableBatch batch(DurableBatch::Limits{1, 1ull << 40});  // no small first batches
+    std::vector<std::string> heard;
+    int n = 0;
+    // A batch of four photos, sent; returns its first name.
+    auto send = [&] {
+      std::string first;
+      for (int i = 0; i < 4; ++i) {
+        const std::string name = "IMG_" + std::to_string(++n) + ".JPG";
+        f.put(".tmp_" + name, name);
+        EXPECT_EQ(batch.QueueRename(f.at(".tmp_" + name), f.at(name), false), 0) << name;
+        batch.EndGroup([&heard, name](bool ok) { heard.push_back(name + (ok ? "" : " failed")); });
+        if (first.empty()) first = f.at(name);
+      }
+      EXPECT_TRUE(batch.Send()) << batch.LastFailure();
+      return first;
+    };
+    // Polls until the batch of `first` has landed and been taken in.
+    auto landed = [&](const std::string& first) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (batch.IsQueued(first) && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_TRUE(batch.Poll()) << batch.LastFailure();
+        std::this_thread::yield();
+      }
+      ASSERT_FALSE(batch.IsQueued(first));
+      EXPECT_TRUE(batch.Poll());
+    };
+    const std::vector<std::string> firstFour = {"IMG_1.JPG", "IMG_2.JPG", "IMG_3.JPG", "IMG_4.JPG"};
+    const std::string one = send();
+    landed(one);
+    EXPECT_TRUE(f.has("IMG_4.JPG"));
+    EXPECT_EQ(heard, c.carried ? std::vector<std::string>{} : firstFour);
+    const std::string two = send();
+    landed(two);
+    // The second batch's flush began after the first's names: the first is told.
+    std::vector<std::string> eight = firstFour;
+    for (const char* name : {"IMG_5.JPG", "IMG_6.JPG", "IMG_7.JPG", "IMG_8.JPG"}) eight.push_back(name);
+    EXPECT_EQ(heard, c.carried ? firstFour : eight);
+    EXPECT_TRUE(batch.Commit()) << batch.LastFailure();
+    EXPECT_EQ(heard, eight);
+    EXPECT_TRUE(batch.Empty());
+    for (const std::string& name : eight) EXPECT_EQ(sktest::ReadFile(f.at(name)), name);
+  }
+}

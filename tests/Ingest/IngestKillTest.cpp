@@ -144,12 +144,19 @@ struct Moment {
 };
 
 // Starts sktool with the stop library watching `folder`; stopAt 0 never stops.
+// `extra`: variables ("NAME=value") set for it in place of the test's own.
 pid_t StartWatched(const std::vector<std::string>& args, const std::string& folder, long stopAt,
-                   const std::string& log) {
+                   const std::string& log, const std::vector<std::string>& extra = {}) {
   std::vector<std::string> env;
+  auto replaced = [&](const std::string& e) {
+    return std::any_of(extra.begin(), extra.end(),
+                       [&](const std::string& x) { return e.rfind(x.substr(0, x.find('=') + 1), 0) == 0; });
+  };
   for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0 && std::string(*e).rfind("LD_PRELOAD=", 0) != 0)
+    if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0 && std::string(*e).rfind("LD_PRELOAD=", 0) != 0 &&
+        !replaced(*e))
       env.push_back(*e);
+  env.insert(env.end(), extra.begin(), extra.end());
   const char* asan = getenv("ASAN_OPTIONS");
   // The library loads before the sanitizer's runtime.
   env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
@@ -319,6 +326,165 @@ TEST(IngestKill, AKillDuringABatchLosesNoCopyAndMakesNoDuplicate) {
         for (const std::string& name : left) wrong << "a work file is left: " << destination << "/" << name << "\n";
       }
       fs::remove_all(root);
+      return wrong.str();
+    };
+    const std::vector<std::string> wrong = sktest::RunTwoAtATime(stops.size(), trial);
+    for (size_t run = 0; run < stops.size(); ++run)
+      EXPECT_EQ(wrong[run], "") << "stopped at moment " << stops[run];
+  }
+}
+
+// The record of an incremental ingest claims a photo only once its copies' names
+// are on the disk: a batch's names are flushed by the next batch's flush (or their
+// folders' at the end), so the photos are recorded one batch later. Stopped at
+// moments of its batches (the record's writes among them) and killed, the ingest
+// has recorded no photo whose final names were not flushed after they were given
+// (by a flush of the file system, or of the photo's folder), every recorded photo
+// is whole in both destinations, and the next run copies the rest and records all.
+TEST(IngestKill, ARecordClaimsOnlyPhotosWhoseNamesWereFlushed) {
+  const std::string sktool = sktest::SktoolPath();
+  const std::string pristine = sktest::MakeTempDir("card");
+  ASSERT_EQ(sktest::Run({sktool, "make-card", pristine, "12"}).exitCode, 0);
+  std::set<std::string> cardFiles;
+  for (const std::string& name : FinalNames(pristine + "/DCIM")) cardFiles.insert("DCIM/" + name);
+  cardFiles.erase("DCIM/100CAMRA/._IMG_0001.JPG");
+  ASSERT_EQ(cardFiles.size(), 14u);
+  auto stem = [](const std::string& path) { return path.substr(0, path.rfind('.') + 1); };
+
+  for (const char* flush : {"filesystem", "files"}) {
+    SCOPED_TRACE(flush);
+    const std::string work = sktest::MakeTempDir("record");
+    auto prepare = [&](int run) {
+      const std::string root = work + "/" + std::to_string(run);
+      fs::create_directories(root + "/dest");
+      fs::create_directories(root + "/cache");
+      fs::copy(pristine, root + "/card", fs::copy_options::recursive);
+      return root;
+    };
+    auto ingest = [&](const std::string& root) {
+      return std::vector<std::string>{sktool,      "ingest", "--src", root + "/card", "--primary", root + "/dest/p",
+                                      "--secondary", root + "/dest/s", "--incremental", "--batch", "4",
+                                      "--flush",     flush};
+    };
+    // The record lives in the run's own cache folder, watched with the destinations.
+    auto cache = [](const std::string& root) { return std::vector<std::string>{"XDG_CACHE_HOME=" + root + "/cache"}; };
+    // The record's lines (whole ones: a cut line is no record), by path below the card.
+    auto recorded = [](const std::string& root) {
+      std::set<std::string> paths;
+      std::error_code ec;
+      for (fs::directory_iterator it(root + "/cache/Skarda/ingest/incremental", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.front() != '{' || name.back() != '}') continue;
+        const std::string text = sktest::ReadFile(it->path().string());
+        for (size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+          const std::string line = text.substr(at, end - at);
+          paths.insert(line.substr(line.front() == '/' ? 1 : 0, line.find('\t') - (line.front() == '/' ? 1 : 0)));
+        }
+      }
+      return paths;
+    };
+    auto readLog = [](const std::string& path) {
+      std::vector<Moment> moments;
+      std::ifstream in(path);
+      for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        Moment m;
+        fields >> m.number >> m.what >> m.path;
+        moments.push_back(m);
+      }
+      return moments;
+    };
+    auto ends = [](const std::string& text, const std::string& tail) {
+      return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+
+    const std::string countRoot = prepare(0);
+    const pid_t counted = StartWatched(ingest(countRoot), countRoot, 0, work + "/moments.log", cache(countRoot));
+    ASSERT_GT(counted, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(counted, &status, 0), counted);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(recorded(countRoot).empty()) << "no record in the run's cache folder";
+    const std::vector<Moment> moments = readLog(work + "/moments.log");
+    std::vector<long> recordWrites, names, all;
+    for (const Moment& m : moments) {
+      all.push_back(m.number);
+      if (m.what == "renameat2" && m.path.find("/dest/") != std::string::npos) names.push_back(m.number);
+      if (m.what == "write" && m.path.find("/ingest/incremental/{") != std::string::npos && ends(m.path, "}"))
+        recordWrites.push_back(m.number);
+    }
+    ASSERT_EQ(names.size(), 2 * cardFiles.size());
+    // Recorded a batch at a time, not once at the end.
+    ASSERT_GE(recordWrites.size(), 3u);
+
+    std::vector<long> stops = recordWrites;  // just before each write of the record
+    std::mt19937 random(20270101);
+    auto pick = [&](const std::vector<long>& from, size_t count) {
+      for (size_t i = 0; i < count; ++i)
+        stops.push_back(from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)]);
+    };
+    pick(names, 4);
+    pick(all, 4);
+    for (long& stop : stops) stop += 1;  // just after it
+
+    auto trial = [&](size_t run) {
+      std::ostringstream wrong;
+      const std::string root = prepare(static_cast<int>(run) + 1);
+      const std::string log = root + "/../moments." + std::to_string(run) + ".log";
+      const pid_t pid = StartWatched(ingest(root), root, stops[run], log, cache(root));
+      int status = 0;
+      if (pid <= 0 || ::waitpid(pid, &status, WUNTRACED) != pid) return std::string("sktool did not start");
+      if (!WIFSTOPPED(status)) return std::string("the ingest ended before the moment");
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      const std::vector<Moment> seen = readLog(log);
+      const long stoppedAt = seen.empty() ? 0 : seen.back().number;
+      for (const std::string& photo : recorded(root)) {
+        if (!cardFiles.count(photo)) {
+          wrong << "the record holds " << photo << ", no file of the card\n";
+          continue;
+        }
+        for (const std::string& name : cardFiles) {
+          if (stem(name) != stem(photo)) continue;
+          for (const char* destination : {"/dest/p/", "/dest/s/"}) {
+            const std::string copy = root + destination + name;
+            if (!fs::exists(copy) || sktest::ReadFile(copy) != sktest::ReadFile(root + "/card/" + name)) {
+              wrong << "recorded, but " << destination << name << " is missing or not whole\n";
+              continue;
+            }
+            long given = 0;
+            for (const Moment& m : seen)
+              if (m.what == "renameat2" && ends(m.path, destination + name)) given = m.number;
+            const std::string folder = destination + name.substr(0, name.rfind('/'));
+            const bool flushed = std::any_of(seen.begin(), seen.end(), [&](const Moment& m) {
+              return m.number > given && m.number < stoppedAt &&
+                     (m.what == "syncfs" || (m.what == "fsync" && ends(m.path, folder)));
+            });
+            if (!flushed) wrong << "recorded before the name " << destination << name << " was flushed\n";
+          }
+        }
+      }
+      for (const std::string& destination : {root + "/dest/p", root + "/dest/s"})
+        for (const std::string& name : FinalNames(destination))
+          if (!cardFiles.count(name) || sktest::ReadFile(destination + "/" + name) !=
+                                            sktest::ReadFile(root + "/card/" + name))
+            wrong << "after the kill, " << destination << "/" << name << " is no whole copy of the card's\n";
+      std::vector<std::string> again = ingest(root);
+      again.insert(again.begin(), {"env", "XDG_CACHE_HOME=" + root + "/cache"});
+      const sktest::RunResult rerun = sktest::Run(again);
+      if (rerun.exitCode != 0 || rerun.out.find("Ingest complete.") == std::string::npos)
+        wrong << "the second ingest said: " << rerun.out << rerun.err << "\n";
+      for (const std::string& destination : {root + "/dest/p", root + "/dest/s"}) {
+        std::set<std::string> left;
+        if (FinalNames(destination, &left) != cardFiles) wrong << destination << " lacks a photo or holds another\n";
+        for (const std::string& name : left) wrong << "a work file is left: " << destination << "/" << name << "\n";
+      }
+      const std::set<std::string> record = recorded(root);
+      for (const std::string& name : cardFiles)
+        if (std::none_of(record.begin(), record.end(), [&](const std::string& p) { return stem(p) == stem(name); }))
+          wrong << "after the second ingest, the record lacks " << name << "\n";
+      fs::remove_all(root);
+      ::unlink(log.c_str());
       return wrong.str();
     };
     const std::vector<std::string> wrong = sktest::RunTwoAtATime(stops.size(), trial);
