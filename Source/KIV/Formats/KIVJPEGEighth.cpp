@@ -16,6 +16,8 @@ struct Huffman {
   // DC: code length | size << 5. AC: code and value bits | coefficients passed << 5
   // (64 for an end of block). 0: a longer code, or none.
   uint16_t fast[1 << kLookBits] = {};
+  // AC: code length | symbol << 5, for the blocks whose coefficients are wanted.
+  uint16_t symbols[1 << kLookBits] = {};
   int32_t maxcode[18] = {};
   int32_t valoffset[17] = {};
   uint8_t values[256] = {};
@@ -33,6 +35,13 @@ constexpr size_t kOverrunBytes = 128 * 1024;
 constexpr size_t kPadding = 512;
 
 uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+
+// The zigzag order's positions in the block, and 63 for the 16 a bad run may reach
+// past it, as the library writes them.
+constexpr uint8_t kNatural[80] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
+    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
+    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
 bool BuildHuffman(const uint8_t counts[16], const uint8_t* values, size_t valueCount, bool dc, Huffman* h) {
   uint8_t sizes[257];
@@ -69,11 +78,13 @@ bool BuildHuffman(const uint8_t counts[16], const uint8_t* values, size_t valueC
     if (dc && values[i] > 15) return false;  // libjpeg refuses the table
   for (uint32_t bits = 0; bits < (1u << kLookBits); ++bits) {
     h->fast[bits] = 0;
+    h->symbols[bits] = 0;
     for (int l = 1; l <= kLookBits; ++l) {
       const int32_t c = int32_t(bits >> (kLookBits - l));
       if (c > h->maxcode[l]) continue;
       const uint8_t sym = h->values[(c + h->valoffset[l]) & 0xFF];
       const int s = sym & 15, r = sym >> 4;
+      h->symbols[bits] = uint16_t(l | sym << 5);
       if (dc) h->fast[bits] = uint16_t(l | sym << 5);
       else if (s) h->fast[bits] = uint16_t((l + s) | (r + 1) << 5);
       else h->fast[bits] = uint16_t(l | (r == 15 ? 16 : 64) << 5);
@@ -109,6 +120,68 @@ struct BlockStart {
   uint32_t block = 0;  // within the MCU
 };
 
+// What a block scaled at 2x2 needs of its AC coefficients, in the library's 2x2 IDCT:
+// the first pass's column 0 less the DC's part (exactly 4 x the dequantised DC), and
+// each row's odd part of the second pass.
+struct ScaledBlock {
+  int64_t even[2];
+  int64_t odd[2];
+};
+
+// libjpeg's 2x2 IDCT constants (13 fraction bits).
+constexpr int64_t kFix0720959822 = 5906, kFix0850430095 = 6967, kFix1272758580 = 10426, kFix3624509785 = 29692;
+
+inline int64_t OddPart(int64_t z7, int64_t z5, int64_t z3, int64_t z1) {
+  return z7 * -kFix0720959822 + z5 * kFix0850430095 + z3 * -kFix1272758580 + z1 * kFix3624509785;
+}
+
+// Decodes a block's AC coefficients from `*bit` (the DC read) and its 2x2 parts;
+// false on a bad code.
+bool DecodeScaledAC(const Huffman& ac, const uint8_t* bytes, uint64_t* bit, const int16_t* quant, ScaledBlock* out) {
+  int32_t coef[64] = {};
+  uint64_t at = *bit;
+  for (int k = 1; k < 64; ++k) {
+    const uint64_t w = Peek(bytes, at);
+    const uint32_t e = ac.symbols[w >> (64 - kLookBits)];
+    int length;
+    uint32_t sym;
+    if (e) {
+      length = int(e & 31);
+      sym = e >> 5;
+    } else {
+      sym = SlowSymbol(ac, w, &length);
+      if (length == 0) return false;
+    }
+    const int s = int(sym & 15), r = int(sym >> 4);
+    if (s) {
+      k += r;
+      const int32_t v = int32_t((w << length) >> (64 - s));
+      coef[kNatural[k]] = v < (int32_t(1) << (s - 1)) ? v - (int32_t(1) << s) + 1 : v;
+      at += uint64_t(length + s);
+    } else {
+      at += uint64_t(length);
+      if (r != 15) break;
+      k += 15;
+    }
+  }
+  *bit = at;
+  auto dq = [&](int i) { return int64_t(int32_t(int16_t(coef[i])) * quant[i]); };
+  auto descale13 = [](int64_t x) { return (x + (int64_t(1) << 12)) >> 13; };
+  // The first pass over columns 0, 1, 3, 5, 7 (the others count for nothing at 2x2).
+  int32_t ws[2][8] = {};
+  const int64_t odd0 = OddPart(dq(56), dq(40), dq(24), dq(8));
+  out->even[0] = descale13(odd0);
+  out->even[1] = descale13(-odd0);
+  for (int c : {1, 3, 5, 7}) {
+    const int64_t even = dq(c) << 15;
+    const int64_t odd = OddPart(dq(56 + c), dq(40 + c), dq(24 + c), dq(8 + c));
+    ws[0][c] = int32_t(descale13(even + odd));
+    ws[1][c] = int32_t(descale13(even - odd));
+  }
+  for (int r = 0; r < 2; ++r) out->odd[r] = OddPart(ws[r][7], ws[r][5], ws[r][3], ws[r][1]);
+  return true;
+}
+
 }  // namespace
 }  // namespace kiv_jpeg_eighth
 
@@ -121,13 +194,20 @@ struct KIVJPEGEighth::Frame {
   struct Component {
     uint32_t h = 1, v = 1;
     int16_t quant = 0;  // of the DC, as the library's 16-bit multiplier holds it
+    int16_t quantAll[64] = {};  // in natural order, where the AC coefficients count
     int dc = 0, ac = 0;
+    // Samples a block gives each way: 2 where libjpeg scales the component by its
+    // IDCT at 2x2 rather than upsample it (a chroma of half the size both ways).
+    uint32_t scale = 1;
     uint32_t planeWidth = 0, planeHeight = 0;
   } comp[3];
   uint32_t mcusPerRow = 0, mcuRows = 0;
   uint32_t blocksPerMCU = 0;
   uint8_t blockComp[10] = {};
   uint8_t blockX[10] = {}, blockY[10] = {};
+  bool blockScaled[10] = {};
+  uint8_t scaledBefore[10] = {};  // blocks of the MCU before that one that are scaled
+  uint32_t scaledPerMCU = 0;
   kiv_jpeg_eighth::Huffman dcTables[4], acTables[4];
   size_t entropyStart = 0;
   uint64_t totalBlocks = 0;
@@ -144,7 +224,7 @@ bool ReadHeaders(const uint8_t* data, size_t length, Frame* F) {
   bool frame = false;
   uint8_t ids[3] = {}, quantTable[3] = {};
   bool quantDefined[4] = {};
-  uint16_t quantDC[4] = {};
+  uint16_t quantValues[4][64] = {};
   int scanOrder[3] = {0, 1, 2};
   bool jfif = false;
   int adobeTransform = -1;
@@ -190,7 +270,8 @@ bool ReadHeaders(const uint8_t* data, size_t length, Frame* F) {
         const int precision = s[q] >> 4, id = s[q] & 15;
         const size_t bytes = precision ? 128 : 64;
         if (precision > 1 || id > 3 || q + 1 + bytes > n) return false;
-        quantDC[id] = precision ? uint16_t(Read16(s + q + 1)) : s[q + 1];
+        for (int i = 0; i < 64; ++i)
+          quantValues[id][kNatural[i]] = precision ? uint16_t(Read16(s + q + 1 + 2 * i)) : s[q + 1 + i];
         quantDefined[id] = true;
         q += 1 + bytes;
       }
@@ -222,7 +303,8 @@ bool ReadHeaders(const uint8_t* data, size_t length, Frame* F) {
         if (k.dc > 3 || k.ac > 3 || !F->dcTables[k.dc].defined || !F->acTables[k.ac].defined ||
             !quantDefined[quantTable[c]])
           return false;
-        k.quant = int16_t(quantDC[quantTable[c]]);
+        for (int i = 0; i < 64; ++i) k.quantAll[i] = int16_t(quantValues[quantTable[c]][i]);
+        k.quant = k.quantAll[0];
       }
       const uint8_t* tail = s + 1 + 2 * s[0];
       if (tail[0] != 0 || tail[1] != 63 || tail[2] != 0) return false;
@@ -252,21 +334,25 @@ bool ReadHeaders(const uint8_t* data, size_t length, Frame* F) {
     // Whole ratios only; and a component at half the size or less both ways is
     // scaled by libjpeg's IDCT at 2x2, which needs its AC coefficients.
     if (F->maxH % k.h || F->maxV % k.v) return false;
-    if (F->maxH % (2 * k.h) == 0 && F->maxV % (2 * k.v) == 0) return false;
+    if (F->maxH % (4 * k.h) == 0 && F->maxV % (4 * k.v) == 0) return false;  // scaled at 4x4
+    F->comp[c].scale = F->maxH % (2 * k.h) == 0 && F->maxV % (2 * k.v) == 0 ? 2 : 1;
     for (uint32_t y = 0; y < k.v; ++y)
       for (uint32_t x = 0; x < k.h; ++x) {
         if (F->blocksPerMCU >= 10) return false;
         F->blockComp[F->blocksPerMCU] = uint8_t(c);
         F->blockX[F->blocksPerMCU] = uint8_t(x);
         F->blockY[F->blocksPerMCU] = uint8_t(y);
+        F->blockScaled[F->blocksPerMCU] = k.scale == 2;
+        F->scaledBefore[F->blocksPerMCU] = uint8_t(F->scaledPerMCU);
+        F->scaledPerMCU += k.scale == 2;
         ++F->blocksPerMCU;
       }
   }
   F->mcusPerRow = (F->width + 8 * F->maxH - 1) / (8 * F->maxH);
   F->mcuRows = (F->height + 8 * F->maxV - 1) / (8 * F->maxV);
   for (int c = 0; c < F->components; ++c) {
-    F->comp[c].planeWidth = F->mcusPerRow * F->comp[c].h;
-    F->comp[c].planeHeight = F->mcuRows * F->comp[c].v;
+    F->comp[c].planeWidth = F->mcusPerRow * F->comp[c].h * F->comp[c].scale;
+    F->comp[c].planeHeight = F->mcuRows * F->comp[c].v * F->comp[c].scale;
   }
   F->totalBlocks = uint64_t(F->mcusPerRow) * F->mcuRows * F->blocksPerMCU;
   return true;
@@ -281,6 +367,7 @@ struct Share {
   size_t marker = SIZE_MAX;            // where the first marker from rawStart starts
   uint8_t markerCode = 0;
   std::vector<int16_t> diffs;          // DC difference of each block decoded
+  std::vector<ScaledBlock> scaled;     // of each block decoded that is scaled at 2x2
   std::vector<BlockStart> records;     // the first kRecords blocks' starts
   std::atomic<bool> recordsReady{false};
   size_t ownBlocks = 0;                // blocks starting before ownEndBit
@@ -378,14 +465,18 @@ void DecodeShare(const Frame& F, Share* S, bool first, const Share* next) {
     }
     bool bad = length == 0;
     int32_t diff = 0;
+    ScaledBlock scaledBlock;
     if (!bad) {
       if (size) {
         const int32_t v = int32_t((w << length) >> (64 - size));
         diff = v < (int32_t(1) << (size - 1)) ? v - (int32_t(1) << size) + 1 : v;
       }
       bit += uint64_t(length + size);
-      // The AC codes, passed.
       const Huffman& ac = *acOf[block];
+      if (F.blockScaled[block]) {
+        bad = !DecodeScaledAC(ac, bytes, &bit, F.comp[F.blockComp[block]].quantAll, &scaledBlock);
+      } else {
+      // The AC codes, passed.
       w = Peek(bytes, bit);
       int used = 0;
       for (int k = 1; k < 64;) {
@@ -413,12 +504,14 @@ void DecodeShare(const Frame& F, Share* S, bool first, const Share* next) {
         else break;
       }
       bit += uint64_t(used);
+      }
     }
     if (bad) {
       if (!first && !inOverrun && S->records.size() < kRecords && ++restarts <= 64) {
         // A wrong start: again from the next byte.
         const uint64_t restart = (S->records.back().bit / 8 + 1) * 8;
         S->diffs.clear();
+        S->scaled.clear();
         S->records.clear();
         bit = restart;
         block = 0;
@@ -428,6 +521,7 @@ void DecodeShare(const Frame& F, Share* S, bool first, const Share* next) {
     }
     if (bit > S->dataBits) break;  // the block runs past the data
     S->diffs.push_back(int16_t(diff));
+    if (F.blockScaled[block]) S->scaled.push_back(scaledBlock);
     block = block + 1 == bpm ? 0 : block + 1;
   }
   if (!inOverrun) S->ownBlocks = S->diffs.size();
@@ -564,7 +658,12 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
   // meets the next one.
   struct Piece {
     const int16_t* diffs;
+    const ScaledBlock* scaled;
     size_t count;
+  };
+  // A share's blocks start an MCU, so the scaled ones before its i-th are known.
+  auto scaledBefore = [&](size_t i) {
+    return i / F.blocksPerMCU * F.scaledPerMCU + F.scaledBefore[i % F.blocksPerMCU];
   };
   std::vector<Piece> pieces;
   uint64_t have = 0;
@@ -577,7 +676,8 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
                        FirstMeeting(S.overrun, shares[i + 1]->records, &to, &nextFrom);
     if (meets) to += S.ownBlocks;
     if (to < from || to > S.diffs.size()) return false;
-    pieces.push_back({S.diffs.data() + from, to - from});
+    if (scaledBefore(to) > S.scaled.size()) return false;
+    pieces.push_back({S.diffs.data() + from, S.scaled.data() + scaledBefore(from), to - from});
     have += to - from;
     if (have >= F.totalBlocks) break;
     if (!meets) return false;
@@ -607,6 +707,7 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
   uint64_t left = F.totalBlocks;
   for (const Piece& piece : pieces) {
     const size_t n = std::min<uint64_t>(piece.count, left);
+    const ScaledBlock* scaled = piece.scaled;
     for (size_t i = 0; i < n; ++i) {
       const int c = F.blockComp[b];
       int64_t& dc = dcs[c];
@@ -614,8 +715,18 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
       if (dc > INT32_MAX || dc < INT32_MIN) return false;  // the library refuses it
       const int32_t value = int32_t(int16_t(dc)) * F.comp[c].quant;
       const Frame::Component& k = F.comp[c];
-      planes[c][size_t(my * k.v + F.blockY[b]) * k.planeWidth + mx * k.h + F.blockX[b]] =
-          range.v[((value + 4) >> 3) & 1023];
+      if (F.blockScaled[b]) {
+        const ScaledBlock& x = *scaled++;
+        uint8_t* at = planes[c].data() + size_t(my * k.v + F.blockY[b]) * 2 * k.planeWidth + (mx * k.h + F.blockX[b]) * 2;
+        for (int r = 0; r < 2; ++r, at += k.planeWidth) {
+          const int64_t even = int64_t(int32_t(int64_t(value) * 4 + x.even[r])) << 15;
+          at[0] = range.v[int((even + x.odd[r] + (int64_t(1) << 19)) >> 20) & 1023];
+          at[1] = range.v[int((even - x.odd[r] + (int64_t(1) << 19)) >> 20) & 1023];
+        }
+      } else {
+        planes[c][size_t(my * k.v + F.blockY[b]) * k.planeWidth + mx * k.h + F.blockX[b]] =
+            range.v[((value + 4) >> 3) & 1023];
+      }
       if (++b == F.blocksPerMCU) {
         b = 0;
         if (++mx == F.mcusPerRow) {
@@ -631,7 +742,7 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
   const uint32_t outW = Width(), outH = Height();
   std::vector<uint32_t> columns[3];
   for (int c = 0; c < F.components; ++c) {
-    const uint32_t ex = F.maxH / F.comp[c].h;
+    const uint32_t ex = F.maxH / (F.comp[c].h * F.comp[c].scale);
     columns[c].resize(outW);
     for (uint32_t x = 0; x < outW; ++x) columns[c][x] = x / ex;
   }
@@ -639,7 +750,7 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
     uint8_t* out = firstRow + ptrdiff_t(y) * rowBytes;
     const uint8_t* row[3];
     for (int c = 0; c < F.components; ++c)
-      row[c] = planes[c].data() + size_t(y / (F.maxV / F.comp[c].v)) * F.comp[c].planeWidth;
+      row[c] = planes[c].data() + size_t(y / (F.maxV / (F.comp[c].v * F.comp[c].scale))) * F.comp[c].planeWidth;
     if (F.components == 1) {
       for (uint32_t x = 0; x < outW; ++x, out += 4) {
         out[0] = out[1] = out[2] = row[0][x];

@@ -1,7 +1,8 @@
 // The 1/8 decode from DC coefficients held against libjpeg-turbo's own 1/8 decode:
-// pixel for pixel on made files of every sampling it takes, in one to eight shares,
-// on every camera JPEG; every file it does not take (4:2:0, progressive, restart
-// markers, RGB, damage) left to the library, whose result the program then gives.
+// pixel for pixel on made files of every sampling it takes (a 4:2:0 file's chroma
+// through the library's 2x2 IDCT), in one to eight shares, on every camera JPEG;
+// every file it does not take (progressive, restart markers, RGB, damage) left to the
+// library, whose result the program then gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,7 +157,11 @@ TEST(JPEGEighth, MadeFilesDecodeAsTheLibraryDoesInAnyShares) {
       {"fill bytes before the end", WithBeforeEnd(s422, "\xFF\xFF"), 1},
       {"the end of image cut off", s422.substr(0, s422.size() - 2), 1},
       {"a comment after the scan", WithBeforeEnd(s422, std::string("\xFF\xFE\x00\x04hi", 6)), 0},
-      {"4:2:0, its chroma scaled by the IDCT", MakeJPEG({640, 480, 2, 2}), 0},
+      {"4:2:0, its chroma scaled by the IDCT at 2x2", MakeJPEG({640, 480, 2, 2}), 1},
+      {"4:2:0, odd sizes", MakeJPEG({333, 211, 2, 2}), 1},
+      {"4:2:0 at quality 100", MakeJPEG({640, 480, 2, 2, false, 100}), 1},
+      {"4:2:0 at quality 20", MakeJPEG({640, 480, 2, 2, false, 20}), 1},
+      {"luma 4x2, chroma scaled at 2x2 and repeated", MakeJPEG({640, 480, 4, 2}), 1},
       {"progressive", MakeJPEG({640, 480, 2, 1, false, 90, false, true}), 0},
       {"restart markers", MakeJPEG({640, 480, 2, 1, false, 90, false, false, 1}), 0},
       {"RGB", MakeJPEG({640, 480, 1, 1, false, 90, false, false, 0, true}), 0},
@@ -188,6 +193,7 @@ TEST(JPEGEighth, BigPicturesDecodeInEveryShareCount) {
     Made m;
   } cases[] = {
       {"4:2:2", {2400, 1600, 2, 1}},
+      {"4:2:0", {2400, 1600, 2, 2}},
       {"4:4:4 at quality 98", {2000, 1500, 1, 1, false, 98}},
       {"grey at quality 75", {2000, 1500, 1, 1, true, 75}},
       {"4:2:2 with optimised tables", {2400, 1600, 2, 1, false, 92, true}},
@@ -244,5 +250,5 @@ TEST(JPEGEighth, EveryCameraJPEGDecodesAsTheLibraryDoes) {
     taken += tookAll;
   }
   std::printf("%zu JPEGs, %d taken by the DC decode at 1/8\n", files.size(), taken);
-  EXPECT_GE(taken, 45);
+  EXPECT_GE(taken, 125);
 }
