@@ -927,12 +927,13 @@ int KIVBasicJPEGIsComplete(const char* path, bool* complete) {
 int DecompressJPEG(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize) {
   if (!data || length == 0 || !bitmap) return kKIVBadArgument;
   kiv_jpeg_bands::DecodeSlot slot;
-  if (DecodeInBands(data, length, bitmap, targetSize, 0)) return kKIVOK;
+  // At 1/8 the DC decode is the quicker, restart markers or not.
   try {
     if (DecodeEighth(data, length, bitmap, targetSize, 0)) return kKIVOK;
   } catch (const std::bad_alloc&) {
     // Out of memory: the single decode says so.
   }
+  if (DecodeInBands(data, length, bitmap, targetSize, 0)) return kKIVOK;
   return KIVJPEGDecodeWhole(data, length, bitmap, targetSize);
 }
 

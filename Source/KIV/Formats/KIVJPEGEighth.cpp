@@ -211,6 +211,7 @@ struct KIVJPEGEighth::Frame {
   kiv_jpeg_eighth::Huffman dcTables[4], acTables[4];
   size_t entropyStart = 0;
   uint64_t totalBlocks = 0;
+  uint32_t interval = 0;  // MCUs of a restart segment, 0 without restart markers
 };
 
 namespace kiv_jpeg_eighth {
@@ -260,7 +261,8 @@ bool ReadHeaders(const uint8_t* data, size_t length, Frame* F) {
     } else if ((marker >= 0xC2 && marker <= 0xCF && marker != 0xC4) || marker == 0xDC) {
       return false;  // progressive, lossless, arithmetic, hierarchical, or a height to come
     } else if (marker == 0xDD) {
-      if (n != 2 || Read16(s) != 0) return false;  // restart markers: the banded decode's
+      if (n != 2) return false;
+      F->interval = Read16(s);
     } else if (marker == 0xE0) {
       if (n >= 14 && std::memcmp(s, "JFIF", 5) == 0) jfif = true;
     } else if (marker == 0xEE) {
@@ -372,11 +374,15 @@ struct Share {
   std::atomic<bool> recordsReady{false};
   size_t ownBlocks = 0;                // blocks starting before ownEndBit
   std::vector<BlockStart> overrun;     // starts from ownEndBit on, in the next share's bits
+  // With restart markers: where each marker sat in `bytes`, and its code.
+  std::vector<uint64_t> segmentEnds;
+  std::vector<uint8_t> restartCodes;
+  size_t restartsPassed = 0;
 };
 
 // The share's bytes with byte stuffing removed, as libjpeg reads them: fill bytes
 // before a zero make one 0xFF, anything else after 0xFF is a marker, where data ends.
-void Unstuff(const uint8_t* data, size_t length, size_t windowEnd, Share* S) {
+void Unstuff(const uint8_t* data, size_t length, size_t windowEnd, bool restarts, Share* S) {
   S->bytes.resize(windowEnd - S->rawStart + kPadding);
   uint8_t* out = S->bytes.data();
   size_t o = 0, p = S->rawStart;
@@ -394,6 +400,12 @@ void Unstuff(const uint8_t* data, size_t length, size_t windowEnd, Share* S) {
       S->marker = at;  // the file ends inside the fill bytes: no more data
       break;
     }
+    if (restarts && data[p] >= 0xD0 && data[p] <= 0xD7) {
+      S->segmentEnds.push_back(uint64_t(o) * 8);
+      S->restartCodes.push_back(data[p]);
+      ++p;
+      continue;
+    }
     if (data[p] != 0x00) {
       S->marker = at;
       S->markerCode = data[p];
@@ -407,6 +419,64 @@ void Unstuff(const uint8_t* data, size_t length, size_t windowEnd, Share* S) {
   std::memset(out + o, 0, S->bytes.size() - o);
 }
 
+// Decodes one block from `*bit`: its DC difference, and for a block scaled at 2x2 its
+// AC part, else its AC codes passed; false on a bad code.
+inline bool DecodeBlock(const Frame& F, const uint8_t* bytes, uint64_t* at, uint32_t block, int32_t* diffOut,
+                        ScaledBlock* scaledOut) {
+  const Frame::Component& k = F.comp[F.blockComp[block]];
+  const Huffman& dc = F.dcTables[k.dc];
+  const Huffman& ac = F.acTables[k.ac];
+  uint64_t bit = *at;
+  uint64_t w = Peek(bytes, bit);
+  uint32_t e = dc.fast[w >> (64 - kLookBits)];
+  int length, size;
+  if (e) {
+    length = int(e & 31);
+    size = int(e >> 5) & 15;
+  } else {
+    size = int(SlowSymbol(dc, w, &length)) & 15;
+    if (length == 0) return false;
+  }
+  int32_t diff = 0;
+  if (size) {
+    const int32_t v = int32_t((w << length) >> (64 - size));
+    diff = v < (int32_t(1) << (size - 1)) ? v - (int32_t(1) << size) + 1 : v;
+  }
+  *diffOut = diff;
+  bit += uint64_t(length + size);
+  if (F.blockScaled[block]) {
+    if (!DecodeScaledAC(ac, bytes, &bit, k.quantAll, scaledOut)) return false;
+    *at = bit;
+    return true;
+  }
+  // The AC codes, passed.
+  w = Peek(bytes, bit);
+  int used = 0;
+  for (int c = 1; c < 64;) {
+    if (used > 64 - 7 - 31) {
+      bit += uint64_t(used);
+      w = Peek(bytes, bit);
+      used = 0;
+    }
+    const uint64_t v = w << used;
+    e = ac.fast[v >> (64 - kLookBits)];
+    if (e) {
+      used += int(e & 31);
+      c += int(e >> 5);
+      continue;
+    }
+    const uint32_t sym = SlowSymbol(ac, v, &length);
+    if (length == 0) return false;
+    const int sz = int(sym & 15), r = int(sym >> 4);
+    used += length + sz;
+    if (sz) c += r + 1;
+    else if (r == 15) c += 16;
+    else break;
+  }
+  *at = bit + uint64_t(used);
+  return true;
+}
+
 // Decodes the share's blocks from its start: the DC differences kept, the AC codes
 // passed. A share other than the first starts wherever its bytes do; a bad code
 // before it has recorded all its block starts is taken for a wrong start, and the
@@ -416,12 +486,6 @@ void Unstuff(const uint8_t* data, size_t length, size_t windowEnd, Share* S) {
 void DecodeShare(const Frame& F, Share* S, bool first, const Share* next) {
   const uint8_t* bytes = S->bytes.data();
   const uint32_t bpm = F.blocksPerMCU;
-  const Huffman* dcOf[10];
-  const Huffman* acOf[10];
-  for (uint32_t b = 0; b < bpm; ++b) {
-    dcOf[b] = &F.dcTables[F.comp[F.blockComp[b]].dc];
-    acOf[b] = &F.acTables[F.comp[F.blockComp[b]].ac];
-  }
   S->diffs.reserve(size_t(S->dataBits / 8 / 2) + kRecords);
   S->records.reserve(kRecords);
   bool nextReady = false;
@@ -452,60 +516,9 @@ void DecodeShare(const Frame& F, Share* S, bool first, const Share* next) {
       S->records.push_back({bit, block});
       if (S->records.size() == kRecords) publish();
     }
-    // The DC difference.
-    uint64_t w = Peek(bytes, bit);
-    const Huffman& dc = *dcOf[block];
-    uint32_t e = dc.fast[w >> (64 - kLookBits)];
-    int length, size;
-    if (e) {
-      length = int(e & 31);
-      size = int(e >> 5) & 15;
-    } else {
-      size = int(SlowSymbol(dc, w, &length)) & 15;
-    }
-    bool bad = length == 0;
     int32_t diff = 0;
     ScaledBlock scaledBlock;
-    if (!bad) {
-      if (size) {
-        const int32_t v = int32_t((w << length) >> (64 - size));
-        diff = v < (int32_t(1) << (size - 1)) ? v - (int32_t(1) << size) + 1 : v;
-      }
-      bit += uint64_t(length + size);
-      const Huffman& ac = *acOf[block];
-      if (F.blockScaled[block]) {
-        bad = !DecodeScaledAC(ac, bytes, &bit, F.comp[F.blockComp[block]].quantAll, &scaledBlock);
-      } else {
-      // The AC codes, passed.
-      w = Peek(bytes, bit);
-      int used = 0;
-      for (int k = 1; k < 64;) {
-        if (used > 64 - 7 - 31) {
-          bit += uint64_t(used);
-          w = Peek(bytes, bit);
-          used = 0;
-        }
-        const uint64_t v = w << used;
-        e = ac.fast[v >> (64 - kLookBits)];
-        if (e) {
-          used += int(e & 31);
-          k += int(e >> 5);
-          continue;
-        }
-        const uint32_t sym = SlowSymbol(ac, v, &length);
-        if (length == 0) {
-          bad = true;
-          break;
-        }
-        const int s = int(sym & 15), r = int(sym >> 4);
-        used += length + s;
-        if (s) k += r + 1;
-        else if (r == 15) k += 16;
-        else break;
-      }
-      bit += uint64_t(used);
-      }
-    }
+    const bool bad = !DecodeBlock(F, bytes, &bit, block, &diff, &scaledBlock);
     if (bad) {
       if (!first && !inOverrun && S->records.size() < kRecords && ++restarts <= 64) {
         // A wrong start: again from the next byte.
@@ -526,6 +539,33 @@ void DecodeShare(const Frame& F, Share* S, bool first, const Share* next) {
   }
   if (!inOverrun) S->ownBlocks = S->diffs.size();
   publish();
+}
+
+// With restart markers a share starts right after one (or at the scan's start): at an
+// MCU, its DC predictions reset. Its segments are decoded in turn, each of the
+// interval's MCUs, the bits left at a segment's end passed; a segment whose codes run
+// into its marker ends the decode, as does the end of the share's markers.
+void DecodeSegments(const Frame& F, Share* S) {
+  const uint8_t* bytes = S->bytes.data();
+  S->diffs.reserve(size_t(S->dataBits / 8 / 2) + 16);
+  uint64_t bit = 0;
+  uint32_t block = 0, mcus = 0;
+  size_t passed = 0;
+  while (true) {
+    int32_t diff = 0;
+    ScaledBlock scaledBlock;
+    if (!DecodeBlock(F, bytes, &bit, block, &diff, &scaledBlock) || bit > S->dataBits) break;
+    if (passed < S->segmentEnds.size() && bit > S->segmentEnds[passed]) break;
+    S->diffs.push_back(int16_t(diff));
+    if (F.blockScaled[block]) S->scaled.push_back(scaledBlock);
+    if (++block < F.blocksPerMCU) continue;
+    block = 0;
+    if (++mcus < F.interval) continue;
+    mcus = 0;
+    if (passed == S->segmentEnds.size()) break;
+    bit = S->segmentEnds[passed++];
+  }
+  S->restartsPassed = passed;
 }
 
 // The first block start of `a` (in order) that `b` also recorded: its indices.
@@ -608,12 +648,31 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
 
   // Where the shares start: never right after a 0xFF, where a byte pair or a run of
   // fill bytes would be cut.
+  // With restart markers, right after the first one from there: no meeting to find.
+  const bool restarts = F.interval > 0;
   std::vector<size_t> starts(size_t(shareCount) + 1);
   starts[0] = F.entropyStart;
   for (int i = 1; i < shareCount; ++i) {
     size_t s = F.entropyStart + span * size_t(i) / size_t(shareCount);
     s = std::max(s, starts[size_t(i) - 1] + 1);
     while (s < length && data[s - 1] == 0xFF) ++s;
+    if (restarts) {
+      size_t q = s;
+      s = length;
+      while (q < length) {
+        const void* ff = std::memchr(data + q, 0xFF, length - q);
+        if (!ff) break;
+        q = size_t(static_cast<const uint8_t*>(ff) - data);
+        while (q < length && data[q] == 0xFF) ++q;
+        if (q >= length) break;
+        if (data[q] >= 0xD0 && data[q] <= 0xD7) {
+          s = q + 1;
+          break;
+        }
+        if (data[q] != 0x00) break;  // the scan ends before another restart
+        ++q;
+      }
+    }
     starts[size_t(i)] = std::min(s, length);
   }
   starts[size_t(shareCount)] = length;
@@ -634,8 +693,13 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
     Share* S = shares[size_t(i)].get();
     try {
       const bool last = size_t(i) + 1 == count;
+      if (restarts) {
+        Unstuff(data, length, last ? length : S->rawOwnEnd, true, S);
+        DecodeSegments(F, S);
+        return;
+      }
       const size_t windowEnd = last ? length : std::min(length, S->rawOwnEnd + kOverrunBytes);
-      Unstuff(data, length, windowEnd, S);
+      Unstuff(data, length, windowEnd, false, S);
       if (last) S->ownEndBit = UINT64_MAX;
       DecodeShare(F, S, i == 0, last ? nullptr : shares[size_t(i) + 1].get());
     } catch (...) {
@@ -668,7 +732,29 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
   std::vector<Piece> pieces;
   uint64_t have = 0;
   size_t from = 0;
-  for (size_t i = 0; i < count && have < F.totalBlocks; ++i) {
+  if (restarts) {
+    // Every share's blocks, whole: all its segments, but in the last the picture's end.
+    // The markers up to the scan's end: one between each two segments, in turn.
+    const uint64_t mcus = uint64_t(F.mcusPerRow) * F.mcuRows;
+    const uint64_t segments = (mcus + F.interval - 1) / F.interval;
+    uint64_t markers = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const Share& S = *shares[i];
+      for (uint8_t code : S.restartCodes)
+        if (code != 0xD0 + (markers++ & 7)) return false;
+      if (have < F.totalBlocks) {
+        const bool whole = S.restartsPassed == S.segmentEnds.size() &&
+                           S.diffs.size() == uint64_t(S.segmentEnds.size()) * F.interval * F.blocksPerMCU;
+        if (!whole && have + S.diffs.size() < F.totalBlocks) return false;
+        if (scaledBefore(S.diffs.size()) > S.scaled.size()) return false;
+        pieces.push_back({S.diffs.data(), S.scaled.data(), S.diffs.size()});
+        have += S.diffs.size();
+      }
+      if (S.marker != SIZE_MAX) break;  // the scan's end: what follows is not its
+    }
+    if (markers != segments - 1) return false;
+  }
+  for (size_t i = 0; i < count && have < F.totalBlocks && !restarts; ++i) {
     const Share& S = *shares[i];
     if (from > S.diffs.size()) return false;
     size_t to = S.diffs.size(), nextFrom = 0;
@@ -704,11 +790,16 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
   for (int c = 0; c < F.components; ++c) planes[c].resize(size_t(F.comp[c].planeWidth) * F.comp[c].planeHeight);
   int64_t dcs[3] = {};
   uint32_t mx = 0, my = 0, b = 0;
+  uint32_t inSegment = 0;  // MCUs since the last restart
   uint64_t left = F.totalBlocks;
   for (const Piece& piece : pieces) {
     const size_t n = std::min<uint64_t>(piece.count, left);
     const ScaledBlock* scaled = piece.scaled;
     for (size_t i = 0; i < n; ++i) {
+      if (b == 0 && restarts && inSegment++ == F.interval) {
+        inSegment = 1;
+        dcs[0] = dcs[1] = dcs[2] = 0;
+      }
       const int c = F.blockComp[b];
       int64_t& dc = dcs[c];
       dc += piece.diffs[i];

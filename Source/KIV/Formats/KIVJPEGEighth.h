@@ -1,13 +1,15 @@
 // A baseline Huffman JPEG decoded at 1/8 scale from its DC coefficients alone, one
 // pixel a block, as libjpeg-turbo's 1/8 decode makes it: the dequantised DC divided
 // by 8 plus 128, its YCbCr tables, chroma repeated. The AC codes are only read to
-// pass them, which is most of a 1/8 decode's time, so the entropy data may be split
-// into shares decoded at once: each starts at its share's first byte as if a block
-// started there, and the one before decodes past its end until it meets a block
-// start the next one found (Huffman codes fall back into step within a few blocks);
-// the DC differences are summed in order afterwards. Anything else (another coding,
-// restart markers, a chroma that libjpeg scales by its IDCT, a bad code, data cut
-// short, shares that never meet) answers false: the caller decodes the file whole.
+// pass them, which is most of a 1/8 decode's time (a chroma of half the size both
+// ways, which libjpeg scales by its 2x2 IDCT, takes the AC part that needs). So the
+// entropy data may be split into shares decoded at once: each starts at its share's
+// first byte as if a block started there, and the one before decodes past its end
+// until it meets a block start the next one found (Huffman codes fall back into step
+// within a few blocks), or with restart markers each starts right after one; the DC
+// differences are summed in order afterwards. Anything else (another coding, a bad
+// code, data cut short, markers out of turn, shares that never meet) answers false:
+// the caller decodes the file whole.
 #pragma once
 
 #include <cstddef>

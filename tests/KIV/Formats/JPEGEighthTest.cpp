@@ -1,8 +1,9 @@
 // The 1/8 decode from DC coefficients held against libjpeg-turbo's own 1/8 decode:
 // pixel for pixel on made files of every sampling it takes (a 4:2:0 file's chroma
 // through the library's 2x2 IDCT), in one to eight shares, on every camera JPEG;
-// every file it does not take (progressive, restart markers, RGB, damage) left to the
-// library, whose result the program then gives.
+// every file it does not take (progressive, RGB, damage) left to the
+// library, whose result the program then gives. Restart markers, out of turn, missing
+// or in place, too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@ struct Made {
   unsigned restartRows = 0;
   bool rgb = false;
   bool arithmetic = false;
+  unsigned restartMCUs = 0;
 };
 
 // Noise over gradients and edges: codes of every length, as a photo's.
@@ -59,6 +61,7 @@ std::string MakeJPEG(const Made& m) {
   c.optimize_coding = m.optimise ? TRUE : FALSE;
   c.arith_code = m.arithmetic ? TRUE : FALSE;
   c.restart_in_rows = int(m.restartRows);
+  if (m.restartMCUs) c.restart_interval = m.restartMCUs;
   if (m.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   std::vector<uint8_t> row(size_t(m.w) * 3);
@@ -101,6 +104,38 @@ std::string WithBadCode(std::string j) {
 
 std::string WithBeforeEnd(std::string j, const std::string& bytes) { return j.insert(j.size() - 2, bytes); }
 
+std::string EighthInserted(std::string j, size_t at, const std::string& bytes) { return j.insert(at, bytes); }
+
+// The n-th restart marker of the scan (0 the first).
+size_t RestartAt(const std::string& j, int n) {
+  for (size_t p = EntropyStartOf(j); p + 1 < j.size(); ++p)
+    if (uint8_t(j[p]) == 0xFF && uint8_t(j[p + 1]) >= 0xD0 && uint8_t(j[p + 1]) <= 0xD7 && n-- == 0) return p;
+  return std::string::npos;
+}
+
+std::string WithRestartsSwapped(std::string j, int n) {
+  std::swap(j[RestartAt(j, n) + 1], j[RestartAt(j, n + 1) + 1]);
+  return j;
+}
+
+std::string WithoutRestartSegment(std::string j, int n) {
+  const size_t a = RestartAt(j, n), b = RestartAt(j, n + 1);
+  return j.erase(a, b - a);
+}
+
+// Bytes cut from the start of the segment after the n-th marker.
+std::string WithSegmentCut(std::string j, int n, size_t count) { return j.erase(RestartAt(j, n) + 2, count); }
+
+std::string WithIntervalOf(std::string j, uint16_t interval) {
+  for (size_t p = 2; p + 5 < j.size(); ++p)
+    if (uint8_t(j[p]) == 0xFF && uint8_t(j[p + 1]) == 0xDD) {
+      j[p + 4] = char(interval >> 8);
+      j[p + 5] = char(interval & 0xFF);
+      break;
+    }
+  return j;
+}
+
 // How many pixels differ in colour; -1 when the sizes differ.
 long PixelsApart(const KIVBitmapBase& a, const KIVBitmapBase& b) {
   if (a.width != b.width || a.height != b.height) return -1;
@@ -137,6 +172,7 @@ std::string AgainstLibrary(const std::string& j, int32_t target, int shares, boo
 
 TEST(JPEGEighth, MadeFilesDecodeAsTheLibraryDoesInAnyShares) {
   const std::string s422 = MakeJPEG({});
+  const std::string rst420 = MakeJPEG({640, 480, 2, 2, false, 90, false, false, 0, false, false, 7});
   struct Case {
     std::string name, jpeg;
     int takes;  // 1: the DC decode takes it, 0: it leaves it to the library, -1: either
@@ -163,7 +199,17 @@ TEST(JPEGEighth, MadeFilesDecodeAsTheLibraryDoesInAnyShares) {
       {"4:2:0 at quality 20", MakeJPEG({640, 480, 2, 2, false, 20}), 1},
       {"luma 4x2, chroma scaled at 2x2 and repeated", MakeJPEG({640, 480, 4, 2}), 1},
       {"progressive", MakeJPEG({640, 480, 2, 1, false, 90, false, true}), 0},
-      {"restart markers", MakeJPEG({640, 480, 2, 1, false, 90, false, false, 1}), 0},
+      {"restart markers each MCU row", MakeJPEG({640, 480, 2, 1, false, 90, false, false, 1}), 1},
+      {"restart markers every 7 MCUs, 4:2:0", rst420, 1},
+      {"restart markers every 5 MCUs, grey, odd sizes", MakeJPEG({331, 97, 1, 1, true, 90, false, false, 0, false, false, 5}), 1},
+      {"fill bytes before a restart marker", EighthInserted(rst420, RestartAt(rst420, 30), "\xFF\xFF"), 1},
+      {"restart markers out of turn", WithRestartsSwapped(rst420, 40), 0},
+      {"a restart segment missing", WithoutRestartSegment(rst420, 50), 0},
+      {"a restart segment cut short", WithSegmentCut(rst420, 60, 30), -1},
+      {"a restart segment cut to nothing", WithSegmentCut(rst420, 60, RestartAt(rst420, 61) - RestartAt(rst420, 60) - 2), 0},
+      {"an interval the markers do not follow", WithIntervalOf(rst420, 8), 0},
+      {"an interval of 0 with markers", WithIntervalOf(rst420, 0), 0},
+      {"a restart marker after the last segment", WithBeforeEnd(rst420, "\xFF\xD3"), 0},
       {"RGB", MakeJPEG({640, 480, 1, 1, false, 90, false, false, 0, true}), 0},
       {"arithmetic", MakeJPEG({640, 480, 2, 1, false, 90, false, false, 0, false, true}), 0},
       {"cut short", s422.substr(0, s422.size() / 2), 0},
@@ -197,6 +243,7 @@ TEST(JPEGEighth, BigPicturesDecodeInEveryShareCount) {
       {"4:4:4 at quality 98", {2000, 1500, 1, 1, false, 98}},
       {"grey at quality 75", {2000, 1500, 1, 1, true, 75}},
       {"4:2:2 with optimised tables", {2400, 1600, 2, 1, false, 92, true}},
+      {"4:2:2 with restart markers every 16 MCUs", {2400, 1600, 2, 1, false, 92, false, false, 0, false, false, 16}},
   };
   for (const Case& c : cases) {
     const std::string j = MakeJPEG(c.m);
@@ -250,5 +297,5 @@ TEST(JPEGEighth, EveryCameraJPEGDecodesAsTheLibraryDoes) {
     taken += tookAll;
   }
   std::printf("%zu JPEGs, %d taken by the DC decode at 1/8\n", files.size(), taken);
-  EXPECT_GE(taken, 125);
+  EXPECT_GE(taken, 155);
 }
