@@ -707,14 +707,34 @@ constexpr size_t kLeastShareBytes = 256 * 1024;
 constexpr int kMostShares = 12;
 
 // The 1/8 decode of a baseline JPEG from its DC coefficients, in `shares` shares on
-// this thread, or (0) in as many as the free cores and the data allow; false, with
-// the bitmap in any state, where the file or the size asked does not suit it or the
-// decode doubts the data.
+// this thread, or (0) in as many as the free cores and the data allow, at least two;
+// false, with the bitmap in any state, where the file, the size asked or the moment
+// does not suit it or the decode doubts the data.
 bool DecodeEighth(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t target, int shares) {
+  // No scan of the file while every core is decoding already: on one thread the DC
+  // decode is no quicker than the library's.
+  if (shares == 0 && !kiv_jpeg_bands::AnyCoreFree()) return false;
   KIVJPEGEighth eighth;
   if (!eighth.Parse(data, length)) return false;
   const ScalePlan plan = PlanScale(int32_t(eighth.ImageWidth()), int32_t(eighth.ImageHeight()), target);
   if (plan.denom != 8) return false;
+  int helpers = 0;
+  if (shares == 0) {
+    const int wanted = int(std::min<size_t>(kMostShares, eighth.EntropyBytes() / kLeastShareBytes));
+    helpers = wanted > 1 ? kiv_jpeg_bands::ReserveHelpers(wanted - 1) : 0;
+    if (helpers == 0) return false;
+  }
+  // Every reserved helper is started, found work or not, to give its slot back.
+  auto run = std::make_shared<ShareRun>();
+  int unstarted = helpers;
+  auto startHelpers = [&] {
+    for (; unstarted > 0; --unstarted) kiv_jpeg_bands::RunOnHelper([run] { run->Work(); });
+  };
+  struct AtExit {
+    std::function<void()> f;
+    ~AtExit() { f(); }
+  } release{startHelpers};
+
   const uint32_t outW = eighth.Width(), outH = eighth.Height();
   const bool direct = plan.target <= 0 || plan.scaleOnlyInDCT ||
                       (int32_t(outW) == plan.wantW && int32_t(outH) == plan.wantH);
@@ -735,31 +755,15 @@ bool DecodeEighth(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int
   if (shares > 0) {
     ok = eighth.Decode(pixels, rowBytes, shares);
   } else {
-    const int wanted = int(std::min<size_t>(kMostShares, eighth.EntropyBytes() / kLeastShareBytes));
-    const int helpers = wanted > 1 ? kiv_jpeg_bands::ReserveHelpers(wanted - 1) : 0;
-    if (helpers == 0) {
-      ok = eighth.Decode(pixels, rowBytes, 1);
-    } else {
-      auto run = std::make_shared<ShareRun>();
-      // Every reserved helper is started, found work or not, to give its slot back.
-      int unstarted = helpers;
-      auto startHelpers = [&] {
-        for (; unstarted > 0; --unstarted) kiv_jpeg_bands::RunOnHelper([run] { run->Work(); });
-      };
-      struct AtExit {
-        std::function<void()> f;
-        ~AtExit() { f(); }
-      } release{startHelpers};
-      ok = eighth.Decode(pixels, rowBytes, helpers + 1, [&](int count, const std::function<void(int)>& job) {
-        run->job = job;
-        run->count = count;
-        run->left = count;
-        startHelpers();  // they work while this thread does
-        run->Work();
-        std::unique_lock<std::mutex> hold(run->mutex);
-        run->done.wait(hold, [&] { return run->left == 0; });
-      });
-    }
+    ok = eighth.Decode(pixels, rowBytes, helpers + 1, [&](int count, const std::function<void(int)>& job) {
+      run->job = job;
+      run->count = count;
+      run->left = count;
+      startHelpers();  // they work while this thread does
+      run->Work();
+      std::unique_lock<std::mutex> hold(run->mutex);
+      run->done.wait(hold, [&] { return run->left == 0; });
+    });
   }
   if (!ok) return false;
   if (direct) return true;
