@@ -135,8 +135,13 @@ inline int64_t OddPart(int64_t z7, int64_t z5, int64_t z3, int64_t z1) {
   return z7 * -kFix0720959822 + z5 * kFix0850430095 + z3 * -kFix1272758580 + z1 * kFix3624509785;
 }
 
+// The magnitude the library's SIMD 2x2 IDCT holds in 16 bits, its sums in 32, as its
+// C code does: beyond it (never in a photo) the two may differ, and the file is the
+// library's.
+constexpr int64_t kMostScaled = 16383;
+
 // Decodes a block's AC coefficients from `*bit` (the DC read) and its 2x2 parts;
-// false on a bad code.
+// false on a bad code or a value past kMostScaled.
 bool DecodeScaledAC(const Huffman& ac, const uint8_t* bytes, uint64_t* bit, const int16_t* quant, ScaledBlock* out) {
   int32_t coef[64] = {};
   uint64_t at = *bit;
@@ -165,7 +170,12 @@ bool DecodeScaledAC(const Huffman& ac, const uint8_t* bytes, uint64_t* bit, cons
     }
   }
   *bit = at;
-  auto dq = [&](int i) { return int64_t(int32_t(int16_t(coef[i])) * quant[i]); };
+  bool within = true;
+  auto dq = [&](int i) {
+    const int64_t v = int64_t(int32_t(int16_t(coef[i])) * quant[i]);
+    within = within && v >= -kMostScaled && v <= kMostScaled;
+    return v;
+  };
   auto descale13 = [](int64_t x) { return (x + (int64_t(1) << 12)) >> 13; };
   // The first pass over columns 0, 1, 3, 5, 7 (the others count for nothing at 2x2).
   int32_t ws[2][8] = {};
@@ -177,7 +187,9 @@ bool DecodeScaledAC(const Huffman& ac, const uint8_t* bytes, uint64_t* bit, cons
     const int64_t odd = OddPart(dq(56 + c), dq(40 + c), dq(24 + c), dq(8 + c));
     ws[0][c] = int32_t(descale13(even + odd));
     ws[1][c] = int32_t(descale13(even - odd));
+    for (int r = 0; r < 2; ++r) within = within && ws[r][c] >= -kMostScaled && ws[r][c] <= kMostScaled;
   }
+  if (!within) return false;
   for (int r = 0; r < 2; ++r) out->odd[r] = OddPart(ws[r][7], ws[r][5], ws[r][3], ws[r][1]);
   return true;
 }
@@ -809,10 +821,17 @@ bool KIVJPEGEighth::Decode(uint8_t* firstRow, ptrdiff_t rowBytes, int shareCount
       if (F.blockScaled[b]) {
         const ScaledBlock& x = *scaled++;
         uint8_t* at = planes[c].data() + size_t(my * k.v + F.blockY[b]) * 2 * k.planeWidth + (mx * k.h + F.blockX[b]) * 2;
+        if (value < -kMostScaled || value > kMostScaled) return false;
         for (int r = 0; r < 2; ++r, at += k.planeWidth) {
-          const int64_t even = int64_t(int32_t(int64_t(value) * 4 + x.even[r])) << 15;
-          at[0] = range.v[int((even + x.odd[r] + (int64_t(1) << 19)) >> 20) & 1023];
-          at[1] = range.v[int((even - x.odd[r] + (int64_t(1) << 19)) >> 20) & 1023];
+          const int64_t column0 = int64_t(value) * 4 + x.even[r];
+          if (column0 < -kMostScaled || column0 > kMostScaled) return false;
+          for (int64_t odd : {x.odd[r], -x.odd[r]}) {
+            // Past the clamp's reach the C code wraps round and the SIMD code saturates.
+            const int64_t out = ((column0 << 15) + odd + (int64_t(1) << 19)) >> 20;
+            if (out < -512 || out > 511) return false;
+            *at++ = range.v[int(out) & 1023];
+          }
+          at -= 2;
         }
       } else {
         planes[c][size_t(my * k.v + F.blockY[b]) * k.planeWidth + mx * k.h + F.blockX[b]] =
