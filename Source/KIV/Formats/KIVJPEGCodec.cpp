@@ -22,6 +22,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVJPEGBandThreads.h"
+#include "KIV/Formats/KIVJPEGEighth.h"
 #include "KIV/Formats/KIVJPEGRestarts.h"
 #include "KIV/KIVBitmapBase.h"
 #include "KIV/KIVBitmapSeams.h"
@@ -680,6 +681,98 @@ bool DecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, in
   return scaler.ScaleRows(int32_t(outW), int32_t(outH), rows, *bitmap) == kKIVOK;
 }
 
+// ---- The 1/8 decode from DC coefficients ----
+
+// Jobs of one decode shared with the helpers, which may start after the last job is
+// done and then find nothing left.
+struct ShareRun {
+  std::function<void(int)> job;
+  int count = 0;
+  std::atomic<int> next{0};
+  int left = 0;
+  std::mutex mutex;
+  std::condition_variable done;
+
+  void Work() {
+    for (int i; (i = next.fetch_add(1)) < count;) {
+      job(i);
+      std::lock_guard<std::mutex> hold(mutex);
+      if (--left == 0) done.notify_all();
+    }
+  }
+};
+
+// Under this much entropy data a share is not worth a helper.
+constexpr size_t kLeastShareBytes = 256 * 1024;
+constexpr int kMostShares = 12;
+
+// The 1/8 decode of a baseline JPEG from its DC coefficients, in `shares` shares on
+// this thread, or (0) in as many as the free cores and the data allow, at least two;
+// false, with the bitmap in any state, where the file, the size asked or the moment
+// does not suit it or the decode doubts the data.
+bool DecodeEighth(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t target, int shares) {
+  // No scan of the file while every core is decoding already: on one thread the DC
+  // decode is no quicker than the library's.
+  if (shares == 0 && !kiv_jpeg_bands::AnyCoreFree()) return false;
+  KIVJPEGEighth eighth;
+  if (!eighth.Parse(data, length)) return false;
+  const ScalePlan plan = PlanScale(int32_t(eighth.ImageWidth()), int32_t(eighth.ImageHeight()), target);
+  if (plan.denom != 8) return false;
+  int helpers = 0;
+  if (shares == 0) {
+    const int wanted = int(std::min<size_t>(kMostShares, eighth.EntropyBytes() / kLeastShareBytes));
+    helpers = wanted > 1 ? kiv_jpeg_bands::ReserveHelpers(wanted - 1) : 0;
+    if (helpers == 0) return false;
+  }
+  // Every reserved helper is started, found work or not, to give its slot back.
+  auto run = std::make_shared<ShareRun>();
+  int unstarted = helpers;
+  auto startHelpers = [&] {
+    for (; unstarted > 0; --unstarted) kiv_jpeg_bands::RunOnHelper([run] { run->Work(); });
+  };
+  struct AtExit {
+    std::function<void()> f;
+    ~AtExit() { f(); }
+  } release{startHelpers};
+
+  const uint32_t outW = eighth.Width(), outH = eighth.Height();
+  const bool direct = plan.target <= 0 || plan.scaleOnlyInDCT ||
+                      (int32_t(outW) == plan.wantW && int32_t(outH) == plan.wantH);
+  if (bitmap->CreateNoThrow(direct ? int32_t(outW) : plan.wantW, direct ? int32_t(outH) : plan.wantH, 24,
+                            bitmap->profileID) != kKIVOK ||
+      !HasNativeLayout(bitmap))
+    return false;
+  std::unique_ptr<uint8_t, decltype(&std::free)> buffer(nullptr, &std::free);
+  uint8_t* pixels = bitmap->pixels;
+  ptrdiff_t rowBytes = bitmap->rowBytes;
+  if (!direct) {
+    rowBytes = ptrdiff_t(outW) * 4;
+    buffer.reset(static_cast<uint8_t*>(std::malloc(size_t(rowBytes) * outH)));
+    if (!buffer) return false;
+    pixels = buffer.get();
+  }
+  bool ok = false;
+  if (shares > 0) {
+    ok = eighth.Decode(pixels, rowBytes, shares);
+  } else {
+    ok = eighth.Decode(pixels, rowBytes, helpers + 1, [&](int count, const std::function<void(int)>& job) {
+      run->job = job;
+      run->count = count;
+      run->left = count;
+      startHelpers();  // they work while this thread does
+      run->Work();
+      std::unique_lock<std::mutex> hold(run->mutex);
+      run->done.wait(hold, [&] { return run->left == 0; });
+    });
+  }
+  if (!ok) return false;
+  if (direct) return true;
+  BufferRows rows(pixels, rowBytes);
+  CBoxFilter box;
+  C2PassScale scaler(&box);
+  return scaler.ScaleRows(int32_t(outW), int32_t(outH), rows, *bitmap) == kKIVOK;
+}
+
 // ---- Encoding ----
 
 struct EncodeState {
@@ -838,8 +931,23 @@ int KIVBasicJPEGIsComplete(const char* path, bool* complete) {
 int DecompressJPEG(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize) {
   if (!data || length == 0 || !bitmap) return kKIVBadArgument;
   kiv_jpeg_bands::DecodeSlot slot;
+  // At 1/8 the DC decode is the quicker, restart markers or not.
+  try {
+    if (DecodeEighth(data, length, bitmap, targetSize, 0)) return kKIVOK;
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the single decode says so.
+  }
   if (DecodeInBands(data, length, bitmap, targetSize, 0)) return kKIVOK;
   return KIVJPEGDecodeWhole(data, length, bitmap, targetSize);
+}
+
+bool KIVJPEGDecodeEighth(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize, int shares) {
+  if (!data || length == 0 || !bitmap || shares < 1) return false;
+  try {
+    return DecodeEighth(data, length, bitmap, targetSize, shares);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 bool KIVJPEGDecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize,

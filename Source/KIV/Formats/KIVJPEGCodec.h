@@ -40,6 +40,8 @@ int KIVBasicJPEGLoadImage(const char* path, uint64_t offset, uint64_t length, KI
 // A baseline JPEG with restart markers at MCU rows is decoded in bands between them at
 // once, on helpers of KIVJPEGBandThreads.h, where the cores are free and the image
 // big; the pixels are those of the single decode.
+// A baseline JPEG decoded at 1/8 takes its DC coefficients alone (KIVJPEGEighth.h),
+// its entropy data shared among the free cores, before the banded decode.
 int DecompressJPEG(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize);
 // The two ways DecompressJPEG decodes, for holding one against the other: the single
 // decode, and the banded one in `bands` bands (fewer where the file has fewer cuts),
@@ -47,6 +49,9 @@ int DecompressJPEG(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, in
 int KIVJPEGDecodeWhole(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize);
 bool KIVJPEGDecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize,
                           int bands);
+// And the 1/8 decode from DC coefficients in `shares` shares, all on this thread;
+// false where the file or the size does not suit it or the decode doubts the data.
+bool KIVJPEGDecodeEighth(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int32_t targetSize, int shares);
 
 // Complete marker segments (each FF, code, big-endian length, payload), one after
 // another, to write after the frame's tables; absent when data or length is 0.
