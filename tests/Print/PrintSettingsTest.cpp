@@ -348,10 +348,11 @@ TEST(PrintSettings, TheTableHoldsEveryKeyAndItsCopyCarriesTheTransferredRows) {
   }
   feature_settings_test::ExpectRows(PrintSettingsTable(), expected);
 
-  const bool saved = GetRawPreviewSettings().previewRawRenderingEnabled;
-  GetRawPreviewSettings().previewRawRenderingEnabled = false;
-  feature_settings_test::ExpectTransferCopiesTheTransferredRows(PrintSettingsTable());
-  GetRawPreviewSettings().previewRawRenderingEnabled = saved;
+  {
+    sktest::OwnSettings own;
+    own.OwnStore().rawPreview.previewRawRenderingEnabled = false;
+    feature_settings_test::ExpectTransferCopiesTheTransferredRows(PrintSettingsTable());
+  }
 
   InstallPrintSettingsPreferencesTransfer();
   bool found = false;
