@@ -586,6 +586,46 @@ class BufferRows : public KIVScaleRowSource {
 
 constexpr int kMostBands = 8;
 // Under this a decode is over before helpers would have started.
+// Where a parallel decode writes its rows: the bitmap itself when the decode gives
+// the size asked, else a buffer that Finish scales into the bitmap.
+class DecodeTarget {
+ public:
+  bool Prepare(const ScalePlan& plan, uint32_t width, uint32_t height, KIVBitmapBase* bitmap) {
+    outW = width;
+    outH = height;
+    direct = plan.target <= 0 || plan.scaleOnlyInDCT ||
+             (int32_t(outW) == plan.wantW && int32_t(outH) == plan.wantH);
+    if (bitmap->CreateNoThrow(direct ? int32_t(outW) : plan.wantW, direct ? int32_t(outH) : plan.wantH, 24,
+                              bitmap->profileID) != kKIVOK ||
+        !HasNativeLayout(bitmap))
+      return false;
+    pixels = bitmap->pixels;
+    rowBytes = bitmap->rowBytes;
+    if (!direct) {
+      rowBytes = ptrdiff_t(outW) * 4;
+      buffer.reset(static_cast<uint8_t*>(std::malloc(size_t(rowBytes) * outH)));
+      if (!buffer) return false;
+      pixels = buffer.get();
+    }
+    return true;
+  }
+  bool Finish(KIVBitmapBase* bitmap) {
+    if (direct) return true;
+    BufferRows rows(pixels, rowBytes);
+    CBoxFilter box;
+    C2PassScale scaler(&box);
+    return scaler.ScaleRows(int32_t(outW), int32_t(outH), rows, *bitmap) == kKIVOK;
+  }
+
+  uint8_t* pixels = nullptr;
+  ptrdiff_t rowBytes = 0;
+
+ private:
+  std::unique_ptr<uint8_t, decltype(&std::free)> buffer{nullptr, &std::free};
+  uint32_t outW = 0, outH = 0;
+  bool direct = false;
+};
+
 constexpr uint64_t kLeastBandedPixels = uint64_t(1) << 20;
 
 // The banded decode of a file with restart markers at MCU rows, over `bands` bands
@@ -618,22 +658,10 @@ bool DecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, in
   const int count = bands > 0 ? wanted : helpers + 1;
 
   const uint32_t outW = (L.width + plan.denom - 1) / plan.denom;
-  const uint32_t outH = (L.height + plan.denom - 1) / plan.denom;
-  const bool direct = plan.target <= 0 || plan.scaleOnlyInDCT ||
-                      (int32_t(outW) == plan.wantW && int32_t(outH) == plan.wantH);
-  if (bitmap->CreateNoThrow(direct ? int32_t(outW) : plan.wantW, direct ? int32_t(outH) : plan.wantH, 24,
-                            bitmap->profileID) != kKIVOK ||
-      !HasNativeLayout(bitmap))
-    return false;
-  std::unique_ptr<uint8_t, decltype(&std::free)> buffer(nullptr, &std::free);
-  uint8_t* pixels = bitmap->pixels;
-  ptrdiff_t rowBytes = bitmap->rowBytes;
-  if (!direct) {
-    rowBytes = ptrdiff_t(outW) * 4;
-    buffer.reset(static_cast<uint8_t*>(std::malloc(size_t(rowBytes) * outH)));
-    if (!buffer) return false;
-    pixels = buffer.get();
-  }
+  DecodeTarget out;
+  if (!out.Prepare(plan, outW, (L.height + plan.denom - 1) / plan.denom, bitmap)) return false;
+  uint8_t* const pixels = out.pixels;
+  const ptrdiff_t rowBytes = out.rowBytes;
 
   // The cuts nearest above even shares of the MCU rows.
   std::vector<const KIVJPEGRestartLayout::Cut*> chosen;
@@ -674,11 +702,7 @@ bool DecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, in
   }
   for (const BandJob& job : run->jobs)
     if (!job.ok) return false;
-  if (direct) return true;
-  BufferRows rows(pixels, rowBytes);
-  CBoxFilter box;
-  C2PassScale scaler(&box);
-  return scaler.ScaleRows(int32_t(outW), int32_t(outH), rows, *bitmap) == kKIVOK;
+  return out.Finish(bitmap);
 }
 
 // ---- The 1/8 decode from DC coefficients ----
@@ -735,22 +759,10 @@ bool DecodeEighth(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int
     ~AtExit() { f(); }
   } release{startHelpers};
 
-  const uint32_t outW = eighth.Width(), outH = eighth.Height();
-  const bool direct = plan.target <= 0 || plan.scaleOnlyInDCT ||
-                      (int32_t(outW) == plan.wantW && int32_t(outH) == plan.wantH);
-  if (bitmap->CreateNoThrow(direct ? int32_t(outW) : plan.wantW, direct ? int32_t(outH) : plan.wantH, 24,
-                            bitmap->profileID) != kKIVOK ||
-      !HasNativeLayout(bitmap))
-    return false;
-  std::unique_ptr<uint8_t, decltype(&std::free)> buffer(nullptr, &std::free);
-  uint8_t* pixels = bitmap->pixels;
-  ptrdiff_t rowBytes = bitmap->rowBytes;
-  if (!direct) {
-    rowBytes = ptrdiff_t(outW) * 4;
-    buffer.reset(static_cast<uint8_t*>(std::malloc(size_t(rowBytes) * outH)));
-    if (!buffer) return false;
-    pixels = buffer.get();
-  }
+  DecodeTarget out;
+  if (!out.Prepare(plan, eighth.Width(), eighth.Height(), bitmap)) return false;
+  uint8_t* const pixels = out.pixels;
+  const ptrdiff_t rowBytes = out.rowBytes;
   bool ok = false;
   if (shares > 0) {
     ok = eighth.Decode(pixels, rowBytes, shares);
@@ -766,11 +778,7 @@ bool DecodeEighth(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int
     });
   }
   if (!ok) return false;
-  if (direct) return true;
-  BufferRows rows(pixels, rowBytes);
-  CBoxFilter box;
-  C2PassScale scaler(&box);
-  return scaler.ScaleRows(int32_t(outW), int32_t(outH), rows, *bitmap) == kKIVOK;
+  return out.Finish(bitmap);
 }
 
 // ---- Encoding ----

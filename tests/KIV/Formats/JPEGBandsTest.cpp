@@ -23,6 +23,7 @@
 #include "KIV/Formats/KIVJPEGRestarts.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVStatusText.h"
+#include "tests/KIV/Formats/JPEGTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -136,18 +137,6 @@ struct Decoded {
   KIVMacBitmap bitmap;
 };
 
-// How many pixels of the two differ in colour; -1 when their sizes differ.
-long DifferingPixels(const KIVBitmapBase& a, const KIVBitmapBase& b) {
-  if (a.width != b.width || a.height != b.height) return -1;
-  long differing = 0;
-  for (int32_t y = 0; y < a.height; ++y) {
-    const uint8_t* p = a.firstChannel + ptrdiff_t(y) * a.rowBytes;
-    const uint8_t* q = b.firstChannel + ptrdiff_t(y) * b.rowBytes;
-    for (int32_t x = 0; x < a.width; ++x, p += a.pixelStride, q += b.pixelStride)
-      differing += p[0] != q[0] || p[a.channelStep] != q[b.channelStep] || p[2 * a.channelStep] != q[2 * b.channelStep];
-  }
-  return differing;
-}
 
 // The single decode, the banded one (its answer in *banded) and the program's choice
 // held against each other; a message naming what differs, empty when all agree.
@@ -159,11 +148,11 @@ std::string CheckAgainstSingle(const std::string& j, int32_t target, int bands, 
   std::string why;
   if (chosenStatus != wholeStatus)
     why += " status " + std::to_string(chosenStatus) + " against the single decode's " + std::to_string(wholeStatus);
-  if (wholeStatus == kKIVOK && chosenStatus == kKIVOK && DifferingPixels(chosen, whole) != 0)
-    why += " the program's decode differs in " + std::to_string(DifferingPixels(chosen, whole)) + " pixels";
+  if (wholeStatus == kKIVOK && chosenStatus == kKIVOK && jpegtest::DifferingPixels(chosen, whole) != 0)
+    why += " the program's decode differs in " + std::to_string(jpegtest::DifferingPixels(chosen, whole)) + " pixels";
   if (*banded && wholeStatus != kKIVOK) why += " banded although the single decode fails";
-  if (*banded && wholeStatus == kKIVOK && DifferingPixels(inBands, whole) != 0)
-    why += " the banded decode differs in " + std::to_string(DifferingPixels(inBands, whole)) + " pixels";
+  if (*banded && wholeStatus == kKIVOK && jpegtest::DifferingPixels(inBands, whole) != 0)
+    why += " the banded decode differs in " + std::to_string(jpegtest::DifferingPixels(inBands, whole)) + " pixels";
   return why;
 }
 
@@ -325,7 +314,7 @@ TEST(JPEGBands, HelpersNeverOutnumberTheFreeCores) {
   KIVMacBitmap chosen, whole;
   ASSERT_EQ(DecompressJPEG(BytesOf(j), j.size(), &chosen, 256), kKIVOK);
   ASSERT_EQ(KIVJPEGDecodeWhole(BytesOf(j), j.size(), &whole, 256), kKIVOK);
-  EXPECT_EQ(DifferingPixels(chosen, whole), 0);
+  EXPECT_EQ(jpegtest::DifferingPixels(chosen, whole), 0);
   EXPECT_EQ(kiv_jpeg_bands::ReserveHelpers(1), 0);
 }
 

@@ -19,6 +19,7 @@
 #include "KIV/Formats/KIVJPEGEighth.h"
 #include "KIV/KIVMacBitmap.h"
 #include "KIV/KIVStatusText.h"
+#include "tests/KIV/Formats/JPEGTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -136,18 +137,6 @@ std::string WithIntervalOf(std::string j, uint16_t interval) {
   return j;
 }
 
-// How many pixels differ in colour; -1 when the sizes differ.
-long PixelsApart(const KIVBitmapBase& a, const KIVBitmapBase& b) {
-  if (a.width != b.width || a.height != b.height) return -1;
-  long apart = 0;
-  for (int32_t y = 0; y < a.height; ++y) {
-    const uint8_t* p = a.firstChannel + ptrdiff_t(y) * a.rowBytes;
-    const uint8_t* q = b.firstChannel + ptrdiff_t(y) * b.rowBytes;
-    for (int32_t x = 0; x < a.width; ++x, p += a.pixelStride, q += b.pixelStride)
-      apart += p[0] != q[0] || p[a.channelStep] != q[b.channelStep] || p[2 * a.channelStep] != q[2 * b.channelStep];
-  }
-  return apart;
-}
 
 // The library's decode against the DC decode in `shares` shares (whether it took the
 // file in *took) and the program's choice; what differs, empty when all agree. A box
@@ -160,11 +149,11 @@ std::string AgainstLibrary(const std::string& j, int32_t target, int shares, boo
   std::string why;
   if (chosenStatus != libraryStatus)
     why += " status " + std::to_string(chosenStatus) + " against the library's " + std::to_string(libraryStatus);
-  if (libraryStatus == kKIVOK && chosenStatus == kKIVOK && PixelsApart(chosen, library) != 0)
-    why += " the program's decode differs in " + std::to_string(PixelsApart(chosen, library)) + " pixels";
+  if (libraryStatus == kKIVOK && chosenStatus == kKIVOK && jpegtest::DifferingPixels(chosen, library) != 0)
+    why += " the program's decode differs in " + std::to_string(jpegtest::DifferingPixels(chosen, library)) + " pixels";
   if (*took && libraryStatus != kKIVOK) why += " decoded although the library fails";
-  if (*took && libraryStatus == kKIVOK && PixelsApart(eighth, library) != 0)
-    why += " the DC decode differs in " + std::to_string(PixelsApart(eighth, library)) + " pixels";
+  if (*took && libraryStatus == kKIVOK && jpegtest::DifferingPixels(eighth, library) != 0)
+    why += " the DC decode differs in " + std::to_string(jpegtest::DifferingPixels(eighth, library)) + " pixels";
   return why;
 }
 

@@ -102,4 +102,17 @@ inline std::string BE32(uint32_t v) {
 
 inline std::string BE16(uint16_t v) { return std::string{char(v >> 8), char(v & 0xFF)}; }
 
+// How many pixels of the two differ in colour; -1 when their sizes differ.
+inline long DifferingPixels(const KIVBitmapBase& a, const KIVBitmapBase& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  long differing = 0;
+  for (int32_t y = 0; y < a.height; ++y) {
+    const uint8_t* p = a.firstChannel + ptrdiff_t(y) * a.rowBytes;
+    const uint8_t* q = b.firstChannel + ptrdiff_t(y) * b.rowBytes;
+    for (int32_t x = 0; x < a.width; ++x, p += a.pixelStride, q += b.pixelStride)
+      differing += p[0] != q[0] || p[a.channelStep] != q[b.channelStep] || p[2 * a.channelStep] != q[2 * b.channelStep];
+  }
+  return differing;
+}
+
 }  // namespace jpegtest
