@@ -586,6 +586,24 @@ class BufferRows : public KIVScaleRowSource {
 
 constexpr int kMostBands = 8;
 // Under this a decode is over before helpers would have started.
+// Starts each reserved helper on the run once, at StartAll or at the latest when it
+// ends, found work or not: a helper that never starts keeps its slot for ever.
+template <class RunPtr>
+class HelperStarts {
+ public:
+  HelperStarts(RunPtr run, int helpers) : run(std::move(run)), unstarted(helpers) {}
+  ~HelperStarts() { StartAll(); }
+  HelperStarts(const HelperStarts&) = delete;
+  HelperStarts& operator=(const HelperStarts&) = delete;
+  void StartAll() {
+    for (; unstarted > 0; --unstarted) kiv_jpeg_bands::RunOnHelper([r = run] { r->Work(); });
+  }
+
+ private:
+  RunPtr run;
+  int unstarted;
+};
+
 // Where a parallel decode writes its rows: the bitmap itself when the decode gives
 // the size asked, else a buffer that Finish scales into the bitmap.
 class DecodeTarget {
@@ -647,14 +665,7 @@ bool DecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, in
   if (bands == 0 && helpers == 0) return false;
   // Every reserved helper is started, found work or not, to give its slot back.
   auto run = std::make_shared<BandRun>();
-  int unstarted = helpers;
-  auto startHelpers = [&] {
-    for (; unstarted > 0; --unstarted) kiv_jpeg_bands::RunOnHelper([run] { run->Work(); });
-  };
-  struct AtExit {
-    std::function<void()> f;
-    ~AtExit() { f(); }
-  } release{startHelpers};
+  HelperStarts<decltype(run)> helpersOf(run, helpers);
   const int count = bands > 0 ? wanted : helpers + 1;
 
   const uint32_t outW = (L.width + plan.denom - 1) / plan.denom;
@@ -694,7 +705,7 @@ bool DecodeInBands(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, in
     job.outRows = (height + plan.denom - 1) / plan.denom;
   }
   run->left = run->jobs.size();
-  startHelpers();  // they work while this thread does
+  helpersOf.StartAll();  // they work while this thread does
   run->Work();
   {
     std::unique_lock<std::mutex> hold(run->mutex);
@@ -750,14 +761,7 @@ bool DecodeEighth(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int
   }
   // Every reserved helper is started, found work or not, to give its slot back.
   auto run = std::make_shared<ShareRun>();
-  int unstarted = helpers;
-  auto startHelpers = [&] {
-    for (; unstarted > 0; --unstarted) kiv_jpeg_bands::RunOnHelper([run] { run->Work(); });
-  };
-  struct AtExit {
-    std::function<void()> f;
-    ~AtExit() { f(); }
-  } release{startHelpers};
+  HelperStarts<decltype(run)> helpersOf(run, helpers);
 
   DecodeTarget out;
   if (!out.Prepare(plan, eighth.Width(), eighth.Height(), bitmap)) return false;
@@ -771,7 +775,7 @@ bool DecodeEighth(const uint8_t* data, size_t length, KIVBitmapBase* bitmap, int
       run->job = job;
       run->count = count;
       run->left = count;
-      startHelpers();  // they work while this thread does
+      helpersOf.StartAll();  // they work while this thread does
       run->Work();
       std::unique_lock<std::mutex> hold(run->mutex);
       run->done.wait(hold, [&] { return run->left == 0; });
