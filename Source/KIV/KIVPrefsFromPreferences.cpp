@@ -13,6 +13,7 @@
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Settings/PreferencesSeams.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -32,18 +33,18 @@ void SetXMPMapping(bool alwaysUseTodaysDate, bool structuredKeywordsHierarchical
 
 class PreferencesSource : public KIVPrefsSource {
  public:
-  void Fill(KIVPrefs& prefs) override {
-    const FileHandlingSettings& files = GetFileHandlingSettings();
-    const SaveAsSettings& saveAs = GetSaveAsSettings();
-    const IPTCXMPGroupSettings& iptc = GetIPTCXMPGroupSettings();
-    const MetadataIOSettings& io = GetMetadataIOSettings();
+  void Fill(KIVPrefs& prefs, SettingsStore& store) override {
+    const FileHandlingSettings& files = store.fileHandling;
+    const SaveAsSettings& saveAs = store.saveAs;
+    const IPTCXMPGroupSettings& iptc = store.iptcXmp;
+    const MetadataIOSettings& io = store.iptcXmp.io;
     const int16_t unit = files.pixelsPerInch ? 1 : 2;
     prefs.resolutionUnit = unit;
     prefs.jpegResolution = static_cast<int16_t>(files.jpegResolution);
     prefs.saveAsResolutionUnit = unit;
     prefs.saveAsResolution = static_cast<int16_t>(saveAs.resolution);
     prefs.addPhotoshopResolution = files.addPShopRes;
-    prefs.embedICCProfilesDuringCopy = GetColorManagementSettings().embedICCProfilesDuringCopy;
+    prefs.embedICCProfilesDuringCopy = store.colorManagement.embedICCProfilesDuringCopy;
     prefs.preserveExif = saveAs.preserveExif;
     prefs.iptcLineEndings = static_cast<int16_t>(iptc.lineEndings);
     prefs.readFirstIPTCRecordIfMultiple = iptc.readFirstIPTCRecordIfMultiple != 0;

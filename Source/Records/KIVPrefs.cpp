@@ -12,8 +12,8 @@ namespace {
 KIVPrefsSource* gSource = nullptr;
 KIVSetDefaultICCProfileFn gSetDefaultProfile = nullptr;
 
-void FillFromSource(KIVPrefs& prefs) {
-  if (gSource) gSource->Fill(prefs);
+void FillFromSource(KIVPrefs& prefs, SettingsStore& store) {
+  if (gSource) gSource->Fill(prefs, store);
   KIVValidateRawReadOrder(prefs.rawReadOrder);
   // The two unit fields come from one setting and must agree.
   prefs.saveAsResolutionUnit = prefs.resolutionUnit;
@@ -21,9 +21,11 @@ void FillFromSource(KIVPrefs& prefs) {
 
 }  // namespace
 
-KIVPrefs::KIVPrefs() {
+KIVPrefs::KIVPrefs() : KIVPrefs(SettingsStore::Current()) {}
+
+KIVPrefs::KIVPrefs(SettingsStore& store) {
   try {
-    FillFromSource(*this);
+    FillFromSource(*this, store);
   } catch (...) {
     iptcReadEncoding.clear();
     iptcWriteEncoding.clear();
@@ -41,12 +43,14 @@ KIVPrefs::KIVPrefs(const KIVPrefs& other) {
   }
 }
 
-KIVPrefs& KIVPrefs::GetGlobalKIVPrefs() {
-  // The current settings store's snapshot: each store keeps its own.
-  void* made = SettingsStore::Current().ImageLibrarySnapshot(
-      [] { return static_cast<void*>(new KIVPrefs); }, [](void* p) { delete static_cast<KIVPrefs*>(p); });
+KIVPrefs& KIVPrefs::Of(SettingsStore& store) {
+  // Each store keeps its own snapshot.
+  void* made = store.ImageLibrarySnapshot([](SettingsStore& s) { return static_cast<void*>(new KIVPrefs(s)); },
+                                          [](void* p) { delete static_cast<KIVPrefs*>(p); });
   return *static_cast<KIVPrefs*>(made);
 }
+
+KIVPrefs& KIVPrefs::GetGlobalKIVPrefs() { return Of(SettingsStore::Current()); }
 
 void KIVPrefs::UpdateGlobalKIVPrefs() {
   try {

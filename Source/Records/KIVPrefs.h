@@ -10,15 +10,23 @@
 #include <cstdint>
 #include <string>
 
+class SettingsStore;
+
 class KIVPrefs {
  public:
   // A snapshot of the current settings (the defaults until the settings storage
   // installs its source).
   KIVPrefs();
+  // A snapshot of the given store's settings.
+  explicit KIVPrefs(SettingsStore& store);
   KIVPrefs(const KIVPrefs& other);
   KIVPrefs& operator=(const KIVPrefs& other) = default;
   virtual ~KIVPrefs() = default;
 
+  // The snapshot of the given store (made from its settings on first use); code that
+  // takes its store through its constructor reads this one.
+  static KIVPrefs& Of(SettingsStore& store);
+  // The current store's snapshot.
   static KIVPrefs& GetGlobalKIVPrefs();
   // Copies the current settings into the global instance. Main thread only.
   static void UpdateGlobalKIVPrefs();
@@ -68,8 +76,8 @@ class KIVPrefs {
 class KIVPrefsSource {
  public:
   virtual ~KIVPrefsSource() = default;
-  // Copies the loaded settings into the snapshot, field by field.
-  virtual void Fill(KIVPrefs& prefs) = 0;
+  // Copies the store's loaded settings into the snapshot, field by field.
+  virtual void Fill(KIVPrefs& prefs, SettingsStore& store) = 0;
   virtual std::string GetDefaultIccProfile() = 0;
   virtual void SetDefaultIccProfile(const std::string& value) = 0;
 };

@@ -38,11 +38,11 @@ SettingsStore* SettingsStore::MakeCurrent(SettingsStore* store) {
   return CurrentStore().exchange(store, std::memory_order_acq_rel);
 }
 
-void* SettingsStore::ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*)) {
+void* SettingsStore::ImageLibrarySnapshot(void* (*make)(SettingsStore&), void (*destroy)(void*)) {
   if (void* made = snapshot.load(std::memory_order_acquire)) return made;
   std::lock_guard<std::mutex> guard(snapshotLock);
   if (void* made = snapshot.load(std::memory_order_relaxed)) return made;
-  void* made = make();
+  void* made = make(*this);
   destroySnapshot = destroy;
   snapshot.store(made, std::memory_order_release);
   return made;

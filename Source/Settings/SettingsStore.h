@@ -74,9 +74,9 @@ class SettingsStore {
   std::atomic<float> gpsHomeLongitude{static_cast<float>(kGPSHomeLongitudeDefault)};
 
   // The image library's preference snapshot. That library sits above the settings,
-  // so the store keeps it untyped: `make` builds it on the first call, `destroy`
+  // so the store keeps it untyped: `make` builds it from this store on the first call, `destroy`
   // ends it with the store.
-  void* ImageLibrarySnapshot(void* (*make)(), void (*destroy)(void*));
+  void* ImageLibrarySnapshot(void* (*make)(SettingsStore&), void (*destroy)(void*));
 
  private:
   std::mutex snapshotLock;

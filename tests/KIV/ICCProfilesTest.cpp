@@ -463,7 +463,7 @@ TEST_F(ICCImageProfiles, DefaultProfileChoices) {
 TEST_F(ICCImageProfiles, PreferenceSettingReachesTheDefault) {
   struct Source : KIVPrefsSource {
     std::string value = "4";
-    void Fill(KIVPrefs&) override {}
+    void Fill(KIVPrefs&, SettingsStore&) override {}
     std::string GetDefaultIccProfile() override { return value; }
     void SetDefaultIccProfile(const std::string& v) override { value = v; }
   } source;

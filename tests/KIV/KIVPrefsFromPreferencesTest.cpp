@@ -14,6 +14,7 @@
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/PreferencesSaveAs.h"
 #include "Settings/PreferencesSeams.h"
+#include "Settings/SettingsStore.h"
 
 TEST(KIVPrefsFromPreferences, ASnapshotCopiesTheLoadedGroups) {
   KIVInstallPreferencesSource();
@@ -85,4 +86,25 @@ TEST(KIVPrefsFromPreferences, TheFieldSeparatorReachesTheMetadataModule) {
   // The stationery pad travels with settings exports and the old-preferences conversion.
   EXPECT_TRUE(FindSettingsTransfer("IPTC_XMP_Utils::CopyStationeryPadPrefs"));
   EXPECT_EQ(services.transferQuickStationeryPad, &IPTC_XMP_Utils::CopyStationeryPadPrefs);
+}
+
+TEST(KIVPrefsFromPreferences, AStoresSnapshotIsMadeFromThatStoreWhicheverIsCurrent) {
+  KIVInstallPreferencesSource();
+  SettingsStore other;
+  other.fileHandling.jpegResolution = 240;
+  other.saveAs.resolution = 96;
+  other.iptcXmp.io.readEncoding = "UTF-8";
+  other.colorManagement.embedICCProfilesDuringCopy = true;
+  GetFileHandlingSettings().jpegResolution = 100;
+  GetColorManagementSettings().embedICCProfilesDuringCopy = false;
+
+  const KIVPrefs& made = KIVPrefs::Of(other);
+  EXPECT_EQ(made.jpegResolution, 240);
+  EXPECT_EQ(made.saveAsResolution, 96);
+  EXPECT_EQ(made.iptcReadEncoding, "UTF-8");
+  EXPECT_TRUE(made.embedICCProfilesDuringCopy);
+  // One snapshot a store: the current store's stays its own.
+  EXPECT_EQ(&KIVPrefs::Of(other), &made);
+  EXPECT_NE(&KIVPrefs::GetGlobalKIVPrefs(), &made);
+  EXPECT_EQ(KIVPrefs(SettingsStore::Current()).jpegResolution, 100);
 }

@@ -9,7 +9,7 @@ struct FakeSource : KIVPrefsSource {
   int16_t jpegResolution = 200;
   uint16_t order[3] = {3, 2, 1};
   std::string iccSetting;
-  void Fill(KIVPrefs& p) override {
+  void Fill(KIVPrefs& p, SettingsStore&) override {
     p.resolutionUnit = pixelsPerInch ? 1 : 2;
     p.jpegResolution = jpegResolution;
     for (int i = 0; i < 3; ++i) p.rawReadOrder[i] = order[i];
