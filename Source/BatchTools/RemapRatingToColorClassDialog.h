@@ -21,7 +21,7 @@ std::string ValidClassToRatingMap(const std::string& stored);
 
 class RemapRatingWorker : public BatchCellWorker {
  public:
-  RemapRatingWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& map, bool setRating,
+  RemapRatingWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& prefs, const std::string& map, bool setRating,
                     int newRating);
 
  protected:
@@ -38,7 +38,7 @@ class RemapRatingWorker : public BatchCellWorker {
 
 class RemapColorClassWorker : public BatchCellWorker {
  public:
-  RemapColorClassWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& map, bool setColorClass,
+  RemapColorClassWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& prefs, const std::string& map, bool setColorClass,
                         int newColorClass);
 
  protected:
