@@ -228,7 +228,7 @@ void TemplateFileUploadDialog::BackgroundComputeJPEGSize(int64_t index, const Ru
   }
   int32_t kind = 0, box = 0;
   UploadEstimateBox(settings, width, height, cropWidth, cropHeight, kind, box);
-  if (!m_sizing) m_sizing = std::make_unique<JPEGSizingThread>(m_document);
+  if (!m_sizing) m_sizing = std::make_unique<JPEGSizingThread>(m_document, KIVPrefs::GetGlobalKIVPrefs());
   const int quality = static_cast<int>(std::clamp<int64_t>(settings.fetch("jpeg_quality").to_int64(), 0, 100));
   m_sizing->RequestSize(cell, applyCrop, kind, box, box, quality, settings.fetch("subsample_chroma").to_bool(),
                         rawSource ? -1 : 0, usePreviews ? 1 : 0);
