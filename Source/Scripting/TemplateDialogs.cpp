@@ -32,6 +32,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "Settings/SettingsStore.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPImageProcessing.h"
 #include "Upload/FTPStructs.h"
@@ -247,8 +248,8 @@ void TemplateFileUploadDialog::kickoff_upload(const RubyQueryParam& settings, bo
   FTPAsOptions options;
   ReadUploadSettings(settings, isFTP, UploadSettingsPrefs::Current(), *info, options);
   info->m_stationery_loaded = true;
-  if (info->m_apply_stationery_pad && !info->LoadStationeryPad()) info->m_stationery_loaded = false;
-  CFTPAsDialog::PrepareAndQueueFiles(parent, document, cells, options, info);
+  if (info->m_apply_stationery_pad && !info->LoadStationeryPad(&KIVPrefs::Of(SettingsStore::Current()))) info->m_stationery_loaded = false;
+  CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), parent, document, cells, options, info);
 }
 
 bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>& params,
