@@ -37,9 +37,7 @@ void ExtractPreviewsOptions::Save(CPreferences* prefs) const {
 
 ExtractPreviewsThread::ExtractPreviewsThread(ContactSheetViewRef view, const KIVPrefs& prefs,
                                              const std::string& destination, const ExtractPreviewsOptions& o)
-    : BatchToolThread(CaptureLocalSelection(view), prefs),
-      m_destination(destination),
-      m_options(o) {}
+    : BatchToolThread(CaptureLocalSelection(view), prefs), m_destination(destination), m_options(o) {}
 
 int ExtractPreviewsThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   CSKDoc* document = m_selection.document;
@@ -78,7 +76,8 @@ void EnsureExtractionServices() {
   if (!dynamic_cast<CopyFileServices*>(&CCachedImageGetServices())) CCachedImageSetServices(&GetCopyFileServices());
 }
 
-int RunExtractPreviews(SettingsStore& store, ContactSheetViewRef view, const std::string& destination, const ExtractPreviewsOptions& o) {
+int RunExtractPreviews(SettingsStore& store, ContactSheetViewRef view, const std::string& destination,
+                       const ExtractPreviewsOptions& o) {
   CSKDoc* document = view ? view->Document() : nullptr;
   if (!document || destination.empty()) return 0;
   EnsureExtractionServices();

@@ -59,4 +59,5 @@ std::string ExtractPreviewsResultText(int failures, bool threw);
 // window, shows the message, and rescans after a run without failures. Answers the
 // failure count (-1 after an exception).
 // The run takes the image-library snapshot of `store`.
-int RunExtractPreviews(SettingsStore& store, ContactSheetViewRef view, const std::string& destination, const ExtractPreviewsOptions& o);
+int RunExtractPreviews(SettingsStore& store, ContactSheetViewRef view, const std::string& destination,
+                       const ExtractPreviewsOptions& o);

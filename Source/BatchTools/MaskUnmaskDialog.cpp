@@ -139,8 +139,8 @@ std::string MaskUnmaskReason(const KIVMaskUnmaskReport& r, bool mask, bool* noth
   return note + ".";
 }
 
-MaskUnmaskCount CountMaskUnmaskable(KIVPrefs* prefs, CSKDoc* document, const std::vector<uint32_t>& cells, bool iptc, bool xmp,
-                                    bool icc) {
+MaskUnmaskCount CountMaskUnmaskable(KIVPrefs* prefs, CSKDoc* document, const std::vector<uint32_t>& cells, bool iptc,
+                                    bool xmp, bool icc) {
   MaskUnmaskCount count;
   auto check = [&](const SKDocImageInfoPtr& info) {
     bool can = false;
@@ -189,7 +189,8 @@ void CMaskUnmaskDialog::OnOK() {
   const bool xmp = m_applyToXMPCheckbox.checked, icc = m_applyToICCCheckbox.checked;
   const bool mask = m_operationCombo.index == 0;
   BatchSelection selection = SelectionForRun(true);
-  const MaskUnmaskCount count = CountMaskUnmaskable(&KIVPrefs::Of(m_store), selection.document, selection.cells, iptc, xmp, icc);
+  const MaskUnmaskCount count =
+      CountMaskUnmaskable(&KIVPrefs::Of(m_store), selection.document, selection.cells, iptc, xmp, icc);
   if (!selection.cells.empty() && count.total != count.possible && !m_host->AskYesNo(MaskUnmaskQuestion(count, mask))) {
     m_host->EndDialog(false);
     return;

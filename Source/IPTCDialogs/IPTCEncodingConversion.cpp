@@ -239,9 +239,8 @@ bool ConvertEncodingsButtonEnabled(int input, int output) {
   return input != output || input == 0;
 }
 
-ConvertEncodingsWorker::ConvertEncodingsWorker(CSKDoc* document, std::vector<uint32_t> cells,
-                                               const KIVPrefs& ordinary, const std::string& from,
-                                               const std::string& to)
+ConvertEncodingsWorker::ConvertEncodingsWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& ordinary,
+                                               const std::string& from, const std::string& to)
     : BatchCellWorker(document, std::move(cells), IPTCConversionPrefs(ordinary, from, to)), m_ordinary(ordinary) {}
 
 void ConvertEncodingsWorker::Count(IPTCConversionOutcome outcome) {

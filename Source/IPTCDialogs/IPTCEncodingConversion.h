@@ -35,8 +35,7 @@ KIVPrefs IPTCConversionPrefs(const KIVPrefs& base, const std::string& from, cons
 // where a byte of the text would be lost. `why` gets the reason of an outcome other
 // than kConverted, in words ("" where there is none to give).
 IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, const KIVPrefs& ordinary, KIVImageInfoRec* info,
-                                               const std::function<bool(IPTCRec*)>& save,
-                                               std::string* why = nullptr);
+                                               const std::function<bool(IPTCRec*)>& save, std::string* why = nullptr);
 
 // Whether Convert can be pressed with the two list positions (-1: no selection).
 // The same entry twice is pointless except Unicode, which repairs broken UTF-8.

@@ -24,8 +24,7 @@ std::string FormatStatistics(const BurnStatistics& s) {
 
 std::string BuildDiscName(KIVPrefs* prefs, const std::string& nameTemplate, CSequence* sequence, bool advance) {
   std::string name = nameTemplate;
-  ExpandVariablesForImage(prefs, sequence, nullptr, nullptr, advance, true, false, false,
-                          nullptr, true, name);
+  ExpandVariablesForImage(prefs, sequence, nullptr, nullptr, advance, true, false, false, nullptr, true, name);
   PathUtils::MakeLegalFileName(name, '_');
   return name;
 }

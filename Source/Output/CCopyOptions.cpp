@@ -367,8 +367,7 @@ bool CCopyOptions::RunWithLastSettings(SettingsStore& store, WindowHandle* paren
   const CopySettings& settings = store.copy;
   const int option = ClampRawPlusJpegOption(document, items, settings.copyRawPlusJPEGOptions, nullptr);
   CopyDestinations destinations;
-  return RunCopyPhotosJob(settings, prefs, parent, document, option, singleCell, items, "",
-                          &destinations) == 0;
+  return RunCopyPhotosJob(settings, prefs, parent, document, option, singleCell, items, "", &destinations) == 0;
 }
 
 void OutputDialogHost::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), MB_OK, 0); }

@@ -31,8 +31,8 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-void FillRenamePreview(SettingsStore& store, CSKDoc* document, const std::vector<unsigned long>& cells, const std::string& renameTemplate,
-                       RenamePreview& preview) {
+void FillRenamePreview(SettingsStore& store, CSKDoc* document, const std::vector<unsigned long>& cells,
+                       const std::string& renameTemplate, RenamePreview& preview) {
   const size_t n = cells.size();
   if (!renameTemplate.empty() && renameTemplate[0] == '.') {
     for (std::string& line : preview.examples) line.clear();
@@ -240,9 +240,10 @@ bool CRenamePhotos::ReadSnapshot(const XMLDocument& document) {
   return true;
 }
 
-bool CRenamePhotos::RunWithLastSettings(SettingsStore& store, WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
-                                        bool optionDown) {
+bool CRenamePhotos::RunWithLastSettings(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
+                                        const std::vector<unsigned long>& cells, bool optionDown) {
   if (!optionDown || cells.empty()) return false;
   const std::string& renameTemplate = GetRenameString();
-  return CanRenameWithLastSettings(cells, renameTemplate) && DoRenamePhotos(store, parent, document, cells, renameTemplate) < 2;
+  return CanRenameWithLastSettings(cells, renameTemplate) &&
+         DoRenamePhotos(store, parent, document, cells, renameTemplate) < 2;
 }

@@ -23,8 +23,8 @@ struct RenamePreview {
 // The count line and up to four example lines: photos 1 to 4 one by one; from five
 // on, the first two, " ..." and the last, named by the store's settings. The global
 // sequence is not changed.
-void FillRenamePreview(SettingsStore& store, CSKDoc* document, const std::vector<unsigned long>& cells, const std::string& renameTemplate,
-                       RenamePreview& preview);
+void FillRenamePreview(SettingsStore& store, CSKDoc* document, const std::vector<unsigned long>& cells,
+                       const std::string& renameTemplate, RenamePreview& preview);
 
 // The sequence check box: on inserts "{seqn}" at the selection (replacing it, and
 // appending it when it still is missing); off removes every sequence variable.
@@ -80,8 +80,8 @@ class CRenamePhotos {
 
   // The Alt-key shortcut: renames at once with the stored template when it still
   // qualifies. True when it ran and succeeded.
-  static bool RunWithLastSettings(SettingsStore& store, WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
-                                  bool optionDown);
+  static bool RunWithLastSettings(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
+                                  const std::vector<unsigned long>& cells, bool optionDown);
 
   static const char* WindowPositionName() { return "RenamePhotos"; }
   static const char* SnapshotFolder() { return "RenameDialogSettings"; }

@@ -84,8 +84,7 @@ std::string BuildNewFileName(SettingsStore& store, CSKDoc* document, unsigned lo
     error = "The rename template gives this photo an empty name.";
     return std::string();
   }
-  KIVAddExtensionVTString(name, info->GetFullPath().c_str(), info->typeCode,
-                          store.fileHandling.useUppercaseExtensions);
+  KIVAddExtensionVTString(name, info->GetFullPath().c_str(), info->typeCode, store.fileHandling.useUppercaseExtensions);
   PathUtils::MakeLegalHFSFileName(name, '-');
   return name;
 }
@@ -114,7 +113,12 @@ bool RenamePhotosThread::RenameItemToNewName(unsigned long cell, std::string& ne
 
 RenamePhotosThread::RenamePhotosThread(SettingsStore& store, CSKDoc* document, const std::string& renameTemplate,
                                        const std::vector<unsigned long>& cells, RenameItemFn renameItem)
-    : CProgressInfo(0), m_store(store), m_document(document), m_renameItem(renameItem), m_cells(cells), m_renameTemplate(renameTemplate) {}
+    : CProgressInfo(0),
+      m_store(store),
+      m_document(document),
+      m_renameItem(renameItem),
+      m_cells(cells),
+      m_renameTemplate(renameTemplate) {}
 
 RenamePhotosThread::RenamePhotosThread(const RenamePhotosThread& other)
     : CProgressInfo(other.m_showDelay),

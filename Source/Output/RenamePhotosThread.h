@@ -82,8 +82,8 @@ std::string BuildNewFileName(SettingsStore& store, CSKDoc* document, unsigned lo
 // Runs the job behind the progress window with the busy counter raised, stores the
 // template and the sequence; answers 0 (renamed or cancelled), 5 (failed or some
 // photos left, the user was told) or 8 (exception).
-int DoRenamePhotos(SettingsStore& store, WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
-                   const std::string& renameTemplate);
+int DoRenamePhotos(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
+                   const std::vector<unsigned long>& cells, const std::string& renameTemplate);
 
 // The text cut to at most `limit` bytes, never inside a UTF-8 character.
 std::string CutAtCharacterBoundary(const std::string& text, size_t limit);

@@ -215,8 +215,8 @@ bool CSaveAsDialog::ItemSize(int32_t* width, int32_t* height) const {
   if (!m_document) return false;
   const long cell = m_cell >= 0 ? m_cell : (m_cells.empty() ? -1 : static_cast<long>(m_cells[0]));
   if (cell < 0) return false;
-  return SKDoc_ItemMaxRenderImageSize(&KIVPrefs::Of(m_store), m_document, static_cast<uint32_t>(cell), width,
-                                      height, false, controls.rawQuality == 1) &&
+  return SKDoc_ItemMaxRenderImageSize(&KIVPrefs::Of(m_store), m_document, static_cast<uint32_t>(cell), width, height,
+                                      false, controls.rawQuality == 1) &&
          *width > 0 && *height > 0;
 }
 

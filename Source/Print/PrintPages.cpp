@@ -49,9 +49,7 @@ struct ProfileHolder {
 // Template expansion for one photo with the painter's own sequence.
 std::string Expand(KIVPrefs* prefs, CSequence* vars, KIVImageInfoRec* info, IPTCRec* rec, const std::string& text) {
   std::string out = text;
-  if (!out.empty())
-    ExpandVariablesForImage(prefs, vars, info, rec, true, false, false, false, nullptr, false,
-                            out);
+  if (!out.empty()) ExpandVariablesForImage(prefs, vars, info, rec, true, false, false, false, nullptr, false, out);
   return out;
 }
 
@@ -60,8 +58,7 @@ using PhotoInfo = PrintPhoto;
 bool GetPhotoInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, uint32_t renderSource, uint32_t rawQuality,
                   PhotoInfo& out) {
   bool cannotRender = false;
-  SKDoc_GetRenderImageInfo(prefs, doc, cell, out.info, renderSource != 0, &out.companion,
-                           &cannotRender);
+  SKDoc_GetRenderImageInfo(prefs, doc, cell, out.info, renderSource != 0, &out.companion, &cannotRender);
   if (!out.info) return false;
   out.draft = rawQuality == 1 || cannotRender;
   out.path = out.companion ? SKDoc_ItemCompanionPathname(doc, cell) : SKDoc_ItemPathname(doc, cell);
@@ -384,8 +381,8 @@ void PrintProofsView::DrawPage(cairo_t* cr, uint64_t page, double pageHeight) {
   const int64_t boxW = static_cast<int64_t>(w * l.resolution / 72);
   const int64_t boxH = static_cast<int64_t>(l.resolution / 72 * a);
   int32_t loadSide = 0;
-  std::unique_ptr<KIVMacBitmap> bitmap = LoadPhoto(prefs, photo, l.applyCrop != 0,
-                                                   std::max(boxW, boxH), nullptr, &loadSide);
+  std::unique_ptr<KIVMacBitmap> bitmap =
+      LoadPhoto(prefs, photo, l.applyCrop != 0, std::max(boxW, boxH), nullptr, &loadSide);
   if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) return;
   MatchColours(bitmap.get(), photo.info.get(), l.profilePath);
   int64_t fw = 0, fhPx = 0;

@@ -242,8 +242,9 @@ std::string TemplateFileUploadDialog::BuiltinTemplateFolder() {
   return GetResourcesFolder() + "builtin_templates/upload";
 }
 
-void TemplateFileUploadDialog::kickoff_upload(SettingsStore& store, const RubyQueryParam& settings, bool isFTP, WindowHandle* parent,
-                                              CSKDoc* document, const std::vector<uint32_t>& cells) {
+void TemplateFileUploadDialog::kickoff_upload(SettingsStore& store, const RubyQueryParam& settings, bool isFTP,
+                                              WindowHandle* parent, CSKDoc* document,
+                                              const std::vector<uint32_t>& cells) {
   auto info = std::make_shared<FTPAsInfo>();
   FTPAsOptions options;
   ReadUploadSettings(settings, isFTP, UploadSettingsPrefs::Current(), *info, options);
@@ -361,8 +362,9 @@ void FitInside(int width, int height, int maxWidth, int maxHeight, int& outWidth
   }
 }
 
-bool GenerateScaledJPEG(const KIVPrefs& base, CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth, int maxHeight,
-                        const GalleryJPEGOptions& options, int& width, int& height, std::string* reason) {
+bool GenerateScaledJPEG(const KIVPrefs& base, CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth,
+                        int maxHeight, const GalleryJPEGOptions& options, int& width, int& height,
+                        std::string* reason) {
   auto refuse = [reason](std::string why) {
     if (reason) *reason = std::move(why);
     return false;
@@ -506,8 +508,9 @@ bool TemplateHTMLExportDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     const std::string& path = Arg(params, 2).getstr();
     int width = 0, height = 0;
     std::string reason = "no file to write the scaled copy to was given";
-    if (path.empty() || !GenerateScaledJPEG(KIVPrefs::Of(m_store), m_document, cell, path, Arg(params, 3).to_int(), Arg(params, 4).to_int(),
-                                            GalleryJPEGOptions::FromHash(Arg(params, 5)), width, height, &reason)) {
+    if (path.empty() || !GenerateScaledJPEG(KIVPrefs::Of(m_store), m_document, cell, path, Arg(params, 3).to_int(),
+                                            Arg(params, 4).to_int(), GalleryJPEGOptions::FromHash(Arg(params, 5)),
+                                            width, height, &reason)) {
       // The words a user reads: the photo's name and why; the template decides whether to go on.
       std::string photo = m_document ? SKDoc_ItemName(m_document, cell) : std::string();
       if (photo.empty()) photo = "photo " + std::to_string(index);

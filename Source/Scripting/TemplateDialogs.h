@@ -47,8 +47,8 @@ using ConnectionSettingsRunner = void (*)(TemplateConnectionSettingsDialog& owne
 class TemplateFileUploadDialog : public TemplatePhotoQueries {
  public:
   // Without `connectionSettings` the script's request for the account editor does nothing.
-  TemplateFileUploadDialog(SettingsStore& store, CSKDoc* document, std::vector<uint32_t> cells, std::string templateName,
-                           bool configureOnly, WindowHandle* parent = nullptr,
+  TemplateFileUploadDialog(SettingsStore& store, CSKDoc* document, std::vector<uint32_t> cells,
+                           std::string templateName, bool configureOnly, WindowHandle* parent = nullptr,
                            ConnectionSettingsRunner connectionSettings = nullptr);
   ~TemplateFileUploadDialog() override;
   bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
@@ -56,8 +56,8 @@ class TemplateFileUploadDialog : public TemplatePhotoQueries {
   // Turns the settings into the upload records and prepares and queues the photos
   // with the store's snapshot; throws DynQueryException (nothing prepared) for an
   // unknown value.
-  static void kickoff_upload(SettingsStore& store, const RubyQueryParam& settings, bool isFTP, WindowHandle* parent, CSKDoc* document,
-                             const std::vector<uint32_t>& cells);
+  static void kickoff_upload(SettingsStore& store, const RubyQueryParam& settings, bool isFTP, WindowHandle* parent,
+                             CSKDoc* document, const std::vector<uint32_t>& cells);
   // The number of kickoffs this dialog made.
   int Kickoffs() const { return m_kickoffs; }
 
@@ -145,5 +145,6 @@ void FitInside(int width, int height, int maxWidth, int maxHeight, int& outWidth
 // path (an existing file there is replaced), read with the settings `base` and the
 // options' EXIF choice; the written size, or false with the reason in words
 // (nothing is left at the path then).
-bool GenerateScaledJPEG(const KIVPrefs& base, CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth, int maxHeight,
-                        const GalleryJPEGOptions& options, int& width, int& height, std::string* reason = nullptr);
+bool GenerateScaledJPEG(const KIVPrefs& base, CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth,
+                        int maxHeight, const GalleryJPEGOptions& options, int& width, int& height,
+                        std::string* reason = nullptr);

@@ -92,8 +92,8 @@ namespace CFTPAsDialog {
 // Copies the cells' photos into a new session folder behind the progress window
 // and queues them, with the store's image-library snapshot as the options adjust
 // it; the progress window's error code (2: no stationery pad).
-int PrepareAndQueueFiles(SettingsStore& store, WindowHandle* parent, CSKDoc* document, const std::vector<uint32_t>& cells,
-                         FTPAsOptions& options, std::shared_ptr<FTPAsInfo> info);
+int PrepareAndQueueFiles(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
+                         const std::vector<uint32_t>& cells, FTPAsOptions& options, std::shared_ptr<FTPAsInfo> info);
 // Deletes every session folder (start-up and quit).
 void CleanupLeftoverFiles();
 // "<cache>/cache/ftp/FTPSession_<ms>_<n>/".

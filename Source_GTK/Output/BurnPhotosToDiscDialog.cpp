@@ -300,7 +300,8 @@ bool BurnPhotosToDiscDialog::runSetupPanel(BurnDevice& device, bool& verify) {
 int BurnPhotosToDiscDialog::beginBurn(const BurnDevice& device, bool verify) {
   const uint64_t capacity = DiscBurn::CapacityForFreeBlocks(DiscBurn::FreeBlocks(device));
   // The sequence moves on for every disc tried, burned or not.
-  const std::string discName = BuildDiscName(&KIVPrefs::Of(SettingsStore::Current()), m_renameEdit.get_text(), &m_vars, true);
+  const std::string discName =
+      BuildDiscName(&KIVPrefs::Of(SettingsStore::Current()), m_renameEdit.get_text(), &m_vars, true);
   BurnFileTree tree;
   std::string message;
   if (!m_run.LayoutDisc(capacity, Options(), tree, message)) {

@@ -142,8 +142,7 @@ void RunCopyOptionsDialog(ContactSheetViewRef view, uint32_t documentCell) {
   }
   if (items.empty()) return;
   const bool option = OutputDialogWindow::CurrentOptionKey();
-  if (CCopyOptions::RunWithLastSettings(SettingsStore::Current(), nullptr, document, items, singleCell,
-                                        option)) return;
+  if (CCopyOptions::RunWithLastSettings(SettingsStore::Current(), nullptr, document, items, singleCell, option)) return;
   if (gRunning) return;
   CopyOptionsDialogController controller(document, items, singleCell);
   gRunning = &controller;

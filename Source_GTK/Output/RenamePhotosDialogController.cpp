@@ -20,7 +20,8 @@ RenamePhotosDialogController* gRunning = nullptr;
 }  // namespace
 
 RenamePhotosWindow::RenamePhotosWindow(CSKDoc* document, const std::vector<unsigned long>& cells, long singleCell)
-    : OutputDialogWindow(CRenamePhotos::WindowPositionName(), kTimerID), m_logic(SettingsStore::Current(), this, document, cells, singleCell) {}
+    : OutputDialogWindow(CRenamePhotos::WindowPositionName(), kTimerID),
+      m_logic(SettingsStore::Current(), this, document, cells, singleCell) {}
 
 bool RenamePhotosWindow::OnInitDialog() {
   CDialog::OnInitDialog();

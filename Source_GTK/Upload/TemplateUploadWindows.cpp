@@ -57,8 +57,8 @@ bool RunWithLastSettings(ContactSheetViewRef view, uint32_t cell, const std::str
   std::shared_ptr<const TemplateUploadSpec> last = LastUploadSettings::ForTemplate(templateName);
   if (!last) return false;
   try {
-    TemplateFileUploadDialog::kickoff_upload(SettingsStore::Current(), last->settings, last->isFTP, nullptr, view ? view->Document() : nullptr,
-                                             CollectCells(view, cell));
+    TemplateFileUploadDialog::kickoff_upload(SettingsStore::Current(), last->settings, last->isFTP, nullptr,
+                                             view ? view->Document() : nullptr, CollectCells(view, cell));
   } catch (const RubyException& e) {
     AppUtils::MessageBox(e.what(), MB_OK, 0);
   }
@@ -79,8 +79,8 @@ void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSettin
   // The sheet stays as the dialog found it until it closes.
   SKDocSearchPause pause(view->Document());
   AppUtils::BusyScope busy;
-  TemplateFileUploadDialog owner(SettingsStore::Current(), view->Document(), CollectCells(view, cell), templateName, configureOnly, nullptr,
-                                 &RunConnectionSettings);
+  TemplateFileUploadDialog owner(SettingsStore::Current(), view->Document(), CollectCells(view, cell), templateName,
+                                 configureOnly, nullptr, &RunConnectionSettings);
   RunOwnedDialog("FileUploadDialog", owner);
 }
 

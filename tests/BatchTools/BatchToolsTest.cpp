@@ -399,7 +399,8 @@ TEST_F(BatchToolsPairTest, UpdateFromTheRawWritesItsCaptionIntoBoth) {
 TEST_F(BatchToolsPairTest, MaskCountsThePairAsTwoPhotos) {
   CSKDoc* doc = MakePair();
   SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
-  const MaskUnmaskCount count = CountMaskUnmaskable(&KIVPrefs::Of(SettingsStore::Current()), doc, All(doc).cells, false, true, true);
+  const MaskUnmaskCount count =
+      CountMaskUnmaskable(&KIVPrefs::Of(SettingsStore::Current()), doc, All(doc).cells, false, true, true);
   EXPECT_EQ(count.total, 2);
   EXPECT_NE(MaskUnmaskQuestion({2, 1}, true).find("There are 1 out of 2 photos that cannot be masked."),
             std::string::npos);
@@ -481,7 +482,8 @@ TEST_F(BatchToolsTest, ToolsRunWithTheSnapshotOfTheStoreTheyAreGiven) {
     std::function<std::unique_ptr<BatchToolDialog>(SettingsStore&)> make;
   } tools[] = {
       {"update IPTC/XMP", [&](SettingsStore& s) { return std::make_unique<CUpdateIptcXmpDialog>(s, &host); }},
-      {"remap rating", [&](SettingsStore& s) {
+      {"remap rating",
+       [&](SettingsStore& s) {
          auto d = std::make_unique<CRemapRatingToColorClassDialog>(s, &host);
          d->OnInitDialog();
          d->m_setCheck.checked = true;

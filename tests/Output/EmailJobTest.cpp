@@ -274,7 +274,8 @@ TEST_F(EmailJob, AFailedPhotoDeletesTheAttachmentsMadeAndSendsNothing) {
   Prefs()->SetInt("SendPhotosImageRadioValue", 4);
   Prefs()->SetInt("SendPhotosCustomWidth", 20);
   Prefs()->SetInt("SendPhotosCustomHeight", 600);
-  request = std::make_unique<EmailOptions>(SettingsStore::Current(), MakeDocument({"c.jpg=jpeg/exif/Canon_EOS_350D.jpg"}), std::vector<uint32_t>{}, -1);
+  request = std::make_unique<EmailOptions>(
+      SettingsStore::Current(), MakeDocument({"c.jpg=jpeg/exif/Canon_EOS_350D.jpg"}), std::vector<uint32_t>{}, -1);
   request->items = Cells(request->document);
   EXPECT_EQ(RunSendPhotosJob(*request, nullptr, nullptr), 7);
   EXPECT_TRUE(Listing(request->jobFolder).empty());

@@ -307,7 +307,8 @@ TEST(TemplateGallery, TheQueriesReadThePhotosWithTheStoreTheyAreGiven) {
   sktest::UseVariablesEngine();
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   const std::string folder = sktest::MakeTempDir("gallery") + "/";
-  for (const char* name : {"a.jpg", "b.jpg"}) std::filesystem::copy_file(sktest::FixturePath("jpeg/small.jpg"), folder + name);
+  for (const char* name : {"a.jpg", "b.jpg"})
+    std::filesystem::copy_file(sktest::FixturePath("jpeg/small.jpg"), folder + name);
   {
     CSKDoc document;
     ASSERT_TRUE(document.SetDocumentPath(folder));

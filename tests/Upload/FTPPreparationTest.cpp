@@ -217,7 +217,9 @@ TEST_F(FTPPreparationTest, AFolderThatCannotBeMadeStopsTheKickoffWithCodeTen) {
   fs::create_directories(PathUtils::GetParentPath(CFTPAsDialog::UploadWorkFolder()));
   sktest::WriteFile(CFTPAsDialog::UploadWorkFolder(), "in the way");
   FTPAsOptions options;
-  EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, m_info), 10);
+  EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(), m_doc->GetDocumentIDs(),
+                                               options, m_info),
+            10);
   EXPECT_TRUE(FileTransferQueue::RegisteredQueues().empty());
 }
 
@@ -234,7 +236,8 @@ TEST_F(FTPPreparationTest, ACopyThatCannotBeWrittenStopsTheKickoffWithItsCodeAnd
   for (const auto& c : cases) {
     FTPAsOptions options;
     options.m_processing_type = c.type;
-    EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, m_info),
+    EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(),
+                                                 m_doc->GetDocumentIDs(), options, m_info),
               c.code)
         << "type " << c.type;
     EXPECT_TRUE(options.m_files.empty()) << "type " << c.type;
@@ -260,7 +263,8 @@ TEST_F(FTPPreparationTest, TheKickoffReadsThePhotosWithTheStoreItIsGiven) {
               0);
   }
   std::vector<uint32_t> cells = m_doc->GetDocumentIDs();
-  std::sort(cells.begin(), cells.end(), [&](uint32_t a, uint32_t b) { return m_doc->ItemName(a) < m_doc->ItemName(b); });
+  std::sort(cells.begin(), cells.end(),
+            [&](uint32_t a, uint32_t b) { return m_doc->ItemName(a) < m_doc->ItemName(b); });
   // Nothing listens there: the queued copy fails at once.
   m_info->m_connection.m_host = "127.0.0.1";
   m_info->m_connection.m_port = "1";
@@ -283,7 +287,8 @@ TEST_F(FTPPreparationTest, TheKickoffReadsThePhotosWithTheStoreItIsGiven) {
     ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(own, nullptr, m_doc.get(), {cells[i]}, options, m_info), 0);
     ASSERT_EQ(options.m_files.size(), 1u);
     EXPECT_NE(options.m_files[0].m_metadata_text.find(c.caption), std::string::npos)
-        << c.own << "\n" << options.m_files[0].m_metadata_text;
+        << c.own << "\n"
+        << options.m_files[0].m_metadata_text;
     EXPECT_EQ(current.iptcReadEncoding, c.current);
   }
   current = before;
@@ -311,7 +316,9 @@ TEST_F(FTPPreparationTest, ARawPhotoIsSentAsAJPEGOfItsEmbeddedPreview) {
   m_info->m_log_type = "FTP";
   FTPAsOptions options;
   options.m_processing_type = 1;
-  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, m_info), 0);
+  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(), m_doc->GetDocumentIDs(),
+                                               options, m_info),
+            0);
   ASSERT_EQ(options.m_files.size(), 1u);
   EXPECT_EQ(options.m_files[0].m_error_text, "");
   EXPECT_TRUE(sktest::WaitUntil([] { return !FileTransferQueue::AnyTransfersPending(); }, 60));
