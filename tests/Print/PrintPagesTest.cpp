@@ -16,6 +16,7 @@
 #include "Print/PrintPages.h"
 #include "Print/PrintSettings.h"
 #include "Print/PrintUtils.h"
+#include "ReadEncodingSupport.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/SettingsStore.h"
 #include "Variables/CSequence.h"
@@ -275,35 +276,20 @@ TEST_F(PrintPagesTest, APhotoThatCannotBeLoadedPrintsAsTheErrorTileWithItsTitle)
 TEST_F(PrintPagesTest, ThePagesReadThePhotosWithTheStoreTheyAreGiven) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   Open(2);
-  for (uint32_t cell : cells) {
-    const std::string path = doc->ItemPathname(cell) + "/" + doc->ItemName(cell);
-    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=Latin",
-                           "-IPTC:Caption-Abstract=Caf\xc3\xa9", path})
-                  .exitCode,
-              0);
-  }
+  for (uint32_t cell : cells) ASSERT_TRUE(sktest::WriteLatin1Caption(doc->ItemPathname(cell) + "/" + doc->ItemName(cell)));
   SettingsStore own;
   KIVPrefs& current = KIVPrefs::GetGlobalKIVPrefs();
   const KIVPrefs before = current;
-  // A photo each: none is read the other way first.
-  const struct {
-    const char* own;
-    const char* current;
-    const char* title;
-  } cases[] = {{"ISO-8859-1", "MACROMAN", "Caf\xc3\xa9"}, {"MACROMAN", "ISO-8859-1", "Caf\xc3\x88"}};
   for (size_t i = 0; i < 2; ++i) {
-    const auto& c = cases[i];
-    KIVPrefs::Of(own).iptcReadEncoding = c.own;
-    KIVPrefs::Of(own).iptcGuessReadEncoding = false;
-    current.iptcReadEncoding = c.current;
-    current.iptcGuessReadEncoding = false;
+    const sktest::ReadEncodingCase& c = sktest::kReadEncodingCases[i];
+    sktest::SetReadEncodings(KIVPrefs::Of(own), current, c);
     tContactSheetLayout l = Sheet(1, 1);
     l.thumbTitleTemplate = "{caption}";
     PrintContactSheetView view(own);
     view.SetContactSheet(doc.get(), {cells[i]}, &l);
     Surface page;
     EXPECT_TRUE(view.DrawPageGuarded(page.cr, 1, kH));
-    EXPECT_NE(std::find(view.LastTexts().begin(), view.LastTexts().end(), c.title), view.LastTexts().end())
+    EXPECT_NE(std::find(view.LastTexts().begin(), view.LastTexts().end(), c.caption), view.LastTexts().end())
         << c.own << " " << ::testing::PrintToString(view.LastTexts());
     EXPECT_EQ(current.iptcReadEncoding, c.current);
   }

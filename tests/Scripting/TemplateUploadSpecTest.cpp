@@ -12,6 +12,7 @@
 #include "FakeChoosers.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
+#include "ReadEncodingSupport.h"
 #include "Records/KIVPrefs.h"
 #include "Scripting/RubyException.h"
 #include "Scripting/TemplateDialogs.h"
@@ -313,29 +314,16 @@ TEST(TemplateGallery, TheQueriesReadThePhotosWithTheStoreTheyAreGiven) {
     CSKDoc document;
     ASSERT_TRUE(document.SetDocumentPath(folder));
     // The captions come after the document has read the photos.
-    for (const char* name : {"a.jpg", "b.jpg"})
-      ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=Latin",
-                             "-IPTC:Caption-Abstract=Caf\xc3\xa9", folder + name})
-                    .exitCode,
-                0);
+    for (const char* name : {"a.jpg", "b.jpg"}) ASSERT_TRUE(sktest::WriteLatin1Caption(folder + name));
     std::vector<uint32_t> cells = document.GetDocumentIDs();
     std::sort(cells.begin(), cells.end(),
               [&](uint32_t a, uint32_t b) { return document.ItemName(a) < document.ItemName(b); });
     SettingsStore own;
     KIVPrefs& current = KIVPrefs::GetGlobalKIVPrefs();
     const KIVPrefs before = current;
-    // A photo each: none is read the other way first.
-    const struct {
-      const char* own;
-      const char* current;
-      const char* caption;
-    } cases[] = {{"ISO-8859-1", "MACROMAN", "Caf\xc3\xa9"}, {"MACROMAN", "ISO-8859-1", "Caf\xc3\x88"}};
     for (size_t i = 0; i < 2; ++i) {
-      const auto& c = cases[i];
-      KIVPrefs::Of(own).iptcReadEncoding = c.own;
-      KIVPrefs::Of(own).iptcGuessReadEncoding = false;
-      current.iptcReadEncoding = c.current;
-      current.iptcGuessReadEncoding = false;
+      const sktest::ReadEncodingCase& c = sktest::kReadEncodingCases[i];
+      sktest::SetReadEncodings(KIVPrefs::Of(own), current, c);
       TemplateHTMLExportDialog gallery(own, &document, {cells[i]});
       std::vector<RubyQueryParam> results;
       EXPECT_TRUE(gallery.HandleRubyQuery({"expand_vars", "{caption}", int64_t{1}}, results));

@@ -16,6 +16,7 @@
 #include "FtpTestServer.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVStatusText.h"
+#include "ReadEncodingSupport.h"
 #include "Records/KIVImageInfo.h"
 #include "Output/CopyFile.h"
 #include "ProgramServiceOverride.h"
@@ -256,12 +257,7 @@ TEST_F(FTPPreparationTest, TheKickoffReadsThePhotosWithTheStoreItIsGiven) {
   // The captions come after the document has read the photos: it keeps none read
   // with the current store's settings.
   ASSERT_TRUE(Open());
-  for (const char* name : {"a.jpg", "b.jpg"}) {
-    ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-charset", "iptc=Latin",
-                           "-IPTC:Caption-Abstract=Caf\xc3\xa9", m_folder + name})
-                  .exitCode,
-              0);
-  }
+  for (const char* name : {"a.jpg", "b.jpg"}) ASSERT_TRUE(sktest::WriteLatin1Caption(m_folder + name));
   std::vector<uint32_t> cells = m_doc->GetDocumentIDs();
   std::sort(cells.begin(), cells.end(),
             [&](uint32_t a, uint32_t b) { return m_doc->ItemName(a) < m_doc->ItemName(b); });
@@ -271,18 +267,9 @@ TEST_F(FTPPreparationTest, TheKickoffReadsThePhotosWithTheStoreItIsGiven) {
   SettingsStore own;
   KIVPrefs& current = KIVPrefs::GetGlobalKIVPrefs();
   const KIVPrefs before = current;
-  // A photo each: none is read the other way first.
-  const struct {
-    const char* own;
-    const char* current;
-    const char* caption;
-  } cases[] = {{"ISO-8859-1", "MACROMAN", "Caf\xc3\xa9"}, {"MACROMAN", "ISO-8859-1", "Caf\xc3\x88"}};
   for (size_t i = 0; i < 2; ++i) {
-    const auto& c = cases[i];
-    KIVPrefs::Of(own).iptcReadEncoding = c.own;
-    KIVPrefs::Of(own).iptcGuessReadEncoding = false;
-    current.iptcReadEncoding = c.current;
-    current.iptcGuessReadEncoding = false;
+    const sktest::ReadEncodingCase& c = sktest::kReadEncodingCases[i];
+    sktest::SetReadEncodings(KIVPrefs::Of(own), current, c);
     FTPAsOptions options;
     ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(own, nullptr, m_doc.get(), {cells[i]}, options, m_info), 0);
     ASSERT_EQ(options.m_files.size(), 1u);
