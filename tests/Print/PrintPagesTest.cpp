@@ -277,23 +277,19 @@ TEST_F(PrintPagesTest, ThePagesReadThePhotosWithTheStoreTheyAreGiven) {
   SK_SKIP_WITHOUT_PROGRAM("exiftool");
   Open(2);
   for (uint32_t cell : cells) ASSERT_TRUE(sktest::WriteLatin1Caption(doc->ItemPathname(cell) + "/" + doc->ItemName(cell)));
-  SettingsStore own;
-  KIVPrefs& current = KIVPrefs::GetGlobalKIVPrefs();
-  const KIVPrefs before = current;
+  sktest::ReadEncodingStores stores;
   for (size_t i = 0; i < 2; ++i) {
-    const sktest::ReadEncodingCase& c = sktest::kReadEncodingCases[i];
-    sktest::SetReadEncodings(KIVPrefs::Of(own), current, c);
+    const sktest::ReadEncodingCase& c = stores.Read(i);
     tContactSheetLayout l = Sheet(1, 1);
     l.thumbTitleTemplate = "{caption}";
-    PrintContactSheetView view(own);
+    PrintContactSheetView view(stores.own);
     view.SetContactSheet(doc.get(), {cells[i]}, &l);
     Surface page;
     EXPECT_TRUE(view.DrawPageGuarded(page.cr, 1, kH));
     EXPECT_NE(std::find(view.LastTexts().begin(), view.LastTexts().end(), c.caption), view.LastTexts().end())
         << c.own << " " << ::testing::PrintToString(view.LastTexts());
-    EXPECT_EQ(current.iptcReadEncoding, c.current);
+    EXPECT_EQ(stores.current.iptcReadEncoding, c.current);
   }
-  current = before;
 }
 
 TEST_F(PrintPagesTest, AnUnusableProfilePrintsUnconverted) {

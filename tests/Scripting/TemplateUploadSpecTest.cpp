@@ -318,20 +318,16 @@ TEST(TemplateGallery, TheQueriesReadThePhotosWithTheStoreTheyAreGiven) {
     std::vector<uint32_t> cells = document.GetDocumentIDs();
     std::sort(cells.begin(), cells.end(),
               [&](uint32_t a, uint32_t b) { return document.ItemName(a) < document.ItemName(b); });
-    SettingsStore own;
-    KIVPrefs& current = KIVPrefs::GetGlobalKIVPrefs();
-    const KIVPrefs before = current;
+    sktest::ReadEncodingStores stores;
     for (size_t i = 0; i < 2; ++i) {
-      const sktest::ReadEncodingCase& c = sktest::kReadEncodingCases[i];
-      sktest::SetReadEncodings(KIVPrefs::Of(own), current, c);
-      TemplateHTMLExportDialog gallery(own, &document, {cells[i]});
+      const sktest::ReadEncodingCase& c = stores.Read(i);
+      TemplateHTMLExportDialog gallery(stores.own, &document, {cells[i]});
       std::vector<RubyQueryParam> results;
       EXPECT_TRUE(gallery.HandleRubyQuery({"expand_vars", "{caption}", int64_t{1}}, results));
       ASSERT_EQ(results.size(), 1u);
       EXPECT_EQ(results[0].getstr(), c.caption) << c.own;
-      EXPECT_EQ(current.iptcReadEncoding, c.current);
+      EXPECT_EQ(stores.current.iptcReadEncoding, c.current);
     }
-    current = before;
   }
   CSKDocSetHost(nullptr);
   SKCache::ShutdownCache();

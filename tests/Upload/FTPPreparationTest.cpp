@@ -264,21 +264,17 @@ TEST_F(FTPPreparationTest, TheKickoffReadsThePhotosWithTheStoreItIsGiven) {
   // Nothing listens there: the queued copy fails at once.
   m_info->m_connection.m_host = "127.0.0.1";
   m_info->m_connection.m_port = "1";
-  SettingsStore own;
-  KIVPrefs& current = KIVPrefs::GetGlobalKIVPrefs();
-  const KIVPrefs before = current;
+  sktest::ReadEncodingStores stores;
   for (size_t i = 0; i < 2; ++i) {
-    const sktest::ReadEncodingCase& c = sktest::kReadEncodingCases[i];
-    sktest::SetReadEncodings(KIVPrefs::Of(own), current, c);
+    const sktest::ReadEncodingCase& c = stores.Read(i);
     FTPAsOptions options;
-    ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(own, nullptr, m_doc.get(), {cells[i]}, options, m_info), 0);
+    ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(stores.own, nullptr, m_doc.get(), {cells[i]}, options, m_info), 0);
     ASSERT_EQ(options.m_files.size(), 1u);
     EXPECT_NE(options.m_files[0].m_metadata_text.find(c.caption), std::string::npos)
         << c.own << "\n"
         << options.m_files[0].m_metadata_text;
-    EXPECT_EQ(current.iptcReadEncoding, c.current);
+    EXPECT_EQ(stores.current.iptcReadEncoding, c.current);
   }
-  current = before;
 }
 
 TEST_F(FTPPreparationTest, ARawPhotoIsSentAsAJPEGOfItsEmbeddedPreview) {

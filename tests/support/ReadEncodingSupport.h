@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Records/KIVPrefs.h"
+#include "Settings/SettingsStore.h"
 #include "TestSupport.h"
 
 namespace sktest {
@@ -26,12 +27,31 @@ struct ReadEncodingCase {
 inline constexpr ReadEncodingCase kReadEncodingCases[] = {{"ISO-8859-1", "MACROMAN", "Caf\xc3\xa9"},
                                                           {"MACROMAN", "ISO-8859-1", "Caf\xc3\x88"}};
 
-// The two snapshots read with the case's encodings, no guess overruling them.
-inline void SetReadEncodings(KIVPrefs& own, KIVPrefs& current, const ReadEncodingCase& c) {
-  own.iptcReadEncoding = c.own;
-  own.iptcGuessReadEncoding = false;
-  current.iptcReadEncoding = c.current;
-  current.iptcGuessReadEncoding = false;
-}
+// A store of the test's own beside the current one, whose snapshot it gives back as
+// it found it.
+class ReadEncodingStores {
+ public:
+  ReadEncodingStores() : current(KIVPrefs::GetGlobalKIVPrefs()), before(current) {}
+  ~ReadEncodingStores() { current = before; }
+  ReadEncodingStores(const ReadEncodingStores&) = delete;
+  ReadEncodingStores& operator=(const ReadEncodingStores&) = delete;
+
+  // Both snapshots read with case `i`'s encodings, no guess overruling them; the case.
+  const ReadEncodingCase& Read(size_t i) {
+    const ReadEncodingCase& c = kReadEncodingCases[i];
+    KIVPrefs& mine = KIVPrefs::Of(own);
+    mine.iptcReadEncoding = c.own;
+    mine.iptcGuessReadEncoding = false;
+    current.iptcReadEncoding = c.current;
+    current.iptcGuessReadEncoding = false;
+    return c;
+  }
+
+  SettingsStore own;
+  KIVPrefs& current;
+
+ private:
+  const KIVPrefs before;
+};
 
 }  // namespace sktest
