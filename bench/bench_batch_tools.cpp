@@ -18,6 +18,7 @@
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
+#include "Settings/SettingsStore.h"
 
 extern char** environ;
 
@@ -85,7 +86,7 @@ void BM_DeleteMetadata(benchmark::State& state) {
   RunTool(state, [](const BatchSelection& selection) {
     DeleteMetadataFlags flags{};
     flags[kDeleteIPTC] = flags[kDeleteXMP] = true;
-    DeleteMetadataWorker worker(selection.document, selection.cells, flags);
+    DeleteMetadataWorker worker(selection.document, selection.cells, KIVPrefs::Of(SettingsStore::Current()), flags);
     return RunBatchCellWorker(selection.document, worker);
   });
 }

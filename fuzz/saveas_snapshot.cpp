@@ -5,14 +5,14 @@
 
 #include "Foundation/XMLDocument.h"
 #include "Output/SaveAsDialog.h"
-#include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   XMLDocument document;
   if (!document.LoadFromString(text)) return 0;
-  SaveAsSettings settings;
-  CSaveAsDialog dialog(settings, nullptr, {}, -1);
+  SettingsStore store;
+  CSaveAsDialog dialog(store, nullptr, {}, -1);
   dialog.OnInitDialog();
   dialog.LoadSnapshot(document);
   dialog.UpdateQualityReadout(1);
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dialog.SaveChanges(nullptr);
   XMLDocument out;
   if (!dialog.SaveSnapshot(out)) __builtin_trap();
-  CSaveAsDialog again(settings, nullptr, {}, -1);
+  CSaveAsDialog again(store, nullptr, {}, -1);
   if (!again.LoadSnapshot(out)) __builtin_trap();
   return 0;
 }

@@ -72,9 +72,9 @@ void AdjustCaptureTimesSettings::Save(CPreferences* prefs) const {
   SettingsRows::SaveRows(kAdjustCaptureTimesSettingRows, stored, prefs);
 }
 
-AdjustCaptureTimesThread::AdjustCaptureTimesThread(ContactSheetViewRef view,
+AdjustCaptureTimesThread::AdjustCaptureTimesThread(SettingsStore& store, ContactSheetViewRef view,
                                                    const AdjustCaptureTimesSettings& settings)
-    : writer(&DocumentWriter), m_view(view), m_settings(settings) {}
+    : writer(&DocumentWriter), m_store(store), m_view(view), m_settings(settings) {}
 
 void AdjustCaptureTimesThread::Body() {
   {
@@ -84,7 +84,7 @@ void AdjustCaptureTimesThread::Body() {
     ProgressDialogSetTitle(m_dialog, "Adjusting Capture Times...");
     try {
       CSKDoc* document = m_view ? m_view->Document() : nullptr;
-      KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
+      KIVPrefs prefs(KIVPrefs::Of(m_store));
       const unsigned long n = document ? m_view->CalcNumItemsSelected() : 0;
       if (n > 0) {
         std::vector<uint32_t> cells;
@@ -161,7 +161,7 @@ void AdjustCaptureTimesThread::Body() {
   ProgressDialogSetFinished(m_dialog, true);
 }
 
-int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
+int RunAdjustCaptureTimes(SettingsStore& store, ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
                           const AdjustCaptureTimesThread::Writer& writer, AdjustCaptureTimesReport* report) {
   settings.Save(CPreferences::GetPreferences());
   int code = kBatchDone;
@@ -169,7 +169,7 @@ int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSett
   std::string failure;
   int adjusted = 0;
   {
-    AdjustCaptureTimesThread run(view, settings);
+    AdjustCaptureTimesThread run(store, view, settings);
     if (writer) run.writer = writer;
     AppUtils::SetBusy(true);
     code = RunProgressDialog(&run);

@@ -16,6 +16,7 @@
 
 class CPreferences;
 class KIVPrefs;
+class SettingsStore;
 
 struct AdjustCaptureTimesSettings {
   DateOffsets offsets;
@@ -38,7 +39,9 @@ class AdjustCaptureTimesThread : public BatchRunThread {
   using Writer = std::function<bool(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, const VTDateTime& when,
                                     bool creation, bool modification, bool iptc, int* moved, std::string* why)>;
 
-  AdjustCaptureTimesThread(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings);
+  // The body copies the image-library snapshot of `store` when it starts; the store
+  // outlives the run.
+  AdjustCaptureTimesThread(SettingsStore& store, ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings);
   void Body() override;
 
   Writer writer;
@@ -50,6 +53,7 @@ class AdjustCaptureTimesThread : public BatchRunThread {
   const std::string& Failure() const { return m_failure; }
 
  private:
+  SettingsStore& m_store;
   ContactSheetViewRef m_view;
   AdjustCaptureTimesSettings m_settings;
   int m_written = 0;
@@ -70,6 +74,6 @@ constexpr char kAdjustCaptureTimesErrors[] = "There were errors during the adjus
 // behind the progress window, shows the error message for a code above 1 (with the
 // photo that failed and why) and a message naming the photos left as they were
 // (unreadable, refused, or with no date to move). Answers the run's code.
-int RunAdjustCaptureTimes(ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
+int RunAdjustCaptureTimes(SettingsStore& store, ContactSheetViewRef view, const AdjustCaptureTimesSettings& settings,
                           const AdjustCaptureTimesThread::Writer& writer = {},
                           AdjustCaptureTimesReport* report = nullptr);

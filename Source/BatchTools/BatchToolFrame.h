@@ -26,6 +26,7 @@
 
 class CPreferences;
 class CSKDoc;
+class SettingsStore;
 class XMLDocument;
 
 // The selection as a run sees it, taken once before the run.
@@ -254,8 +255,10 @@ class BatchToolHost {
 // and OK handlers, the position name the window keeps its origin under.
 class BatchToolDialog {
  public:
-  // A null host answers with the program's own message boxes and chooser.
-  explicit BatchToolDialog(BatchToolHost* host = nullptr) : m_host(host ? host : &m_defaultHost) {}
+  // A null host answers with the program's own message boxes and chooser. A run
+  // takes the image-library snapshot of `store` when it starts.
+  explicit BatchToolDialog(SettingsStore& store, BatchToolHost* host = nullptr)
+      : m_store(store), m_host(host ? host : &m_defaultHost) {}
   virtual ~BatchToolDialog() = default;
   void SetHost(BatchToolHost* host) { m_host = host ? host : &m_defaultHost; }
   virtual const char* PositionName() const = 0;
@@ -296,6 +299,7 @@ class BatchToolDialog {
   void ReportUnchanged(const BatchUnchangedList& unchanged, unsigned long selected,
                        const std::string& extra = std::string());
 
+  SettingsStore& m_store;
   BatchToolHost* m_host;
 
  private:

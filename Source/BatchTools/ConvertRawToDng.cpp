@@ -87,10 +87,11 @@ std::string DngResultText(unsigned long converted, unsigned long attempted, unsi
 }
 
 ConvertRawToDngWorker::ConvertRawToDngWorker(CSKDoc* document, const std::vector<uint32_t>& cells,
-                                             const ConvertRawToDngOptions& options, const std::string& folder)
+                                             const KIVPrefs& prefs, const ConvertRawToDngOptions& options,
+                                             const std::string& folder)
     : m_document(document),
       m_cells(cells),
-      m_prefs(KIVPrefs::GetGlobalKIVPrefs()),
+      m_prefs(prefs),
       m_switches(DngConverterSwitches(options, folder)),
       m_executable(options.converter) {}
 
@@ -157,7 +158,7 @@ bool ConvertRawToDngWorker::DoWork() {
   return true;
 }
 
-std::string RunConvertRawToDng(ContactSheetViewRef view, const ConvertRawToDngOptions& options,
+std::string RunConvertRawToDng(SettingsStore& store, ContactSheetViewRef view, const ConvertRawToDngOptions& options,
                                const std::string& folder) {
   CSKDoc* document = view ? view->Document() : nullptr;
   if (!document || view->CalcNumItemsSelected() == 0) return "";
@@ -165,7 +166,7 @@ std::string RunConvertRawToDng(ContactSheetViewRef view, const ConvertRawToDngOp
   view->GetSelectedLocalCells(&cells);
   std::string text;
   {
-    ConvertRawToDngWorker worker(document, cells, options,
+    ConvertRawToDngWorker worker(document, cells, KIVPrefs::Of(store), options,
                                  options.toSourceFolder ? std::string() : PathUtils::AddTrailingSlash(folder));
     RunThreadedWorker(nullptr, document, &worker, 0);
     text = DngResultText(worker.converted, worker.attempted, worker.skipped, worker.failed);

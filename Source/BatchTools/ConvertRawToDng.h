@@ -12,6 +12,7 @@
 #include "Records/KIVPrefs.h"
 
 class CPreferences;
+class SettingsStore;
 
 struct ConvertRawToDngOptions {
   bool compressed = true;
@@ -36,8 +37,8 @@ std::string DngResultText(unsigned long converted, unsigned long attempted, unsi
 
 class ConvertRawToDngWorker : public CWorker {
  public:
-  ConvertRawToDngWorker(CSKDoc* document, const std::vector<uint32_t>& cells, const ConvertRawToDngOptions& options,
-                        const std::string& folder);
+  ConvertRawToDngWorker(CSKDoc* document, const std::vector<uint32_t>& cells, const KIVPrefs& prefs,
+                        const ConvertRawToDngOptions& options, const std::string& folder);
   bool DoWork() override;
   bool IsDone() override { return m_next >= m_cells.size(); }
   int GetPercentComplete() override;
@@ -60,5 +61,6 @@ class ConvertRawToDngWorker : public CWorker {
 
 // Runs the converter over the selection into `folder` (ignored with to-source),
 // shows the message and rescans the document. Answers the message ("" for none).
-std::string RunConvertRawToDng(ContactSheetViewRef view, const ConvertRawToDngOptions& options,
+// The run takes the image-library snapshot of `store`.
+std::string RunConvertRawToDng(SettingsStore& store, ContactSheetViewRef view, const ConvertRawToDngOptions& options,
                                const std::string& folder);

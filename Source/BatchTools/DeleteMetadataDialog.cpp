@@ -41,9 +41,9 @@ const char* const kDeleteMetadataKeys[kDeleteKindCount] = {
 
 const SettingsTable& DeleteMetadataSettingsTable() { return kDeleteMetadataTable; }
 
-DeleteMetadataWorker::DeleteMetadataWorker(CSKDoc* document, std::vector<uint32_t> cells,
+DeleteMetadataWorker::DeleteMetadataWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& prefs,
                                            const DeleteMetadataFlags& flags)
-    : BatchCellWorker(document, std::move(cells), KIVPrefs::GetGlobalKIVPrefs()), m_flags(flags) {}
+    : BatchCellWorker(document, std::move(cells), prefs), m_flags(flags) {}
 
 std::string DeleteMetadataKindsText(unsigned kinds, const char* conjunction) {
   static const char* const kNames[kDeleteKindCount] = {"EXIF",       "IPTC",           "XMP",
@@ -174,7 +174,7 @@ void DeleteMetadataDialog::OnOK() {
   BatchSelection selection = SelectionForRun(true);
   if (!selection.document || selection.selectedCount == 0) return;
   m_host->EndDialog(true);
-  DeleteMetadataWorker worker(selection.document, selection.cells, flags);
+  DeleteMetadataWorker worker(selection.document, selection.cells, KIVPrefs::Of(m_store), flags);
   m_lastResult = RunBatchCellWorker(selection.document, worker);
   // Cancel is the user's choice, not an error.
   if (m_lastResult > 1) m_host->MessageBox("An error occurred while removing metadata.");

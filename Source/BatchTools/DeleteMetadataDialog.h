@@ -18,7 +18,8 @@ using DeleteMetadataFlags = std::array<bool, kDeleteKindCount>;
 
 class DeleteMetadataWorker : public BatchCellWorker {
  public:
-  DeleteMetadataWorker(CSKDoc* document, std::vector<uint32_t> cells, const DeleteMetadataFlags& flags);
+  DeleteMetadataWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& prefs,
+                       const DeleteMetadataFlags& flags);
 
  protected:
   const char* ClassName() const override { return "DeleteMetadataWorker"; }

@@ -58,19 +58,19 @@ std::string WhyJPEGUnreadable(KIVPrefs* prefs, const std::string& path) {
 int EmbedICCTypeForEntry(int entry) { return entry >= 0 && entry <= 3 ? entry + 2 : 2; }
 int EmbedICCEntryForType(int type) { return type >= 3 && type <= 5 ? type - 2 : 0; }
 
-size_t CountJPEGCells(CSKDoc* document, const std::vector<uint32_t>& cells) {
+size_t CountJPEGCells(KIVPrefs* prefs, CSKDoc* document, const std::vector<uint32_t>& cells) {
   size_t count = 0;
-  for (uint32_t cell : cells) count += IsJPEGCell(&KIVPrefs::GetGlobalKIVPrefs(), document, cell) ? 1 : 0;
+  for (uint32_t cell : cells) count += IsJPEGCell(prefs, document, cell) ? 1 : 0;
   return count;
 }
 
-bool EmbedICCCanRun(ContactSheetViewRef view, BatchToolHost& host) {
+bool EmbedICCCanRun(KIVPrefs* prefs, ContactSheetViewRef view, BatchToolHost& host) {
   if (!view || !view->HasSelectedLocalItems()) return false;
-  return EmbedICCSelectionHasJPEGs(CaptureLocalSelection(view), host);
+  return EmbedICCSelectionHasJPEGs(prefs, CaptureLocalSelection(view), host);
 }
 
-bool EmbedICCSelectionHasJPEGs(const BatchSelection& selection, BatchToolHost& host) {
-  if (selection.cells.empty() || CountJPEGCells(selection.document, selection.cells) == 0) {
+bool EmbedICCSelectionHasJPEGs(KIVPrefs* prefs, const BatchSelection& selection, BatchToolHost& host) {
+  if (selection.cells.empty() || CountJPEGCells(prefs, selection.document, selection.cells) == 0) {
     host.MessageBox(kEmbedICCNoJPEGs);
     return false;
   }
@@ -172,7 +172,7 @@ int CEmbedICCProfileDialog::EmbedProfiles(BatchUnchangedList* unchanged, bool* k
   } else if (KIVGetBuiltInProfile(static_cast<int16_t>(m_builtInType), &bytes, &length) != 0 || !bytes) {
     return kBatchCancelled;
   }
-  EmbedProfilesThread worker(SelectionForRun(false), KIVPrefs::GetGlobalKIVPrefs(), bytes, length, replace);
+  EmbedProfilesThread worker(SelectionForRun(false), KIVPrefs::Of(m_store), bytes, length, replace);
   const int code = RunBatchToolThread(worker);
   if (ran) *ran = true;
   if (unchanged) *unchanged = worker.m_unchanged;

@@ -28,7 +28,7 @@ inline constexpr char kEmbedICCErrors[] = "There were error(s) during the embed 
 int EmbedICCTypeForEntry(int entry);
 int EmbedICCEntryForType(int type);
 // Main thread: how many of the cells are JPEG photos.
-size_t CountJPEGCells(CSKDoc* document, const std::vector<uint32_t>& cells);
+size_t CountJPEGCells(KIVPrefs* prefs, CSKDoc* document, const std::vector<uint32_t>& cells);
 
 class EmbedProfilesThread : public BatchToolThread {
  public:
@@ -82,6 +82,6 @@ class CEmbedICCProfileDialog : public BatchToolDialog {
 
 // The command's checks before the dialog: local items, at least one JPEG (else
 // the message). False when the dialog must not open.
-bool EmbedICCCanRun(ContactSheetViewRef view, BatchToolHost& host);
+bool EmbedICCCanRun(KIVPrefs* prefs, ContactSheetViewRef view, BatchToolHost& host);
 // The JPEG test alone, on a selection taken already (the command line's).
-bool EmbedICCSelectionHasJPEGs(const BatchSelection& selection, BatchToolHost& host);
+bool EmbedICCSelectionHasJPEGs(KIVPrefs* prefs, const BatchSelection& selection, BatchToolHost& host);

@@ -35,11 +35,9 @@ void ExtractPreviewsOptions::Save(CPreferences* prefs) const {
   StoreApplicationSetting(prefs, &ApplicationSettings::extractPreviewsPath, lastFolder);
 }
 
-ExtractPreviewsThread::ExtractPreviewsThread(ContactSheetViewRef view, const std::string& destination,
-                                             const ExtractPreviewsOptions& o)
-    : BatchToolThread(CaptureLocalSelection(view), KIVPrefs::GetGlobalKIVPrefs()),
-      m_destination(destination),
-      m_options(o) {}
+ExtractPreviewsThread::ExtractPreviewsThread(ContactSheetViewRef view, const KIVPrefs& prefs,
+                                             const std::string& destination, const ExtractPreviewsOptions& o)
+    : BatchToolThread(CaptureLocalSelection(view), prefs), m_destination(destination), m_options(o) {}
 
 int ExtractPreviewsThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   CSKDoc* document = m_selection.document;
@@ -53,13 +51,12 @@ int ExtractPreviewsThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
              : kBatchStepFailed;
 }
 
-bool ExtractPreviewsHasCandidates(ContactSheetViewRef view) {
+bool ExtractPreviewsHasCandidates(KIVPrefs* prefs, ContactSheetViewRef view) {
   EnsureExtractionServices();
   CSKDoc* document = view ? view->Document() : nullptr;
   if (!document) return false;
   std::vector<uint32_t> cells;
   view->GetSelectedLocalCells(&cells);
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   for (uint32_t cell : cells) {
     SKDocImageInfoPtr info;
     SKDoc_ItemImageInfoPtr(prefs, document, cell, info);
@@ -79,14 +76,15 @@ void EnsureExtractionServices() {
   if (!dynamic_cast<CopyFileServices*>(&CCachedImageGetServices())) CCachedImageSetServices(&GetCopyFileServices());
 }
 
-int RunExtractPreviews(ContactSheetViewRef view, const std::string& destination, const ExtractPreviewsOptions& o) {
+int RunExtractPreviews(SettingsStore& store, ContactSheetViewRef view, const std::string& destination,
+                       const ExtractPreviewsOptions& o) {
   CSKDoc* document = view ? view->Document() : nullptr;
   if (!document || destination.empty()) return 0;
   EnsureExtractionServices();
   int failures = 0;
   bool threw = false;
   {
-    ExtractPreviewsThread run(view, destination, o);
+    ExtractPreviewsThread run(view, KIVPrefs::Of(store), destination, o);
     RunBatchToolThread(run);
     failures = run.Failures();
     threw = run.Threw();

@@ -9,6 +9,7 @@
 #include "Browser/ContactSheetViewBridges.h"
 
 class CPreferences;
+class SettingsStore;
 
 struct ExtractPreviewsOptions {
   bool copyIPTC = true;
@@ -29,7 +30,8 @@ inline constexpr char kExtractToSource[] = "SRC";
 // fails is counted and the run goes on.
 class ExtractPreviewsThread : public BatchToolThread {
  public:
-  ExtractPreviewsThread(ContactSheetViewRef view, const std::string& destination, const ExtractPreviewsOptions& o);
+  ExtractPreviewsThread(ContactSheetViewRef view, const KIVPrefs& prefs, const std::string& destination,
+                        const ExtractPreviewsOptions& o);
 
  protected:
   const char* ClassName() const override { return "ExtractPreviewsThread"; }
@@ -50,10 +52,12 @@ constexpr char kNoExtractablePreviews[] = "None of the selected photos have extr
 // Main thread: makes the item records reach the image library's extraction.
 void EnsureExtractionServices();
 // Whether any selected local photo has a preview to extract.
-bool ExtractPreviewsHasCandidates(ContactSheetViewRef view);
+bool ExtractPreviewsHasCandidates(KIVPrefs* prefs, ContactSheetViewRef view);
 // The closing message; empty for none.
 std::string ExtractPreviewsResultText(int failures, bool threw);
 // After the destination is known ("SRC" or a folder): runs behind the progress
 // window, shows the message, and rescans after a run without failures. Answers the
 // failure count (-1 after an exception).
-int RunExtractPreviews(ContactSheetViewRef view, const std::string& destination, const ExtractPreviewsOptions& o);
+// The run takes the image-library snapshot of `store`.
+int RunExtractPreviews(SettingsStore& store, ContactSheetViewRef view, const std::string& destination,
+                       const ExtractPreviewsOptions& o);

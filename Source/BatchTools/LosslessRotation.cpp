@@ -36,8 +36,8 @@ constexpr char kQuestion[] =
 
 }  // namespace
 
-LosslessJPEGRotationThread::LosslessJPEGRotationThread(ContactSheetViewRef view)
-    : BatchToolThread(CaptureLocalSelection(view), KIVPrefs::GetGlobalKIVPrefs()) {}
+LosslessJPEGRotationThread::LosslessJPEGRotationThread(ContactSheetViewRef view, const KIVPrefs& prefs)
+    : BatchToolThread(CaptureLocalSelection(view), prefs) {}
 
 int LosslessJPEGRotationThread::ProcessItem(KIVPrefs* prefs, uint32_t cell) {
   CSKDoc* document = m_selection.document;
@@ -94,7 +94,7 @@ void CLosslessJPEGRotation::Run(LosslessRotationReport* report) {
   if (!document || m_view->CalcNumItemsSelected() == 0) return;
   std::vector<uint32_t> cells;
   m_view->GetSelectedLocalCells(&cells);
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs* prefs = &KIVPrefs::Of(m_store);
   size_t jpegs = 0;
   for (uint32_t cell : cells) {
     SKDocImageInfoPtr info;
@@ -109,7 +109,7 @@ void CLosslessJPEGRotation::Run(LosslessRotationReport* report) {
   if (AppUtils::IsOptionKeyDown() || AppUtils::MessageBoxFromAnyThread(kQuestion, MB_OKCANCEL, 0) == IDOK) {
     std::string text;
     {
-      LosslessJPEGRotationThread run(m_view);
+      LosslessJPEGRotationThread run(m_view, *prefs);
       RunBatchToolThread(run);
       const LosslessRotationReport done = run.Report();
       text = LosslessRotationResultText(done, run.Threw());

@@ -12,6 +12,8 @@
 #include "BatchTools/BatchToolFrame.h"
 #include "Browser/ContactSheetViewBridges.h"
 
+class SettingsStore;
+
 // What a run did, photo by photo: the photos rotated (full paths) and the ones left
 // as they were, with the reason in words.
 struct LosslessRotationReport {
@@ -29,7 +31,7 @@ struct LosslessRotationReport {
 // fails is counted and the run goes on.
 class LosslessJPEGRotationThread : public BatchToolThread {
  public:
-  explicit LosslessJPEGRotationThread(ContactSheetViewRef view);
+  LosslessJPEGRotationThread(ContactSheetViewRef view, const KIVPrefs& prefs);
   LosslessRotationReport Report() const;
 
  protected:
@@ -52,12 +54,14 @@ std::string LosslessRotationResultText(const LosslessRotationReport& report, boo
 
 class CLosslessJPEGRotation {
  public:
-  explicit CLosslessJPEGRotation(ContactSheetViewRef view) : m_view(view) {}
+  // The checks and the run take the image-library snapshot of `store`.
+  CLosslessJPEGRotation(SettingsStore& store, ContactSheetViewRef view) : m_store(store), m_view(view) {}
   virtual ~CLosslessJPEGRotation() = default;
   // The whole command: checks, the question (skipped with Option held), the run and
   // its message. Main thread.
   void Run(LosslessRotationReport* report = nullptr);
 
  private:
+  SettingsStore& m_store;
   ContactSheetViewRef m_view;
 };

@@ -139,10 +139,9 @@ std::string MaskUnmaskReason(const KIVMaskUnmaskReport& r, bool mask, bool* noth
   return note + ".";
 }
 
-MaskUnmaskCount CountMaskUnmaskable(CSKDoc* document, const std::vector<uint32_t>& cells, bool iptc, bool xmp,
-                                    bool icc) {
+MaskUnmaskCount CountMaskUnmaskable(KIVPrefs* prefs, CSKDoc* document, const std::vector<uint32_t>& cells, bool iptc,
+                                    bool xmp, bool icc) {
   MaskUnmaskCount count;
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   auto check = [&](const SKDocImageInfoPtr& info) {
     bool can = false;
     if (info && KIVCanMaskUnmask(prefs, info.get(), iptc, xmp, icc, &can) == 0 && can) ++count.possible;
@@ -190,14 +189,15 @@ void CMaskUnmaskDialog::OnOK() {
   const bool xmp = m_applyToXMPCheckbox.checked, icc = m_applyToICCCheckbox.checked;
   const bool mask = m_operationCombo.index == 0;
   BatchSelection selection = SelectionForRun(true);
-  const MaskUnmaskCount count = CountMaskUnmaskable(selection.document, selection.cells, iptc, xmp, icc);
+  const MaskUnmaskCount count =
+      CountMaskUnmaskable(&KIVPrefs::Of(m_store), selection.document, selection.cells, iptc, xmp, icc);
   if (!selection.cells.empty() && count.total != count.possible && !m_host->AskYesNo(MaskUnmaskQuestion(count, mask))) {
     m_host->EndDialog(false);
     return;
   }
   m_host->EndDialog(true);
   const unsigned long selected = selection.selectedCount;
-  MaskUnmaskThread worker(std::move(selection), KIVPrefs::GetGlobalKIVPrefs(), mask, exif, iptc, xmp, icc);
+  MaskUnmaskThread worker(std::move(selection), KIVPrefs::Of(m_store), mask, exif, iptc, xmp, icc);
   m_lastResult = RunBatchToolThread(worker);
   if (m_lastResult > 1) m_host->MessageBox("There were errors during the Mask/Unmask operation.");
   ReportUnchanged(worker.m_unchanged, selected);

@@ -39,8 +39,8 @@ struct MaskUnmaskCount {
   long total = 0;
   long possible = 0;
 };
-MaskUnmaskCount CountMaskUnmaskable(CSKDoc* document, const std::vector<uint32_t>& cells, bool iptc, bool xmp,
-                                    bool icc);
+MaskUnmaskCount CountMaskUnmaskable(KIVPrefs* prefs, CSKDoc* document, const std::vector<uint32_t>& cells, bool iptc,
+                                    bool xmp, bool icc);
 // The question for photos that cannot be changed.
 std::string MaskUnmaskQuestion(const MaskUnmaskCount& count, bool mask);
 

@@ -60,9 +60,9 @@ std::string ValidClassToRatingMap(const std::string& stored) {
 
 // ---- workers ----
 
-RemapRatingWorker::RemapRatingWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& map,
-                                     bool setRating, int newRating)
-    : BatchCellWorker(document, std::move(cells), KIVPrefs::GetGlobalKIVPrefs()),
+RemapRatingWorker::RemapRatingWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& prefs,
+                                     const std::string& map, bool setRating, int newRating)
+    : BatchCellWorker(document, std::move(cells), prefs),
       m_map(ValidRatingToClassMap(map)),
       m_setRating(setRating),
       m_newRating(static_cast<int16_t>(newRating)) {}
@@ -86,9 +86,9 @@ bool RemapRatingWorker::DoCell(uint32_t cell) {
   return true;
 }
 
-RemapColorClassWorker::RemapColorClassWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& map,
-                                             bool setColorClass, int newColorClass)
-    : BatchCellWorker(document, std::move(cells), KIVPrefs::GetGlobalKIVPrefs()),
+RemapColorClassWorker::RemapColorClassWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& prefs,
+                                             const std::string& map, bool setColorClass, int newColorClass)
+    : BatchCellWorker(document, std::move(cells), prefs),
       m_map(ValidClassToRatingMap(map)),
       m_setColorClass(setColorClass),
       m_newColorClass(static_cast<int16_t>(newColorClass)) {}
@@ -134,7 +134,8 @@ void CRemapRatingToColorClassDialog::OnOK() {
   SettingsRows::SaveRows(kRemapRatingToColorClassSettingRows,
                          RemapRatingToColorClassSettings{map, m_setCheck.checked, m_setCombo.index},
                          CPreferences::GetPreferences());
-  RemapRatingWorker worker(selection.document, selection.cells, map, m_setCheck.checked, m_setCombo.index);
+  RemapRatingWorker worker(selection.document, selection.cells, KIVPrefs::Of(m_store), map, m_setCheck.checked,
+                           m_setCombo.index);
   m_lastResult = RunBatchCellWorker(selection.document, worker);
   if (m_lastResult > 1) m_host->MessageBox("There were errors during the remap.");
   ReportUnchanged(worker.m_unchanged, selection.selectedCount);
@@ -189,7 +190,8 @@ void CRemapColorClassToRatingDialog::OnOK() {
   SettingsRows::SaveRows(kRemapColorClassToRatingSettingRows,
                          RemapColorClassToRatingSettings{map, m_setCheck.checked, m_setCombo.index},
                          CPreferences::GetPreferences());
-  RemapColorClassWorker worker(selection.document, selection.cells, map, m_setCheck.checked, m_setCombo.index);
+  RemapColorClassWorker worker(selection.document, selection.cells, KIVPrefs::Of(m_store), map, m_setCheck.checked,
+                               m_setCombo.index);
   m_lastResult = RunBatchCellWorker(selection.document, worker);
   if (m_lastResult > 1) m_host->MessageBox("There were errors during the remap.");
   ReportUnchanged(worker.m_unchanged, selection.selectedCount);

@@ -21,8 +21,8 @@ std::string ValidClassToRatingMap(const std::string& stored);
 
 class RemapRatingWorker : public BatchCellWorker {
  public:
-  RemapRatingWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& map, bool setRating,
-                    int newRating);
+  RemapRatingWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& prefs, const std::string& map,
+                    bool setRating, int newRating);
 
  protected:
   const char* ClassName() const override { return "RemapRatingWorker"; }
@@ -38,8 +38,8 @@ class RemapRatingWorker : public BatchCellWorker {
 
 class RemapColorClassWorker : public BatchCellWorker {
  public:
-  RemapColorClassWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& map, bool setColorClass,
-                        int newColorClass);
+  RemapColorClassWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& prefs, const std::string& map,
+                        bool setColorClass, int newColorClass);
 
  protected:
   const char* ClassName() const override { return "RemapColorClassWorker"; }

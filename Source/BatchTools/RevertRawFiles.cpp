@@ -29,7 +29,7 @@ void CRevertRawFilesDialog::OnOK() {
   m_host->EndDialog(true);
   BatchSelection selection = SelectionForRun(true);
   if (!selection.document) return;
-  RevertRawFilesThread worker(std::move(selection), KIVPrefs::GetGlobalKIVPrefs(), m_backupToXMP.checked);
+  RevertRawFilesThread worker(std::move(selection), KIVPrefs::Of(m_store), m_backupToXMP.checked);
   m_lastResult = RunBatchToolThread(worker);
   if (m_lastResult != 0) m_host->MessageBox("Errors were encountered when reverting some of the photos.");
 }

@@ -5,7 +5,7 @@
 #include "BatchTools/BatchToolSettings.h"
 #include "Document/SKDocAccess.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesFileHandling.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void CSetDPIDialog::OnInitDialog() {
   SetDPISettings settings;
   SettingsRows::LoadRows(kSetDPISettingRows, settings, CPreferences::GetPreferences());
   const int value = settings.resolution;
-  m_resolutionUnitsStatic.text = SetDPIUnitCode(m_settings) == 1 ? "pixels per inch" : "pixels per cm";
+  m_resolutionUnitsStatic.text = SetDPIUnitCode(m_store.fileHandling) == 1 ? "pixels per inch" : "pixels per cm";
   m_resolutionEdit.text = std::to_string(static_cast<unsigned long>(value));
 }
 
@@ -72,7 +72,7 @@ void CSetDPIDialog::OnOK() {
   SettingsRows::SaveRows(kSetDPISettingRows, SetDPISettings{value}, CPreferences::GetPreferences());
   m_host->EndDialog(true);
   const BatchSelection selection = SelectionForRun(true);
-  SetDPIThread worker(selection, KIVPrefs::GetGlobalKIVPrefs(), value, SetDPIUnitCode(m_settings));
+  SetDPIThread worker(selection, KIVPrefs::Of(m_store), value, SetDPIUnitCode(m_store.fileHandling));
   m_lastResult = RunBatchToolThread(worker);
   if (m_lastResult > 1) m_host->MessageBox("There were errors during the Set DPI operation.");
   // Files left as they were are named with the reason: no silent success.

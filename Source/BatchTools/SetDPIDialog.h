@@ -34,18 +34,15 @@ class SetDPIThread : public BatchToolThread {
 
 class CSetDPIDialog : public BatchToolDialog {
  public:
-  // `settings` holds the unit, read when the dialog opens and again at OK.
-  explicit CSetDPIDialog(const FileHandlingSettings& settings, BatchToolHost* host = nullptr)
-      : BatchToolDialog(host), m_settings(settings) {}
+  // The store's file-handling group holds the unit, read when the dialog opens and
+  // again at OK.
+  using BatchToolDialog::BatchToolDialog;
   const char* PositionName() const override { return "SetDPIDialog"; }
   void OnInitDialog() override;
   void OnOK() override;
 
   OutputText m_resolutionEdit;
   OutputText m_resolutionUnitsStatic;
-
- private:
-  const FileHandlingSettings& m_settings;
 };
 
 // The unit code of the setting: 1 pixels per inch, 2 per centimetre.

@@ -128,7 +128,7 @@ void CUpdateIptcXmpDialog::OnOK() {
   BatchUnchangedList unchanged;
   std::string refusal;
   {
-    UpdateIPTCXMPThread worker(std::move(selection), KIVPrefs::GetGlobalKIVPrefs(), m_readSource.index, &m_skipped);
+    UpdateIPTCXMPThread worker(std::move(selection), KIVPrefs::Of(m_store), m_readSource.index, &m_skipped);
     m_lastResult = RunBatchToolThread(worker);
     refusal = worker.Refusal();
     unchanged = worker.m_unchanged;

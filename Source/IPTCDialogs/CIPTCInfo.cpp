@@ -105,9 +105,9 @@ bool CIPTCInfo::BeginRun(CSKDoc* document, ContactSheetViewRef view, CItemViewer
   if (view && (cells.size() < 2 || std::find(cells.begin(), cells.end(), startItem) == cells.end()))
     view->AllCellsInSortedOrder(&cells);
   m_items.clear();
-  KIVPrefs& global = KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs& prefs = KIVPrefs::Of(m_settings);
   for (unsigned long cell : cells)
-    if (SKDoc_ItemCanUpdateIPTC(&global, document, static_cast<uint32_t>(cell)))
+    if (SKDoc_ItemCanUpdateIPTC(&prefs, document, static_cast<uint32_t>(cell)))
       m_items.push_back(static_cast<uint32_t>(cell));
   const auto found = std::find(m_items.begin(), m_items.end(), startItem);
   if (found == m_items.end()) return false;
@@ -189,7 +189,7 @@ bool CIPTCInfo::PerformWrap() const { return m_itemViewer && m_itemViewer->Perfo
 
 void CIPTCInfo::LoadCurrentPhoto() {
   m_currentRecord->clearRecord();
-  m_canUpdate = SKDoc_ItemCanUpdateIPTC(&KIVPrefs::GetGlobalKIVPrefs(), m_document, m_currentItem);
+  m_canUpdate = SKDoc_ItemCanUpdateIPTC(&KIVPrefs::Of(m_settings), m_document, m_currentItem);
   if (m_canUpdate) {
     std::shared_ptr<KIVImageInfoRec> info;
     GetCurrentImageInfo(info);

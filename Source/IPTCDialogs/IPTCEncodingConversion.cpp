@@ -19,6 +19,7 @@
 #include "Metadata/IPTCRec.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -125,8 +126,8 @@ std::vector<std::string> EncodingTitles() {
 
 }  // namespace
 
-KIVPrefs IPTCConversionPrefs(const std::string& from, const std::string& to) {
-  KIVPrefs prefs = KIVPrefs::GetGlobalKIVPrefs();
+KIVPrefs IPTCConversionPrefs(const KIVPrefs& base, const std::string& from, const std::string& to) {
+  KIVPrefs prefs = base;
   prefs.iptcReadEncoding = from;
   // The user names the encoding the text is in: no guess overrules it.
   prefs.iptcGuessReadEncoding = false;
@@ -137,7 +138,7 @@ KIVPrefs IPTCConversionPrefs(const std::string& from, const std::string& to) {
   return prefs;
 }
 
-IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec* info,
+IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, const KIVPrefs& ordinary, KIVImageInfoRec* info,
                                                const std::function<bool(IPTCRec*)>& save, std::string* why) {
   std::string ignored;
   std::string& reason = why ? *why : ignored;
@@ -156,13 +157,13 @@ IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec*
   // edit against it, so the XMP copies follow only the fields whose text the
   // conversion changes, and the packet stays as it is where none does.
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
-  KIVPrefs ordinary = KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs plain = ordinary;
   IPTCRec* shown = IPTCNewRecord();
   if (!shown) return IPTCConversionOutcome::kFailed;
   // (The block alone here too: a dataset the reader cannot give, such as a date of
   // month 0, is then no change, and its bytes stay.)
   bool shownPresent = false;
-  if (KIVLoadFileIIM(&ordinary, info, shown, &shownPresent) != kKIVOK || !shownPresent) IPTCDisposeRecord(&shown);
+  if (KIVLoadFileIIM(&plain, info, shown, &shownPresent) != kKIVOK || !shownPresent) IPTCDisposeRecord(&shown);
   // A record cached by that read (or an earlier one) was decoded with the default encoding.
   if (info->iptc) IPTCDisposeRecord(&info->iptc);
   // The file's own IIM block alone: what the XMP holds (a title the block lacks) is
@@ -238,9 +239,9 @@ bool ConvertEncodingsButtonEnabled(int input, int output) {
   return input != output || input == 0;
 }
 
-ConvertEncodingsWorker::ConvertEncodingsWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& from,
-                                               const std::string& to)
-    : BatchCellWorker(document, std::move(cells), IPTCConversionPrefs(from, to)) {}
+ConvertEncodingsWorker::ConvertEncodingsWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& ordinary,
+                                               const std::string& from, const std::string& to)
+    : BatchCellWorker(document, std::move(cells), IPTCConversionPrefs(ordinary, from, to)), m_ordinary(ordinary) {}
 
 void ConvertEncodingsWorker::Count(IPTCConversionOutcome outcome) {
   if (outcome == IPTCConversionOutcome::kUnwritable) ++m_unwritable;
@@ -258,7 +259,7 @@ bool ConvertEncodingsWorker::DoCell(uint32_t cell) {
       if (!BatchCanModifyItem(m_document, cell)) {
         ++m_failures;
       } else {
-        Count(ConvertImageIPTCEncoding(m_prefs, info.get(), [this, cell](IPTCRec* record) {
+        Count(ConvertImageIPTCEncoding(m_prefs, m_ordinary, info.get(), [this, cell](IPTCRec* record) {
           return SKDoc_SaveItemMainOnlyIPTCRecord(&m_prefs, m_document, cell, record);
         }));
       }
@@ -266,7 +267,7 @@ bool ConvertEncodingsWorker::DoCell(uint32_t cell) {
     SKDocImageInfoPtr companion;
     SKDoc_GetCompanionImageInfo(&m_prefs, m_document, cell, companion);
     if (companion)
-      Count(ConvertImageIPTCEncoding(m_prefs, companion.get(), [this, cell](IPTCRec* record) {
+      Count(ConvertImageIPTCEncoding(m_prefs, m_ordinary, companion.get(), [this, cell](IPTCRec* record) {
         return SKDoc_SaveItemCompanionOnlyIPTCRecord(&m_prefs, m_document, cell, record);
       }));
   }
@@ -298,13 +299,13 @@ std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failu
   return report;
 }
 
-CConvertIPTCEncodingsDialog::CConvertIPTCEncodingsDialog(ApplicationSettings& settings) : m_settings(settings) {
+CConvertIPTCEncodingsDialog::CConvertIPTCEncodingsDialog(SettingsStore& store) : BatchToolDialog(store) {
   m_comboEntries.push_back({&m_inputEncodingCombo, EncodingTitles()});
   m_comboEntries.push_back({&m_outputEncodingCombo, EncodingTitles()});
 }
 
 void CConvertIPTCEncodingsDialog::OnInitDialog() {
-  const ApplicationSettings& settings = m_settings;
+  const ApplicationSettings& settings = m_store.application;
   m_inputEncodingCombo.index = SelectByName(settings.convertIPTCInputEncoding);
   m_outputEncodingCombo.index = SelectByName(settings.convertIPTCOutputEncoding);
   OnSelChangeEncodingCombo();
@@ -316,14 +317,14 @@ void CConvertIPTCEncodingsDialog::OnSelChangeEncodingCombo() {
 
 void CConvertIPTCEncodingsDialog::OnOK() {
   if (!ConvertEncodingsButtonEnabled(m_inputEncodingCombo.index, m_outputEncodingCombo.index)) return;
-  ApplicationSettings& settings = m_settings;
+  ApplicationSettings& settings = m_store.application;
   settings.convertIPTCInputEncoding = IPTCGetEncodingName(m_inputEncodingCombo.index);
   settings.convertIPTCOutputEncoding = IPTCGetEncodingName(m_outputEncodingCombo.index);
   m_host->EndDialog(true);
   BatchSelection selection = SelectionForRun(true);
   if (!selection.document || selection.cells.empty()) return;
-  ConvertEncodingsWorker worker(selection.document, selection.cells, settings.convertIPTCInputEncoding,
-                                settings.convertIPTCOutputEncoding);
+  ConvertEncodingsWorker worker(selection.document, selection.cells, KIVPrefs::Of(m_store),
+                                settings.convertIPTCInputEncoding, settings.convertIPTCOutputEncoding);
   m_lastResult = RunBatchCellWorker(selection.document, worker);
   if (selection.document) SKDoc_UpdateAllObservers(selection.document);
   const std::string report =

@@ -14,7 +14,6 @@
 
 class IPTCRec;
 class KIVImageInfoRec;
-struct ApplicationSettings;
 
 // What became of one file.
 enum class IPTCConversionOutcome {
@@ -26,17 +25,17 @@ enum class IPTCConversionOutcome {
   kFailed,      // reading or writing failed
 };
 
-// The global image-library settings with the pair as IPTC read and write encodings;
+// The image-library settings `base` with the pair as IPTC read and write encodings;
 // a save with them writes the IIM block alone.
-KIVPrefs IPTCConversionPrefs(const std::string& from, const std::string& to);
+KIVPrefs IPTCConversionPrefs(const KIVPrefs& base, const std::string& from, const std::string& to);
 
-// Converts one file: reads its IIM text with `prefs` (the pair set) and hands the
-// record to `save`, which answers whether the write succeeded. Nothing is handed
+// Converts one file: reads its IIM text with `prefs` (the pair set), and as the
+// program reads it with `ordinary`, and hands the record to `save`, which answers
+// whether the write succeeded. Nothing is handed
 // where a byte of the text would be lost. `why` gets the reason of an outcome other
 // than kConverted, in words ("" where there is none to give).
-IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, KIVImageInfoRec* info,
-                                               const std::function<bool(IPTCRec*)>& save,
-                                               std::string* why = nullptr);
+IPTCConversionOutcome ConvertImageIPTCEncoding(KIVPrefs& prefs, const KIVPrefs& ordinary, KIVImageInfoRec* info,
+                                               const std::function<bool(IPTCRec*)>& save, std::string* why = nullptr);
 
 // Whether Convert can be pressed with the two list positions (-1: no selection).
 // The same entry twice is pointless except Unicode, which repairs broken UTF-8.
@@ -44,8 +43,10 @@ bool ConvertEncodingsButtonEnabled(int input, int output);
 
 class ConvertEncodingsWorker : public BatchCellWorker {
  public:
-  ConvertEncodingsWorker(CSKDoc* document, std::vector<uint32_t> cells, const std::string& from,
-                         const std::string& to);
+  // `ordinary` (a store's snapshot, which outlives the run) gives the pair's base
+  // now and each photo's ordinary reading when its turn comes.
+  ConvertEncodingsWorker(CSKDoc* document, std::vector<uint32_t> cells, const KIVPrefs& ordinary,
+                         const std::string& from, const std::string& to);
   unsigned long Unwritable() const { return m_unwritable; }
   unsigned long Unreadable() const { return m_unreadable; }
   unsigned long TooLong() const { return m_tooLong; }
@@ -58,6 +59,7 @@ class ConvertEncodingsWorker : public BatchCellWorker {
 
  private:
   void Count(IPTCConversionOutcome outcome);
+  const KIVPrefs& m_ordinary;
   unsigned long m_unwritable = 0;
   unsigned long m_unreadable = 0;
   unsigned long m_tooLong = 0;
@@ -71,8 +73,9 @@ std::string ConvertEncodingsReport(unsigned long unwritable, unsigned long failu
 
 class CConvertIPTCEncodingsDialog : public BatchToolDialog {
  public:
-  // `settings` holds the two encodings the dialog shows first and Convert stores.
-  explicit CConvertIPTCEncodingsDialog(ApplicationSettings& settings);
+  // The store's application group holds the two encodings the dialog shows first and
+  // Convert stores; the run takes the store's image-library snapshot.
+  explicit CConvertIPTCEncodingsDialog(SettingsStore& store);
   const char* PositionName() const override { return "ConvertIPTCEncodingsDialog"; }
   void OnInitDialog() override;
   // Convert.
@@ -81,7 +84,4 @@ class CConvertIPTCEncodingsDialog : public BatchToolDialog {
 
   OutputCombo m_inputEncodingCombo;
   OutputCombo m_outputEncodingCombo;
-
- private:
-  ApplicationSettings& m_settings;
 };

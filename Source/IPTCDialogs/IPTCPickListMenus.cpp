@@ -148,9 +148,9 @@ bool BuildLineListPickListMenu(std::vector<PopupMenuItem>& items, const std::str
   return true;
 }
 
-bool BuildQWCustomFieldMenu(std::vector<PopupMenuItem>& items) {
+bool BuildQWCustomFieldMenu(const ApplicationSettings& settings, std::vector<PopupMenuItem>& items) {
   items.clear();
-  const IPTCQWCustomList& recent = GetApplicationSettings().qwCustomRecentLookups;
+  const IPTCQWCustomList& recent = settings.qwCustomRecentLookups;
   const uint16_t count = IPTCGetQWCustomFieldCount(recent);
   for (uint16_t n = 1; n <= count; ++n) {
     std::string name, identifier, value;

@@ -9,6 +9,7 @@
 
 #include "Foundation/PopupMenuItem.h"
 
+struct ApplicationSettings;
 struct CIPTCTableField;
 
 // What a menu entry does when chosen; the values are shared by the builders and
@@ -46,8 +47,8 @@ bool BuildLineListPickListMenu(std::vector<PopupMenuItem>& items, const std::str
 // As the single-value menu with the cell's text; entries are never checked.
 bool BuildTableColumnPickListMenu(std::vector<PopupMenuItem>& items, const std::string& text, const std::string& key,
                                   int32_t entryCommand);
-// The news-agency custom fields recently looked up.
-bool BuildQWCustomFieldMenu(std::vector<PopupMenuItem>& items);
+// The news-agency custom fields the group says were recently looked up.
+bool BuildQWCustomFieldMenu(const ApplicationSettings& settings, std::vector<PopupMenuItem>& items);
 // A table column's menu: the column's pick list for the one selected row, else a
 // single disabled note asking for one.
 void BuildTableColumnMenu(std::vector<PopupMenuItem>& items, const CIPTCTableField& table, size_t column,

@@ -10,10 +10,12 @@
 #include "Records/KIVPrefs.h"
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/CodeReplacement.h"
 
-KeywordsWorker::KeywordsWorker(CSKDoc* document, const std::vector<uint32_t>& cells, std::string text, bool add)
-    : m_document(document), m_cells(cells), m_text(std::move(text)), m_add(add) {}
+KeywordsWorker::KeywordsWorker(SettingsStore& store, CSKDoc* document, const std::vector<uint32_t>& cells,
+                               std::string text, bool add)
+    : m_store(store), m_document(document), m_cells(cells), m_text(std::move(text)), m_add(add) {}
 
 bool KeywordsWorker::IsDone() { return m_count.load() >= m_cells.size(); }
 
@@ -71,16 +73,16 @@ std::string KeywordsWorker::NewKeywords(const std::string& existingText, const s
 }
 
 bool KeywordsWorker::CanUpdate(uint32_t cell) {
-  return SKDoc_ItemCanUpdateIPTC(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell);
+  return SKDoc_ItemCanUpdateIPTC(&KIVPrefs::Of(m_store), m_document, cell);
 }
 bool KeywordsWorker::Load(uint32_t cell, IPTCRec* rec) {
-  return SKDoc_LoadItemIntoIPTCRec(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, rec);
+  return SKDoc_LoadItemIntoIPTCRec(&KIVPrefs::Of(m_store), m_document, cell, rec);
 }
 std::string KeywordsWorker::WhyCannotUpdate(uint32_t cell) { return SKDoc_ItemWhyCannotUpdateIPTC(m_document, cell); }
 std::string KeywordsWorker::WhyUnreadable(uint32_t cell) { return SKDoc_ItemWhyUnreadable(m_document, cell); }
 bool KeywordsWorker::Save(uint32_t cell, IPTCRec* rec) {
   std::string why;
-  const bool saved = SKDoc_SaveItemIPTCRecord(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, rec, &why);
+  const bool saved = SKDoc_SaveItemIPTCRecord(&KIVPrefs::Of(m_store), m_document, cell, rec, &why);
   if (!saved) NoteRefusal(why);
   return saved;
 }

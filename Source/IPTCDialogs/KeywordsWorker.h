@@ -14,11 +14,14 @@
 
 class CSKDoc;
 class IPTCRec;
+class SettingsStore;
 
 class KeywordsWorker : public CWorker {
  public:
-  // The cells stay the caller's and must outlive the run.
-  KeywordsWorker(CSKDoc* document, const std::vector<uint32_t>& cells, std::string text, bool add);
+  // The cells stay the caller's and must outlive the run, as does the store, whose
+  // image-library snapshot each photo's check, read and save take.
+  KeywordsWorker(SettingsStore& store, CSKDoc* document, const std::vector<uint32_t>& cells, std::string text,
+                 bool add);
 
   bool DoWork() override;
   bool IsDone() override;
@@ -55,6 +58,7 @@ class KeywordsWorker : public CWorker {
   // The photo's name for the failure message.
   std::string PhotoName(uint32_t cell) const;
 
+  SettingsStore& m_store;
   CSKDoc* m_document;
   const std::vector<uint32_t>& m_cells;
   std::atomic<uint32_t> m_count{0};

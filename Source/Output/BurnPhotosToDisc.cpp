@@ -22,10 +22,9 @@ std::string FormatStatistics(const BurnStatistics& s) {
 
 }  // namespace BurnMath
 
-std::string BuildDiscName(const std::string& nameTemplate, CSequence* sequence, bool advance) {
+std::string BuildDiscName(KIVPrefs* prefs, const std::string& nameTemplate, CSequence* sequence, bool advance) {
   std::string name = nameTemplate;
-  ExpandVariablesForImage(&KIVPrefs::GetGlobalKIVPrefs(), sequence, nullptr, nullptr, advance, true, false, false,
-                          nullptr, true, name);
+  ExpandVariablesForImage(prefs, sequence, nullptr, nullptr, advance, true, false, false, nullptr, true, name);
   PathUtils::MakeLegalFileName(name, '_');
   return name;
 }

@@ -13,6 +13,7 @@
 #include "Output/GenerateFileTree.h"
 
 class CSequence;
+class KIVPrefs;
 
 inline constexpr const char* kBurnTitle = "Burn Photos to Disc";
 inline constexpr const char* kBurnCompleted = "Burn Photos to Disc operation completed.";
@@ -48,7 +49,7 @@ std::string FormatStatistics(const BurnStatistics& statistics);
 
 // The disc name for the template: expanded with the dialog's sequence (advanced
 // when asked and used), then made a legal file name with "_".
-std::string BuildDiscName(const std::string& nameTemplate, CSequence* sequence, bool advance);
+std::string BuildDiscName(KIVPrefs* prefs, const std::string& nameTemplate, CSequence* sequence, bool advance);
 
 class BurnDiscRun {
  public:

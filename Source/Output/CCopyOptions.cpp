@@ -15,6 +15,7 @@
 #include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 
@@ -72,14 +73,15 @@ void ReadText(const XMLDocument& document, xmlNodePtr root, const char* name, Ou
 
 }  // namespace
 
-CCopyOptions::CCopyOptions(CopySettings& settings, OutputDialogHost* host, CSKDoc* document,
+CCopyOptions::CCopyOptions(SettingsStore& store, OutputDialogHost* host, CSKDoc* document,
                            const std::vector<uint32_t>& items, long singleCell)
-    : m_host(host),
+    : m_store(store),
+      m_host(host),
       m_document(document),
       m_items(items),
       m_singleCell(singleCell),
-      m_settings(settings),
-      m_prefs(KIVPrefs::GetGlobalKIVPrefs()) {
+      m_settings(store.copy),
+      m_prefs(KIVPrefs::Of(store)) {
   SKDoc_PauseSpotlightSearchQuery(m_document);
 }
 
@@ -165,7 +167,7 @@ void CCopyOptions::UpdateControls() {
     if (text.empty() || StartsWithPeriod(text)) okEnabled = false;
     RenamePreview preview;
     preview.countLine = m_numPhotosToRename.text;
-    FillRenamePreview(m_document, AsCells(m_items), text, preview);
+    FillRenamePreview(m_store, m_document, AsCells(m_items), text, preview);
     m_numPhotosToRename.text = preview.countLine;
     for (size_t i = 0; i < 4; ++i) m_examples[i].text = preview.examples[i];
   } else {
@@ -358,13 +360,14 @@ bool CCopyOptions::ReadSnapshot(const XMLDocument& document) {
   return true;
 }
 
-bool CCopyOptions::RunWithLastSettings(const CopySettings& settings, WindowHandle* parent, CSKDoc* document,
+bool CCopyOptions::RunWithLastSettings(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
                                        const std::vector<uint32_t>& items, long singleCell, bool optionDown) {
-  if (!optionDown || items.empty() || !CanCopyWithLastSettings()) return false;
+  KIVPrefs& prefs = KIVPrefs::Of(store);
+  if (!optionDown || items.empty() || !CanCopyWithLastSettings(&prefs)) return false;
+  const CopySettings& settings = store.copy;
   const int option = ClampRawPlusJpegOption(document, items, settings.copyRawPlusJPEGOptions, nullptr);
   CopyDestinations destinations;
-  return RunCopyPhotosJob(settings, KIVPrefs::GetGlobalKIVPrefs(), parent, document, option, singleCell, items, "",
-                          &destinations) == 0;
+  return RunCopyPhotosJob(settings, prefs, parent, document, option, singleCell, items, "", &destinations) == 0;
 }
 
 void OutputDialogHost::MessageBox(const std::string& text) { AppUtils::MessageBox(text.c_str(), MB_OK, 0); }

@@ -18,12 +18,14 @@ struct SettingsTable;
 class CSKDoc;
 class XMLDocument;
 struct CopySettings;
+class SettingsStore;
 
 class CCopyOptions {
  public:
-  // `settings` the group the dialog reads and writes; `items` are the photos
-  // (document cells); `singleCell` is -1 for the selection.
-  CCopyOptions(CopySettings& settings, OutputDialogHost* host, CSKDoc* document, const std::vector<uint32_t>& items,
+  // The store's copy group is the one the dialog reads and writes, its image-library
+  // snapshot is copied now for the job; `items` are the photos (document cells);
+  // `singleCell` is -1 for the selection.
+  CCopyOptions(SettingsStore& store, OutputDialogHost* host, CSKDoc* document, const std::vector<uint32_t>& items,
                long singleCell);
   ~CCopyOptions();
   CCopyOptions(const CCopyOptions&) = delete;
@@ -57,8 +59,9 @@ class CCopyOptions {
   static int ClampRawPlusJpegOption(CSKDoc* document, const std::vector<uint32_t>& items, int option,
                                     bool* hasCompanion);
   // The Alt-key shortcut: copies at once with the stored settings when they still
-  // qualify. True when it ran a job that ended without error.
-  static bool RunWithLastSettings(const CopySettings& settings, WindowHandle* parent, CSKDoc* document,
+  // qualify, with the store's copy group and image-library snapshot. True when it
+  // ran a job that ended without error.
+  static bool RunWithLastSettings(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
                                   const std::vector<uint32_t>& items, long singleCell, bool optionDown);
 
   static const char* WindowPositionName() { return "CopyOptions"; }
@@ -96,6 +99,7 @@ class CCopyOptions {
   int LastJobCode() const { return m_lastJobCode; }
 
  private:
+  SettingsStore& m_store;
   OutputDialogHost* m_host;
   CSKDoc* m_document;
   std::vector<uint32_t> m_items;

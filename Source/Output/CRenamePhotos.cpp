@@ -31,8 +31,8 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-void FillRenamePreview(CSKDoc* document, const std::vector<unsigned long>& cells, const std::string& renameTemplate,
-                       RenamePreview& preview) {
+void FillRenamePreview(SettingsStore& store, CSKDoc* document, const std::vector<unsigned long>& cells,
+                       const std::string& renameTemplate, RenamePreview& preview) {
   const size_t n = cells.size();
   if (!renameTemplate.empty() && renameTemplate[0] == '.') {
     for (std::string& line : preview.examples) line.clear();
@@ -59,7 +59,7 @@ void FillRenamePreview(CSKDoc* document, const std::vector<unsigned long>& cells
     CSequence::SetNumber(&sequence, first + static_cast<uint32_t>(k));
     CSequence::SetIndex(&sequence, static_cast<uint32_t>(k + 1));
     std::string error;
-    const std::string newName = BuildNewFileName(document, cells[k], &sequence, renameTemplate, error);
+    const std::string newName = BuildNewFileName(store, document, cells[k], &sequence, renameTemplate, error);
     CSequence::SetNumber(&sequence, first);
     std::snprintf(line, sizeof line, "%d.  \"%s\" will become \"%s\"", static_cast<int>(k + 1), oldName.c_str(),
                   newName.c_str());
@@ -142,9 +142,9 @@ bool CanRenameWithLastSettings(const std::vector<unsigned long>& cells, const st
   return HasPerPhotoVariable(renameTemplate);
 }
 
-CRenamePhotos::CRenamePhotos(OutputDialogHost* host, CSKDoc* document, const std::vector<unsigned long>& cells,
-                             long singleCell)
-    : m_host(host), m_document(document), m_cells(cells), m_singleCell(singleCell) {
+CRenamePhotos::CRenamePhotos(SettingsStore& store, OutputDialogHost* host, CSKDoc* document,
+                             const std::vector<unsigned long>& cells, long singleCell)
+    : m_store(store), m_host(host), m_document(document), m_cells(cells), m_singleCell(singleCell) {
   SKDoc_PauseSpotlightSearchQuery(m_document);
 }
 
@@ -170,7 +170,7 @@ void CRenamePhotos::UpdateControls() {
   if (state.sequenceTextSet) m_sequenceStatic.text = state.sequenceText;
   RenamePreview preview;
   preview.countLine = m_numPhotosToRename.text;
-  FillRenamePreview(m_document, m_cells, text, preview);
+  FillRenamePreview(m_store, m_document, m_cells, text, preview);
   m_numPhotosToRename.text = preview.countLine;
   for (size_t i = 0; i < 4; ++i) m_examples[i].text = preview.examples[i];
   m_okButton.enabled = !text.empty() && state.okEnabled;
@@ -188,7 +188,7 @@ void CRenamePhotos::SaveChanges() {
 
 void CRenamePhotos::OnBnClickedOk() {
   SaveChanges();
-  m_lastJobCode = DoRenamePhotos(m_host->ParentWindow(), m_document, m_cells, GetRenameString());
+  m_lastJobCode = DoRenamePhotos(m_store, m_host->ParentWindow(), m_document, m_cells, GetRenameString());
   if (m_lastJobCode < 2) {
     RenameJobSucceeded() = true;
     m_host->StopTimer();
@@ -240,9 +240,10 @@ bool CRenamePhotos::ReadSnapshot(const XMLDocument& document) {
   return true;
 }
 
-bool CRenamePhotos::RunWithLastSettings(WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
-                                        bool optionDown) {
+bool CRenamePhotos::RunWithLastSettings(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
+                                        const std::vector<unsigned long>& cells, bool optionDown) {
   if (!optionDown || cells.empty()) return false;
   const std::string& renameTemplate = GetRenameString();
-  return CanRenameWithLastSettings(cells, renameTemplate) && DoRenamePhotos(parent, document, cells, renameTemplate) < 2;
+  return CanRenameWithLastSettings(cells, renameTemplate) &&
+         DoRenamePhotos(store, parent, document, cells, renameTemplate) < 2;
 }

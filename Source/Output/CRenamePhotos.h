@@ -12,6 +12,7 @@
 #include "Output/OutputDialogControls.h"
 
 class CSKDoc;
+class SettingsStore;
 class XMLDocument;
 
 struct RenamePreview {
@@ -20,9 +21,10 @@ struct RenamePreview {
 };
 
 // The count line and up to four example lines: photos 1 to 4 one by one; from five
-// on, the first two, " ..." and the last. The global sequence is not changed.
-void FillRenamePreview(CSKDoc* document, const std::vector<unsigned long>& cells, const std::string& renameTemplate,
-                       RenamePreview& preview);
+// on, the first two, " ..." and the last, named by the store's settings. The global
+// sequence is not changed.
+void FillRenamePreview(SettingsStore& store, CSKDoc* document, const std::vector<unsigned long>& cells,
+                       const std::string& renameTemplate, RenamePreview& preview);
 
 // The sequence check box: on inserts "{seqn}" at the selection (replacing it, and
 // appending it when it still is missing); off removes every sequence variable.
@@ -56,7 +58,9 @@ bool CanRenameWithLastSettings(const std::vector<unsigned long>& cells, const st
 class CRenamePhotos {
  public:
   // `cells` are the photos (document cells); `singleCell` is -1 for the selection.
-  CRenamePhotos(OutputDialogHost* host, CSKDoc* document, const std::vector<unsigned long>& cells, long singleCell);
+  // The examples and the rename follow the store's settings.
+  CRenamePhotos(SettingsStore& store, OutputDialogHost* host, CSKDoc* document, const std::vector<unsigned long>& cells,
+                long singleCell);
   ~CRenamePhotos();
   CRenamePhotos(const CRenamePhotos&) = delete;
   CRenamePhotos& operator=(const CRenamePhotos&) = delete;
@@ -76,8 +80,8 @@ class CRenamePhotos {
 
   // The Alt-key shortcut: renames at once with the stored template when it still
   // qualifies. True when it ran and succeeded.
-  static bool RunWithLastSettings(WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
-                                  bool optionDown);
+  static bool RunWithLastSettings(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
+                                  const std::vector<unsigned long>& cells, bool optionDown);
 
   static const char* WindowPositionName() { return "RenamePhotos"; }
   static const char* SnapshotFolder() { return "RenameDialogSettings"; }
@@ -96,6 +100,7 @@ class CRenamePhotos {
   int LastJobCode() const { return m_lastJobCode; }
 
  private:
+  SettingsStore& m_store;
   OutputDialogHost* m_host;
   CSKDoc* m_document;
   std::vector<unsigned long> m_cells;

@@ -376,7 +376,7 @@ int RunCopyPhotosJob(const CopySettings& settings, const KIVPrefs& prefs, Window
   return code;
 }
 
-bool CanCopyWithLastSettings() {
+bool CanCopyWithLastSettings(KIVPrefs* prefs) {
   if (!CopyJobSucceeded()) return false;
   const CopyOptionsSettings stored = LoadCopyOptionsSettings(CPreferences::GetPreferences());
   const int type = stored.destinationType;
@@ -388,7 +388,7 @@ bool CanCopyWithLastSettings() {
   if (type == 2) usable = !parent.empty() && DiskUtils::IsDirectory(parent);
   if (type == 3) usable = !last.empty() && DiskUtils::IsDirectory(last);
   if (!usable) return false;
-  if (stored.applyIPTC && !StationeryPadUsable(&KIVPrefs::GetGlobalKIVPrefs())) {
+  if (stored.applyIPTC && !StationeryPadUsable(prefs)) {
     AppUtils::MessageBox(kEmptyPadMessage, MB_OK, 0);
     return false;
   }

@@ -84,7 +84,7 @@ int RunCopyPhotosJob(const CopySettings& settings, const KIVPrefs& prefs, Window
                      int rawPlusJpegOption, long singleItem, const std::vector<uint32_t>& items, const std::string& predefinedDestination,
                      CopyDestinations* destinations);
 // Whether the Alt-key shortcut may copy with the stored settings without the dialog.
-bool CanCopyWithLastSettings();
+bool CanCopyWithLastSettings(KIVPrefs* prefs);
 // Set once a job has ended without error in this run of the program.
 bool& CopyJobSucceeded();
 

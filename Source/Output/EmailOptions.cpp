@@ -32,6 +32,7 @@
 #include "Output/EmailAddressBook.h"
 #include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
@@ -57,8 +58,8 @@ int32_t Round(double x) { return static_cast<int32_t>(x + 0.5); }
 
 }  // namespace
 
-EmailOptions::EmailOptions(CSKDoc* doc, const std::vector<uint32_t>& selection, long single)
-    : document(doc), items(selection), singleCell(single) {
+EmailOptions::EmailOptions(SettingsStore& settings, CSKDoc* doc, const std::vector<uint32_t>& selection, long single)
+    : store(settings), document(doc), items(selection), singleCell(single) {
   const SendPhotosSettings s = SendPhotosSettings::ForSending(CPreferences::GetPreferences());
   imageSizeChoice = s.imageSizeRadio;
   customWidth = s.customWidth;
@@ -152,7 +153,7 @@ void ScaleCopyThread::operator()() {
     ProgressDialogSetFinished(m_dialog, false);
     ProgressDialogSetTitle(m_dialog, "Processing selected Photos...");
     if (request.document) {
-      KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
+      KIVPrefs prefs(KIVPrefs::Of(request.store));
       prefs.preserveExif = request.preserveExif;
       // The tick count names the folder; a second send within the same tick takes the next number.
       std::string folder;
@@ -275,7 +276,7 @@ bool ScaleCopyThread::MakeAttachment(KIVPrefs& prefs, uint32_t cell, const std::
       RecordHolder record;
       record.rec = IPTCNewRecord();
       if (!record.rec) return false;
-      SKDoc_LoadItemIntoIPTCRec(&KIVPrefs::GetGlobalKIVPrefs(), doc, cell, record.rec);
+      SKDoc_LoadItemIntoIPTCRec(&KIVPrefs::Of(m_request->store), doc, cell, record.rec);
       if (m_watermarker) m_watermarker->Render(bitmap.get(), info.get(), record.rec, &m_sequence);
       KIVSaveBitmapArgs args;
       args.quality = request.jpegQuality;
@@ -383,7 +384,7 @@ KIVMacBitmap* RenderAttachmentBitmap(KIVPrefs* prefs, KIVImageInfoRec* info, boo
 namespace {
 
 bool ExpandMessage(EmailOptions& request, uint32_t cell, const std::vector<std::string>& files, EmailMessage& out) {
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs* prefs = &KIVPrefs::Of(request.store);
   SKDocImageInfoPtr info;
   SKDoc_ItemImageInfoPtr(prefs, request.document, cell, info);
   if (!info) return false;

@@ -24,12 +24,14 @@ class EmailAddressBook;
 class KIVImageInfoRec;
 class KIVMacBitmap;
 class KIVPrefs;
+class SettingsStore;
 class Watermarker;
 
 class EmailOptions {
  public:
-  // From the stored settings; `singleCell` -1 sends `selection`.
-  EmailOptions(CSKDoc* document, const std::vector<uint32_t>& selection, long singleCell);
+  // From the stored settings; `singleCell` -1 sends `selection`. The job and the
+  // messages read the image-library snapshot of `store`, which outlives the job.
+  EmailOptions(SettingsStore& store, CSKDoc* document, const std::vector<uint32_t>& selection, long singleCell);
   virtual ~EmailOptions() = default;
 
   int32_t imageSizeChoice = 2;  // 0 320, 1 480, 2 640, 3 unscaled, 4 custom, 5 box
@@ -41,6 +43,7 @@ class EmailOptions {
   int32_t renderSource = 1;  // 0 the companion of a RAW+JPEG pair, else the photo's own file
   int32_t rawQuality = 0;    // 0 full rendering, 1 the embedded preview
   std::string subject, body;
+  SettingsStore& store;
   CSKDoc* document = nullptr;
   std::vector<std::string> to, cc, bcc;
   std::vector<uint32_t> items;

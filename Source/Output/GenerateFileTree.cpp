@@ -54,7 +54,7 @@ std::vector<std::string> AttachedFiles(KIVImageInfoRec* info) {
 BurnPhotoFiles DocumentBurnSource::PhotoFiles(uint32_t cell) {
   BurnPhotoFiles files;
   if (!m_document) return files;
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs* prefs = &m_prefs;
   files.path = PathUtils::AppendPathComponent(m_document->ItemPathname(cell), m_document->ItemName(cell));
   SKImageInfoPtr info;
   m_document->ItemImageInfoPtr(cell, info, prefs);

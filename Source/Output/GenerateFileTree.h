@@ -11,6 +11,7 @@
 #include <vector>
 
 class CSKDoc;
+class KIVPrefs;
 
 struct file_object_type {
   virtual ~file_object_type() = default;
@@ -48,11 +49,14 @@ class BurnPhotoSource {
 // The contact-sheet document's answers (its deep image information).
 class DocumentBurnSource : public BurnPhotoSource {
  public:
-  explicit DocumentBurnSource(CSKDoc* document) : m_document(document) {}
+  // The answers read the image-library snapshot `prefs` (a store's, which outlives
+  // the source).
+  DocumentBurnSource(CSKDoc* document, KIVPrefs& prefs) : m_document(document), m_prefs(prefs) {}
   BurnPhotoFiles PhotoFiles(uint32_t cell) override;
 
  private:
   CSKDoc* m_document;
+  KIVPrefs& m_prefs;
 };
 
 class GenerateFileTree {

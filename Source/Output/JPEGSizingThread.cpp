@@ -29,8 +29,8 @@ struct JPEGSizingThread::Kept {
   int32_t size = 0;
 };
 
-JPEGSizingThread::JPEGSizingThread(CSKDoc* document)
-    : m_document(document), m_prefs(KIVPrefs::GetGlobalKIVPrefs()), m_kept(std::make_unique<Kept>()) {
+JPEGSizingThread::JPEGSizingThread(CSKDoc* document, const KIVPrefs& prefs)
+    : m_document(document), m_prefs(prefs), m_kept(std::make_unique<Kept>()) {
   m_thread = std::thread([this] { Run(); });
 }
 

@@ -31,8 +31,8 @@ struct JPEGSizingRequest {
 
 class JPEGSizingThread {
  public:
-  // Snapshots the image settings and starts the worker.
-  explicit JPEGSizingThread(CSKDoc* document);
+  // Copies the image settings `prefs` and starts the worker.
+  JPEGSizingThread(CSKDoc* document, const KIVPrefs& prefs);
   virtual ~JPEGSizingThread();
   JPEGSizingThread(const JPEGSizingThread&) = delete;
   JPEGSizingThread& operator=(const JPEGSizingThread&) = delete;

@@ -17,8 +17,8 @@
 #include "Metadata/IPTCRec.h"
 #include "Output/CopyFile.h"
 #include "Settings/CPreferences.h"
-#include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/ExpandVariables.h"
 
 namespace {
@@ -64,9 +64,9 @@ std::string CutAtCharacterBoundary(const std::string& text, size_t limit) {
   return text.substr(0, end);
 }
 
-std::string BuildNewFileName(CSKDoc* document, unsigned long cell, CSequence* sequence,
+std::string BuildNewFileName(SettingsStore& store, CSKDoc* document, unsigned long cell, CSequence* sequence,
                              const std::string& renameTemplate, std::string& error) {
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs* prefs = &KIVPrefs::Of(store);
   const uint32_t item = static_cast<uint32_t>(cell);
   SKDocImageInfoPtr info;
   SKDoc_ItemImageInfoPtr(prefs, document, item, info);
@@ -84,14 +84,13 @@ std::string BuildNewFileName(CSKDoc* document, unsigned long cell, CSequence* se
     error = "The rename template gives this photo an empty name.";
     return std::string();
   }
-  KIVAddExtensionVTString(name, info->GetFullPath().c_str(), info->typeCode,
-                          GetFileHandlingSettings().useUppercaseExtensions);
+  KIVAddExtensionVTString(name, info->GetFullPath().c_str(), info->typeCode, store.fileHandling.useUppercaseExtensions);
   PathUtils::MakeLegalHFSFileName(name, '-');
   return name;
 }
 
 bool RenamePhotosThread::RenameItem(uint32_t cell, const std::string& name, bool exactName) {
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs* prefs = &KIVPrefs::Of(m_store);
   return m_renameItem ? m_renameItem(prefs, m_document, cell, name, exactName)
                       : SKDoc_SetItemName(prefs, m_document, cell, name, exactName);
 }
@@ -112,12 +111,18 @@ bool RenamePhotosThread::RenameItemToNewName(unsigned long cell, std::string& ne
   return RenameItem(item, newName);
 }
 
-RenamePhotosThread::RenamePhotosThread(CSKDoc* document, const std::string& renameTemplate,
+RenamePhotosThread::RenamePhotosThread(SettingsStore& store, CSKDoc* document, const std::string& renameTemplate,
                                        const std::vector<unsigned long>& cells, RenameItemFn renameItem)
-    : CProgressInfo(0), m_document(document), m_renameItem(renameItem), m_cells(cells), m_renameTemplate(renameTemplate) {}
+    : CProgressInfo(0),
+      m_store(store),
+      m_document(document),
+      m_renameItem(renameItem),
+      m_cells(cells),
+      m_renameTemplate(renameTemplate) {}
 
 RenamePhotosThread::RenamePhotosThread(const RenamePhotosThread& other)
     : CProgressInfo(other.m_showDelay),
+      m_store(other.m_store),
       m_document(other.m_document),
       m_renameItem(other.m_renameItem),
       m_cells(other.m_cells),
@@ -244,7 +249,7 @@ bool RenamePhotosThread::ComputeNewNames(std::vector<RenameRecord>& records, std
 bool RenamePhotosThread::PrepareItem(size_t index, RenameRecord& record, std::string& error) {
   const uint32_t cell = static_cast<uint32_t>(m_cells[index]);
   SKDocImageInfoPtr info;
-  SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, info);
+  SKDoc_ItemImageInfoPtr(&KIVPrefs::Of(m_store), m_document, cell, info);
   if (!info) {
     error = UnreadableReason(m_document, cell);
     return false;
@@ -253,7 +258,7 @@ bool RenamePhotosThread::PrepareItem(size_t index, RenameRecord& record, std::st
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "_###_TMP_%05lu_", static_cast<unsigned long>(index));
   record.temporaryName = prefix + record.oldName;
-  record.newName = BuildNewFileName(m_document, cell, &m_sequence, m_renameTemplate, error);
+  record.newName = BuildNewFileName(m_store, m_document, cell, &m_sequence, m_renameTemplate, error);
   return !record.newName.empty();
 }
 
@@ -348,12 +353,12 @@ void RenamePhotosThread::ReportLeft(const std::vector<RenameRecord>& records) {
                                     kErrorStyle, 0);
 }
 
-int DoRenamePhotos(WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
-                   const std::string& renameTemplate) {
+int DoRenamePhotos(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
+                   const std::vector<unsigned long>& cells, const std::string& renameTemplate) {
   if (cells.empty()) return 0;
   int code = 0;
   {
-    RenamePhotosThread job(document, renameTemplate, cells);
+    RenamePhotosThread job(store, document, renameTemplate, cells);
     AppUtils::SetBusy(true);
     code = RunProgressDialog(&job, parent);
     AppUtils::SetBusy(false);

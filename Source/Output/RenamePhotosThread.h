@@ -22,6 +22,7 @@
 
 class CSKDoc;
 class KIVPrefs;
+class SettingsStore;
 
 struct RenameRecord {
   int state = 0;  // 0 old name, 1 temporary name, 2 new name
@@ -38,9 +39,11 @@ using RenameItemFn = bool (*)(KIVPrefs* prefs, CSKDoc* document, uint32_t cell, 
 
 class RenamePhotosThread : public CProgressInfo {
  public:
-  // `renameItem` null: the document's own rename (tests pass one that fails).
-  RenamePhotosThread(CSKDoc* document, const std::string& renameTemplate, const std::vector<unsigned long>& cells,
-                     RenameItemFn renameItem = nullptr);
+  // `renameItem` null: the document's own rename (tests pass one that fails). Each
+  // photo's name and rename read the store's image-library snapshot and file
+  // handling group as the job reaches it; the store outlives the job.
+  RenamePhotosThread(SettingsStore& store, CSKDoc* document, const std::string& renameTemplate,
+                     const std::vector<unsigned long>& cells, RenameItemFn renameItem = nullptr);
   RenamePhotosThread(const RenamePhotosThread& other);
   RenamePhotosThread& operator=(const RenamePhotosThread&) = delete;
   ~RenamePhotosThread() override;
@@ -62,6 +65,7 @@ class RenamePhotosThread : public CProgressInfo {
   bool RenameItem(uint32_t cell, const std::string& name, bool exactName = false);
   bool RenameItemToNewName(unsigned long cell, std::string& newName);
 
+  SettingsStore& m_store;
   CSKDoc* m_document;
   RenameItemFn m_renameItem;
   std::unique_ptr<std::thread> m_thread;
@@ -71,15 +75,15 @@ class RenamePhotosThread : public CProgressInfo {
   CSequence m_sequence;
 };
 
-// The new file name of one photo, or "" with `error` set.
-std::string BuildNewFileName(CSKDoc* document, unsigned long cell, CSequence* sequence,
+// The new file name of one photo by the store's settings, or "" with `error` set.
+std::string BuildNewFileName(SettingsStore& store, CSKDoc* document, unsigned long cell, CSequence* sequence,
                              const std::string& renameTemplate, std::string& error);
 
 // Runs the job behind the progress window with the busy counter raised, stores the
 // template and the sequence; answers 0 (renamed or cancelled), 5 (failed or some
 // photos left, the user was told) or 8 (exception).
-int DoRenamePhotos(WindowHandle* parent, CSKDoc* document, const std::vector<unsigned long>& cells,
-                   const std::string& renameTemplate);
+int DoRenamePhotos(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
+                   const std::vector<unsigned long>& cells, const std::string& renameTemplate);
 
 // The text cut to at most `limit` bytes, never inside a UTF-8 character.
 std::string CutAtCharacterBoundary(const std::string& text, size_t limit);

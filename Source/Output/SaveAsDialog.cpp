@@ -20,6 +20,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesOutputDialogs.h"
 #include "Settings/PreferencesSaveAs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 
@@ -64,10 +65,9 @@ void FixCustom(int32_t& w, int32_t& h) {
   if (w == 0 && h == 0) w = h = 32;
 }
 
-bool PadHasFlaggedFields() {
+bool PadHasFlaggedFields(KIVPrefs* prefs) {
   IPTCRec* pad = IPTCNewRecord();
-  const bool usable =
-      pad && IPTC_XMP_Utils::LoadStationeryPad(&KIVPrefs::GetGlobalKIVPrefs(), pad) && IPTCHasFlaggedFields(pad);
+  const bool usable = pad && IPTC_XMP_Utils::LoadStationeryPad(prefs, pad) && IPTCHasFlaggedFields(pad);
   if (pad) IPTCDisposeRecord(&pad);
   return usable;
 }
@@ -78,8 +78,9 @@ std::string GetSaveAsLastDestPath() {
   return PathUtils::AddTrailingSlash(StoredSaveAsSetting(CPreferences::GetPreferences(), &SaveAsSettings::lastDestPath));
 }
 
-int CheckSaveAsLastSettings(const SaveAsSettings& s, CSKDoc* document, std::string* message) {
-  if (s.applyStationeryPad && !PadHasFlaggedFields()) {
+int CheckSaveAsLastSettings(SettingsStore& store, CSKDoc* document, std::string* message) {
+  const SaveAsSettings& s = store.saveAs;
+  if (s.applyStationeryPad && !PadHasFlaggedFields(&KIVPrefs::Of(store))) {
     if (message) *message = kPadMessage;
     return 7;
   }
@@ -95,10 +96,10 @@ int CheckSaveAsLastSettings(const SaveAsSettings& s, CSKDoc* document, std::stri
   }
 }
 
-CSaveAsDialog::CSaveAsDialog(SaveAsSettings& settings, CSKDoc* document, const std::vector<uint32_t>& cells,
-                             long cell)
+CSaveAsDialog::CSaveAsDialog(SettingsStore& store, CSKDoc* document, const std::vector<uint32_t>& cells, long cell)
     : itemCount(cell >= 0 ? 1 : static_cast<int32_t>(cells.size())),
-      m_settings(settings),
+      m_store(store),
+      m_settings(store.saveAs),
       m_document(document),
       m_cells(cells),
       m_cell(cell) {}
@@ -214,8 +215,8 @@ bool CSaveAsDialog::ItemSize(int32_t* width, int32_t* height) const {
   if (!m_document) return false;
   const long cell = m_cell >= 0 ? m_cell : (m_cells.empty() ? -1 : static_cast<long>(m_cells[0]));
   if (cell < 0) return false;
-  return SKDoc_ItemMaxRenderImageSize(&KIVPrefs::GetGlobalKIVPrefs(), m_document, static_cast<uint32_t>(cell), width,
-                                      height, false, controls.rawQuality == 1) &&
+  return SKDoc_ItemMaxRenderImageSize(&KIVPrefs::Of(m_store), m_document, static_cast<uint32_t>(cell), width, height,
+                                      false, controls.rawQuality == 1) &&
          *width > 0 && *height > 0;
 }
 
@@ -322,7 +323,7 @@ bool CSaveAsDialog::SaveChanges(std::string* message) {
   else
     s.jpegQuality100 = c.quality;
 
-  if (s.applyStationeryPad && !PadHasFlaggedFields()) {
+  if (s.applyStationeryPad && !PadHasFlaggedFields(&KIVPrefs::Of(m_store))) {
     if (message) *message = kPadMessage;
     return false;
   }

@@ -13,6 +13,7 @@
 class CSKDoc;
 class XMLDocument;
 struct SaveAsSettings;
+class SettingsStore;
 
 // What the dialog's controls hold; texts stay as typed until they are checked.
 struct SaveAsDialogControls {
@@ -44,9 +45,10 @@ struct SaveAsDialogControls {
 
 class CSaveAsDialog {
  public:
-  // `settings` the group the dialog reads and writes; `cells` the selected local
-  // cells in display order; `cell` -1 for them, else the one item.
-  CSaveAsDialog(SaveAsSettings& settings, CSKDoc* document, const std::vector<uint32_t>& cells, long cell);
+  // The store's Save As group is the one the dialog reads and writes, its
+  // image-library snapshot the one the pad and size checks read; `cells` the
+  // selected local cells in display order; `cell` -1 for them, else the one item.
+  CSaveAsDialog(SettingsStore& store, CSKDoc* document, const std::vector<uint32_t>& cells, long cell);
 
   // The settings into the controls, with the opening normalisations.
   void OnInitDialog();
@@ -93,6 +95,7 @@ class CSaveAsDialog {
   // The render size of the item the estimate and the percent check use; false without one.
   bool ItemSize(int32_t* width, int32_t* height) const;
 
+  SettingsStore& m_store;
   SaveAsSettings& m_settings;
   CSKDoc* m_document;
   std::vector<uint32_t> m_cells;
@@ -102,8 +105,8 @@ class CSaveAsDialog {
   bool m_resetShown = false;
 };
 
-// "Save As" run with the stored settings when the Alt key was held: 0 when the
+// "Save As" run with the store's settings when the Alt key was held: 0 when the
 // settings qualify, 7 (with `message` when there is one) when the dialog must open.
-int CheckSaveAsLastSettings(const SaveAsSettings& settings, CSKDoc* document, std::string* message);
+int CheckSaveAsLastSettings(SettingsStore& store, CSKDoc* document, std::string* message);
 // SaveAsLastDestPath ending in "/".
 std::string GetSaveAsLastDestPath();

@@ -47,32 +47,30 @@ struct ProfileHolder {
 };
 
 // Template expansion for one photo with the painter's own sequence.
-std::string Expand(CSequence* vars, KIVImageInfoRec* info, IPTCRec* rec, const std::string& text) {
+std::string Expand(KIVPrefs* prefs, CSequence* vars, KIVImageInfoRec* info, IPTCRec* rec, const std::string& text) {
   std::string out = text;
-  if (!out.empty())
-    ExpandVariablesForImage(&KIVPrefs::GetGlobalKIVPrefs(), vars, info, rec, true, false, false, false, nullptr, false,
-                            out);
+  if (!out.empty()) ExpandVariablesForImage(prefs, vars, info, rec, true, false, false, false, nullptr, false, out);
   return out;
 }
 
 using PhotoInfo = PrintPhoto;
 
-bool GetPhotoInfo(CSKDoc* doc, uint32_t cell, uint32_t renderSource, uint32_t rawQuality, PhotoInfo& out) {
+bool GetPhotoInfo(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, uint32_t renderSource, uint32_t rawQuality,
+                  PhotoInfo& out) {
   bool cannotRender = false;
-  SKDoc_GetRenderImageInfo(&KIVPrefs::GetGlobalKIVPrefs(), doc, cell, out.info, renderSource != 0, &out.companion,
-                           &cannotRender);
+  SKDoc_GetRenderImageInfo(prefs, doc, cell, out.info, renderSource != 0, &out.companion, &cannotRender);
   if (!out.info) return false;
   out.draft = rawQuality == 1 || cannotRender;
   out.path = out.companion ? SKDoc_ItemCompanionPathname(doc, cell) : SKDoc_ItemPathname(doc, cell);
   return true;
 }
 
-void LoadRecord(CSKDoc* doc, uint32_t cell, bool companion, IPTCRec* rec) {
+void LoadRecord(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, bool companion, IPTCRec* rec) {
   if (!rec) return;
   if (companion)
-    SKDoc_LoadCompanionItemIntoIPTCRec(&KIVPrefs::GetGlobalKIVPrefs(), doc, cell, rec);
+    SKDoc_LoadCompanionItemIntoIPTCRec(prefs, doc, cell, rec);
   else
-    SKDoc_LoadMainItemIntoIPTCRec(&KIVPrefs::GetGlobalKIVPrefs(), doc, cell, rec);
+    SKDoc_LoadMainItemIntoIPTCRec(prefs, doc, cell, rec);
 }
 
 }  // namespace
@@ -240,21 +238,22 @@ void PrintContactSheetView::DrawPage(cairo_t* context, uint64_t page, double pag
 
 void PrintContactSheetView::PrintPage(cairo_t* cr, uint64_t index, const PageSpace& space) {
   const tContactSheetLayout& l = *m_layout;
+  KIVPrefs* prefs = &KIVPrefs::Of(m_store);
   const uint64_t perPage = static_cast<uint64_t>(l.numRows) * static_cast<uint64_t>(l.numColumns);
   const uint64_t first = index * perPage;
   if (perPage == 0 || first >= m_cells.size()) return;
   const uint32_t cell = m_cells[first];
   PhotoInfo photo;
-  if (!GetPhotoInfo(m_doc, cell, l.renderSource, l.rawQuality, photo)) {
+  if (!GetPhotoInfo(prefs, m_doc, cell, l.renderSource, l.rawQuality, photo)) {
     SKLog("NULL iip returned in printPage:\n");
     return;
   }
   CSequence::SetFolderPath(&m_vars, PathUtils::GetParentPath(photo.path));
   {
     IPTCHolder record;
-    LoadRecord(m_doc, cell, photo.companion, record.rec);
-    const std::string header = Expand(&m_vars, photo.info.get(), record.rec, l.headerTemplate);
-    const std::string footer = Expand(&m_vars, photo.info.get(), record.rec, l.footerTemplate);
+    LoadRecord(prefs, m_doc, cell, photo.companion, record.rec);
+    const std::string header = Expand(prefs, &m_vars, photo.info.get(), record.rec, l.headerTemplate);
+    const std::string footer = Expand(prefs, &m_vars, photo.info.get(), record.rec, l.footerTemplate);
     const double x = l.pageRect.x * 72, y = l.pageRect.y * 72, w = l.pageRect.width * 72, h = l.pageRect.height * 72;
     if (PrintUtils::DrawStrFitToBox(cr, header, PrintTextBox{x, y + h, w, l.headerHeight * 72}, kFont, 6, 12, true,
                                     space.height))
@@ -273,14 +272,14 @@ void PrintContactSheetView::PrintPage(cairo_t* cr, uint64_t index, const PageSpa
 
 void PrintContactSheetView::PrintCell(cairo_t* cr, uint32_t cell, int64_t column, int64_t row, const PageSpace& space) {
   const tContactSheetLayout& l = *m_layout;
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs* prefs = &KIVPrefs::Of(m_store);
   const double pageTop = (l.pageRect.y + l.pageRect.height) * 72;
   const double cellLeft = (column * l.columnPitch + l.gridOffsetX) * 72 + l.pageRect.x * 72;
   const double cellTop = pageTop - (l.headerHeight + kPrintTextGap + row * l.rowPitch) * 72;
   const double contentHeight = (kPrintTextGap + l.imageHeight + l.thumbTitleHeight) * 72;
 
   PhotoInfo photo;
-  if (!GetPhotoInfo(m_doc, cell, l.renderSource, l.rawQuality, photo)) {
+  if (!GetPhotoInfo(prefs, m_doc, cell, l.renderSource, l.rawQuality, photo)) {
     SKLog("NULL iip returned in printCell:column:row:\n");
     return;
   }
@@ -314,9 +313,9 @@ void PrintContactSheetView::PrintCell(cairo_t* cr, uint32_t cell, int64_t column
   m_trace.push_back(PrintCellTrace{cell, column, row, x, space.Y(yUp + dh), dw, dh, loadSide});
 
   IPTCHolder record;
-  LoadRecord(m_doc, cell, photo.companion, record.rec);
+  LoadRecord(prefs, m_doc, cell, photo.companion, record.rec);
   CSequence::ClearUsed(&m_vars);
-  const std::string title = Expand(&m_vars, photo.info.get(), record.rec, l.thumbTitleTemplate);
+  const std::string title = Expand(prefs, &m_vars, photo.info.get(), record.rec, l.thumbTitleTemplate);
   CSequence::AdvanceIfUsed(&m_vars, true);
   const PrintTextBox box{cellLeft, cellTop - contentHeight + l.thumbTitleHeight * 72, l.cellWidth * 72,
                          l.thumbTitleHeight * 72};
@@ -348,11 +347,12 @@ void PrintProofsView::DrawPage(cairo_t* cr, uint64_t page, double pageHeight) {
   m_texts.clear();
   if (!m_doc || !m_layout || page < 1 || page > m_cells.size()) return;
   const tProofsLayout& l = *m_layout;
+  KIVPrefs* prefs = &KIVPrefs::Of(m_store);
   const PageSpace space{pageHeight};
   CSequence::SetPage(&m_vars, static_cast<uint16_t>(l.initialPage + page - 1));
   const uint32_t cell = m_cells[page - 1];
   PhotoInfo photo;
-  if (!GetPhotoInfo(m_doc, cell, l.renderSource, l.rawQuality, photo)) {
+  if (!GetPhotoInfo(prefs, m_doc, cell, l.renderSource, l.rawQuality, photo)) {
     SKLog("NULL iip returned in printPage:pageNum\n");
     return;
   }
@@ -362,10 +362,10 @@ void PrintProofsView::DrawPage(cairo_t* cr, uint64_t page, double pageHeight) {
   std::string header, footer;
   {
     IPTCHolder record;
-    LoadRecord(m_doc, cell, photo.companion, record.rec);
+    LoadRecord(prefs, m_doc, cell, photo.companion, record.rec);
     CSequence::ClearUsed(&m_vars);
-    header = Expand(&m_vars, photo.info.get(), record.rec, l.headerTemplate);
-    footer = Expand(&m_vars, photo.info.get(), record.rec, l.footerTemplate);
+    header = Expand(prefs, &m_vars, photo.info.get(), record.rec, l.headerTemplate);
+    footer = Expand(prefs, &m_vars, photo.info.get(), record.rec, l.footerTemplate);
     CSequence::AdvanceIfUsed(&m_vars, true);
   }
   const double hh = PrintUtils::HeightStr(header, kFont, 12, widthPoints);
@@ -381,8 +381,8 @@ void PrintProofsView::DrawPage(cairo_t* cr, uint64_t page, double pageHeight) {
   const int64_t boxW = static_cast<int64_t>(w * l.resolution / 72);
   const int64_t boxH = static_cast<int64_t>(l.resolution / 72 * a);
   int32_t loadSide = 0;
-  std::unique_ptr<KIVMacBitmap> bitmap = LoadPhoto(&KIVPrefs::GetGlobalKIVPrefs(), photo, l.applyCrop != 0,
-                                                   std::max(boxW, boxH), nullptr, &loadSide);
+  std::unique_ptr<KIVMacBitmap> bitmap =
+      LoadPhoto(prefs, photo, l.applyCrop != 0, std::max(boxW, boxH), nullptr, &loadSide);
   if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) return;
   MatchColours(bitmap.get(), photo.info.get(), l.profilePath);
   int64_t fw = 0, fhPx = 0;

@@ -20,6 +20,7 @@ class CSKDoc;
 class KIVMacBitmap;
 class KIVImageInfoRec;
 class KIVPrefs;
+class SettingsStore;
 class Watermarker;
 
 // Turns the page's y-up lengths into Cairo's y-down ones.
@@ -65,7 +66,8 @@ class PrintPagePainter {
   const std::vector<std::string>& LastTexts() const { return m_texts; }
 
  protected:
-  explicit PrintPagePainter(const char* name) : m_name(name) {}
+  // The pages read the store's image-library snapshot as they are drawn.
+  PrintPagePainter(const char* name, SettingsStore& store) : m_store(store), m_name(name) {}
   // Loads, crops and turns the photo (leaving the turn in *rotationLeft when
   // given and not cropped); the error tile when it cannot be loaded. A draft is
   // loaded with its longer side at `needSide` device pixels (at most the photo's),
@@ -76,6 +78,7 @@ class PrintPagePainter {
   void MatchColours(KIVMacBitmap* bitmap, KIVImageInfoRec* rec, const std::string& profilePath);
   void DrawBitmap(cairo_t* context, KIVMacBitmap* bitmap, double x, double y, double w, double h, bool border);
 
+  SettingsStore& m_store;
   CSKDoc* m_doc = nullptr;
   std::vector<uint32_t> m_cells;
   CSequence m_vars;
@@ -86,7 +89,7 @@ class PrintPagePainter {
 
 class PrintContactSheetView : public PrintPagePainter {
  public:
-  PrintContactSheetView() : PrintPagePainter("PrintContactSheetView") {}
+  explicit PrintContactSheetView(SettingsStore& store) : PrintPagePainter("PrintContactSheetView", store) {}
   // Binds and prepares the variables: reserves one sequence number per photo when
   // the title uses the sequence.
   void SetContactSheet(CSKDoc* doc, const std::vector<uint32_t>& cells, const tContactSheetLayout* layout);
@@ -101,7 +104,7 @@ class PrintContactSheetView : public PrintPagePainter {
 
 class PrintProofsView : public PrintPagePainter {
  public:
-  PrintProofsView() : PrintPagePainter("PrintProofsView") {}
+  explicit PrintProofsView(SettingsStore& store) : PrintPagePainter("PrintProofsView", store) {}
   void SetContactSheet(CSKDoc* doc, const std::vector<uint32_t>& cells, const tProofsLayout* layout,
                        Watermarker* watermark);
   uint64_t NumPages() const override;

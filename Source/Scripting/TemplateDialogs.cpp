@@ -32,6 +32,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "Settings/SettingsStore.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPImageProcessing.h"
 #include "Upload/FTPStructs.h"
@@ -63,8 +64,8 @@ int Round(double value) { return static_cast<int>(std::lround(value)); }
 
 // ---- the photo queries ----
 
-TemplatePhotoQueries::TemplatePhotoQueries(CSKDoc* document, std::vector<uint32_t> cells)
-    : m_document(document), m_cells(std::move(cells)) {
+TemplatePhotoQueries::TemplatePhotoQueries(SettingsStore& store, CSKDoc* document, std::vector<uint32_t> cells)
+    : m_store(store), m_document(document), m_cells(std::move(cells)) {
   CSequence::CopyGlobalSequence(&m_sequence, 0);
 }
 
@@ -77,7 +78,7 @@ uint32_t TemplatePhotoQueries::GetDocumentCell(int64_t index, const std::string&
 std::string TemplatePhotoQueries::ExpandVars(const std::string& query, const std::string& text, int64_t index,
                                              bool refreshSequence) {
   const uint32_t cell = GetDocumentCell(index, query);
-  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs& prefs = KIVPrefs::Of(m_store);
   SKDocImageInfoPtr info;
   SKDoc_ItemImageInfoPtr(&prefs, m_document, cell, info);
   if (!info) {
@@ -107,7 +108,7 @@ std::string TemplatePhotoQueries::ExpandVars(const std::string& query, const std
 void TemplatePhotoQueries::SetVars(int64_t index, const RubyQueryParam& values) {
   const uint32_t cell = GetDocumentCell(index, "set_vars");
   SKDocImageInfoPtr info;
-  SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, info);
+  SKDoc_ItemImageInfoPtr(&KIVPrefs::Of(m_store), m_document, cell, info);
   if (info) CSequence::SetFolderPath(&m_sequence, info->GetFolderPath());
   CSequence::SetPage(&m_sequence, static_cast<uint16_t>(values.fetch("page_num").to_int()));
   CSequence::SetIndex(&m_sequence, static_cast<uint32_t>(index));
@@ -161,10 +162,10 @@ bool TemplateConnectionSettingsDialog::HandleRubyQuery(const std::vector<RubyQue
   return TemplateCommonQuery(Name(params), m_templateName, results);
 }
 
-TemplateFileUploadDialog::TemplateFileUploadDialog(CSKDoc* document, std::vector<uint32_t> cells,
+TemplateFileUploadDialog::TemplateFileUploadDialog(SettingsStore& store, CSKDoc* document, std::vector<uint32_t> cells,
                                                    std::string templateName, bool configureOnly, WindowHandle* parent,
                                                    ConnectionSettingsRunner connectionSettings)
-    : TemplatePhotoQueries(document, std::move(cells)),
+    : TemplatePhotoQueries(store, document, std::move(cells)),
       m_templateName(std::move(templateName)),
       m_configureOnly(configureOnly),
       m_parent(parent),
@@ -203,7 +204,7 @@ void UploadEstimateBox(const RubyQueryParam& settings, int32_t width, int32_t he
 
 void TemplateFileUploadDialog::BackgroundComputeJPEGSize(int64_t index, const RubyQueryParam& settings) {
   uint32_t cell = GetDocumentCell(index, "background_compute_jpeg_size");
-  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs& prefs = KIVPrefs::Of(m_store);
   const bool rawSource = UploadSettingText(settings, "raw_jpeg_render_source") == "RAW";
   bool usePreviews = settings.fetch("use_raw_previews").to_bool();
   const bool applyCrop = settings.fetch("apply_crop").to_bool();
@@ -228,7 +229,7 @@ void TemplateFileUploadDialog::BackgroundComputeJPEGSize(int64_t index, const Ru
   }
   int32_t kind = 0, box = 0;
   UploadEstimateBox(settings, width, height, cropWidth, cropHeight, kind, box);
-  if (!m_sizing) m_sizing = std::make_unique<JPEGSizingThread>(m_document);
+  if (!m_sizing) m_sizing = std::make_unique<JPEGSizingThread>(m_document, KIVPrefs::Of(m_store));
   const int quality = static_cast<int>(std::clamp<int64_t>(settings.fetch("jpeg_quality").to_int64(), 0, 100));
   m_sizing->RequestSize(cell, applyCrop, kind, box, box, quality, settings.fetch("subsample_chroma").to_bool(),
                         rawSource ? -1 : 0, usePreviews ? 1 : 0);
@@ -241,14 +242,15 @@ std::string TemplateFileUploadDialog::BuiltinTemplateFolder() {
   return GetResourcesFolder() + "builtin_templates/upload";
 }
 
-void TemplateFileUploadDialog::kickoff_upload(const RubyQueryParam& settings, bool isFTP, WindowHandle* parent,
-                                              CSKDoc* document, const std::vector<uint32_t>& cells) {
+void TemplateFileUploadDialog::kickoff_upload(SettingsStore& store, const RubyQueryParam& settings, bool isFTP,
+                                              WindowHandle* parent, CSKDoc* document,
+                                              const std::vector<uint32_t>& cells) {
   auto info = std::make_shared<FTPAsInfo>();
   FTPAsOptions options;
   ReadUploadSettings(settings, isFTP, UploadSettingsPrefs::Current(), *info, options);
   info->m_stationery_loaded = true;
-  if (info->m_apply_stationery_pad && !info->LoadStationeryPad()) info->m_stationery_loaded = false;
-  CFTPAsDialog::PrepareAndQueueFiles(parent, document, cells, options, info);
+  if (info->m_apply_stationery_pad && !info->LoadStationeryPad(&KIVPrefs::Of(store))) info->m_stationery_loaded = false;
+  CFTPAsDialog::PrepareAndQueueFiles(store, parent, document, cells, options, info);
 }
 
 bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>& params,
@@ -273,7 +275,7 @@ bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     // Replaced before the conversion: settings that fail fail the shortcut the same way.
     LastUploadSettings::Set(Arg(params, 1), isFTP);
     ++m_kickoffs;
-    kickoff_upload(Arg(params, 1), isFTP, m_parent, m_document, m_cells);
+    kickoff_upload(m_store, Arg(params, 1), isFTP, m_parent, m_document, m_cells);
   } else if (name == "document_combines_raw_plus_jpeg?") {
     results.emplace_back(SKDoc_CombinesRawPlusJPEG(m_document));
   } else if (name == "is_configure_only?") {
@@ -317,8 +319,8 @@ bool TemplateFileUploadDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
 
 // ---- the web-gallery export ----
 
-TemplateHTMLExportDialog::TemplateHTMLExportDialog(CSKDoc* document, std::vector<uint32_t> cells)
-    : TemplatePhotoQueries(document, std::move(cells)) {}
+TemplateHTMLExportDialog::TemplateHTMLExportDialog(SettingsStore& store, CSKDoc* document, std::vector<uint32_t> cells)
+    : TemplatePhotoQueries(store, document, std::move(cells)) {}
 
 std::string TemplateHTMLExportDialog::UserTemplateFolder() {
   CPreferences* p = CPreferences::GetPreferences();
@@ -360,13 +362,14 @@ void FitInside(int width, int height, int maxWidth, int maxHeight, int& outWidth
   }
 }
 
-bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth, int maxHeight,
-                        const GalleryJPEGOptions& options, int& width, int& height, std::string* reason) {
+bool GenerateScaledJPEG(const KIVPrefs& base, CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth,
+                        int maxHeight, const GalleryJPEGOptions& options, int& width, int& height,
+                        std::string* reason) {
   auto refuse = [reason](std::string why) {
     if (reason) *reason = std::move(why);
     return false;
   };
-  KIVPrefs prefs = KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs prefs = base;
   prefs.preserveExif = options.preserveExif;
   SKDocImageInfoPtr info;
   bool usedCompanion = false, useRawPreview = true;
@@ -438,7 +441,7 @@ bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path
   return true;
 }
 
-bool ReadImageFileDimensions(const std::string& path, int& width, int& height) {
+bool ReadImageFileDimensions(KIVPrefs* prefs, const std::string& path, int& width, int& height) {
   if (VTFILE* file = vtfopen(path.c_str(), "rb")) {
     uint16_t w = 0, h = 0;
     const int status = KIVBasicJPEGGetSize(file, 0, &w, &h);
@@ -449,12 +452,11 @@ bool ReadImageFileDimensions(const std::string& path, int& width, int& height) {
       return true;
     }
   }
-  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
   uint32_t type = kKIVUnknownType;
   KIVImageInfoRec* rec = nullptr;
   bool found = false;
-  if (KIVGetType(&prefs, path.c_str(), &type, false, true) == kKIVOK &&
-      KIVGetDescription(&prefs, path.c_str(), type, &rec) == kKIVOK && rec && KIVGetImageInfo(&prefs, rec, 1) == kKIVOK &&
+  if (KIVGetType(prefs, path.c_str(), &type, false, true) == kKIVOK &&
+      KIVGetDescription(prefs, path.c_str(), type, &rec) == kKIVOK && rec && KIVGetImageInfo(prefs, rec, 1) == kKIVOK &&
       rec->imageWidth > 0 && rec->imageHeight > 0) {
     width = rec->imageWidth;
     height = rec->imageHeight;
@@ -492,7 +494,7 @@ bool TemplateHTMLExportDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     const int64_t index = Arg(params, 1).to_int64();
     const uint32_t cell = GetDocumentCell(index, name);
     SKDocImageInfoPtr info;
-    SKDoc_ItemImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), m_document, cell, info);
+    SKDoc_ItemImageInfoPtr(&KIVPrefs::Of(m_store), m_document, cell, info);
     if (!info) {
       char text[256];
       std::snprintf(text, sizeof text, "%s: NULL KIVImageInfoPtr for image index %d, document cell %ld.", name.c_str(),
@@ -506,8 +508,9 @@ bool TemplateHTMLExportDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     const std::string& path = Arg(params, 2).getstr();
     int width = 0, height = 0;
     std::string reason = "no file to write the scaled copy to was given";
-    if (path.empty() || !GenerateScaledJPEG(m_document, cell, path, Arg(params, 3).to_int(), Arg(params, 4).to_int(),
-                                            GalleryJPEGOptions::FromHash(Arg(params, 5)), width, height, &reason)) {
+    if (path.empty() || !GenerateScaledJPEG(KIVPrefs::Of(m_store), m_document, cell, path, Arg(params, 3).to_int(),
+                                            Arg(params, 4).to_int(), GalleryJPEGOptions::FromHash(Arg(params, 5)),
+                                            width, height, &reason)) {
       // The words a user reads: the photo's name and why; the template decides whether to go on.
       std::string photo = m_document ? SKDoc_ItemName(m_document, cell) : std::string();
       if (photo.empty()) photo = "photo " + std::to_string(index);
@@ -521,7 +524,7 @@ bool TemplateHTMLExportDialog::HandleRubyQuery(const std::vector<RubyQueryParam>
     SetVars(Arg(params, 1).to_int64(), Arg(params, 2));
   } else if (name == "read_image_file_dimensions") {
     int width = 0, height = 0;
-    if (ReadImageFileDimensions(Arg(params, 1).getstr(), width, height)) {
+    if (ReadImageFileDimensions(&KIVPrefs::Of(m_store), Arg(params, 1).getstr(), width, height)) {
       results.emplace_back(static_cast<int64_t>(width));
       results.emplace_back(static_cast<int64_t>(height));
     }

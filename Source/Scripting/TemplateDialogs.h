@@ -16,11 +16,14 @@
 
 class CSKDoc;
 class JPEGSizingThread;
+class KIVPrefs;
+class SettingsStore;
 
-// The photo queries both dialogs answer: image indices count from 1.
+// The photo queries both dialogs answer: image indices count from 1. The photos are
+// read with the store's image-library snapshot as each query comes.
 class TemplatePhotoQueries : public RubyToCppQueryHandler {
  public:
-  TemplatePhotoQueries(CSKDoc* document, std::vector<uint32_t> cells);
+  TemplatePhotoQueries(SettingsStore& store, CSKDoc* document, std::vector<uint32_t> cells);
   uint32_t GetDocumentCell(int64_t index, const std::string& query) const;
   size_t NumCells() const { return m_cells.size(); }
   CSKDoc* Document() const { return m_document; }
@@ -31,6 +34,7 @@ class TemplatePhotoQueries : public RubyToCppQueryHandler {
   std::string ExpandVars(const std::string& query, const std::string& text, int64_t index, bool refreshSequence);
   void SetVars(int64_t index, const RubyQueryParam& values);
 
+  SettingsStore& m_store;
   CSKDoc* m_document;
   std::vector<uint32_t> m_cells;
   CSequence m_sequence;
@@ -43,16 +47,17 @@ using ConnectionSettingsRunner = void (*)(TemplateConnectionSettingsDialog& owne
 class TemplateFileUploadDialog : public TemplatePhotoQueries {
  public:
   // Without `connectionSettings` the script's request for the account editor does nothing.
-  TemplateFileUploadDialog(CSKDoc* document, std::vector<uint32_t> cells, std::string templateName,
-                           bool configureOnly, WindowHandle* parent = nullptr,
+  TemplateFileUploadDialog(SettingsStore& store, CSKDoc* document, std::vector<uint32_t> cells,
+                           std::string templateName, bool configureOnly, WindowHandle* parent = nullptr,
                            ConnectionSettingsRunner connectionSettings = nullptr);
   ~TemplateFileUploadDialog() override;
   bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
 
-  // Turns the settings into the upload records and prepares and queues the photos;
-  // throws DynQueryException (nothing prepared) for an unknown value.
-  static void kickoff_upload(const RubyQueryParam& settings, bool isFTP, WindowHandle* parent, CSKDoc* document,
-                             const std::vector<uint32_t>& cells);
+  // Turns the settings into the upload records and prepares and queues the photos
+  // with the store's snapshot; throws DynQueryException (nothing prepared) for an
+  // unknown value.
+  static void kickoff_upload(SettingsStore& store, const RubyQueryParam& settings, bool isFTP, WindowHandle* parent,
+                             CSKDoc* document, const std::vector<uint32_t>& cells);
   // The number of kickoffs this dialog made.
   int Kickoffs() const { return m_kickoffs; }
 
@@ -96,7 +101,7 @@ bool AnswerUploadTemplateFolderQuery(const std::string& name, std::vector<RubyQu
 
 class TemplateHTMLExportDialog : public TemplatePhotoQueries {
  public:
-  TemplateHTMLExportDialog(CSKDoc* document, std::vector<uint32_t> cells);
+  TemplateHTMLExportDialog(SettingsStore& store, CSKDoc* document, std::vector<uint32_t> cells);
   bool HandleRubyQuery(const std::vector<RubyQueryParam>& params, std::vector<RubyQueryParam>& results) override;
 
   static std::string UserTemplateFolder();
@@ -119,8 +124,8 @@ struct GalleryJPEGOptions {
 };
 
 // The width and height of an image file: the JPEG header's, else the image
-// library's; false when neither reads the file.
-bool ReadImageFileDimensions(const std::string& path, int& width, int& height);
+// library's with `prefs`; false when neither reads the file.
+bool ReadImageFileDimensions(KIVPrefs* prefs, const std::string& path, int& width, int& height);
 
 // The file choosers a gallery template may open: the query's name, the type list,
 // the panel's title and the key its last folder is remembered under.
@@ -137,7 +142,9 @@ const std::vector<GalleryFileChooser>& GalleryFileChoosers();
 void FitInside(int width, int height, int maxWidth, int maxHeight, int& outWidth, int& outHeight);
 
 // Writes the photo of the cell scaled to fit inside the maximum as a JPEG at the
-// path (an existing file there is replaced); the written size, or false with the
-// reason in words (nothing is left at the path then).
-bool GenerateScaledJPEG(CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth, int maxHeight,
-                        const GalleryJPEGOptions& options, int& width, int& height, std::string* reason = nullptr);
+// path (an existing file there is replaced), read with the settings `base` and the
+// options' EXIF choice; the written size, or false with the reason in words
+// (nothing is left at the path then).
+bool GenerateScaledJPEG(const KIVPrefs& base, CSKDoc* document, uint32_t cell, const std::string& path, int maxWidth,
+                        int maxHeight, const GalleryJPEGOptions& options, int& width, int& height,
+                        std::string* reason = nullptr);

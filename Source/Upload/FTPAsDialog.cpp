@@ -24,6 +24,7 @@
 #include "Metadata/IPTCRec.h"
 #include "Metadata/XMPWrite.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/SettingsStore.h"
 #include "Upload/FTPImageProcessing.h"
 #include "Upload/FTPQueue.h"
 #include "Upload/FTPStructs.h"
@@ -358,9 +359,9 @@ std::string SanitizeRemoteFolder(const std::string& folder) {
   return out;
 }
 
-int PrepareAndQueueFiles(WindowHandle* parent, CSKDoc* document, const std::vector<uint32_t>& cells,
-                         FTPAsOptions& options, std::shared_ptr<FTPAsInfo> info) {
-  KIVPrefs prefs(KIVPrefs::GetGlobalKIVPrefs());
+int PrepareAndQueueFiles(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
+                         const std::vector<uint32_t>& cells, FTPAsOptions& options, std::shared_ptr<FTPAsInfo> info) {
+  KIVPrefs prefs(KIVPrefs::Of(store));
   prefs.resolutionUnit = options.m_pixels_per_inch ? 1 : 2;
   prefs.jpegResolution = static_cast<int16_t>(options.m_resolution);
   options.m_stationery_record = IPTCNewRecord();

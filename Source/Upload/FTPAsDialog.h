@@ -17,6 +17,7 @@
 
 class CSKDoc;
 class FTPAsInfo;
+class SettingsStore;
 class IPTCRec;
 class KIVImageInfoRec;
 
@@ -89,9 +90,10 @@ class FTPAsThread : public CProgressInfo {
 namespace CFTPAsDialog {
 
 // Copies the cells' photos into a new session folder behind the progress window
-// and queues them; the progress window's error code (2: no stationery pad).
-int PrepareAndQueueFiles(WindowHandle* parent, CSKDoc* document, const std::vector<uint32_t>& cells,
-                         FTPAsOptions& options, std::shared_ptr<FTPAsInfo> info);
+// and queues them, with the store's image-library snapshot as the options adjust
+// it; the progress window's error code (2: no stationery pad).
+int PrepareAndQueueFiles(SettingsStore& store, WindowHandle* parent, CSKDoc* document,
+                         const std::vector<uint32_t>& cells, FTPAsOptions& options, std::shared_ptr<FTPAsInfo> info);
 // Deletes every session folder (start-up and quit).
 void CleanupLeftoverFiles();
 // "<cache>/cache/ftp/FTPSession_<ms>_<n>/".

@@ -36,11 +36,11 @@ FTPAsInfo::~FTPAsInfo() {
   if (m_stationery_record) IPTCDisposeRecord(&m_stationery_record);
 }
 
-bool FTPAsInfo::LoadStationeryPad() {
+bool FTPAsInfo::LoadStationeryPad(KIVPrefs* prefs) {
   if (m_stationery_record) return true;
   m_stationery_record = IPTCNewRecord();
   if (!m_stationery_record) return false;
-  return IPTC_XMP_Utils::LoadStationeryPad(&KIVPrefs::GetGlobalKIVPrefs(), m_stationery_record);
+  return IPTC_XMP_Utils::LoadStationeryPad(prefs, m_stationery_record);
 }
 
 // ---- FTPFile ----

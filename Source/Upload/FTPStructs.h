@@ -12,6 +12,7 @@
 #include <string>
 
 class IPTCRec;
+class KIVPrefs;
 
 struct FTPConnectionInfo {
   // The one anonymous password: an e-mail-form text that names no real host.
@@ -43,9 +44,9 @@ class FTPAsInfo {
   FTPAsInfo(const FTPAsInfo&) = delete;
   FTPAsInfo& operator=(const FTPAsInfo&) = delete;
 
-  // Reads the IPTC stationery pad into m_stationery_record (allocated once, kept on
-  // failure); true at once when it is already there.
-  bool LoadStationeryPad();
+  // Reads the IPTC stationery pad with `prefs` into m_stationery_record (allocated
+  // once, kept on failure); true at once when it is already there.
+  bool LoadStationeryPad(KIVPrefs* prefs);
 
   IPTCRec* m_stationery_record = nullptr;
   uint8_t m_max_concurrent_uploads = 0;

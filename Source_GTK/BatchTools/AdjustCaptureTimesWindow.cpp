@@ -13,6 +13,7 @@
 #include "Foundation/SKLog.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/BatchTools/NamedWindowPosition.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
@@ -266,7 +267,7 @@ void RunAdjustCaptureTimesWindow(ContactSheetViewRef view) {
     ok = window.Accepted();
     settings = window.Settings();
   }
-  if (ok) RunAdjustCaptureTimes(view, settings);
+  if (ok) RunAdjustCaptureTimes(SettingsStore::Current(), view, settings);
   view->UpdateAll();
 }
 

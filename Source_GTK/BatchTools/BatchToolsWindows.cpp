@@ -32,9 +32,9 @@ void RunWindow(ContactSheetViewRef view, const char* uiName, const std::vector<B
 
 void RunEmbedICCProfileTool(ContactSheetViewRef view) {
   BatchToolHost host;
-  if (!EmbedICCCanRun(view, host)) return;
+  if (!EmbedICCCanRun(&KIVPrefs::Of(SettingsStore::Current()), view, host)) return;
   SKDocSearchPause pause(view->Document());
-  auto dialog = std::make_unique<CEmbedICCProfileDialog>();
+  auto dialog = std::make_unique<CEmbedICCProfileDialog>(SettingsStore::Current());
   CEmbedICCProfileDialog* d = dialog.get();
   RunWindow(view, "EmbedICCDialog",
             {{"m_predefinedProfileCombo", &d->m_predefinedProfileCombo},
@@ -50,7 +50,7 @@ void RunEmbedICCProfileTool(ContactSheetViewRef view) {
 void RunSetDPITool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
   SKDocSearchPause pause(view->Document());
-  auto dialog = std::make_unique<CSetDPIDialog>(SettingsStore::Current().fileHandling);
+  auto dialog = std::make_unique<CSetDPIDialog>(SettingsStore::Current());
   CSetDPIDialog* d = dialog.get();
   RunWindow(view, "SetDPIDialog",
             {{"m_resolutionEdit", &d->m_resolutionEdit}, {"m_resolutionUnitsStatic", &d->m_resolutionUnitsStatic}}, {},
@@ -60,7 +60,7 @@ void RunSetDPITool(ContactSheetViewRef view) {
 void RunRevertRawFilesTool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view) || view->CalcNumItemsSelected() == 0) return;
   SKDocSearchPause pause(view->Document());
-  auto dialog = std::make_unique<CRevertRawFilesDialog>();
+  auto dialog = std::make_unique<CRevertRawFilesDialog>(SettingsStore::Current());
   CRevertRawFilesDialog* d = dialog.get();
   RunWindow(view, "RevertRawFilesDialog", {{"tag_1598", &d->m_backupToXMP}}, {}, {}, std::move(dialog));
 }
@@ -68,7 +68,7 @@ void RunRevertRawFilesTool(ContactSheetViewRef view) {
 void RunUpdateIPTCXMPTool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
   SKDocSearchPause pause(view->Document());
-  auto dialog = std::make_unique<CUpdateIptcXmpDialog>();
+  auto dialog = std::make_unique<CUpdateIptcXmpDialog>(SettingsStore::Current());
   CUpdateIptcXmpDialog* d = dialog.get();
   RunWindow(view, "UpdateIPTCXMPDialog", {},
             {{"m_readFromJPEGRadio", &d->m_readSource, 0}, {"m_readFromRAWRadio", &d->m_readSource, 1}},
@@ -78,7 +78,7 @@ void RunUpdateIPTCXMPTool(ContactSheetViewRef view) {
 void RunMaskUnmaskTool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
   SKDocSearchPause pause(view->Document());
-  auto dialog = std::make_unique<CMaskUnmaskDialog>();
+  auto dialog = std::make_unique<CMaskUnmaskDialog>(SettingsStore::Current());
   CMaskUnmaskDialog* d = dialog.get();
   std::vector<BatchToolAction> actions{{"m_helpButton", [d] { d->OnBnClickedHelpButton(); }}};
   for (const char* id : {"m_applyToExifCheckbox", "m_applyToIPTCCheckbox", "m_applyToXMPCheckbox",
@@ -96,7 +96,7 @@ void RunMaskUnmaskTool(ContactSheetViewRef view) {
 // The remaps neither test the selection here nor pause the document's updates:
 // their run does.
 void RunRemapRatingTool(ContactSheetViewRef view) {
-  auto dialog = std::make_unique<CRemapRatingToColorClassDialog>();
+  auto dialog = std::make_unique<CRemapRatingToColorClassDialog>(SettingsStore::Current());
   CRemapRatingToColorClassDialog* d = dialog.get();
   std::vector<BatchToolBinding> bindings;
   for (int p = 0; p < 6; ++p) {
@@ -112,7 +112,7 @@ void RunRemapRatingTool(ContactSheetViewRef view) {
 }
 
 void RunRemapColorClassTool(ContactSheetViewRef view) {
-  auto dialog = std::make_unique<CRemapColorClassToRatingDialog>();
+  auto dialog = std::make_unique<CRemapColorClassToRatingDialog>(SettingsStore::Current());
   CRemapColorClassToRatingDialog* d = dialog.get();
   static const std::string kIds[9] = {"m_remapCCNoneCombo", "m_remapCC1Combo", "m_remapCC2Combo",
                                       "m_remapCC3Combo",    "m_remapCC4Combo", "m_remapCC5Combo",
@@ -132,7 +132,7 @@ void RunRemapColorClassTool(ContactSheetViewRef view) {
 
 void RunDeleteMetadataTool(ContactSheetViewRef view) {
   if (!BatchHasSelectedLocalItems(view)) return;
-  auto dialog = std::make_unique<DeleteMetadataDialog>();
+  auto dialog = std::make_unique<DeleteMetadataDialog>(SettingsStore::Current());
   DeleteMetadataDialog* d = dialog.get();
   static const char* const kIds[kDeleteKindCount] = {"m_exifCheck", "m_iptcCheck", "m_xmpCheck",
                                                      "m_tiffImageDescCheck", "m_tiffArtistCheck", "m_iccCheck",

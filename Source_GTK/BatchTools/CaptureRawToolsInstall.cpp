@@ -5,12 +5,13 @@
 #include "BatchTools/ConvertRawToDng.h"
 #include "BatchTools/LosslessRotation.h"
 #include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Source_GTK/BatchTools/AdjustCaptureTimesWindow.h"
 #include "Source_GTK/BatchTools/RawToolsDialogs.h"
 #include "Source_GTK/BatchTools/WatermarkingDialog.h"
 
-void RunRotateJPEGsLosslessly(ContactSheetViewRef view) { CLosslessJPEGRotation(view).Run(); }
+void RunRotateJPEGsLosslessly(ContactSheetViewRef view) { CLosslessJPEGRotation(SettingsStore::Current(), view).Run(); }
 
 void InstallCaptureAndRawTools() {
   RegisterSettingsTable(AdjustCaptureTimesSettingsTable(), kSettingsGroupAdjustCaptureTimes);

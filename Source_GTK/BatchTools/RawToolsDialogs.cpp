@@ -16,6 +16,7 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Settings/CPreferences.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/BatchTools/NamedWindowPosition.h"
 #include "Source_GTK/Framework/SKModal.h"
 
@@ -102,7 +103,7 @@ class ExtractPreviewsWindow : public ToolWindow {
   void OnOK() override {
     CSKDoc* document = m_view->Document();
     if (!document || m_view->CalcNumItemsSelected() == 0) return;
-    if (!ExtractPreviewsHasCandidates(m_view)) {
+    if (!ExtractPreviewsHasCandidates(&KIVPrefs::Of(SettingsStore::Current()), m_view)) {
       AppUtils::MessageBox(kNoExtractablePreviews, MB_OK, 0);
       return;
     }
@@ -198,7 +199,7 @@ void RunExtractPreviewsDialog(ContactSheetViewRef view) {
   if (!document) return;
   SKDocSearchPause pause(document);
   ExtractPreviewsWindow window(view);
-  if (window.Run()) RunExtractPreviews(view, window.Destination(), window.Options());
+  if (window.Run()) RunExtractPreviews(SettingsStore::Current(), view, window.Destination(), window.Options());
 }
 
 void RunConvertRawToDngDialog(ContactSheetViewRef view) {
@@ -211,7 +212,7 @@ void RunConvertRawToDngDialog(ContactSheetViewRef view) {
       !DiskUtils::ChooseFolder(folder, "Please select the destination folder for saving converted DNGs.",
                                "{74B09167-4D8E-4E39-BE2A-9CA1B71C9883}", true))
     return;
-  RunConvertRawToDng(view, options, folder);
+  RunConvertRawToDng(SettingsStore::Current(), view, options, folder);
 }
 
 Gtk::Window* GetRunningRawToolDialog() { return gRunning; }

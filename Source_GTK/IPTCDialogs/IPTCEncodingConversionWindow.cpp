@@ -10,7 +10,7 @@
 
 void RunConvertIPTCEncodings(ContactSheetViewRef view) {
   if (!view || !view->HasSelectedLocalItems()) return;
-  auto dialog = std::make_unique<CConvertIPTCEncodingsDialog>(SettingsStore::Current().application);
+  auto dialog = std::make_unique<CConvertIPTCEncodingsDialog>(SettingsStore::Current());
   CConvertIPTCEncodingsDialog* d = dialog.get();
   d->m_view = view;
   BatchToolWindowController controller(

@@ -14,6 +14,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
 #include "IPTCDialogs/KeywordsWorker.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
@@ -107,7 +108,7 @@ void CIPTCKeywordsPanel::OnBnClickedApplyKeywordsButton() {
   const std::vector<uint32_t> cells(selected.begin(), selected.end());
   const std::string text = m_exampleKeywordsEdit ? std::string(m_exampleKeywordsEdit->get_text()) : m_state.example;
   const bool add = !m_applyStyle || m_applyStyle->get_active_row_number() <= 0;
-  KeywordsWorker worker(document, cells, text, add);
+  KeywordsWorker worker(SettingsStore::Current(), document, cells, text, add);
   RunThreadedWorker(this, document, &worker, 0.0f);
   SKDoc_UpdateAllObservers(document);
   const std::string failures = worker.FailureMessage();

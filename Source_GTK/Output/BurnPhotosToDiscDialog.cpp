@@ -11,8 +11,10 @@
 #include "Foundation/MessageBoxQueue.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/ThreadedWorker.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Output/BurnAdditionalFilesDialog.h"
@@ -72,7 +74,7 @@ void BurnPhotosToDiscDialog::runBurnPhotosDialog(CContactSheetView& sheet) {
 
 BurnPhotosToDiscDialog::BurnPhotosToDiscDialog(CSKDoc* document, std::vector<uint32_t> selection)
     : m_pDocument(document),
-      m_run(selection, std::make_unique<DocumentBurnSource>(document)),
+      m_run(selection, std::make_unique<DocumentBurnSource>(document, KIVPrefs::Of(SettingsStore::Current()))),
       m_window(kBurnTitle, true),
       m_copyWAVFilesCheck("Include sound files"),
       m_setSequenceButton("Set {seqn} variable..."),
@@ -180,7 +182,7 @@ void BurnPhotosToDiscDialog::adjustControls() {
   m_setSequenceButton.set_visible(sequence);
   m_sequenceStatic.set_visible(sequence);
   m_sequenceStatic.set_text("seqn = " + CSequence::GetSequenceString(&m_vars));
-  m_discNameStatic.set_text(BuildDiscName(name, &m_vars, false));
+  m_discNameStatic.set_text(BuildDiscName(&KIVPrefs::Of(SettingsStore::Current()), name, &m_vars, false));
   --m_syncing;
 }
 
@@ -298,7 +300,8 @@ bool BurnPhotosToDiscDialog::runSetupPanel(BurnDevice& device, bool& verify) {
 int BurnPhotosToDiscDialog::beginBurn(const BurnDevice& device, bool verify) {
   const uint64_t capacity = DiscBurn::CapacityForFreeBlocks(DiscBurn::FreeBlocks(device));
   // The sequence moves on for every disc tried, burned or not.
-  const std::string discName = BuildDiscName(m_renameEdit.get_text(), &m_vars, true);
+  const std::string discName =
+      BuildDiscName(&KIVPrefs::Of(SettingsStore::Current()), m_renameEdit.get_text(), &m_vars, true);
   BurnFileTree tree;
   std::string message;
   if (!m_run.LayoutDisc(capacity, Options(), tree, message)) {

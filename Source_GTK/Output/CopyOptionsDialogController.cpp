@@ -22,7 +22,7 @@ CopyOptionsDialogController* gRunning = nullptr;
 
 CopyOptionsWindow::CopyOptionsWindow(CSKDoc* document, const std::vector<uint32_t>& items, long singleCell)
     : OutputDialogWindow(CCopyOptions::WindowPositionName(), kTimerID),
-      m_logic(SettingsStore::Current().copy, this, document, items, singleCell) {}
+      m_logic(SettingsStore::Current(), this, document, items, singleCell) {}
 
 bool CopyOptionsWindow::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -142,8 +142,7 @@ void RunCopyOptionsDialog(ContactSheetViewRef view, uint32_t documentCell) {
   }
   if (items.empty()) return;
   const bool option = OutputDialogWindow::CurrentOptionKey();
-  if (CCopyOptions::RunWithLastSettings(SettingsStore::Current().copy, nullptr, document, items, singleCell,
-                                        option)) return;
+  if (CCopyOptions::RunWithLastSettings(SettingsStore::Current(), nullptr, document, items, singleCell, option)) return;
   if (gRunning) return;
   CopyOptionsDialogController controller(document, items, singleCell);
   gRunning = &controller;

@@ -29,6 +29,7 @@
 #include "Output/Watermarker.h"
 #include "Settings/CPreferences.h"
 #include "Settings/SettingsGroupsTable.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKWindowFrames.h"
@@ -158,7 +159,7 @@ SendPhotosDialog::SendPhotosDialog(CSKDoc* document, const std::vector<uint32_t>
     Widget<Gtk::ComboBoxText>(id)->signal_changed().connect([this] { UpdateJPEGEstimate(); });
   for (const char* id : {"customWidth", "customHeight", "boxSize"})
     Widget<Gtk::Entry>(id)->signal_changed().connect([this] { UpdateJPEGEstimate(); });
-  m_sizing = std::make_unique<JPEGSizingThread>(m_document);
+  m_sizing = std::make_unique<JPEGSizingThread>(m_document, KIVPrefs::Of(SettingsStore::Current()));
   UpdateJPEGEstimate();
   UpdateQualityBuddy();
 }
@@ -448,7 +449,7 @@ bool SendPhotosDialog::Run() {
   gRunning = outer;
   m_dialog->hide();
   if (!m_accepted) return false;
-  EmailOptions request(m_document, m_selection, m_singleCell);
+  EmailOptions request(SettingsStore::Current(), m_document, m_selection, m_singleCell);
   std::unique_ptr<Watermarker> watermarker;
   if (m_settings.watermark) watermarker = LoadWatermarker(m_settings.watermarkSettings);
   RunSendPhotosJob(request, watermarker.get(), nullptr);

@@ -8,6 +8,7 @@
 #include "Browser/ContactSheetViewCommon.h"
 #include "Foundation/AppUtils.h"
 #include "Foundation/MessageBoxQueue.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKTheme.h"
 #include "Source_GTK/Framework/VariablesPaletteController.h"
 
@@ -19,7 +20,8 @@ RenamePhotosDialogController* gRunning = nullptr;
 }  // namespace
 
 RenamePhotosWindow::RenamePhotosWindow(CSKDoc* document, const std::vector<unsigned long>& cells, long singleCell)
-    : OutputDialogWindow(CRenamePhotos::WindowPositionName(), kTimerID), m_logic(this, document, cells, singleCell) {}
+    : OutputDialogWindow(CRenamePhotos::WindowPositionName(), kTimerID),
+      m_logic(SettingsStore::Current(), this, document, cells, singleCell) {}
 
 bool RenamePhotosWindow::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -106,7 +108,7 @@ void RunRenamePhotosDialog(ContactSheetViewRef view, uint32_t documentCell) {
   }
   if (cells.empty()) return;
   const bool option = OutputDialogWindow::CurrentOptionKey();
-  if (CRenamePhotos::RunWithLastSettings(nullptr, document, cells, option)) return;
+  if (CRenamePhotos::RunWithLastSettings(SettingsStore::Current(), nullptr, document, cells, option)) return;
   if (gRunning) return;
   RenamePhotosDialogController controller(document, cells, singleCell);
   gRunning = &controller;

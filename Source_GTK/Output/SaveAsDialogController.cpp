@@ -130,7 +130,7 @@ const std::initializer_list<const char*> kDestinationRadios{"dest_original_radio
 }  // namespace
 
 SaveAsDialogController::SaveAsDialogController(CSKDoc* document, const std::vector<uint32_t>& cells, long cell)
-    : SKWindowController("SaveAsDialog"), m_model(SettingsStore::Current().saveAs, document, cells, cell) {
+    : SKWindowController("SaveAsDialog"), m_model(SettingsStore::Current(), document, cells, cell) {
   auto* dialog = new SaveAsWindowDialog(this);
   SetDialog(dialog);
   Gtk::Window* window = GetWindow();
@@ -158,7 +158,7 @@ SaveAsDialogController::SaveAsDialogController(CSKDoc* document, const std::vect
     quality->append("Full RAW rendering");
     quality->append("Embedded preview allowed");
   }
-  m_estimator = std::make_unique<JPEGSizingThread>(document);
+  m_estimator = std::make_unique<JPEGSizingThread>(document, KIVPrefs::Of(SettingsStore::Current()));
   m_model.OnInitDialog();
   Fill();
 
@@ -531,7 +531,7 @@ void RunSaveAsCommand(ContactSheetViewRef view, uint32_t documentCell) {
   const long cell = single ? static_cast<long>(documentCell) : -1;
   if (AppUtils::IsOptionKeyDown()) {
     std::string message;
-    if (CheckSaveAsLastSettings(SettingsStore::Current().saveAs, document, &message) == 0) {
+    if (CheckSaveAsLastSettings(SettingsStore::Current(), document, &message) == 0) {
       const SaveAsSettings& s = GetSaveAsSettings();
       const std::string watermark = s.watermarkData;
       CopyDestinations destinations;

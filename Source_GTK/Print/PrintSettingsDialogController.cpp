@@ -454,13 +454,13 @@ void PrintSettingsDialogController::OnBeginPrint(GtkPrintOperation* op, GtkPrint
       return;
     }
     FillContactSheetLayoutForPrint(prefs, raw, self->m_csLayout);
-    auto view = std::make_unique<PrintContactSheetView>();
+    auto view = std::make_unique<PrintContactSheetView>(SettingsStore::Current());
     view->SetContactSheet(self->m_doc, self->m_cells, &self->m_csLayout);
     self->m_painter = std::move(view);
   } else {
     self->m_proofsLayout = tProofsLayout();
     FillProofsLayoutForPrint(prefs, raw, w, h, self->m_proofsLayout);
-    auto view = std::make_unique<PrintProofsView>();
+    auto view = std::make_unique<PrintProofsView>(SettingsStore::Current());
     self->m_watermark = v.watermark ? LoadWatermarker(v.watermarkSettings) : nullptr;
     view->SetContactSheet(self->m_doc, self->m_cells, &self->m_proofsLayout, self->m_watermark.get());
     self->m_painter = std::move(view);

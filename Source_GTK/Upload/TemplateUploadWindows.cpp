@@ -13,6 +13,7 @@
 #include "Scripting/RubyTemplateUploadClient.h"
 #include "Scripting/TemplateDialogs.h"
 #include "Scripting/TemplateUploadSpec.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Scripting/DynDialog.h"
 
 namespace {
@@ -56,8 +57,8 @@ bool RunWithLastSettings(ContactSheetViewRef view, uint32_t cell, const std::str
   std::shared_ptr<const TemplateUploadSpec> last = LastUploadSettings::ForTemplate(templateName);
   if (!last) return false;
   try {
-    TemplateFileUploadDialog::kickoff_upload(last->settings, last->isFTP, nullptr, view ? view->Document() : nullptr,
-                                             CollectCells(view, cell));
+    TemplateFileUploadDialog::kickoff_upload(SettingsStore::Current(), last->settings, last->isFTP, nullptr,
+                                             view ? view->Document() : nullptr, CollectCells(view, cell));
   } catch (const RubyException& e) {
     AppUtils::MessageBox(e.what(), MB_OK, 0);
   }
@@ -78,8 +79,8 @@ void RunUploadDialog(ContactSheetViewRef view, uint32_t cell, bool useLastSettin
   // The sheet stays as the dialog found it until it closes.
   SKDocSearchPause pause(view->Document());
   AppUtils::BusyScope busy;
-  TemplateFileUploadDialog owner(view->Document(), CollectCells(view, cell), templateName, configureOnly, nullptr,
-                                 &RunConnectionSettings);
+  TemplateFileUploadDialog owner(SettingsStore::Current(), view->Document(), CollectCells(view, cell), templateName,
+                                 configureOnly, nullptr, &RunConnectionSettings);
   RunOwnedDialog("FileUploadDialog", owner);
 }
 
@@ -91,7 +92,7 @@ void RunExportDialog(ContactSheetViewRef view) {
   std::vector<uint32_t> cells(selected.begin(), selected.end());
   SKDocSearchPause pause(view->Document());
   AppUtils::BusyScope busy;
-  TemplateHTMLExportDialog owner(view->Document(), std::move(cells));
+  TemplateHTMLExportDialog owner(SettingsStore::Current(), view->Document(), std::move(cells));
   RunOwnedDialog("HTMLExportDialog", owner);
 }
 

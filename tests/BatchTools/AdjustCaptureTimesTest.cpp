@@ -18,6 +18,7 @@
 #include "BatchSheet.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/DiskUtils.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(AdjustCaptureTimes, WritesShiftedDatesAndModificationTime) {
   s.offsets = {0, 0, 1, -16, 0, 6};  // 2006:10:06 15:13:54 -> 2006:10:06 23:14:00
   s.updateCreation = false;
   s.updateModification = true;
-  EXPECT_EQ(RunAdjustCaptureTimes(View(), s), 0);
+  EXPECT_EQ(RunAdjustCaptureTimes(SettingsStore::Current(), View(), s), 0);
   EXPECT_TRUE(boxes.shown.empty());
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
     EXPECT_EQ(Dates(name), "2006:10:06 23:14:00\n2006:10:06 23:14:00\n2006:10:06 23:14:00\n") << name;
@@ -86,7 +87,7 @@ TEST_F(AdjustCaptureTimes, FailedWriteStopsWithCode4) {
     if (++calls == 2) return false;
     return SKDoc_SetItemCaptureTime(p, d, cell, &when, c, m, i, moved, why);
   };
-  EXPECT_EQ(RunAdjustCaptureTimes(View(), s, secondFails), 4);
+  EXPECT_EQ(RunAdjustCaptureTimes(SettingsStore::Current(), View(), s, secondFails), 4);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(Dates("a.jpg"), "2006:10:06 16:13:54\n2006:10:06 16:13:54\n2006:10:06 16:13:54\n");
   EXPECT_EQ(Dates("c.jpg"), "2006:10:06 15:13:54\n2006:10:06 15:13:54\n2006:10:06 15:13:54\n");
@@ -105,7 +106,7 @@ TEST_F(AdjustCaptureTimes, ExceptionIsAnError) {
   auto throws = [](KIVPrefs*, CSKDoc*, uint32_t, const VTDateTime&, bool, bool, bool, int*, std::string*) -> bool {
     throw std::runtime_error("disk gone");
   };
-  EXPECT_EQ(RunAdjustCaptureTimes(View(), s, throws), 8);
+  EXPECT_EQ(RunAdjustCaptureTimes(SettingsStore::Current(), View(), s, throws), 8);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0], std::string(kAdjustCaptureTimesErrors) + "\na.jpg: an unexpected error: disk gone");
 }
@@ -222,7 +223,7 @@ TEST_F(AdjustCaptureTimes, EveryDateMovesFromItsOwnValue) {
     s.updateCreation = false;
     s.updateIPTC = c.iptc;
     AdjustCaptureTimesReport report;
-    EXPECT_EQ(RunAdjustCaptureTimes(View(), s, {}, &report), 0);
+    EXPECT_EQ(RunAdjustCaptureTimes(SettingsStore::Current(), View(), s, {}, &report), 0);
     EXPECT_EQ(report.adjusted, 1);
     EXPECT_TRUE(report.notAdjusted.empty());
     EXPECT_TRUE(boxes.shown.empty());
@@ -325,7 +326,7 @@ TEST_F(AdjustCaptureTimes, MovesOnlyTheDatesTheFileHolds) {
     s.updateCreation = false;
     s.updateIPTC = true;
     AdjustCaptureTimesReport report;
-    EXPECT_EQ(RunAdjustCaptureTimes(View(), s, {}, &report), 0);
+    EXPECT_EQ(RunAdjustCaptureTimes(SettingsStore::Current(), View(), s, {}, &report), 0);
     EXPECT_EQ(report.adjusted, 1);
     EXPECT_TRUE(report.notAdjusted.empty());
 
@@ -395,7 +396,7 @@ TEST_F(AdjustCaptureTimes, PhotosLeftAsTheyWereAreNamed) {
     s.offsets = c.offsets;
     s.updateCreation = false;
     AdjustCaptureTimesReport report;
-    EXPECT_EQ(RunAdjustCaptureTimes(View(), s, {}, &report), 0);
+    EXPECT_EQ(RunAdjustCaptureTimes(SettingsStore::Current(), View(), s, {}, &report), 0);
     EXPECT_EQ(report.adjusted, c.offsets == DateOffsets{} ? 0 : 1);
     ASSERT_FALSE(report.notAdjusted.empty());
     EXPECT_EQ(report.notAdjusted.front().rfind(std::string(c.copy) + ": " + c.reason, 0), 0u)

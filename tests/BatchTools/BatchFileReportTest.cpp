@@ -13,6 +13,7 @@
 #include "BatchTools/SetDPIDialog.h"
 #include "Document/SKDocAccess.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/SettingsStore.h"
 #include "tests/BatchTools/BatchToolFixture.h"
 #include "SettingsStoreSupport.h"
 
@@ -152,7 +153,7 @@ TEST_F(BatchFileReportTest, SetDPIChangesOnlyTheResolutionAndNamesWhatItLeaves) 
     const PeerView before = Read(path);
     GetFileHandlingSettings().pixelsPerInch = c.inch;
     host.messages.clear();
-    CSetDPIDialog dialog(GetFileHandlingSettings(), &host);
+    CSetDPIDialog dialog(SettingsStore::Current(), &host);
     dialog.m_presetSelection = All(doc);
     dialog.OnInitDialog();
     dialog.m_resolutionEdit.text = c.text;
@@ -217,7 +218,7 @@ TEST_F(BatchFileReportTest, RemapRatingWritesTheMarksIntoEachKindOfFile) {
     const std::string bytes = ReadFile(path);
     const PeerView before = Read(path);
     host.messages.clear();
-    CRemapRatingToColorClassDialog dialog(&host);
+    CRemapRatingToColorClassDialog dialog(SettingsStore::Current(), &host);
     dialog.m_presetSelection = All(doc);
     dialog.OnInitDialog();
     dialog.OnOK();

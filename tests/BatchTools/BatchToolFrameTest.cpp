@@ -9,6 +9,7 @@
 #include "BatchTools/SetDPIDialog.h"
 #include "Document/SKDocAccess.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Settings/SettingsGroupsTable.h"
 #include "tests/BatchTools/BatchToolFixture.h"
@@ -191,7 +192,7 @@ TEST_F(BatchToolFrameTest, PlaceholdersOnlyChangeNothing) {
   BatchSelection selection = All(doc);
   ASSERT_EQ(selection.cells.size(), 2u);
   for (uint32_t cell : selection.cells) ASSERT_TRUE(SKDoc_ItemIsAProxy(&KIVPrefs::GetGlobalKIVPrefs(), doc, cell));
-  CSetDPIDialog dialog(GetFileHandlingSettings(), &host);
+  CSetDPIDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = selection;
   dialog.OnInitDialog();
   dialog.OnOK();

@@ -1,5 +1,7 @@
 // Each tool over real photo copies, checked with exiftool: what changes, what stays
 // byte for byte, the messages and the stored settings.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,7 @@ TEST_F(BatchToolsTest, SetDPIWritesInchesOrCentimetresAsExiftoolReads) {
   } cases[] = {{"300 px", true, "300\ninches\n"}, {"40000", false, "40000\ncm\n"}, {"abc", true, "240\ninches\n"}};
   for (const Case& c : cases) {
     GetFileHandlingSettings().pixelsPerInch = c.inch;
-    CSetDPIDialog dialog(GetFileHandlingSettings(), &host);
+    CSetDPIDialog dialog(SettingsStore::Current(), &host);
     dialog.m_presetSelection = All(doc);
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.m_resolutionUnitsStatic.text, c.inch ? "pixels per inch" : "pixels per cm");
@@ -77,7 +79,7 @@ TEST_F(BatchToolsTest, SetDPIWritesInchesOrCentimetresAsExiftoolReads) {
   GetFileHandlingSettings().pixelsPerInch = true;
   // 0 is refused with the message, nothing runs and the setting stays.
   const std::string before = ReadFile(folder + "a.jpg");
-  CSetDPIDialog refused(GetFileHandlingSettings(), &host);
+  CSetDPIDialog refused(SettingsStore::Current(), &host);
   refused.m_presetSelection = All(doc);
   refused.OnInitDialog();
   EXPECT_EQ(refused.m_resolutionEdit.text, "240");
@@ -103,7 +105,7 @@ TEST_F(BatchToolsTest, SetDPITakesTheUnitOfTheGroupItIsGiven) {
   for (const auto& c : cases) {
     own.fileHandling.pixelsPerInch = c.inch;
     GetFileHandlingSettings().pixelsPerInch = !c.inch;
-    CSetDPIDialog dialog(own.fileHandling, &host);
+    CSetDPIDialog dialog(own, &host);
     dialog.m_presetSelection = All(doc);
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.m_resolutionUnitsStatic.text, c.inch ? "pixels per inch" : "pixels per cm");
@@ -125,7 +127,7 @@ TEST_F(BatchToolsTest, SetDPIStopsAtTheFailedPhoto) {
   SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
   BatchSelection selection = All(doc);
   std::filesystem::remove(folder + "3.jpg");
-  CSetDPIDialog dialog(GetFileHandlingSettings(), &host);
+  CSetDPIDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = selection;
   dialog.OnInitDialog();
   dialog.m_resolutionEdit.text = "300";
@@ -147,7 +149,7 @@ TEST_F(BatchToolsTest, EmbedICCChangesOnlyTheJPEGsAndOnlyTheirProfile) {
   SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
   const std::string raw = ReadFile(folder + "a.nef"), jpeg = ReadFile(folder + "b.jpg");
   auto run = [&](int entry, bool replace) {
-    CEmbedICCProfileDialog dialog(&host);
+    CEmbedICCProfileDialog dialog(SettingsStore::Current(), &host);
     dialog.m_presetSelection = All(doc);
     dialog.OnInitDialog();
     dialog.m_useCustom.index = 0;
@@ -191,7 +193,7 @@ TEST_F(BatchToolsTest, EmbedICCRefusesACustomFileThatIsNoProfile) {
   ASSERT_NE(doc, nullptr);
   const std::string before = ReadFile(folder + "b.jpg");
   WriteFile(folder + "fake.icc", std::string(200, 'x'));
-  CEmbedICCProfileDialog dialog(&host);
+  CEmbedICCProfileDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = All(doc);
   dialog.OnInitDialog();
   dialog.m_customPath = folder + "fake.icc";
@@ -218,7 +220,7 @@ TEST_F(BatchToolsTest, MaskThenUnmaskGivesBackTheSameXMP) {
   const std::string packet = sktest::Run({"exiftool", "-b", "-XMP", folder + "x.jpg"}).out;
   ASSERT_FALSE(packet.empty());
   for (bool mask : {true, false}) {
-    CMaskUnmaskDialog dialog(&host);
+    CMaskUnmaskDialog dialog(SettingsStore::Current(), &host);
     dialog.m_presetSelection = All(doc);
     dialog.OnInitDialog();
     EXPECT_FALSE(dialog.m_okButton.enabled);
@@ -247,7 +249,7 @@ TEST_F(BatchToolsTest, RemapsFollowTheOldValue) {
   set(a, 3, 7);
   set(b, 0, 2);
   set(c, 1, 2);
-  CRemapRatingToColorClassDialog toClass(&host);
+  CRemapRatingToColorClassDialog toClass(SettingsStore::Current(), &host);
   toClass.m_presetSelection = All(doc);
   toClass.OnInitDialog();
   toClass.OnOK();
@@ -260,7 +262,7 @@ TEST_F(BatchToolsTest, RemapsFollowTheOldValue) {
   set(a, 1, 2);
   set(b, 4, 0);
   set(c, 2, 6);
-  CRemapColorClassToRatingDialog toRating(&host);
+  CRemapColorClassToRatingDialog toRating(SettingsStore::Current(), &host);
   toRating.m_presetSelection = All(doc);
   toRating.OnInitDialog();
   toRating.OnOK();
@@ -280,11 +282,11 @@ TEST_F(BatchToolsTest, RemapSettingsFallBackAndSnapshotsKeepWhatTheyLack) {
   CPreferences* preferences = CPreferences::GetPreferences();
   preferences->SetString("RemapRatingToCClassClasses", "05");
   preferences->SetString("RemapCCtoRatingRatings", "5432x0000");
-  CRemapRatingToColorClassDialog toClass(&host);
+  CRemapRatingToColorClassDialog toClass(SettingsStore::Current(), &host);
   toClass.OnInitDialog();
   EXPECT_EQ(toClass.m_mapCombos[1].index, 5);
   EXPECT_EQ(toClass.m_mapCombos[5].index, 1);
-  CRemapColorClassToRatingDialog toRating(&host);
+  CRemapColorClassToRatingDialog toRating(SettingsStore::Current(), &host);
   toRating.OnInitDialog();
   EXPECT_EQ(toRating.m_mapCombos[4].index, 1);
   EXPECT_EQ(ValidRatingToClassMap("0543219"), "054321");
@@ -322,7 +324,7 @@ TEST_F(BatchToolsTest, DeleteMetadataRemovesTheChosenKinds) {
             0);
   ASSERT_FALSE(sktest::Run({"exiftool", "-s", "-IPTC:all", "-XMP:all", folder + "a.jpg"}).out.empty());
   const std::string model = ExiftoolValue(folder + "a.jpg", "Model");
-  DeleteMetadataDialog dialog(&host);
+  DeleteMetadataDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = All(doc);
   dialog.OnInitDialog();
   EXPECT_FALSE(dialog.m_okButton.enabled);
@@ -362,7 +364,7 @@ TEST_F(BatchToolsPairTest, DeleteMetadataEmptiesBothFiles) {
                   .exitCode,
               0)
         << name;
-  DeleteMetadataDialog dialog(&host);
+  DeleteMetadataDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = All(doc);
   dialog.OnInitDialog();
   dialog.m_checks[kDeleteIPTC].checked = dialog.m_checks[kDeleteXMP].checked = true;
@@ -382,7 +384,7 @@ TEST_F(BatchToolsPairTest, UpdateFromTheRawWritesItsCaptionIntoBoth) {
             0);
   CSKDoc reopened;
   ASSERT_TRUE(reopened.SetDocumentPath(folder));
-  CUpdateIptcXmpDialog dialog(&host);
+  CUpdateIptcXmpDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = All(&reopened);
   dialog.OnInitDialog();
   dialog.m_readSource.index = 1;
@@ -397,7 +399,8 @@ TEST_F(BatchToolsPairTest, UpdateFromTheRawWritesItsCaptionIntoBoth) {
 TEST_F(BatchToolsPairTest, MaskCountsThePairAsTwoPhotos) {
   CSKDoc* doc = MakePair();
   SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
-  const MaskUnmaskCount count = CountMaskUnmaskable(doc, All(doc).cells, false, true, true);
+  const MaskUnmaskCount count =
+      CountMaskUnmaskable(&KIVPrefs::Of(SettingsStore::Current()), doc, All(doc).cells, false, true, true);
   EXPECT_EQ(count.total, 2);
   EXPECT_NE(MaskUnmaskQuestion({2, 1}, true).find("There are 1 out of 2 photos that cannot be masked."),
             std::string::npos);
@@ -432,7 +435,7 @@ TEST_F(BatchToolsPairTest, RevertRawRestoresTheRawOnlyAndBacksTheEditUp) {
   };
   ASSERT_TRUE(sidecars().empty());
 
-  CRevertRawFilesDialog dialog(&host);
+  CRevertRawFilesDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = all;
   dialog.OnInitDialog();
   dialog.m_backupToXMP.checked = true;
@@ -451,7 +454,7 @@ TEST_F(BatchToolsPairTest, RevertRawRestoresTheRawOnlyAndBacksTheEditUp) {
 TEST_F(BatchToolsTest, UpdateIptcXmpCountsThePlaceholdersItLeftAlone) {
   CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg", "c.jpg", "d.wav:RIFF", "e.wav:RIFF"});
   ASSERT_NE(doc, nullptr);
-  CUpdateIptcXmpDialog dialog(&host);
+  CUpdateIptcXmpDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = All(doc);
   ASSERT_EQ(dialog.m_presetSelection->cells.size(), 5u);
   dialog.OnInitDialog();
@@ -463,6 +466,51 @@ TEST_F(BatchToolsTest, UpdateIptcXmpCountsThePlaceholdersItLeftAlone) {
             "e.wav: the program cannot read this kind of file");
   EXPECT_EQ(dialog.m_skipped, 2u);
   EXPECT_EQ(ReadFile(folder + "d.wav"), "RIFF");
+}
+
+// A tool's run writes with the image-library snapshot of the store its dialog was
+// given, whatever the current store's says: a JPEG without XMP gets a packet only
+// where that snapshot adds one. The current store's snapshot keeps its value.
+TEST_F(BatchToolsTest, ToolsRunWithTheSnapshotOfTheStoreTheyAreGiven) {
+  CSKDoc* probe = MakeDocument({"a.jpg=jpeg/exif/Canon_EOS_350D.jpg"});
+  SK_SKIP_WITHOUT_TESTDATA(std::string(probe ? "x" : ""));
+  KIVPrefs& current = KIVPrefs::GetGlobalKIVPrefs();
+  const bool liveAdd = current.standardAddEmbeddedXMP;
+  SettingsStore own;
+  const struct {
+    const char* tool;
+    std::function<std::unique_ptr<BatchToolDialog>(SettingsStore&)> make;
+  } tools[] = {
+      {"update IPTC/XMP", [&](SettingsStore& s) { return std::make_unique<CUpdateIptcXmpDialog>(s, &host); }},
+      {"remap rating",
+       [&](SettingsStore& s) {
+         auto d = std::make_unique<CRemapRatingToColorClassDialog>(s, &host);
+         d->OnInitDialog();
+         d->m_setCheck.checked = true;
+         d->m_setCombo.index = 3;
+         return d;
+       }},
+  };
+  for (const auto& t : tools) {
+    for (const bool add : {true, false}) {
+      CSKDoc* doc = MakeDocument({"a.jpg=jpeg/exif/Canon_EOS_350D.jpg"});
+      ASSERT_NE(doc, nullptr);
+      ASSERT_EQ(ReadFile(folder + "a.jpg").find("ns.adobe.com/xap/1.0/"), std::string::npos);
+      KIVPrefs::Of(own).standardAddEmbeddedXMP = add;
+      current.standardAddEmbeddedXMP = !add;
+      std::unique_ptr<BatchToolDialog> dialog = t.make(own);
+      dialog->m_presetSelection = All(doc);
+      if (!dynamic_cast<CRemapRatingToColorClassDialog*>(dialog.get())) dialog->OnInitDialog();
+      dialog->OnOK();
+      EXPECT_EQ(dialog->m_lastResult, 0) << t.tool << " " << add;
+      EXPECT_EQ(ReadFile(folder + "a.jpg").find("ns.adobe.com/xap/1.0/") != std::string::npos, add)
+          << t.tool << " " << add;
+      EXPECT_EQ(current.standardAddEmbeddedXMP, !add) << t.tool;
+      EXPECT_EQ(KIVPrefs::Of(own).standardAddEmbeddedXMP, add) << t.tool;
+      host.messages.clear();
+    }
+  }
+  current.standardAddEmbeddedXMP = liveAdd;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "BatchSheet.h"
 #include "BatchTools/ConvertRawToDng.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(ConvertRawToDng, ArgumentsReachTheConverterIntact) {
   o.converter = Converter(0);
   o.toSourceFolder = false;
   const std::string out = sktest::MakeTempDir("o ut");
-  EXPECT_EQ(RunConvertRawToDng(View(), o, out),
+  EXPECT_EQ(RunConvertRawToDng(SettingsStore::Current(), View(), o, out),
             "Converted 1 out of 2 images.\nOne image was skipped because it was not a RAW image.\n");
   EXPECT_EQ(sktest::ReadFile(o.converter + ".log"), "-c\n-p2\n-d\n" + out + "/\n" + folder + name + "\n");
 }
@@ -77,9 +78,9 @@ TEST_F(ConvertRawToDng, FailingOrMissingConverterCountsFailed) {
   ConvertRawToDngOptions o;
   o.converter = Converter(3);
   const std::string failed = "Out of 1 image, none were converted.\nOne image failed to be converted by the DNG Converter.";
-  EXPECT_EQ(RunConvertRawToDng(View(), o, ""), failed);
+  EXPECT_EQ(RunConvertRawToDng(SettingsStore::Current(), View(), o, ""), failed);
   o.converter = folder + "no-such-converter";
-  EXPECT_EQ(RunConvertRawToDng(View(), o, ""), failed);
+  EXPECT_EQ(RunConvertRawToDng(SettingsStore::Current(), View(), o, ""), failed);
 }
 
 }  // namespace

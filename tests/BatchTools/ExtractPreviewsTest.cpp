@@ -8,6 +8,7 @@
 
 #include "BatchSheet.h"
 #include "BatchTools/ExtractPreviews.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -24,11 +25,11 @@ TEST_F(ExtractPreviews, BytesEqualExiftoolsPreviewWithUniqueNames) {
   ASSERT_TRUE(Add(cr2, "IMG.CR2"));
   ASSERT_TRUE(Add(arw, "IMG.ARW"));
   Open({"IMG.CR2", "IMG.ARW"});
-  ASSERT_TRUE(ExtractPreviewsHasCandidates(View()));
+  ASSERT_TRUE(ExtractPreviewsHasCandidates(&KIVPrefs::Of(SettingsStore::Current()), View()));
   const std::string out = sktest::MakeTempDir("previews") + "/";
   ExtractPreviewsOptions plain;
   plain.copyIPTC = plain.preservePrefs = plain.preserveExif = plain.embedICC = false;
-  EXPECT_EQ(RunExtractPreviews(View(), out, plain), 0);
+  EXPECT_EQ(RunExtractPreviews(SettingsStore::Current(), View(), out, plain), 0);
   EXPECT_TRUE(boxes.shown.empty());
 
   std::set<std::string> wanted;
@@ -52,7 +53,7 @@ TEST_F(ExtractPreviews, RawWithoutPreviewIsNoCandidate) {
   SK_SKIP_WITHOUT_TESTDATA(stub);
   ASSERT_TRUE(Add(stub, "a.CR2"));
   Open({"a.CR2"});
-  EXPECT_FALSE(ExtractPreviewsHasCandidates(View()));
+  EXPECT_FALSE(ExtractPreviewsHasCandidates(&KIVPrefs::Of(SettingsStore::Current()), View()));
 }
 
 TEST(ExtractPreviewsText, FollowsTheCount) {

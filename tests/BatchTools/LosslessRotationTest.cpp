@@ -8,6 +8,7 @@
 #include "BatchSheet.h"
 #include "BatchTools/LosslessRotation.h"
 #include "Records/KIVPrefs.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(LosslessRotation, EqualsJpegtranAndClearsOrientation) {
   const std::string wantPartial = Jpegtran({"-rotate", "270", "-trim"}, partial, scratch);
   ASSERT_FALSE(wantWhole.empty());
 
-  CLosslessJPEGRotation(View()).Run();
+  CLosslessJPEGRotation(SettingsStore::Current(), View()).Run();
 
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_TRUE(Pixels(folder + "w.jpg") == wantWhole);
@@ -80,7 +81,7 @@ TEST_F(LosslessRotation, SoftRotatedTiffFailsAndStaysUnchanged) {
   Open({"a.jpg", "b.tiff"});
   SoftRotate("b.tiff", 1);
   const std::string before = sktest::ReadFile(folder + "b.tiff");
-  CLosslessJPEGRotation(View()).Run();
+  CLosslessJPEGRotation(SettingsStore::Current(), View()).Run();
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0],
             "One of the selected photos failed to rotate.\nThe image is unchanged.\n\n"
@@ -101,7 +102,7 @@ TEST_F(LosslessRotation, GoesOnPastAFailingPhoto) {
   SoftRotate("a.tiff", 1);
   SoftRotate("b.jpg", 1);
   LosslessRotationReport report;
-  CLosslessJPEGRotation(View()).Run(&report);
+  CLosslessJPEGRotation(SettingsStore::Current(), View()).Run(&report);
   EXPECT_TRUE(report.ran);
   EXPECT_FALSE(report.threw);
   EXPECT_FALSE(report.cancelled);
@@ -119,7 +120,7 @@ TEST_F(LosslessRotation, NoJpegsSaysSo) {
   SK_SKIP_WITHOUT_TESTDATA(tiff);
   ASSERT_TRUE(Add(tiff, "b.tiff"));
   Open({"b.tiff"});
-  CLosslessJPEGRotation(View()).Run();
+  CLosslessJPEGRotation(SettingsStore::Current(), View()).Run();
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0], "None of the selected photos are JPEGs.");
 }

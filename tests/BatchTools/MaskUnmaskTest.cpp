@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BatchTools/MaskUnmaskDialog.h"
+#include "Settings/SettingsStore.h"
 #include "tests/BatchTools/BatchToolFixture.h"
 #include "tests/support/FidelitySupport.h"
 
@@ -194,7 +195,7 @@ class MaskUnmaskTest : public BatchToolFixture {
  protected:
   // Runs the tool over the whole document: what it said, and its result.
   int Run(CSKDoc* doc, bool mask, const Flags& flags) {
-    CMaskUnmaskDialog dialog(&host);
+    CMaskUnmaskDialog dialog(SettingsStore::Current(), &host);
     dialog.m_presetSelection = All(doc);
     dialog.OnInitDialog();
     dialog.m_operationCombo.index = mask ? 0 : 1;

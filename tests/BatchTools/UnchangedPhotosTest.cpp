@@ -10,6 +10,7 @@
 
 #include "BatchTools/DeleteMetadataDialog.h"
 #include "BatchTools/UpdateIptcXmpDialog.h"
+#include "Settings/SettingsStore.h"
 #include "tests/BatchTools/BatchToolFixture.h"
 #include "tests/support/FidelitySupport.h"
 
@@ -109,7 +110,7 @@ TEST_F(UnchangedPhotosTest, DeleteDescriptionAndArtistTakeOnlyThoseEntries) {
   // The document read before the set-up's writes: open it afresh.
   CSKDoc reopened;
   ASSERT_TRUE(reopened.SetDocumentPath(folder));
-  DeleteMetadataDialog dialog(&host);
+  DeleteMetadataDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = All(&reopened);
   dialog.OnInitDialog();
   dialog.m_checks[kDeleteTIFFImageDesc].checked = dialog.m_checks[kDeleteTIFFArtist].checked = true;
@@ -173,7 +174,7 @@ TEST_F(UnchangedPhotosTest, EachKindRemovesExactlyItsKind) {
     ASSERT_TRUE(was.Has(c.mustGo));
     CSKDoc doc;
     ASSERT_TRUE(doc.SetDocumentPath(folder));
-    DeleteMetadataDialog dialog(&host);
+    DeleteMetadataDialog dialog(SettingsStore::Current(), &host);
     dialog.m_presetSelection = All(&doc);
     dialog.OnInitDialog();
     // The dialog starts from the boxes the last case left checked.
@@ -214,7 +215,7 @@ TEST_F(UnchangedPhotosTest, DeletePrefsNamesSettingsItCannotTakeOut) {
   const std::string kept = ReadFile(folder + "kept.jpg"), plain = ReadFile(folder + "plain.jpg");
   CSKDoc doc;
   ASSERT_TRUE(doc.SetDocumentPath(folder));
-  DeleteMetadataDialog dialog(&host);
+  DeleteMetadataDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = All(&doc);
   dialog.OnInitDialog();
   for (OutputButton& check : dialog.m_checks) check.checked = false;
@@ -266,7 +267,7 @@ TEST_F(UnchangedPhotosTest, UpdateNamesEachPhotoItLeaves) {
     SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
     std::vector<std::string> before;
     for (const std::string& f : c.files) before.push_back(ReadFile(folder + f.substr(0, f.find_first_of("=:"))));
-    CUpdateIptcXmpDialog dialog(&host);
+    CUpdateIptcXmpDialog dialog(SettingsStore::Current(), &host);
     dialog.m_presetSelection = All(doc);
     dialog.OnInitDialog();
     dialog.OnOK();

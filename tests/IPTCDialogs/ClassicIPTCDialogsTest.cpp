@@ -208,7 +208,7 @@ TEST(EncodingConversion, TheConvertButtonNeedsBothListsAndTwoEntriesOrUnicode) {
             "3 photos were left unchanged because a text of theirs would be longer in Unicode (UTF-8) than its IIM "
             "field allows.");
 
-  ConvertEncodingsWorker worker(nullptr, {1, 2, 3}, "MACROMAN", "UTF-8");
+  ConvertEncodingsWorker worker(nullptr, {1, 2, 3}, KIVPrefs::Of(SettingsStore::Current()), "MACROMAN", "UTF-8");
   std::string message;
   worker.GetProgressMessage(message);
   EXPECT_EQ(message, "Converting IPTC text encoding on 0 of 3");

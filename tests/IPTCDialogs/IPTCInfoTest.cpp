@@ -10,13 +10,19 @@
 
 #include "CameraCardVolume.h"
 #include "Foundation/DiskUtilsVolumes.h"
+#include "Foundation/ThreadedWorker.h"
 #include "IPTCDialogs/IPTCDialogWindowHook.h"
 #include "IPTCDialogs/IPTCDialogsInstall.h"
 #include "Browser/ContactSheetCommandServices.h"
+#include "IPTCDialogs/IPTCEncodingConversion.h"
+#include "IPTCDialogs/KeywordsWorker.h"
 #include "IPTCInfoFixture.h"
+#include "Metadata/IPTCEncodings.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCSnapshots.h"
 #include "Metadata/XMPNamespaces.h"
+#include "Records/KIVPrefs.h"
+#include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesIPTCXMP.h"
 #include "Settings/SettingsStore.h"
 #include "SettingsStoreSupport.h"
@@ -492,6 +498,47 @@ TEST_F(IPTCInfoTest, TheGridsCommandReachesTheInstalledWindow) {
   EXPECT_EQ(gRuns, 1);
   services.RunIPTCInfo(View(), static_cast<uint32_t>(Cell(1)), nullptr);
   EXPECT_EQ(gRuns, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The keywords run and the encoding conversion work with the store they are given:
+// the keywords go into a camera JPEG with an XMP packet only where that store's
+// image-library snapshot adds one, and the conversion dialog shows and stores that
+// store's encodings. The current store keeps its values.
+TEST_F(IPTCInfoTest, TheKeywordsAndConversionModelsWorkWithTheStoreTheyAreGiven) {
+  Open(5);
+  const uint32_t cell = static_cast<uint32_t>(Cell(4));
+  ASSERT_EQ(sktest::ReadFile(Path(4)).find("ns.adobe.com/xap/1.0/"), std::string::npos);
+  SettingsStore own;
+  KIVPrefs& current = KIVPrefs::GetGlobalKIVPrefs();
+  for (const bool add : {false, true}) {
+    KIVPrefs::Of(own).standardAddEmbeddedXMP = add;
+    current.standardAddEmbeddedXMP = !add;
+    const std::vector<uint32_t> cells{cell};
+    KeywordsWorker worker(own, doc.get(), cells, add ? "sea" : "sky", true);
+    RunThreadedWorker(nullptr, doc.get(), &worker, 0.0f);
+    EXPECT_EQ(worker.Failures(), 0u) << worker.FailureMessage();
+    EXPECT_EQ(sktest::ReadFile(Path(4)).find("ns.adobe.com/xap/1.0/") != std::string::npos, add) << add;
+    EXPECT_EQ(current.standardAddEmbeddedXMP, !add);
+  }
+
+  own.application.convertIPTCInputEncoding = "ISO-8859-1";
+  own.application.convertIPTCOutputEncoding = "UTF-8";
+  const ApplicationSettings fresh;
+  CConvertIPTCEncodingsDialog convert(own);
+  convert.OnInitDialog();
+  EXPECT_EQ(IPTCGetEncodingName(convert.m_inputEncodingCombo.index), "ISO-8859-1");
+  EXPECT_EQ(IPTCGetEncodingName(convert.m_outputEncodingCombo.index), "UTF-8");
+  convert.m_inputEncodingCombo.index = IPTCFindEncoding("CP1252");
+  convert.m_presetSelection = BatchSelection{doc.get(), {cell}, 1};
+  convert.OnOK();
+  EXPECT_EQ(convert.m_lastResult, 0);
+  EXPECT_EQ(own.application.convertIPTCInputEncoding, "CP1252");
+  EXPECT_EQ(GetApplicationSettings().convertIPTCInputEncoding, fresh.convertIPTCInputEncoding);
+  EXPECT_EQ(GetApplicationSettings().convertIPTCOutputEncoding, fresh.convertIPTCOutputEncoding);
 }
 
 }  // namespace

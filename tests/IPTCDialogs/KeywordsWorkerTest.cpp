@@ -13,6 +13,7 @@
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "IPTCDialogs/KeywordsWorker.h"
+#include "Settings/SettingsStore.h"
 #include "TestSupport.h"
 #include "Variables/CodeReplacement.h"
 
@@ -81,7 +82,7 @@ TEST_F(KeywordsWorkerTest, AddKeepsExistingPiecesAndAppendsNewOnesOnce) {
 
 TEST_F(KeywordsWorkerTest, EveryPhotoAdvancesAndFailuresAreCountedAndReported) {
   const std::vector<uint32_t> cells = {0, 1, 2, 3, 4};
-  FakePhotosWorker worker(nullptr, cells, "sea", true);
+  FakePhotosWorker worker(SettingsStore::Current(), nullptr, cells, "sea", true);
   for (uint32_t c : cells) worker.photos[c] = WithKeywords("boat");
   worker.readOnly = {1};
   worker.throwing = {2};
@@ -115,7 +116,7 @@ TEST_F(KeywordsWorkerTest, CodeReplacementsRunOverTheWholeRecord) {
   CodeReplacement::Clear();
   CodeReplacement::LoadCodeFile(dir + "/codes.txt");
   const std::vector<uint32_t> cells = {0};
-  FakePhotosWorker worker(nullptr, cells, "\\jd\\", false);
+  FakePhotosWorker worker(SettingsStore::Current(), nullptr, cells, "\\jd\\", false);
   worker.photos[0].caption = "by \\jd\\";
   worker.DoWork();
   EXPECT_EQ(worker.photos[0].caption, "by John");

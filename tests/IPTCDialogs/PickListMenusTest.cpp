@@ -142,11 +142,16 @@ TEST(PickListMenus, TableColumnMenuNeedsExactlyOneSelectedRow) {
 TEST(PickListMenus, CustomFieldMenuListsRecentLookups) {
   std::vector<PopupMenuItem> items(1);
   GetApplicationSettings().qwCustomRecentLookups.clear();
-  EXPECT_TRUE(BuildQWCustomFieldMenu(items));
+  EXPECT_TRUE(BuildQWCustomFieldMenu(GetApplicationSettings(), items));
   EXPECT_TRUE(items.empty());
   GetApplicationSettings().qwCustomRecentLookups = {"Team|Reds|T1"};
-  BuildQWCustomFieldMenu(items);
+  BuildQWCustomFieldMenu(GetApplicationSettings(), items);
   EXPECT_EQ(Shown(items), (Lines{"Team:Reds|Team|Reds|T1|14"}));
+  // Another group's lookups, whatever the current store's are.
+  ApplicationSettings own;
+  own.qwCustomRecentLookups = {"Club|Blues|C2"};
+  BuildQWCustomFieldMenu(own, items);
+  EXPECT_EQ(Shown(items), (Lines{"Club:Blues|Club|Blues|C2|14"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Output/DiscBurn.h"
 #include "Output/DiscBurnerStatus.h"
 #include "Output/GenerateFileTree.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
@@ -222,10 +223,10 @@ TEST(BurnStatisticsMath, DiscCountsCapacityAndName) {
   sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
   CSequence sequence;
   CSequence::SetSequence(&sequence, "", 1, 3);
-  EXPECT_EQ(BuildDiscName("Shoot/{seqn}", &sequence, false), "Shoot_001");
-  EXPECT_EQ(BuildDiscName("Shoot/{seqn}", &sequence, true), "Shoot_001");
-  EXPECT_EQ(BuildDiscName("Shoot/{seqn}", &sequence, true), "Shoot_002");
-  EXPECT_EQ(BuildDiscName("Shoot", &sequence, true), "Shoot");
+  EXPECT_EQ(BuildDiscName(&KIVPrefs::GetGlobalKIVPrefs(), "Shoot/{seqn}", &sequence, false), "Shoot_001");
+  EXPECT_EQ(BuildDiscName(&KIVPrefs::GetGlobalKIVPrefs(), "Shoot/{seqn}", &sequence, true), "Shoot_001");
+  EXPECT_EQ(BuildDiscName(&KIVPrefs::GetGlobalKIVPrefs(), "Shoot/{seqn}", &sequence, true), "Shoot_002");
+  EXPECT_EQ(BuildDiscName(&KIVPrefs::GetGlobalKIVPrefs(), "Shoot", &sequence, true), "Shoot");
   EXPECT_EQ(CSequence::GetNumber(&sequence), 3u);
 }
 

@@ -8,6 +8,7 @@
 #include "Output/CopyOptionsSettings.h"
 #include "Output/CopyPhotosThread.h"
 #include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/SettingsTable.h"
 #include "OutputJobFixture.h"
 
@@ -62,7 +63,7 @@ TEST_F(CCopyOptionsTest, RenameWithoutAPerPhotoVariableNeedsDistinctExtensions) 
   for (const Case& c : cases) {
     CSKDoc* doc = MakeDocument(c.names);
     ASSERT_NE(doc, nullptr);
-    CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
+    CCopyOptions dialog(SettingsStore::Current(), &hostWindow, doc, Cells(doc), -1);
     dialog.OnInitDialog();
     dialog.m_destinationType.index = 0;
     dialog.m_renameCopiedPhotosCheck.checked = true;
@@ -77,7 +78,7 @@ TEST_F(CCopyOptionsTest, RenameWithoutAPerPhotoVariableNeedsDistinctExtensions) 
 TEST_F(CCopyOptionsTest, ControlStatesFollowTheDestinationAndMove) {
   CSKDoc* doc = MakeDocument({"a.jpg"});
   ASSERT_NE(doc, nullptr);
-  CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
+  CCopyOptions dialog(SettingsStore::Current(), &hostWindow, doc, Cells(doc), -1);
   dialog.OnInitDialog();
   // Renaming off hides its section.
   EXPECT_FALSE(dialog.m_renameEdit.shown);
@@ -120,7 +121,7 @@ TEST_F(CCopyOptionsTest, ControlStatesFollowTheDestinationAndMove) {
 TEST_F(CCopyOptionsTest, TheSequenceBoxAndTheAltTitle) {
   CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg"});
   ASSERT_NE(doc, nullptr);
-  CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
+  CCopyOptions dialog(SettingsStore::Current(), &hostWindow, doc, Cells(doc), -1);
   dialog.OnInitDialog();
   dialog.m_renameCopiedPhotosCheck.checked = true;
   dialog.m_renameEdit.text = "Trip_";
@@ -165,7 +166,7 @@ TEST_F(CCopyOptionsTest, OpeningAndStoringTheChoices) {
   p->SetString("CopyCreateSubfolderPath", "{year}");
   GetRenameString() = "Trip_{seqn}";
   p->SetBool("CopyRenameCopiedFiles", true);
-  CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
+  CCopyOptions dialog(SettingsStore::Current(), &hostWindow, doc, Cells(doc), -1);
   dialog.OnInitDialog();
   EXPECT_EQ(dialog.m_destinationType.index, 3);
   EXPECT_FALSE(dialog.m_movePhotosCheck.checked);  // cleared for this time
@@ -198,7 +199,7 @@ TEST_F(CCopyOptionsTest, OkCopiesIntoTheChosenFolderAndClosesOnlyOnSuccess) {
   CSKDoc* doc = MakeDocument({"a.jpg", "b.jpg"}, &folder);
   ASSERT_NE(doc, nullptr);
   const std::string target = sktest::MakeTempDir("target");
-  CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
+  CCopyOptions dialog(SettingsStore::Current(), &hostWindow, doc, Cells(doc), -1);
   dialog.OnInitDialog();
   dialog.m_destinationType.index = 3;
   // A cancelled chooser keeps the dialog open and copies nothing.
@@ -215,18 +216,48 @@ TEST_F(CCopyOptionsTest, OkCopiesIntoTheChosenFolderAndClosesOnlyOnSuccess) {
   EXPECT_TRUE(CopyJobSucceeded());
   // The Alt shortcut now copies with the stored settings without a dialog.
   const std::vector<uint32_t> one{Cells(doc)[0]};
-  EXPECT_FALSE(CCopyOptions::RunWithLastSettings(GetCopySettings(), nullptr, doc, one, -1, false));
-  ASSERT_TRUE(CCopyOptions::RunWithLastSettings(GetCopySettings(), nullptr, doc, one, -1, true));
+  EXPECT_FALSE(CCopyOptions::RunWithLastSettings(SettingsStore::Current(), nullptr, doc, one, -1, false));
+  ASSERT_TRUE(CCopyOptions::RunWithLastSettings(SettingsStore::Current(), nullptr, doc, one, -1, true));
   EXPECT_EQ(Listing(target), (std::vector<std::string>{"a.jpg", "aA.jpg", "b.jpg"}));
   // Once the folder is gone, the shortcut gives way to the dialog.
   std::filesystem::remove_all(target);
-  EXPECT_FALSE(CCopyOptions::RunWithLastSettings(GetCopySettings(), nullptr, doc, one, -1, true));
+  EXPECT_FALSE(CCopyOptions::RunWithLastSettings(SettingsStore::Current(), nullptr, doc, one, -1, true));
+}
+
+// The dialog reads and writes the copy group of the store it is given and copies
+// with that store's image-library snapshot: an untouched camera JPEG is copied byte
+// for byte where that snapshot embeds no profile, though the current one would.
+// The current store keeps its values.
+TEST_F(CCopyOptionsTest, TheDialogCopiesWithTheStoreItIsGiven) {
+  std::string folder;
+  CSKDoc* doc = MakeDocument({"a.jpg=jpeg/exif/Canon_EOS_350D.jpg"}, &folder);
+  SK_SKIP_WITHOUT_TESTDATA(std::string(doc ? "x" : ""));
+  SettingsStore own;
+  KIVPrefs& current = KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs::Of(own).embedICCProfilesDuringCopy = false;
+  current.embedICCProfilesDuringCopy = true;
+  own.copy.copyWaveFiles = 1;
+  GetCopySettings().copyWaveFiles = 0;
+  const std::string target = sktest::MakeTempDir("target");
+  CCopyOptions dialog(own, &hostWindow, doc, Cells(doc), -1);
+  dialog.OnInitDialog();
+  EXPECT_TRUE(dialog.m_copyWAVFilesCheck.checked);
+  dialog.m_copyWAVFilesCheck.checked = false;
+  dialog.m_destinationType.index = 3;
+  hostWindow.chosenFolder = target;
+  dialog.OnBnClickedOk();
+  EXPECT_EQ(dialog.LastJobCode(), 0);
+  EXPECT_EQ(sktest::ReadFile(target + "/a.jpg"), sktest::ReadFile(folder + "a.jpg"));
+  EXPECT_EQ(own.copy.copyWaveFiles, 0);
+  EXPECT_TRUE(current.embedICCProfilesDuringCopy);
+  EXPECT_EQ(GetCopySettings().copyWaveFiles, 0);
+  current.embedICCProfilesDuringCopy = false;
 }
 
 TEST_F(CCopyOptionsTest, SnapshotsRoundTripAndKeepTheirShape) {
   CSKDoc* doc = MakeDocument({"a.jpg"});
   ASSERT_NE(doc, nullptr);
-  CCopyOptions dialog(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
+  CCopyOptions dialog(SettingsStore::Current(), &hostWindow, doc, Cells(doc), -1);
   dialog.OnInitDialog();
   dialog.m_destinationType.index = 1;
   // A backslash is a folder break, written as "/".
@@ -251,7 +282,7 @@ TEST_F(CCopyOptionsTest, SnapshotsRoundTripAndKeepTheirShape) {
       << xml;
 
   // Read back into a fresh dialog; type 0 leaves the folder templates alone.
-  CCopyOptions other(GetCopySettings(), &hostWindow, doc, Cells(doc), -1);
+  CCopyOptions other(SettingsStore::Current(), &hostWindow, doc, Cells(doc), -1);
   other.OnInitDialog();
   ASSERT_TRUE(other.ReadSnapshot(snapshot));
   EXPECT_EQ(other.m_destinationType.index, 1);

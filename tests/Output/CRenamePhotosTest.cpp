@@ -4,6 +4,7 @@
 #include "OutputJobFixture.h"
 #include "ProgramServiceOverride.h"
 #include "Settings/PreferencesOutputDialogs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/ExpandVariables.h"
 #include "VariablesEngineSupport.h"
 
@@ -34,7 +35,7 @@ TEST_F(CRenamePhotosTest, PreviewListsOneFourAndFivePhotos) {
     ASSERT_NE(doc, nullptr);
     const std::vector<uint32_t> cells = Cells(doc);
     RenamePreview preview;
-    FillRenamePreview(doc, {cells.begin(), cells.end()}, "{seqn}", preview);
+    FillRenamePreview(SettingsStore::Current(), doc, {cells.begin(), cells.end()}, "{seqn}", preview);
     EXPECT_EQ(preview.countLine, c.count);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(preview.examples[i], c.lines[i]) << c.count << " line " << i + 1;
     EXPECT_EQ(CSequence::GetGlobalSequenceString(), "0041");
@@ -46,7 +47,7 @@ TEST_F(CRenamePhotosTest, APeriodFirstIsRefused) {
   ASSERT_NE(doc, nullptr);
   RenamePreview preview;
   preview.countLine = "kept";
-  FillRenamePreview(doc, {Cells(doc)[0]}, ".x", preview);
+  FillRenamePreview(SettingsStore::Current(), doc, {Cells(doc)[0]}, ".x", preview);
   EXPECT_EQ(preview.countLine, "kept");
   EXPECT_EQ(preview.examples[0], "Filenames cannot begin with a period ( . )");
   EXPECT_FALSE(ComputeRenameControlState(".x", 1, false).okEnabled);
@@ -121,9 +122,9 @@ TEST_F(CRenamePhotosTest, TheDialogRenamesOnOkAndStaysOpenWhenRefused) {
   ASSERT_NE(doc, nullptr);
   const std::vector<uint32_t> ids = Cells(doc);
   const std::vector<unsigned long> cells(ids.begin(), ids.end());
-  EXPECT_FALSE(CRenamePhotos::RunWithLastSettings(nullptr, doc, cells, true));
+  EXPECT_FALSE(CRenamePhotos::RunWithLastSettings(SettingsStore::Current(), nullptr, doc, cells, true));
   EndRecorder host;
-  CRenamePhotos dialog(&host, doc, cells, -1);
+  CRenamePhotos dialog(SettingsStore::Current(), &host, doc, cells, -1);
   dialog.OnInitDialog();
   EXPECT_FALSE(dialog.m_okButton.enabled);  // empty template
   EXPECT_TRUE(dialog.m_renameEdit.focused);
@@ -147,8 +148,8 @@ TEST_F(CRenamePhotosTest, TheDialogRenamesOnOkAndStaysOpenWhenRefused) {
   EXPECT_EQ(CPreferences::GetPreferences()->GetString("RenameString", ""), "Trip_{seqn}");
   EXPECT_TRUE(RenameJobSucceeded());
   // Alt now renames at once with the stored template.
-  EXPECT_FALSE(CRenamePhotos::RunWithLastSettings(nullptr, doc, cells, false));
-  EXPECT_TRUE(CRenamePhotos::RunWithLastSettings(nullptr, doc, cells, true));
+  EXPECT_FALSE(CRenamePhotos::RunWithLastSettings(SettingsStore::Current(), nullptr, doc, cells, false));
+  EXPECT_TRUE(CRenamePhotos::RunWithLastSettings(SettingsStore::Current(), nullptr, doc, cells, true));
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"Trip_003.JPG", "Trip_004.JPG"}));
 
   std::string nineFolder;
@@ -157,7 +158,7 @@ TEST_F(CRenamePhotosTest, TheDialogRenamesOnOkAndStaysOpenWhenRefused) {
   ASSERT_NE(nine, nullptr);
   const std::vector<uint32_t> nineIds = Cells(nine);
   EndRecorder refused;
-  CRenamePhotos same(&refused, nine, {nineIds.begin(), nineIds.end()}, -1);
+  CRenamePhotos same(SettingsStore::Current(), &refused, nine, {nineIds.begin(), nineIds.end()}, -1);
   same.OnInitDialog();
   same.m_renameEdit.text = "Paris";
   same.OnBnClickedOk();

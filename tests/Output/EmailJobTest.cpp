@@ -15,6 +15,7 @@
 #include "OutputJobFixture.h"
 #include "PrefsTestSupport.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/CSequence.h"
 #include "ProgramServiceOverride.h"
 
@@ -60,7 +61,7 @@ class EmailJob : public sktest::OutputJobFixture {
   static CPreferences* Prefs() { return CPreferences::GetPreferences(); }
   // Runs the worker over every photo of the document with the stored settings.
   int MakeAttachments(CSKDoc* doc, EmailOptions*& out) {
-    request = std::make_unique<EmailOptions>(doc, Cells(doc), -1);
+    request = std::make_unique<EmailOptions>(SettingsStore::Current(), doc, Cells(doc), -1);
     out = request.get();
     ScaleCopyThread job(request.get(), nullptr);
     return RunProgressDialog(&job);
@@ -75,7 +76,7 @@ class EmailJob : public sktest::OutputJobFixture {
 };
 
 TEST_F(EmailJob, TheRequestFromEmptyPreferencesHoldsTheDefaults) {
-  EmailOptions defaults(nullptr, {}, -1);
+  EmailOptions defaults(SettingsStore::Current(), nullptr, {}, -1);
   EXPECT_EQ(defaults.imageSizeChoice, 2);
   EXPECT_EQ(defaults.customWidth, 1024);
   EXPECT_EQ(defaults.customHeight, 768);
@@ -94,16 +95,16 @@ TEST_F(EmailJob, TheRequestFromEmptyPreferencesHoldsTheDefaults) {
   Prefs()->SetBool("SaveAsSubsampleChroma", true);
   Prefs()->SetBool("PreviewRawRenderingEnabled", false);
   Prefs()->SetInt("SendPhotosRawQuality", 0);
-  EmailOptions saveAs(nullptr, {}, -1);
+  EmailOptions saveAs(SettingsStore::Current(), nullptr, {}, -1);
   EXPECT_EQ(saveAs.jpegQuality, 85);
   EXPECT_TRUE(saveAs.subsampleChroma);
   EXPECT_EQ(saveAs.rawQuality, 1);
   Prefs()->SetBool("SendPhotosLimitJPEGActive", true);
-  EmailOptions limit(nullptr, {}, -1);
+  EmailOptions limit(SettingsStore::Current(), nullptr, {}, -1);
   EXPECT_EQ(limit.jpegQuality, 20);
   EXPECT_EQ(limit.jpegSizeLimit, 524288);
   Prefs()->SetDouble("SendPhotosLimitJPEGSize", 3000.0);
-  EXPECT_EQ(EmailOptions(nullptr, {}, -1).jpegSizeLimit, 3145728000LL);
+  EXPECT_EQ(EmailOptions(SettingsStore::Current(), nullptr, {}, -1).jpegSizeLimit, 3145728000LL);
 }
 
 TEST_F(EmailJob, RecipientsExpandGroupsOnceAndDropBlanks) {
@@ -261,7 +262,7 @@ TEST_F(EmailJob, AFailedPhotoDeletesTheAttachmentsMadeAndSendsNothing) {
   ASSERT_TRUE(doc);
   Prefs()->SetInt("SendPhotosImageRadioValue", 0);
   Prefs()->SetString("SendPhotosTo", "desk@example.org");
-  request = std::make_unique<EmailOptions>(doc, Cells(doc), -1);
+  request = std::make_unique<EmailOptions>(SettingsStore::Current(), doc, Cells(doc), -1);
   EXPECT_EQ(RunSendPhotosJob(*request, nullptr, nullptr), 7);
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0], "An error occurred while preparing attachments.");
@@ -273,7 +274,8 @@ TEST_F(EmailJob, AFailedPhotoDeletesTheAttachmentsMadeAndSendsNothing) {
   Prefs()->SetInt("SendPhotosImageRadioValue", 4);
   Prefs()->SetInt("SendPhotosCustomWidth", 20);
   Prefs()->SetInt("SendPhotosCustomHeight", 600);
-  request = std::make_unique<EmailOptions>(MakeDocument({"c.jpg=jpeg/exif/Canon_EOS_350D.jpg"}), std::vector<uint32_t>{}, -1);
+  request = std::make_unique<EmailOptions>(
+      SettingsStore::Current(), MakeDocument({"c.jpg=jpeg/exif/Canon_EOS_350D.jpg"}), std::vector<uint32_t>{}, -1);
   request->items = Cells(request->document);
   EXPECT_EQ(RunSendPhotosJob(*request, nullptr, nullptr), 7);
   EXPECT_TRUE(Listing(request->jobFolder).empty());

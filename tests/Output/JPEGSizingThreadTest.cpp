@@ -56,7 +56,7 @@ TEST_F(JPEGSizingThreadTest, TheEstimateIsTheEncodedPictureAndOnlyChangedSetting
   ASSERT_EQ(KIVBasicJPEGCompressToMemory(bitmap.get(), &block, &expected, 80, false, false, true), kKIVOK);
   std::free(block);
 
-  JPEGSizingThread sizing(doc);
+  JPEGSizingThread sizing(doc, KIVPrefs::GetGlobalKIVPrefs());
   sizing.RequestSize(cell, false, 1, 640, 640, 80, false, 1, 0);
   EXPECT_EQ(Answer(sizing), int32_t(expected));
   EXPECT_EQ(sizing.Loads(), 1u);
@@ -94,7 +94,7 @@ TEST_F(JPEGSizingThreadTest, TheEstimateIsTheEncodedPictureAndOnlyChangedSetting
 TEST_F(JPEGSizingThreadTest, ACellTheDocumentDoesNotHoldFailsThatRequestOnly) {
   CSKDoc* doc = MakeDocument({"a.jpg", "b.txt:not a photo"});
   ASSERT_NE(doc, nullptr);
-  JPEGSizingThread sizing(doc);
+  JPEGSizingThread sizing(doc, KIVPrefs::GetGlobalKIVPrefs());
   sizing.RequestSize(0xFFFFFFF0u, false, 0, 0, 0, 80, false, 1, 0);
   EXPECT_EQ(Answer(sizing), -1);
   // The worker goes on: the next request is served.

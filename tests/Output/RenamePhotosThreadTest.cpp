@@ -6,9 +6,12 @@
 #include "Document/SKDocAccess.h"
 #include "Foundation/AfxMessageBoxSeam.h"
 #include "Foundation/CProgressInfo.h"
+#include "Output/CRenamePhotos.h"
 #include "OutputJobFixture.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "ProgramServiceOverride.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ class RenamePhotosThreadTest : public sktest::OutputJobFixture {
   // Runs the body on this thread; the error code.
   int Run(CSKDoc* doc, const std::vector<uint32_t>& cells, const std::string& renameTemplate,
           CProgressState& state, RenameItemFn renameItem = nullptr) {
-    RenamePhotosThread job(doc, renameTemplate, {cells.begin(), cells.end()}, renameItem);
+    RenamePhotosThread job(SettingsStore::Current(), doc, renameTemplate, {cells.begin(), cells.end()}, renameItem);
     job.m_dialog = &state;
     job();
     return state.GetErrorCode();
@@ -219,9 +222,55 @@ TEST(RenameCut, CutsAtACharacterBoundary) {
 }
 
 TEST_F(RenamePhotosThreadTest, AnEmptyCellListReturnsAtOnce) {
-  EXPECT_EQ(DoRenamePhotos(nullptr, nullptr, {}, "x"), 0);
+  EXPECT_EQ(DoRenamePhotos(SettingsStore::Current(), nullptr, nullptr, {}, "x"), 0);
   CProgressState state;
   EXPECT_EQ(Run(nullptr, {}, "x", state), 0);
+}
+
+}  // namespace
+
+namespace {
+
+KIVPrefs* gRenamedWith = nullptr;
+
+bool RecordingRename(KIVPrefs* prefs, CSKDoc* doc, uint32_t cell, const std::string& name, bool exactName) {
+  gRenamedWith = prefs;
+  return SKDoc_SetItemName(prefs, doc, cell, name, exactName);
+}
+
+// The job and the dialog's examples follow the store they are given: the examples
+// take the extension case of its file handling group, and the job hands its
+// image-library snapshot to the rename. The current store keeps its value.
+TEST_F(RenamePhotosThreadTest, TheJobAndTheExamplesFollowTheStoreTheyAreGiven) {
+  SettingsStore own;
+  const struct {
+    bool upper;
+    const char* name;
+    const char* listed;
+  } cases[] = {{true, "up", "up.JPG"}, {false, "down", "down.jpg"}};
+  for (const auto& c : cases) {
+    std::string folder;
+    CSKDoc* doc = MakeDocument({"a.jpg"}, &folder);
+    ASSERT_NE(doc, nullptr);
+    own.fileHandling.useUppercaseExtensions = c.upper;
+    GetFileHandlingSettings().useUppercaseExtensions = !c.upper;
+    const std::vector<uint32_t> cells = Cells(doc);
+    RenamePreview preview;
+    FillRenamePreview(own, doc, {cells.begin(), cells.end()}, c.name, preview);
+    EXPECT_NE(preview.examples[0].find(std::string("\"") + c.listed + "\""), std::string::npos) << preview.examples[0];
+    gRenamedWith = nullptr;
+    RenamePhotosThread job(own, doc, c.name, {cells.begin(), cells.end()}, &RecordingRename);
+    CProgressState state;
+    job.m_dialog = &state;
+    job();
+    EXPECT_EQ(state.GetErrorCode(), 0) << c.name;
+    // (The document's rename sets the extension's case itself, by the current store.)
+    const std::vector<std::string> listed = Listing(folder);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].rfind(std::string(c.name) + ".", 0), 0u) << listed[0];
+    EXPECT_EQ(gRenamedWith, &KIVPrefs::Of(own)) << c.name;
+    EXPECT_EQ(GetFileHandlingSettings().useUppercaseExtensions, !c.upper) << c.name;
+  }
 }
 
 }  // namespace

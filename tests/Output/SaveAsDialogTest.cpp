@@ -38,7 +38,7 @@ TEST_F(SaveAsDialogTest, OpeningAndStoringNormaliseTheSettings) {
   s.customWidth = 20;
   s.customHeight = 0;
   s.destinationType = -1;
-  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
+  CSaveAsDialog dialog(SettingsStore::Current(), nullptr, {}, -1);
   dialog.OnInitDialog();
   EXPECT_DOUBLE_EQ(s.limitJPEGSize, 0.001);
   EXPECT_EQ(dialog.controls.quality, 100);
@@ -57,7 +57,7 @@ TEST_F(SaveAsDialogTest, OpeningAndStoringNormaliseTheSettings) {
 }
 
 TEST_F(SaveAsDialogTest, TheUnitsSwitchConvertsTheBox) {
-  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
+  CSaveAsDialog dialog(SettingsStore::Current(), nullptr, {}, -1);
   dialog.OnInitDialog();
   dialog.controls.scaleType = 1;
   dialog.controls.boxText = "1000";
@@ -87,7 +87,7 @@ TEST_F(SaveAsDialogTest, ScaleFieldsAreCheckedAsTyped) {
       {3, "", "0", "0", "200", false, false},  {2, "", "", "", "200", false, false},  // no item
   };
   for (const auto& c : cases) {
-    CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
+    CSaveAsDialog dialog(SettingsStore::Current(), nullptr, {}, -1);
     dialog.OnInitDialog();
     dialog.controls.scaleType = c.scale;
     dialog.controls.boxText = c.box;
@@ -107,7 +107,7 @@ TEST_F(SaveAsDialogTest, TheReadoutFormats) {
   EXPECT_EQ(CSaveAsDialog::FormatSize(85, 1048576), "85: 1024.00KB");
   EXPECT_EQ(CSaveAsDialog::FormatSize(85, 1048577), "85: 1.00MB");
   EXPECT_EQ(CSaveAsDialog::FormatSize(85, 1073741825), "85: 1.00GB");
-  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
+  CSaveAsDialog dialog(SettingsStore::Current(), nullptr, {}, -1);
   dialog.OnInitDialog();
   dialog.controls.quality = 70;
   dialog.UpdateQualityReadout(0);
@@ -127,7 +127,7 @@ TEST_F(SaveAsDialogTest, TheReadoutFormats) {
 
 TEST_F(SaveAsDialogTest, RenamingManyPhotosNeedsAPerPhotoVariable) {
   for (int items : {1, 2}) {
-    CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, std::vector<uint32_t>(items, 0), -1);
+    CSaveAsDialog dialog(SettingsStore::Current(), nullptr, std::vector<uint32_t>(items, 0), -1);
     dialog.OnInitDialog();
     dialog.controls.rename = true;
     dialog.controls.renameText = "Holiday";
@@ -142,7 +142,7 @@ TEST_F(SaveAsDialogTest, RenamingManyPhotosNeedsAPerPhotoVariable) {
 }
 
 TEST_F(SaveAsDialogTest, TheSequenceBoxEditsTheRenameTextAndTheButtonFollowsAlt) {
-  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {0, 0}, -1);
+  CSaveAsDialog dialog(SettingsStore::Current(), nullptr, {0, 0}, -1);
   dialog.OnInitDialog();
   dialog.controls.rename = true;
   struct Case {
@@ -179,7 +179,7 @@ TEST_F(SaveAsDialogTest, TheSequenceBoxEditsTheRenameTextAndTheButtonFollowsAlt)
 }
 
 TEST_F(SaveAsDialogTest, SnapshotsWriteWhatTheirTypeUsesInOrder) {
-  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
+  CSaveAsDialog dialog(SettingsStore::Current(), nullptr, {}, -1);
   dialog.OnInitDialog();
   dialog.controls.scaleType = 1;
   dialog.controls.limitJPEG = true;
@@ -232,7 +232,7 @@ TEST_F(SaveAsDialogTest, LoadingClampsAndDefaults) {
       {"<SaveAsSettings><ScaleType>3</ScaleType><CustomWidth>12</CustomWidth></SaveAsSettings>", "", "32", 3},
   };
   for (const auto& c : cases) {
-    CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
+    CSaveAsDialog dialog(SettingsStore::Current(), nullptr, {}, -1);
     dialog.OnInitDialog();
     XMLDocument doc;
     ASSERT_TRUE(doc.LoadFromString(c.xml)) << c.xml;
@@ -245,7 +245,7 @@ TEST_F(SaveAsDialogTest, LoadingClampsAndDefaults) {
     }
     EXPECT_EQ(dialog.controls.destinationType, c.destination) << c.xml;
   }
-  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
+  CSaveAsDialog dialog(SettingsStore::Current(), nullptr, {}, -1);
   dialog.OnInitDialog();
   XMLDocument other;
   ASSERT_TRUE(other.LoadFromString("<CopyOptionsSettings><SaveAsType>2</SaveAsType></CopyOptionsSettings>"));
@@ -268,10 +268,10 @@ TEST_F(SaveAsDialogTest, TheDialogReadsAndWritesTheGroupItIsGivenAndNotTheCurren
   s.saveToFolderPath = "x";
   s.watermarkData = "<WatermarkSettings><Text>own</Text></WatermarkSettings>";
   CSKDoc* anyDocument = reinterpret_cast<CSKDoc*>(1);
-  EXPECT_EQ(CheckSaveAsLastSettings(s, anyDocument, nullptr), 0);
-  EXPECT_EQ(CheckSaveAsLastSettings(current.saveAs, anyDocument, nullptr), 7);
+  EXPECT_EQ(CheckSaveAsLastSettings(own, anyDocument, nullptr), 0);
+  EXPECT_EQ(CheckSaveAsLastSettings(current, anyDocument, nullptr), 7);
 
-  CSaveAsDialog dialog(s, nullptr, {}, -1);
+  CSaveAsDialog dialog(own, nullptr, {}, -1);
   dialog.OnInitDialog();
   EXPECT_EQ(dialog.controls.imageType, 2);
   EXPECT_EQ(s.jpegQuality100, 100);
@@ -290,7 +290,7 @@ TEST_F(SaveAsDialogTest, TheDialogReadsAndWritesTheGroupItIsGivenAndNotTheCurren
   XMLDocument snapshot;
   ASSERT_TRUE(dialog.SaveSnapshot(snapshot));
   SettingsStore other;
-  CSaveAsDialog loaded(other.saveAs, nullptr, {}, -1);
+  CSaveAsDialog loaded(other, nullptr, {}, -1);
   ASSERT_TRUE(loaded.LoadSnapshot(snapshot));
   EXPECT_NE(other.saveAs.watermarkData.find("<Text>own</Text>"), std::string::npos);
 
@@ -311,14 +311,14 @@ TEST_F(SaveAsDialogTest, AMissingRootFolderRefusesTheQuickSaveAndOK) {
   s.saveToFolderRoot = sktest::MakeTempDir("root") + "/missing";
   s.saveToFolderPath = "x";
   CSKDoc* anyDocument = reinterpret_cast<CSKDoc*>(1);
-  EXPECT_EQ(CheckSaveAsLastSettings(GetSaveAsSettings(), anyDocument, nullptr), 7);
-  CSaveAsDialog dialog(GetSaveAsSettings(), nullptr, {}, -1);
+  EXPECT_EQ(CheckSaveAsLastSettings(SettingsStore::Current(), anyDocument, nullptr), 7);
+  CSaveAsDialog dialog(SettingsStore::Current(), nullptr, {}, -1);
   dialog.OnInitDialog();
   std::string message;
   EXPECT_FALSE(dialog.SaveChanges(&message));
   EXPECT_EQ(message, "The parent path chosen for saving does not exist.\nPlease choose a new path and try again.\n");
   s.saveToFolderRoot = sktest::MakeTempDir("root");
-  EXPECT_EQ(CheckSaveAsLastSettings(GetSaveAsSettings(), anyDocument, nullptr), 0);
+  EXPECT_EQ(CheckSaveAsLastSettings(SettingsStore::Current(), anyDocument, nullptr), 0);
 }
 
 }  // namespace

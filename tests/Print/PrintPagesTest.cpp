@@ -16,6 +16,9 @@
 #include "Print/PrintPages.h"
 #include "Print/PrintSettings.h"
 #include "Print/PrintUtils.h"
+#include "ReadEncodingSupport.h"
+#include "Records/KIVPrefs.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 #include "VariablesEngineSupport.h"
@@ -122,7 +125,7 @@ TEST_F(PrintPagesTest, TenPhotosOnThreeByThree) {
   tContactSheetLayout l = Sheet(3, 3);
   l.initialPage = 5;
   l.footerTemplate = "Page: {page} of {pagecount}, {total} photos";
-  PrintContactSheetView view;
+  PrintContactSheetView view(SettingsStore::Current());
   EXPECT_EQ(view.NumPages(), 0u) << "nothing bound";
   view.SetContactSheet(doc.get(), cells, &l);
   ASSERT_EQ(view.NumPages(), 2u);
@@ -142,7 +145,7 @@ TEST_F(PrintPagesTest, ThumbnailsLieInTheirCellsAndTheGapsStayWhite) {
   tContactSheetLayout l = Sheet(2, 2);
   l.headerTemplate = l.footerTemplate = l.thumbTitleTemplate = "";
   l.drawBorders = 1;
-  PrintContactSheetView view;
+  PrintContactSheetView view(SettingsStore::Current());
   view.SetContactSheet(doc.get(), cells, &l);
   Surface page;
   view.DrawPage(page.cr, 1, kH);
@@ -168,7 +171,7 @@ TEST_F(PrintPagesTest, TheSequenceIsReservedAtBindingAndCountsInPrintOrder) {
   tContactSheetLayout l = Sheet(5, 2);
   l.thumbTitleTemplate = "{seqn}";
   l.headerTemplate = l.footerTemplate = "";
-  PrintContactSheetView view;
+  PrintContactSheetView view(SettingsStore::Current());
   view.SetContactSheet(doc.get(), cells, &l);
   EXPECT_EQ(CSequence::GetNumber(nullptr), 11u);
   Surface page;
@@ -183,7 +186,7 @@ TEST_F(PrintPagesTest, ProofsPrintOnePhotoAPage) {
   Open(3);
   tProofsLayout l = ProofsPage();
   l.headerTemplate = "{filenamebase}";
-  PrintProofsView view;
+  PrintProofsView view(SettingsStore::Current());
   view.SetContactSheet(doc.get(), cells, &l, nullptr);
   ASSERT_EQ(view.NumPages(), 3u);
   Surface page;
@@ -199,7 +202,7 @@ TEST_F(PrintPagesTest, ProofsPrintOnePhotoAPage) {
 TEST_F(PrintPagesTest, AZeroPageRectanglePrintsNothing) {
   Open(1);
   tProofsLayout l;  // as before any layout: all zero
-  PrintProofsView view;
+  PrintProofsView view(SettingsStore::Current());
   view.SetContactSheet(doc.get(), cells, &l, nullptr);
   Surface page;
   view.DrawPage(page.cr, 1, kH);
@@ -235,7 +238,7 @@ TEST_F(PrintPagesTest, OutputProfilePixelsMatchTransicc) {
   tProofsLayout l = ProofsPage();
   l.headerTemplate = l.footerTemplate = "";
   l.profilePath = icc;
-  PrintProofsView view;
+  PrintProofsView view(SettingsStore::Current());
   view.SetContactSheet(doc.get(), cells, &l, nullptr);
   Surface page;
   view.DrawPage(page.cr, 1, kH);
@@ -257,7 +260,7 @@ TEST_F(PrintPagesTest, OutputProfilePixelsMatchTransicc) {
 TEST_F(PrintPagesTest, APhotoThatCannotBeLoadedPrintsAsTheErrorTileWithItsTitle) {
   Open(1, sktest::FixturePath("jpeg/truncated.jpg"));
   tContactSheetLayout l = Sheet(1, 1);
-  PrintContactSheetView view;
+  PrintContactSheetView view(SettingsStore::Current());
   view.SetContactSheet(doc.get(), cells, &l);
   Surface page;
   EXPECT_TRUE(view.DrawPageGuarded(page.cr, 1, kH));
@@ -267,13 +270,35 @@ TEST_F(PrintPagesTest, APhotoThatCannotBeLoadedPrintsAsTheErrorTileWithItsTitle)
   EXPECT_NE(std::find(view.LastTexts().begin(), view.LastTexts().end(), "p00"), view.LastTexts().end());
 }
 
+// The pages read the photos with the image-library snapshot of the store the painter
+// was given: a caption of Latin-1 bytes without a marked encoding is read in that
+// snapshot's encoding, whatever the current store's says.
+TEST_F(PrintPagesTest, ThePagesReadThePhotosWithTheStoreTheyAreGiven) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  Open(2);
+  for (uint32_t cell : cells) ASSERT_TRUE(sktest::WriteLatin1Caption(doc->ItemPathname(cell) + "/" + doc->ItemName(cell)));
+  sktest::ReadEncodingStores stores;
+  for (size_t i = 0; i < 2; ++i) {
+    const sktest::ReadEncodingCase& c = stores.Read(i);
+    tContactSheetLayout l = Sheet(1, 1);
+    l.thumbTitleTemplate = "{caption}";
+    PrintContactSheetView view(stores.own);
+    view.SetContactSheet(doc.get(), {cells[i]}, &l);
+    Surface page;
+    EXPECT_TRUE(view.DrawPageGuarded(page.cr, 1, kH));
+    EXPECT_NE(std::find(view.LastTexts().begin(), view.LastTexts().end(), c.caption), view.LastTexts().end())
+        << c.own << " " << ::testing::PrintToString(view.LastTexts());
+    EXPECT_EQ(stores.current.iptcReadEncoding, c.current);
+  }
+}
+
 TEST_F(PrintPagesTest, AnUnusableProfilePrintsUnconverted) {
   Open(1);
   const std::string bad = sktest::MakeTempDir("icc") + "/bad.icc";
   sktest::WriteFile(bad, "not a profile");
   tContactSheetLayout l = Sheet(1, 1);
   l.profilePath = bad;
-  PrintContactSheetView view;
+  PrintContactSheetView view(SettingsStore::Current());
   view.SetContactSheet(doc.get(), cells, &l);
   Surface page;
   EXPECT_TRUE(view.DrawPageGuarded(page.cr, 1, kH));
@@ -305,7 +330,7 @@ TEST_F(PrintPagesTest, ARawDraftIsLoadedAtTheSizeThePageNeeds) {
       l.headerTemplate = l.footerTemplate = "";
       l.rawQuality = c.rawQuality;
       l.resolution = c.resolution;
-      PrintProofsView view;
+      PrintProofsView view(SettingsStore::Current());
       view.SetContactSheet(doc.get(), cells, &l, nullptr);
       Surface page;
       view.DrawPage(page.cr, 1, kH);
@@ -314,7 +339,7 @@ TEST_F(PrintPagesTest, ARawDraftIsLoadedAtTheSizeThePageNeeds) {
       tContactSheetLayout l = Sheet(2, 2);
       l.rawQuality = c.rawQuality;
       l.resolution = c.resolution;
-      PrintContactSheetView view;
+      PrintContactSheetView view(SettingsStore::Current());
       view.SetContactSheet(doc.get(), cells, &l);
       Surface page;
       view.DrawPage(page.cr, 1, kH);

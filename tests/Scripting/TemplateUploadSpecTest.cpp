@@ -4,20 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 
+#include "Cache/SKCache.h"
 #include "FakeChoosers.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
+#include "ReadEncodingSupport.h"
+#include "Records/KIVPrefs.h"
 #include "Scripting/RubyException.h"
 #include "Scripting/TemplateDialogs.h"
 #include "Scripting/TemplateUploadSpec.h"
 #include "Foundation/PathUtils.h"
+#include "Settings/SettingsStore.h"
 #include "Upload/FTPAsDialog.h"
 #include "Settings/CPreferences.h"
 #include "TestSupport.h"
 #include "Upload/FTPStructs.h"
+#include "Variables/ExpandVariables.h"
+#include "VariablesEngineSupport.h"
+#include "tests/support/ProgramServiceOverride.h"
 
 namespace {
 
@@ -196,7 +204,7 @@ TEST(TemplateUploadSpec, TheLastSettingsServeTheShortcut) {
 }
 
 TEST(TemplateUploadSpec, QueriesWithoutDocumentAnswerAsTheScriptsExpect) {
-  TemplateFileUploadDialog upload(nullptr, {7, 9}, "FTP", true);
+  TemplateFileUploadDialog upload(SettingsStore::Current(), nullptr, {7, 9}, "FTP", true);
   std::vector<RubyQueryParam> results;
   EXPECT_TRUE(upload.HandleRubyQuery({"num_upload_files"}, results));
   ASSERT_EQ(results.size(), 1u);
@@ -222,7 +230,7 @@ TEST(TemplateUploadSpec, QueriesWithoutDocumentAnswerAsTheScriptsExpect) {
     }
   }
   EXPECT_EQ(upload.GetDocumentCell(2, "x"), 9u);
-  TemplateHTMLExportDialog gallery(nullptr, {1});
+  TemplateHTMLExportDialog gallery(SettingsStore::Current(), nullptr, {1});
   results.clear();
   EXPECT_TRUE(gallery.HandleRubyQuery({"calc_image_scaled_dimensions", "x", int64_t{123}, int64_t{45}}, results));
   ASSERT_EQ(results.size(), 2u);
@@ -272,7 +280,7 @@ TEST(TemplateGallery, ImageFileDimensionsFromTheJPEGHeaderElseTheImageLibrary) {
       {folder + "/empty.png", false, 0, 0},
       {folder + "/missing.jpg", false, 0, 0},
   };
-  TemplateHTMLExportDialog gallery(nullptr, {1});
+  TemplateHTMLExportDialog gallery(SettingsStore::Current(), nullptr, {1});
   for (const Case& c : cases) {
     if (c.path.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
     std::vector<RubyQueryParam> results;
@@ -285,6 +293,45 @@ TEST(TemplateGallery, ImageFileDimensionsFromTheJPEGHeaderElseTheImageLibrary) {
     EXPECT_EQ(results[0].int_value(), c.width) << c.path;
     EXPECT_EQ(results[1].int_value(), c.height) << c.path;
   }
+}
+
+// The queries read the photos with the image-library snapshot of the store the
+// dialog was given: a caption of Latin-1 bytes without a marked encoding expands in
+// that snapshot's encoding, whatever the current store's says.
+TEST(TemplateGallery, TheQueriesReadThePhotosWithTheStoreTheyAreGiven) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  const ProgramServices services = GetProgramServices();
+  ASSERT_EQ(KIVInit(), 0);
+  SKCache::GetCache();
+  CSKDocHost host;
+  CSKDocSetHost(&host);
+  sktest::UseVariablesEngine();
+  sktest::SetProgramService(&ProgramServices::variables, &VariablesEngine());
+  const std::string folder = sktest::MakeTempDir("gallery") + "/";
+  for (const char* name : {"a.jpg", "b.jpg"})
+    std::filesystem::copy_file(sktest::FixturePath("jpeg/small.jpg"), folder + name);
+  {
+    CSKDoc document;
+    ASSERT_TRUE(document.SetDocumentPath(folder));
+    // The captions come after the document has read the photos.
+    for (const char* name : {"a.jpg", "b.jpg"}) ASSERT_TRUE(sktest::WriteLatin1Caption(folder + name));
+    std::vector<uint32_t> cells = document.GetDocumentIDs();
+    std::sort(cells.begin(), cells.end(),
+              [&](uint32_t a, uint32_t b) { return document.ItemName(a) < document.ItemName(b); });
+    sktest::ReadEncodingStores stores;
+    for (size_t i = 0; i < 2; ++i) {
+      const sktest::ReadEncodingCase& c = stores.Read(i);
+      TemplateHTMLExportDialog gallery(stores.own, &document, {cells[i]});
+      std::vector<RubyQueryParam> results;
+      EXPECT_TRUE(gallery.HandleRubyQuery({"expand_vars", "{caption}", int64_t{1}}, results));
+      ASSERT_EQ(results.size(), 1u);
+      EXPECT_EQ(results[0].getstr(), c.caption) << c.own;
+      EXPECT_EQ(stores.current.iptcReadEncoding, c.current);
+    }
+  }
+  CSKDocSetHost(nullptr);
+  SKCache::ShutdownCache();
+  SetProgramServices(services);
 }
 
 TEST(TemplateGallery, TheFourFileChoosersAnswerThePathOrNothing) {
@@ -301,7 +348,7 @@ TEST(TemplateGallery, TheFourFileChoosersAnswerThePathOrNothing) {
       {"choose_exe_file", "Choose an application", {"exe"}},
   };
   ASSERT_EQ(GalleryFileChoosers().size(), std::size(cases));
-  TemplateHTMLExportDialog gallery(nullptr, {1});
+  TemplateHTMLExportDialog gallery(SettingsStore::Current(), nullptr, {1});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     sktest::QueuedChoosers choosers;
@@ -368,14 +415,14 @@ TEST(TemplateUploadSpec, TheEstimateBoxFollowsTheScaling) {
 
 TEST(TemplateUploadSpec, TheDialogAsksWhetherTheSheetPairsRawAndJpeg) {
   std::vector<RubyQueryParam> results;
-  TemplateFileUploadDialog without(nullptr, {1}, "FTP", false);
+  TemplateFileUploadDialog without(SettingsStore::Current(), nullptr, {1}, "FTP", false);
   EXPECT_TRUE(without.HandleRubyQuery({"document_combines_raw_plus_jpeg?"}, results));
   ASSERT_EQ(results.size(), 1u);
   EXPECT_FALSE(results[0].bool_value());
   CSKDoc document;
   for (bool pairs : {true, false}) {
     document.SetCombinesRawPlusJPEG(pairs);
-    TemplateFileUploadDialog upload(&document, {1}, "FTP", false);
+    TemplateFileUploadDialog upload(SettingsStore::Current(), &document, {1}, "FTP", false);
     results.clear();
     EXPECT_TRUE(upload.HandleRubyQuery({"document_combines_raw_plus_jpeg?"}, results));
     ASSERT_EQ(results.size(), 1u);
@@ -397,7 +444,7 @@ TEST(TemplateUploadSpec, TheAccountEditorOpensThroughTheDialogsOwnRunner) {
   } cases[] = {{&RecordAccountEditor, {"PhotoShelter"}}, {nullptr, {}}};
   for (const Case& c : cases) {
     gEditedAccounts.clear();
-    TemplateFileUploadDialog upload(nullptr, {1}, "FTP", false, nullptr, c.runner);
+    TemplateFileUploadDialog upload(SettingsStore::Current(), nullptr, {1}, "FTP", false, nullptr, c.runner);
     std::vector<RubyQueryParam> results;
     EXPECT_TRUE(upload.HandleRubyQuery({"run_connection_settings_dialog", "PhotoShelter"}, results));
     EXPECT_TRUE(results.empty());

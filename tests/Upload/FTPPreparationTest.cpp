@@ -3,6 +3,7 @@
 // kickoff without cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Cache/CCachedImageServices.h"
@@ -15,9 +16,11 @@
 #include "FtpTestServer.h"
 #include "KIV/KIV.h"
 #include "KIV/KIVStatusText.h"
+#include "ReadEncodingSupport.h"
 #include "Records/KIVImageInfo.h"
 #include "Output/CopyFile.h"
 #include "ProgramServiceOverride.h"
+#include "Settings/SettingsStore.h"
 #include "TestSupport.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
@@ -197,7 +200,7 @@ TEST_F(FTPPreparationTest, ACopyTheLibraryCannotIdentifyIsListedAsFailed) {
 TEST_F(FTPPreparationTest, NoCellsMakeASessionFolderAndQueueNothing) {
   ASSERT_TRUE(Open());
   FTPAsOptions options;
-  EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), {}, options, m_info), 0);
+  EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(), {}, options, m_info), 0);
   EXPECT_TRUE(options.m_files.empty());
   EXPECT_TRUE(FileTransferQueue::RegisteredQueues().empty());
   EXPECT_TRUE(fs::exists(CFTPAsDialog::UploadWorkFolder()));
@@ -215,7 +218,9 @@ TEST_F(FTPPreparationTest, AFolderThatCannotBeMadeStopsTheKickoffWithCodeTen) {
   fs::create_directories(PathUtils::GetParentPath(CFTPAsDialog::UploadWorkFolder()));
   sktest::WriteFile(CFTPAsDialog::UploadWorkFolder(), "in the way");
   FTPAsOptions options;
-  EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, m_info), 10);
+  EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(), m_doc->GetDocumentIDs(),
+                                               options, m_info),
+            10);
   EXPECT_TRUE(FileTransferQueue::RegisteredQueues().empty());
 }
 
@@ -232,7 +237,8 @@ TEST_F(FTPPreparationTest, ACopyThatCannotBeWrittenStopsTheKickoffWithItsCodeAnd
   for (const auto& c : cases) {
     FTPAsOptions options;
     options.m_processing_type = c.type;
-    EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, m_info),
+    EXPECT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(),
+                                                 m_doc->GetDocumentIDs(), options, m_info),
               c.code)
         << "type " << c.type;
     EXPECT_TRUE(options.m_files.empty()) << "type " << c.type;
@@ -240,6 +246,35 @@ TEST_F(FTPPreparationTest, ACopyThatCannotBeWrittenStopsTheKickoffWithItsCodeAnd
   }
   EXPECT_EQ(CFTPAsDialog::ErrorMessage(6), CFTPAsDialog::ErrorMessage(7));
   EXPECT_NE(CFTPAsDialog::ErrorMessage(7).find("available disk space"), std::string::npos);
+}
+
+// The kickoff reads the photos with the image-library snapshot of the store it is
+// given: a caption of Latin-1 bytes without a marked encoding reaches the metadata
+// text in that snapshot's encoding, whatever the current store's says.
+TEST_F(FTPPreparationTest, TheKickoffReadsThePhotosWithTheStoreItIsGiven) {
+  SK_SKIP_WITHOUT_PROGRAM("exiftool");
+  for (const char* name : {"a.jpg", "b.jpg"}) fs::copy_file(sktest::FixturePath("jpeg/small.jpg"), m_folder + name);
+  // The captions come after the document has read the photos: it keeps none read
+  // with the current store's settings.
+  ASSERT_TRUE(Open());
+  for (const char* name : {"a.jpg", "b.jpg"}) ASSERT_TRUE(sktest::WriteLatin1Caption(m_folder + name));
+  std::vector<uint32_t> cells = m_doc->GetDocumentIDs();
+  std::sort(cells.begin(), cells.end(),
+            [&](uint32_t a, uint32_t b) { return m_doc->ItemName(a) < m_doc->ItemName(b); });
+  // Nothing listens there: the queued copy fails at once.
+  m_info->m_connection.m_host = "127.0.0.1";
+  m_info->m_connection.m_port = "1";
+  sktest::ReadEncodingStores stores;
+  for (size_t i = 0; i < 2; ++i) {
+    const sktest::ReadEncodingCase& c = stores.Read(i);
+    FTPAsOptions options;
+    ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(stores.own, nullptr, m_doc.get(), {cells[i]}, options, m_info), 0);
+    ASSERT_EQ(options.m_files.size(), 1u);
+    EXPECT_NE(options.m_files[0].m_metadata_text.find(c.caption), std::string::npos)
+        << c.own << "\n"
+        << options.m_files[0].m_metadata_text;
+    EXPECT_EQ(stores.current.iptcReadEncoding, c.current);
+  }
 }
 
 TEST_F(FTPPreparationTest, ARawPhotoIsSentAsAJPEGOfItsEmbeddedPreview) {
@@ -264,7 +299,9 @@ TEST_F(FTPPreparationTest, ARawPhotoIsSentAsAJPEGOfItsEmbeddedPreview) {
   m_info->m_log_type = "FTP";
   FTPAsOptions options;
   options.m_processing_type = 1;
-  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, m_info), 0);
+  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(), m_doc->GetDocumentIDs(),
+                                               options, m_info),
+            0);
   ASSERT_EQ(options.m_files.size(), 1u);
   EXPECT_EQ(options.m_files[0].m_error_text, "");
   EXPECT_TRUE(sktest::WaitUntil([] { return !FileTransferQueue::AnyTransfersPending(); }, 60));

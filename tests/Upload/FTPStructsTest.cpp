@@ -6,6 +6,7 @@
 
 #include "Cache/CCachedImageServices.h"
 #include "Foundation/AppFolders.h"
+#include "Records/KIVPrefs.h"
 #include "TestSupport.h"
 #include "Upload/FTPStructs.h"
 
@@ -61,10 +62,10 @@ TEST(FTPStructs, AnonymousLoginsUseTheFixedPassword) {
 
 TEST(FTPStructs, StationeryPadIsLoadedOnceAndDisposedWithTheDestination) {
   auto info = std::make_shared<FTPAsInfo>();
-  info->LoadStationeryPad();
+  info->LoadStationeryPad(&KIVPrefs::GetGlobalKIVPrefs());
   IPTCRec* first = info->m_stationery_record;
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(info->LoadStationeryPad());
+  EXPECT_TRUE(info->LoadStationeryPad(&KIVPrefs::GetGlobalKIVPrefs()));
   EXPECT_EQ(info->m_stationery_record, first);
   info.reset();  // the sanitizer build reports a double or missing dispose
 }

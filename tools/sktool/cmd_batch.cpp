@@ -141,7 +141,7 @@ using MakeDialog = std::unique_ptr<BatchToolDialog> (*)(BatchToolHost* host);
 
 // The command entry's own test of the selection before the dialog opens; false
 // when the tool refuses it (after its message).
-using EntryCheck = bool (*)(const BatchSelection& selection, BatchToolHost& host);
+using EntryCheck = bool (*)(KIVPrefs* prefs, const BatchSelection& selection, BatchToolHost& host);
 
 struct BatchCommand {
   const char* name;
@@ -154,11 +154,7 @@ struct BatchCommand {
 
 template <class D>
 std::unique_ptr<BatchToolDialog> Make(BatchToolHost* host) {
-  return std::make_unique<D>(host);
-}
-
-std::unique_ptr<BatchToolDialog> MakeSetDPI(BatchToolHost* host) {
-  return std::make_unique<CSetDPIDialog>(SettingsStore::Current().fileHandling, host);
+  return std::make_unique<D>(SettingsStore::Current(), host);
 }
 
 bool IntOption(const sktool::Args& args, const std::string& name, int low, int high, int* out, std::string& error) {
@@ -263,7 +259,7 @@ bool ConfigureDelete(const sktool::Args& args, BatchToolDialog& base, std::strin
 const BatchCommand kBatchCommands[] = {
     {"embed-icc", "[--builtin 2-5 | --profile FILE] [--replace]", &Make<CEmbedICCProfileDialog>, &ConfigureEmbed,
      {"--builtin", "--profile"}, &EmbedICCSelectionHasJPEGs},
-    {"set-dpi", "[--res TEXT] [--cm]", &MakeSetDPI, &ConfigureSetDPI, {"--res"}},
+    {"set-dpi", "[--res TEXT] [--cm]", &Make<CSetDPIDialog>, &ConfigureSetDPI, {"--res"}},
     {"revert-raw", "[--no-backup]", &Make<CRevertRawFilesDialog>, &ConfigureRevert, {}},
     {"update-iptc-xmp", "[--read-raw]", &Make<CUpdateIptcXmpDialog>, &ConfigureUpdate, {}},
     {"mask", "[--exif] [--iptc] [--xmp] [--icc] [--no]", &Make<CMaskUnmaskDialog>, &ConfigureMaskOn, {}},
@@ -332,7 +328,7 @@ SKTOOL_COMMAND(CmdBatch, "batch",
   for (FolderRun& run : runs) {
     PrintingHost host;
     host.answerNo = sktool::Flag(options, "--no");
-    if (command->entryCheck && !command->entryCheck(run.selection, host)) {
+    if (command->entryCheck && !command->entryCheck(&KIVPrefs::Of(SettingsStore::Current()), run.selection, host)) {
       // The tool refused the selection: no dialog, nothing written.
       std::printf("refused: %s, nothing written\n", run.selection.cells.empty() ? "no photo" : "no file it works on");
       for (const std::string& file : run.selectedFiles) outcomes[file].refused = "the tool refused the selection";

@@ -21,6 +21,7 @@
 #include "KIV/KIV.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "FolderSession.h"
 #include "Sktool.h"
 
@@ -52,7 +53,7 @@ int AdjustTimes(const sktool::Args& args, Session& session) {
   s.updateModification = sktool::Flag(args, "--modification");
   s.updateIPTC = sktool::Flag(args, "--iptc");
   AdjustCaptureTimesReport report;
-  const int code = RunAdjustCaptureTimes(session.sheet.Ref(), s, {}, &report);
+  const int code = RunAdjustCaptureTimes(SettingsStore::Current(), session.sheet.Ref(), s, {}, &report);
   std::printf("adjusted: %d of %zu\n", report.adjusted, session.sheet.Cells().size());
   // Success only when every photo that needed its dates moved had them moved.
   return BatchRunOutcome(code, report.left) == 0 ? 0 : 1;
@@ -67,7 +68,7 @@ int Rotate(const sktool::Args&, Session& session) {
     photos.push_back({session.document->ItemPathToFile(uint32_t(cell)),
                       session.document->ItemRotation(uint32_t(cell), prefs) != 0});
   LosslessRotationReport report;
-  CLosslessJPEGRotation(session.sheet.Ref()).Run(&report);
+  CLosslessJPEGRotation(SettingsStore::Current(), session.sheet.Ref()).Run(&report);
   bool allDone = report.ran && !report.threw && !report.cancelled;
   for (const auto& photo : photos) {
     const auto& path = photo.first;
@@ -97,11 +98,11 @@ int Extract(const sktool::Args& args, Session& session) {
   o.preserveExif = !sktool::Flag(args, "--no-exif");
   std::string dest;
   if (!sktool::Option(args, "--dest", dest)) dest = kExtractToSource;
-  if (!ExtractPreviewsHasCandidates(session.sheet.Ref())) {
+  if (!ExtractPreviewsHasCandidates(&KIVPrefs::Of(SettingsStore::Current()), session.sheet.Ref())) {
     std::printf("message: %s\n", kNoExtractablePreviews);
     return 1;
   }
-  return RunExtractPreviews(session.sheet.Ref(), dest, o) == 0 ? 0 : 1;
+  return RunExtractPreviews(SettingsStore::Current(), session.sheet.Ref(), dest, o) == 0 ? 0 : 1;
 }
 
 int Dng(const sktool::Args& args, Session& session) {
@@ -114,7 +115,7 @@ int Dng(const sktool::Args& args, Session& session) {
   o.linear = sktool::Flag(args, "--linear");
   o.embedOriginal = sktool::Flag(args, "--embed");
   o.largePreview = !sktool::Flag(args, "--medium");
-  return RunConvertRawToDng(session.sheet.Ref(), o, dest).empty() ? 0 : 1;
+  return RunConvertRawToDng(SettingsStore::Current(), session.sheet.Ref(), o, dest).empty() ? 0 : 1;
 }
 
 struct BatchTool {

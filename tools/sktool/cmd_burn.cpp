@@ -14,7 +14,9 @@
 #include "Foundation/DiskUtils.h"
 #include "Foundation/PathUtils.h"
 #include "Output/BurnPhotosToDisc.h"
+#include "Records/KIVPrefs.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
 #include "SktoolPreferenceServices.h"
@@ -73,8 +75,8 @@ SKTOOL_COMMAND(CmdBurnLayout, "burn-layout",
   std::unique_ptr<CSKDoc> doc;
   std::vector<uint32_t> cells;
   if (!OpenFolder(positional[0], doc, cells)) return sktool::Fail("cannot open the folder " + positional[0]);
-  BurnDiscRun run(cells, std::make_unique<DocumentBurnSource>(doc.get()));
-  DocumentBurnSource costs(doc.get());
+  BurnDiscRun run(cells, std::make_unique<DocumentBurnSource>(doc.get(), KIVPrefs::Of(SettingsStore::Current())));
+  DocumentBurnSource costs(doc.get(), KIVPrefs::Of(SettingsStore::Current()));
   GenerateFileTree costTree(cells, costs, false);
   while (run.PhotosRemain()) {
     BurnFileTree tree;
@@ -114,10 +116,10 @@ SKTOOL_COMMAND(CmdBurnImage, "burn-image",
   CSequence sequence;
   CSequence::ResetSequence(&sequence);
   CSequence::CopyGlobalSequence(&sequence, 0);
-  const std::string discName = BuildDiscName(nameTemplate, &sequence, true);
+  const std::string discName = BuildDiscName(&KIVPrefs::Of(SettingsStore::Current()), nameTemplate, &sequence, true);
   // A new image each time: an old one would take the disc as a second session.
   ::unlink(out.c_str());
-  BurnDiscRun run(cells, std::make_unique<DocumentBurnSource>(doc.get()));
+  BurnDiscRun run(cells, std::make_unique<DocumentBurnSource>(doc.get(), KIVPrefs::Of(SettingsStore::Current())));
   const BurnDevice device{DiscBurn::kImageDeviceName, "stdio:" + out, true};
   std::string message;
   if (!BurnFirstDisc(run, BurnOptions(), device, discName, false, message)) {

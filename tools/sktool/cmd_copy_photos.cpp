@@ -229,7 +229,8 @@ SKTOOL_COMMAND(CmdRenamePhotos, "rename-photos",
   if (!doc) return sktool::Fail("cannot open the folder " + positional[0]);
   const std::set<std::string> before = Names(positional[0]);
   GetRenameString() = renameTemplate;
-  const int code = DoRenamePhotos(nullptr, doc.get(), {cells.begin(), cells.end()}, renameTemplate);
+  const int code =
+      DoRenamePhotos(SettingsStore::Current(), nullptr, doc.get(), {cells.begin(), cells.end()}, renameTemplate);
   PrintNew(positional[0], before);
   std::printf("%s\n", sktool::JobCodeText(code).c_str());
   return code < 2 ? 0 : 1;

@@ -13,6 +13,7 @@
 #include "Document/CSKDoc.h"
 #include "FolderOpen.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "Settings/SettingsStore.h"
 #include "SktoolMessageBoxes.h"
 #include "Foundation/CProgressInfo.h"
 #include "Foundation/DiskUtils.h"
@@ -136,7 +137,7 @@ SKTOOL_COMMAND(CmdEmail, "email",
   if (!doc->SetDocumentPath(PathUtils::AddTrailingSlash(folder))) return sktool::Fail("cannot open the folder " + folder);
   std::vector<uint32_t> cells = doc->GetDocumentIDs();
   std::sort(cells.begin(), cells.end(), [&](uint32_t a, uint32_t b) { return doc->ItemName(a) < doc->ItemName(b); });
-  EmailOptions request(doc.get(), cells, -1);
+  EmailOptions request(SettingsStore::Current(), doc.get(), cells, -1);
   bool sent = false;
   const int code = RunSendPhotosJob(request, nullptr, nullptr, &sent);
   for (const std::string& path : request.attachmentPaths) std::printf("attachment: %s\n", path.c_str());

@@ -12,6 +12,7 @@
 #include "KIV/KIVStatusText.h"
 #include "Metadata/IPTCEncodings.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 
 namespace {
@@ -40,7 +41,8 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
   CPreferences::GetPreferences();
   KIVSession session;
   if (session.status) return sktool::Fail("the image library did not start: " + KIVStatusText(session.status));
-  KIVPrefs prefs = IPTCConversionPrefs(from, to);
+  KIVPrefs& ordinary = KIVPrefs::Of(SettingsStore::Current());
+  KIVPrefs prefs = IPTCConversionPrefs(ordinary, from, to);
   int failures = 0;
   for (const std::string& given : files) {
     // The image library takes a file by its folder: a bare name has none.
@@ -65,7 +67,7 @@ SKTOOL_COMMAND(cmd_iptc_convert, "iptc-convert",
     } else {
       std::string reason;
       switch (ConvertImageIPTCEncoding(
-          prefs, info,
+          prefs, ordinary, info,
           [&](IPTCRec* record) { return KIVSaveIPTCForImage(&prefs, info, record, false, false) == kKIVOK; },
           &reason)) {
         case IPTCConversionOutcome::kConverted: outcome = "converted"; break;

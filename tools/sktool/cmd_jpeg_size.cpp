@@ -8,6 +8,8 @@
 
 #include "Output/JPEGSizingThread.h"
 #include "FolderSession.h"
+#include "Records/KIVPrefs.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 
 namespace {
@@ -35,7 +37,7 @@ SKTOOL_COMMAND(cmd_jpeg_size, "jpeg-size",
   sktool::FolderSession session;
   std::string error;
   if (!session.Open(files, error)) return sktool::Fail(error);
-  JPEGSizingThread sizing(session.document.get());
+  JPEGSizingThread sizing(session.document.get(), KIVPrefs::Of(SettingsStore::Current()));
   sizing.RequestSize(uint32_t(session.sheet.Cells().front()), sktool::Flag(args, "--crop"), scale > 0 ? 1 : 0,
                      int32_t(scale), int32_t(scale), int32_t(quality), sktool::Flag(args, "--subsample"), 1, 0);
   int32_t size = 0;

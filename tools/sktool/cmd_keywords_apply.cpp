@@ -7,6 +7,7 @@
 #include "Document/SKDocAccess.h"
 #include "IPTCDialogs/KeywordsWorker.h"
 #include "FolderSession.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 
 SKTOOL_COMMAND(cmd_keywords_apply, "keywords-apply",
@@ -25,7 +26,7 @@ SKTOOL_COMMAND(cmd_keywords_apply, "keywords-apply",
   if (!session.Open(files, error)) return sktool::Fail(error);
   const std::vector<unsigned long> shown = session.sheet.Cells();
   const std::vector<uint32_t> cells(shown.begin(), shown.end());
-  KeywordsWorker worker(session.document.get(), cells, text, add);
+  KeywordsWorker worker(SettingsStore::Current(), session.document.get(), cells, text, add);
   std::string message;
   while (!worker.IsDone()) {
     worker.GetProgressMessage(message);

@@ -17,6 +17,7 @@
 #include "Print/PrintPages.h"
 #include "Print/PrintSettings.h"
 #include "Print/PrintUtils.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "SktoolPreferenceServices.h"
 
@@ -95,7 +96,7 @@ SKTOOL_COMMAND(CmdPrintPDF, "print-pdf",
           sheet.thumbTitleTemplate = values.csThumbTitle;
           sheet.profilePath = values.profilePath;
           sheet.resolution = 240;
-          auto view = std::make_unique<PrintContactSheetView>();
+          auto view = std::make_unique<PrintContactSheetView>(SettingsStore::Current());
           view->SetContactSheet(doc.get(), cells, &sheet);
           painter = std::move(view);
         }
@@ -105,7 +106,7 @@ SKTOOL_COMMAND(CmdPrintPDF, "print-pdf",
         proof.profilePath = values.profilePath;
         PrintLayoutInputs in = PrintLayoutInputsFrom(values, kPageWidth, kPageHeight, 0);
         proof.pageRect = PrintPageRect(in);
-        auto view = std::make_unique<PrintProofsView>();
+        auto view = std::make_unique<PrintProofsView>(SettingsStore::Current());
         view->SetContactSheet(doc.get(), cells, &proof, nullptr);
         painter = std::move(view);
       }

@@ -20,6 +20,7 @@
 #include "Scripting/RubyException.h"
 #include "Scripting/RubyTemplateUploadClient.h"
 #include "Scripting/TemplateDialogs.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "UploadLog.h"
 #include "Upload/FTPAsDialog.h"
@@ -117,7 +118,7 @@ SKTOOL_COMMAND(cmd_upload_template, "upload-template",
   CFTPAsDialog::CleanupLeftoverFiles();
   InstallScriptedTemplateUploads();
   const int status = WithFolder(positional[0], [&](CSKDoc& doc, const std::vector<uint32_t>& cells) {
-    TemplateFileUploadDialog owner(&doc, cells, name, false);
+    TemplateFileUploadDialog owner(SettingsStore::Current(), &doc, cells, name, false);
     int result = Evaluate(owner, "SK::TemplateRunner.upload(" + ruby_string_literal(name) + ", " + overrides + ")",
                           "upload-template");
     while (FileTransferQueue::AnyTransfersPending()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -155,7 +156,7 @@ SKTOOL_COMMAND(cmd_export_html, "export-html",
     return sktool::Fail("export-html needs FOLDER OUT --template NAME");
   if (!Overrides(args, overrides)) return sktool::Fail("--set needs KEY=VALUE");
   return WithFolder(positional[0], [&](CSKDoc& doc, const std::vector<uint32_t>& cells) {
-    TemplateHTMLExportDialog owner(&doc, cells);
+    TemplateHTMLExportDialog owner(SettingsStore::Current(), &doc, cells);
     return Evaluate(owner,
                     "SK::TemplateRunner.export(" + ruby_string_literal(name) + ", " +
                         ruby_string_literal(positional[1]) + ", " + overrides + ")",

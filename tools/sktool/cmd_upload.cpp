@@ -19,6 +19,7 @@
 #include "Foundation/PathUtils.h"
 #include "Ingest/IngestFileCopy.h"
 #include "Cache/CCachedImageServices.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "UploadLog.h"
 #include "Upload/FTPAsDialog.h"
@@ -100,7 +101,7 @@ SKTOOL_COMMAND(cmd_upload, "upload",
     FTPAsOptions options;
     options.m_processing_type = static_cast<int>(processing);
     options.m_if_exists_style = static_cast<int>(style - styles.begin());
-    const int code = CFTPAsDialog::PrepareAndQueueFiles(nullptr, &doc, cells, options, info);
+    const int code = CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, &doc, cells, options, info);
     if (code != 0) {
       std::string message = CFTPAsDialog::ErrorMessage(code);
       if (!options.m_failed_photo.empty())

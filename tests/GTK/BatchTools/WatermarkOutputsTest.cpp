@@ -13,6 +13,7 @@
 #include "Output/EmailOptions.h"
 #include "Output/Watermarker.h"
 #include "Print/PrintPages.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/BatchTools/CaptureRawToolsInstall.h"
 #include "Source_GTK/BatchTools/WatermarkingDialog.h"
 #include "Upload/FTPImageProcessing.h"
@@ -68,7 +69,7 @@ TEST_F(WatermarkOutputsTest, TheEmailAttachmentCarriesTheMarkInItsBoxOnly) {
   CPreferences::GetPreferences()->SetInt("SendPhotosImageRadioValue", 2);  // 640 x 425
   std::string copies[2];
   for (int marked = 0; marked < 2; ++marked) {
-    EmailOptions request(doc, Cells(doc), -1);
+    EmailOptions request(SettingsStore::Current(), doc, Cells(doc), -1);
     std::unique_ptr<Watermarker> mark = marked ? LoadWatermarker(MarkXML()) : nullptr;
     ASSERT_EQ(marked != 0, mark != nullptr);
     ScaleCopyThread job(&request, mark.get());

@@ -22,6 +22,7 @@
 #include "Ingest/IngestFileCopy.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKThemedBoxes.h"
 #include "Source_GTK/Framework/SKThemedViews.h"
 #include "Source_GTK/Shell/ShellServicesSeam.h"
@@ -103,7 +104,9 @@ TEST_F(UploadWindowTest, FivePhotosOpenTheQueuesWindowWhichEndsWithClose) {
   m_documents.doc = m_doc.get();
   FTPAsOptions options;
   auto info = Destination(std::to_string(server.port()));
-  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, info), 0);
+  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(), m_doc->GetDocumentIDs(),
+                                               options, info),
+            0);
   ASSERT_EQ(OpenFTPProgressWindows().size(), 1u);
   FTPProgressDialogController* window = OpenFTPProgressWindows()[0];
 
@@ -210,7 +213,8 @@ TEST_F(UploadWindowTest, QuitSeesPendingTransfersAndStopsEveryQueue) {
   m_documents.doc = m_doc.get();
   FTPAsOptions options;
   // A closed port: the agent keeps trying to connect.
-  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(nullptr, m_doc.get(), m_doc->GetDocumentIDs(), options, Destination("1")),
+  ASSERT_EQ(CFTPAsDialog::PrepareAndQueueFiles(SettingsStore::Current(), nullptr, m_doc.get(), m_doc->GetDocumentIDs(),
+                                               options, Destination("1")),
             0);
   sktest::PumpEvents(200);
   EXPECT_TRUE(GetShellServices().AnyTransfersPending());
