@@ -315,7 +315,9 @@ bool DurableBatch::flushFiles(Load& load, std::string& why, Flushed& flushed, st
   // A small batch (the first ones, which the copy waits for) flushes its few files
   // alone rather than whatever else the file system holds unwritten.
   const Flush kind = load.kind;
-  FlushPlan plan(kind == Flush::kLocalFileSystem && files < kWholeFileSystemFrom ? Flush::kFiles : kind);
+  // Files left unkept are only flushed by their whole file system's flush.
+  FlushPlan plan(kind == Flush::kLocalFileSystem && files < kWholeFileSystemFrom && load.unkept == 0 ? Flush::kFiles
+                                                                                                      : kind);
   std::map<dev_t, int> devices;  // the whole ones: the descriptor their flush goes through
   std::vector<int> opened;       // closed at the end, with the kept ones
   auto closeAll = [&] {
