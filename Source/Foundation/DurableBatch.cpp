@@ -26,6 +26,9 @@ std::atomic<size_t> gInFlight{4};
 std::atomic<int> gFlush{static_cast<int>(DurableBatch::Flush::kLocalFileSystem)};
 constexpr size_t kFlushThreads = 4;
 constexpr size_t kWholeFileSystemFrom = 4;  // files of a batch
+// Open files a batch keeps for its flush: a batch flushed file by file is full at
+// this many, so a few batches in flight stay far below a process's open-file limit.
+constexpr size_t kKeptFiles = 64;
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -127,10 +130,62 @@ void DurableBatch::SetDefaultLimits(Limits limits) {
 DurableBatch::Flush DurableBatch::FlushKind() { return static_cast<Flush>(gFlush.load()); }
 void DurableBatch::SetFlushKind(Flush kind) { gFlush.store(static_cast<int>(kind)); }
 
+namespace {
+
+// File systems on a disk of this machine, where one flush of the whole file system
+// writes every file of the batch with one journal commit instead of one per file.
+bool IsLocalFileSystem(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0xF2F52010UL:  // f2fs
+    case 0x4D44UL:      // vfat
+    case 0x2011BAB0UL:  // exfat
+    case 0x5346544EUL:  // ntfs
+    case 0x7366746EUL:  // ntfs3
+    case 0x482BUL:      // hfs+
+    case 0x3153464AUL:  // jfs
+    case 0x52654973UL:  // reiserfs
+    case 0x794C7630UL:  // overlay (its upper file system is flushed)
+    case 0x01021994UL:  // tmpfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True when a commit of kWholeFileSystemFrom files or more flushes the whole file
+// system of the open file.
+bool FlushedWhole(DurableBatch::Flush kind, int fd) {
+  return kind == DurableBatch::Flush::kFileSystem ||
+         (kind == DurableBatch::Flush::kLocalFileSystem && IsLocalFileSystem(fd));
+}
+
+}  // namespace
+
 bool DurableBatch::DeferSync(int fd) {
-  const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (kept < 0) return false;
-  m_fds.push_back(kept);
+  // A file system flushed whole needs one open file of it for its flush: once the
+  // batch is big enough to be flushed so, its other files there are not kept, and a
+  // batch of many small copies keeps few files open.
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  auto device = known ? m_keptDevices.find(st.st_dev) : m_keptDevices.end();
+  const bool spare = device != m_keptDevices.end() && device->second &&
+                     m_fds.size() + m_unkept + m_renames >= kWholeFileSystemFrom;
+  if (spare) {
+    ++m_unkept;
+  } else {
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return false;
+    m_fds.push_back(kept);
+    if (known && device == m_keptDevices.end()) {
+      if (m_keptDevices.empty()) m_keptKind = FlushKind();
+      m_keptDevices.emplace(st.st_dev, FlushedWhole(m_keptKind, kept));
+    }
+  }
   // The disk starts on the file now, while the next ones are copied: the commit's
   // flush then mostly waits for what is already written.
   const int started = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -204,7 +259,7 @@ void DurableBatch::EndGroup(std::function<void(bool ok)> done) {
 // user watching the destination sees them come); each is twice the one before.
 bool DurableBatch::Full() const {
   const size_t grown = m_commits < 20 ? size_t(1) << m_commits : m_limits.files;
-  return m_renames >= std::min(m_limits.files, grown) || m_bytes >= m_limits.bytes;
+  return m_renames >= std::min(m_limits.files, grown) || m_bytes >= m_limits.bytes || m_fds.size() >= kKeptFiles;
 }
 
 bool DurableBatch::Empty() const {
@@ -213,31 +268,6 @@ bool DurableBatch::Empty() const {
 }
 
 namespace {
-
-// File systems on a disk of this machine, where one flush of the whole file system
-// writes every file of the batch with one journal commit instead of one per file.
-bool IsLocalFileSystem(int fd) {
-  struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:      // ext2, ext3, ext4
-    case 0x58465342UL:  // xfs
-    case 0x9123683EUL:  // btrfs
-    case 0xF2F52010UL:  // f2fs
-    case 0x4D44UL:      // vfat
-    case 0x2011BAB0UL:  // exfat
-    case 0x5346544EUL:  // ntfs
-    case 0x7366746EUL:  // ntfs3
-    case 0x482BUL:      // hfs+
-    case 0x3153464AUL:  // jfs
-    case 0x52654973UL:  // reiserfs
-    case 0x794C7630UL:  // overlay (its upper file system is flushed)
-    case 0x01021994UL:  // tmpfs
-      return true;
-    default:
-      return false;
-  }
-}
 
 // One flush of a commit: a whole file system through one of its files, or one file.
 struct FlushTarget {
@@ -253,10 +283,7 @@ class FlushPlan {
   bool Whole(dev_t device, int fd) {
     auto it = m_whole.find(device);
     if (it == m_whole.end())
-      it = m_whole
-               .emplace(device, m_kind == DurableBatch::Flush::kFileSystem ||
-                                    (m_kind == DurableBatch::Flush::kLocalFileSystem && IsLocalFileSystem(fd)))
-               .first;
+      it = m_whole.emplace(device, FlushedWhole(m_kind, fd)).first;
     return it->second;
   }
 
@@ -279,14 +306,18 @@ bool DurableBatch::FlushesWholeFileSystem(const std::string& folder) {
 // Every file of the batch on disk: the kept open files and the queued work files.
 // A file system flushed whole is asked through one folder of its work files, so
 // they need not be opened one by one; elsewhere each inode is flushed once.
-bool DurableBatch::flushFiles(std::vector<Group>& groups, std::vector<First>& first, std::vector<int>& fds,
-                              std::string& why, Flushed& flushed, std::set<dev_t>& whole) {
-  size_t files = fds.size();
+bool DurableBatch::flushFiles(Load& load, std::string& why, Flushed& flushed, std::set<dev_t>& whole) {
+  std::vector<Group>& groups = load.groups;
+  std::vector<First>& first = load.first;
+  std::vector<int>& fds = load.fds;
+  size_t files = fds.size() + load.unkept;
   for (const Group& group : groups) files += group.renames.size();
   // A small batch (the first ones, which the copy waits for) flushes its few files
   // alone rather than whatever else the file system holds unwritten.
-  const Flush kind = FlushKind();
-  FlushPlan plan(kind == Flush::kLocalFileSystem && files < kWholeFileSystemFrom ? Flush::kFiles : kind);
+  const Flush kind = load.kind;
+  // Files left unkept are only flushed by their whole file system's flush.
+  FlushPlan plan(kind == Flush::kLocalFileSystem && files < kWholeFileSystemFrom && load.unkept == 0 ? Flush::kFiles
+                                                                                                      : kind);
   std::map<dev_t, int> devices;  // the whole ones: the descriptor their flush goes through
   std::vector<int> opened;       // closed at the end, with the kept ones
   auto closeAll = [&] {
@@ -401,11 +432,16 @@ DurableBatch::Load DurableBatch::take() {
   load.groups = std::move(m_groups);
   load.first = std::move(m_first);
   load.fds = std::move(m_fds);
+  load.unkept = m_unkept;
+  // Files left unkept were left to a whole flush of this kind.
+  load.kind = m_keptDevices.empty() ? FlushKind() : m_keptKind;
   load.folders = std::move(m_folders);
   load.queued = std::move(m_queued);
   m_groups.clear();
   m_first.clear();
   m_fds.clear();
+  m_keptDevices.clear();
+  m_unkept = 0;
   m_folders.clear();
   m_queued.clear();
   ++m_commits;
@@ -428,7 +464,7 @@ bool DurableBatch::Flushed::Covers(dev_t device, uint64_t after) {
 
 void DurableBatch::land(Load& load, Flushed& flushedSince) {
   std::set<dev_t> whole;
-  const bool flushed = flushFiles(load.groups, load.first, load.fds, load.failure, flushedSince, whole);
+  const bool flushed = flushFiles(load, load.failure, flushedSince, whole);
   // A batch that could not be flushed still writes what goes first.
   for (First& first : load.first)
     if (first.fd >= 0) {

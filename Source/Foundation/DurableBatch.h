@@ -45,7 +45,9 @@ int DurableRenameNoReplace(const std::string& from, const std::string& to);
 class DurableBatch {
  public:
   struct Limits {
-    size_t files = 48;              // queued final renames (the first batches are smaller)
+    // Queued final renames (the first batches are smaller). Small photos fill a
+    // batch by its bytes long before: one flush takes as many as fit in those.
+    size_t files = 1024;
     uint64_t bytes = 256ull << 20;  // bytes of the queued files
     size_t inFlight = 1;            // sent batches landing at once (DefaultLimits: four)
   };
@@ -76,7 +78,8 @@ class DurableBatch {
   };
 
   // ---- Hooks of the file layer and the copy ----
-  // Keeps the open file for the commit's flush; false when it cannot (flush now).
+  // Keeps the open file for the commit's flush (where the commit flushes its whole
+  // file system, one open file of it is enough); false when it cannot (flush now).
   bool DeferSync(int fd);
   void DeferFolderSync(const std::string& folder);
   // Queues the final rename: 0, or EEXIST when `to` is taken on disk or queued.
@@ -156,6 +159,8 @@ class DurableBatch {
     std::vector<Group> groups;
     std::vector<First> first;
     std::vector<int> fds;
+    size_t unkept = 0;  // deferred files whose whole file system a kept one flushes
+    Flush kind = Flush::kLocalFileSystem;
     std::set<std::string> folders;
     std::set<std::string> queued;
     std::vector<bool> ok;
@@ -178,8 +183,7 @@ class DurableBatch {
   // helper thread).
   static void land(Load& load, Flushed& flushed);
   // `whole`: the devices flushed whole, successfully, by this call.
-  static bool flushFiles(std::vector<Group>& groups, std::vector<First>& first, std::vector<int>& fds,
-                         std::string& why, Flushed& flushed, std::set<dev_t>& whole);
+  static bool flushFiles(Load& load, std::string& why, Flushed& flushed, std::set<dev_t>& whole);
   // Runs the landed load's callbacks; false when one of its photos failed.
   bool tell(Load& load);
   // Tells the waiting photos whose names a later flush has made durable, oldest
@@ -203,6 +207,11 @@ class DurableBatch {
   Group m_open;
   std::vector<First> m_first;
   std::vector<int> m_fds;
+  // Per device of a kept file, whether a big enough commit flushes it whole, and the
+  // kind of flush that was asked under (the batch's landing keeps to it).
+  std::map<dev_t, bool> m_keptDevices;
+  Flush m_keptKind = Flush::kLocalFileSystem;
+  size_t m_unkept = 0;
   std::set<std::string> m_folders;
   std::set<std::string> m_queued;
   size_t m_renames = 0;

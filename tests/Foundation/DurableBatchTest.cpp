@@ -569,3 +569,70 @@ TEST(DurableBatch, ABatchsNamesAreFlushedByTheNextBatchOrTheCommit) {
     for (const std::string& name : eight) EXPECT_EQ(sktest::ReadFile(f.at(name)), name);
   }
 }
+
+namespace {
+
+size_t OpenFiles() {
+  size_t open = 0;
+  for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) ++open;
+  return open;
+}
+
+}  // namespace
+
+// Small copies fill a batch by their bytes, not by a count of a few dozen: past its
+// first small batches one takes hundreds of them, and where it flushes their whole
+// file system it keeps one or two of their files open, not each. A batch flushed
+// file by file keeps each open, and is full at a bounded number of them.
+TEST(DurableBatch, SmallCopiesFillABatchByTheirBytesWithFewFilesKeptOpen) {
+  const struct {
+    const char* name;
+    DurableBatch::Flush kind;
+    size_t held;      // copies the batch takes before it is full (300: not full yet)
+    size_t keptMost;  // its open files at most, beyond those before
+  } cases[] = {
+      {"whole file system", DurableBatch::Flush::kFileSystem, 300, 8},
+      {"whole where local", DurableBatch::Flush::kLocalFileSystem, 300, 8},
+      {"each file", DurableBatch::Flush::kFiles, 64, 64 + 8},
+  };
+  const std::string bytes(1000, 'x');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlushKindScope scope(c.kind);
+    Folder f;
+    DurableBatch batch;  // the default limits
+    int n = 0;
+    // One small copy as the file layer makes it: written, its flush deferred, its name queued.
+    auto copy = [&] {
+      const std::string work = f.at(".tmp_" + std::to_string(++n) + ".JPG");
+      sktest::WriteFile(work, bytes);
+      const int fd = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_TRUE(batch.DeferSync(fd));
+      ::close(fd);
+      EXPECT_EQ(batch.QueueRename(work, f.at("IMG_" + std::to_string(n) + ".JPG"), false), 0);
+      batch.EndGroup(nullptr);
+    };
+    // Past the first small batches.
+    for (int i = 0; i < 10; ++i) {
+      copy();
+      ASSERT_TRUE(batch.Commit()) << batch.LastFailure();
+    }
+    const size_t before = OpenFiles();
+    size_t held = 0;
+    while (!batch.Full() && held < 300) {
+      copy();
+      ++held;
+    }
+    EXPECT_EQ(held, c.held);
+    // The disk is started on each file by a helper that closes its own descriptor
+    // once it has: waited for, for a bounded time.
+    size_t open = OpenFiles();
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         open > before + c.keptMost && std::chrono::steady_clock::now() < until; open = OpenFiles())
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(open, before + c.keptMost);
+    EXPECT_TRUE(batch.Commit()) << batch.LastFailure();
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(sktest::ReadFile(f.at("IMG_" + std::to_string(i) + ".JPG")), bytes) << i;
+  }
+}
