@@ -22,12 +22,21 @@ class HelperPool {
  public:
   explicit HelperPool(int threads) {
     // Named, as a new thread otherwise takes the name of the one that started the
-    // pool: a cache worker's.
+    // pool: a cache worker's. The pool is handed out only once every helper carries
+    // its name, so nobody counting threads by name sees one under the starter's.
+    int named = 0;
     for (int i = 0; i < threads; ++i)
-      std::thread([this, i] {
+      std::thread([this, i, &named] {
         SetCurrentThreadName(("jpeg_band_" + std::to_string(i)).c_str());
+        {
+          std::lock_guard<std::mutex> hold(m_mutex);
+          ++named;
+        }
+        m_wake.notify_all();
         Serve();
       }).detach();
+    std::unique_lock<std::mutex> hold(m_mutex);
+    m_wake.wait(hold, [&] { return named == threads; });
   }
   void Post(std::function<void()> work) {
     {
