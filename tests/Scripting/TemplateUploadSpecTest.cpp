@@ -16,6 +16,7 @@
 #include "Foundation/PathUtils.h"
 #include "Upload/FTPAsDialog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "TestSupport.h"
 #include "Upload/FTPStructs.h"
 
@@ -372,7 +373,7 @@ TEST(TemplateUploadSpec, TheDialogAsksWhetherTheSheetPairsRawAndJpeg) {
   EXPECT_TRUE(without.HandleRubyQuery({"document_combines_raw_plus_jpeg?"}, results));
   ASSERT_EQ(results.size(), 1u);
   EXPECT_FALSE(results[0].bool_value());
-  CSKDoc document;
+  CSKDoc document(SettingsStore::Current());
   for (bool pairs : {true, false}) {
     document.SetCombinesRawPlusJPEG(pairs);
     TemplateFileUploadDialog upload(&document, {1}, "FTP", false);

@@ -18,6 +18,7 @@
 #include "Records/KIVImageInfo.h"
 #include "Output/CopyFile.h"
 #include "ProgramServiceOverride.h"
+#include "Settings/SettingsStore.h"
 #include "TestSupport.h"
 #include "Upload/FTPAsDialog.h"
 #include "Upload/FTPQueue.h"
@@ -136,7 +137,7 @@ class FTPPreparationTest : public ::testing::Test {
   }
 
   bool Open() {
-    m_doc = std::make_unique<CSKDoc>();
+    m_doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!m_doc->SetDocumentPath(m_folder)) return false;
     m_documents.doc = m_doc.get();
     return true;

@@ -17,6 +17,7 @@
 #include "Print/PrintPages.h"
 #include "Print/PrintSettings.h"
 #include "Print/PrintUtils.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "SktoolPreferenceServices.h"
 
@@ -74,7 +75,7 @@ SKTOOL_COMMAND(CmdPrintPDF, "print-pdf",
   CSKDocSetHost(&host);
   int result = 0;
   {
-    auto doc = std::make_unique<CSKDoc>();
+    auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!doc->SetDocumentPath(positional[0])) {
       result = sktool::Fail("cannot open " + positional[0] + " as a contact sheet");
     } else {

@@ -20,6 +20,7 @@
 #include "Scripting/RubyException.h"
 #include "Scripting/RubyTemplateUploadClient.h"
 #include "Scripting/TemplateDialogs.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "UploadLog.h"
 #include "Upload/FTPAsDialog.h"
@@ -73,7 +74,7 @@ int WithFolder(const std::string& folder, Run run) {
   SKCacheSetDocuments(&documents);
   int status = 0;
   {
-    CSKDoc doc;
+    CSKDoc doc(SettingsStore::Current());
     if (!doc.SetDocumentPath(folder)) {
       status = sktool::Fail("cannot open " + folder);
     } else {

@@ -19,6 +19,7 @@
 #include "Foundation/PathUtils.h"
 #include "Ingest/IngestFileCopy.h"
 #include "Cache/CCachedImageServices.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "UploadLog.h"
 #include "Upload/FTPAsDialog.h"
@@ -88,7 +89,7 @@ SKTOOL_COMMAND(cmd_upload, "upload",
   SKCacheSetDocuments(&documents);
   int status = 0;
   {
-    CSKDoc doc;
+    CSKDoc doc(SettingsStore::Current());
     if (!doc.SetDocumentPath(positional[0])) {
       SKCacheSetDocuments(nullptr);
       return sktool::Fail("cannot open " + positional[0]);
