@@ -439,15 +439,15 @@ TEST_F(SortFixture, EverySortGivesTheOrderItAlwaysGave) {
 
 TEST(ContactSheetSortOptions, CustomTemplatesComeFromTheSlotOrTheGeneralPreference) {
   ContactSheetSortOptions options;
-  SetCustomSortForType(options, kSortByFirstCustom + 2);
+  SetCustomSortForType(GetContactSheetSettings(), options, kSortByFirstCustom + 2);
   EXPECT_EQ(options.primaryCustomSort, "{tag}");
   EXPECT_EQ(options.secondaryCustomSort, "{colorclass}");
-  SetCustomSortForType(options, kSortByFirstCustom + 9);
+  SetCustomSortForType(GetContactSheetSettings(), options, kSortByFirstCustom + 9);
   EXPECT_EQ(options.primaryCustomSort, "{iso}");
   EXPECT_EQ(options.secondaryCustomSort, "");
   GetContactSheetSettings().customSortSecondaryReversed = true;
   for (int32_t type : {int32_t(kSortByFilename), int32_t(kSortByFirstCustom + 10)}) {
-    SetCustomSortForType(options, type);
+    SetCustomSortForType(GetContactSheetSettings(), options, type);
     EXPECT_EQ(options.primaryCustomSort, "{filenamebase}");
     EXPECT_TRUE(options.secondaryCustomSortReversed);
   }
