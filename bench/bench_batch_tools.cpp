@@ -64,7 +64,7 @@ void RunTool(benchmark::State& state, MakeWorker make) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string folder = MakeFolder("tool");
-    auto doc = std::make_unique<CSKDoc>();
+    auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     doc->SetDocumentPath(folder);
     BatchSelection selection;
     selection.document = doc.get();

@@ -64,7 +64,7 @@ struct Library {
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().extension() == ".jpg") files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
-    doc = std::make_unique<CSKDoc>();
+    doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!doc->SetDocumentPath(folder.string() + "/")) doc.reset();
     if (doc) cells = doc->GetDocumentIDs();
   }

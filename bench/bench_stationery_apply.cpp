@@ -22,6 +22,7 @@
 #include "KIV/KIV.h"
 #include "Metadata/XMPNamespaces.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/ExpandVariables.h"
 #include "Variables/VariablesInstall.h"
 
@@ -83,7 +84,7 @@ void BM_ApplyStationeryPad(benchmark::State& state) {
     state.PauseTiming();
     const std::string folder = Fill(count);
     SKCache::GetCache();
-    auto document = std::make_unique<CSKDoc>();
+    auto document = std::make_unique<CSKDoc>(SettingsStore::Current());
     document->SetDocumentPath(folder);
     Sheet sheet;
     const std::vector<uint32_t> ids = document->GetDocumentIDs();

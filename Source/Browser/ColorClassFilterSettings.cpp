@@ -6,9 +6,9 @@
 #include "Settings/PreferencesApplication.h"
 #include "Settings/SKNotificationCenter.h"
 
-ColorClassFilterSettings* ColorClassFilterSettings::allocDefaultSettings() {
+ColorClassFilterSettings* ColorClassFilterSettings::allocDefaultSettings(const ApplicationSettings& stored) {
   auto* settings = new ColorClassFilterSettings();
-  ColorClassFilter::ParseDefaults(ColorClassFilter::GetStoredDefaults(), settings->colorClassValues,
+  ColorClassFilter::ParseDefaults(ColorClassFilter::GetStoredDefaults(stored), settings->colorClassValues,
                                   settings->filterActive);
   return settings;
 }
@@ -48,9 +48,9 @@ std::string FormatDefaults(const std::array<bool, 9>& classValues, bool filterAc
   return out;
 }
 
-std::string GetStoredDefaults() { return GetApplicationSettings().colorClassDefaults; }
+std::string GetStoredDefaults(const ApplicationSettings& settings) { return settings.colorClassDefaults; }
 
-void SetStoredDefaults(const std::string& value) { GetApplicationSettings().colorClassDefaults = value; }
+void SetStoredDefaults(ApplicationSettings& settings, const std::string& value) { settings.colorClassDefaults = value; }
 
 void PostDataChanged(const void* window) { SKNotificationCenter::PostNotification(VTColorClassFilterDataChanged, window); }
 

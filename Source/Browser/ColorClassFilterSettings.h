@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+struct ApplicationSettings;
+
 // Posted by a filter strip when its choices change; the object is the strip's
 // browser window, so that only that window reacts.
 inline constexpr char VTColorClassFilterDataChanged[] = "VTColorClassFilterDataChanged";
@@ -21,7 +23,7 @@ class ColorClassFilterSettings {
  public:
   // A new record from the stored defaults (everything on when they are unusable);
   // the caller frees it with releaseSettings.
-  static ColorClassFilterSettings* allocDefaultSettings();
+  static ColorClassFilterSettings* allocDefaultSettings(const ApplicationSettings& settings);
   // Null is ignored.
   static void releaseSettings(ColorClassFilterSettings* settings);
 
@@ -50,8 +52,8 @@ bool ParseDefaults(const std::string& value, std::array<bool, 9>& classValues, b
 std::string FormatDefaults(const std::array<bool, 9>& classValues, bool filterActive);
 
 // The stored `ColorClassDefaults` value (saved with the application settings).
-std::string GetStoredDefaults();
-void SetStoredDefaults(const std::string& value);
+std::string GetStoredDefaults(const ApplicationSettings& settings);
+void SetStoredDefaults(ApplicationSettings& settings, const std::string& value);
 
 // Posts VTColorClassFilterDataChanged with the window as object.
 void PostDataChanged(const void* window);

@@ -10,6 +10,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ std::vector<uint32_t> SelectedCells(const ContactSheetGridModel& grid) {
 }
 
 // The folder the droplets menus were listed from.
-std::string DropletPath(const std::string& dropletName) {
-  return PathUtils::AppendPathComponent(GetApplicationSettings().dropletsPath, dropletName);
+std::string DropletPath(CSKDoc& document, const std::string& dropletName) {
+  return PathUtils::AppendPathComponent(document.Settings().application.dropletsPath, dropletName);
 }
 
 // The application chosen by an Open With item's tag; false when the tag names no type.
@@ -60,7 +61,8 @@ void ContactSheetGridCommands::EditSelected() {
 
 void ContactSheetGridCommands::SendSelectedToDroplet(const std::string& dropletName) {
   if (CSKDoc* document = m_grid.Document())
-    OpenDocumentItemsWithApplication(document, SelectedCells(m_grid), DropletPath(dropletName), EditCompanion());
+    OpenDocumentItemsWithApplication(document, SelectedCells(m_grid), DropletPath(*document, dropletName),
+                                     EditCompanion());
 }
 
 // ---- The context item ----
@@ -104,7 +106,8 @@ bool ContactSheetGridCommands::OpenPhotosWith(int tag, uint32_t contextCell, uin
 
 void ContactSheetGridCommands::SendItemToDroplet(const std::string& dropletName, uint32_t contextCell) {
   if (m_grid.Document() && contextCell != kNoCell)
-    OpenDocumentItemWithApplication(m_grid.Document(), contextCell, DropletPath(dropletName), EditCompanion());
+    OpenDocumentItemWithApplication(m_grid.Document(), contextCell, DropletPath(*m_grid.Document(), dropletName),
+                                    EditCompanion());
 }
 
 void ContactSheetGridCommands::SendPhotosToDroplet(const std::string& dropletName, uint32_t contextCell) {

@@ -31,7 +31,8 @@ constexpr uint32_t kCapabilityRotate = 0x01;
 // English text is its own key until the program carries translations.
 const char* Localized(const char* key) { return key; }
 
-KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
+// The snapshot of the settings the document works with.
+KIVPrefs* Prefs(CSKDoc* document) { return &KIVPrefs::Of(document->Settings()); }
 
 }  // namespace
 
@@ -83,7 +84,7 @@ void ContactSheetGridModel::BindSortSource(CSKDoc* document) {
   m_sorter.SetSource(nullptr);
   m_sortSource.reset();
   if (!document) return;
-  m_sortSource = std::make_unique<CSKDocSortSource>(document, Prefs());
+  m_sortSource = std::make_unique<CSKDocSortSource>(document, Prefs(document));
   m_sorter.SetSource(m_sortSource.get());
 }
 
@@ -257,9 +258,9 @@ void ContactSheetGridModel::SetCustomSort(const std::string& primary, const std:
   m_sortChoice.secondaryCustomSortReversed = secondaryReversed;
 }
 
-void ContactSheetGridModel::UseCustomSortOfType(int32_t sortType) {
+void ContactSheetGridModel::UseCustomSortOfType(const ContactSheetSettings& settings, int32_t sortType) {
   ContactSheetSortOptions options;
-  SetCustomSortForType(options, sortType);
+  SetCustomSortForType(settings, options, sortType);
   SetCustomSort(options.primaryCustomSort, options.secondaryCustomSort, options.secondaryCustomSortReversed);
 }
 
@@ -526,22 +527,22 @@ void ContactSheetGridModel::SelectAll() {
 
 void ContactSheetGridModel::SelectTagged() {
   SelectCellsWhere([this](uint32_t cell, uint8_t) {
-    return (m_document->ItemCapabilities(cell, false) & kTagCapability) && m_document->ItemTag(cell, Prefs());
+    return (m_document->ItemCapabilities(cell, false) & kTagCapability) && m_document->ItemTag(cell, Prefs(m_document));
   });
 }
 
 void ContactSheetGridModel::SelectRotated() {
-  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemRotation(cell, Prefs()) != 0; });
+  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemRotation(cell, Prefs(m_document)) != 0; });
 }
 
 void ContactSheetGridModel::SelectPhotosWithAudio() {
-  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemHasSound(cell, Prefs()); });
+  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemHasSound(cell, Prefs(m_document)); });
 }
 
 void ContactSheetGridModel::SelectPhotosWithGPS() {
   SelectCellsWhere([this](uint32_t cell, uint8_t) {
     SKImageInfoPtr info;
-    m_document->ItemImageInfoPtr(cell, info, Prefs());
+    m_document->ItemImageInfoPtr(cell, info, Prefs(m_document));
     return info && KIVHasGPSInfo(info.get());
   });
 }
@@ -549,20 +550,21 @@ void ContactSheetGridModel::SelectPhotosWithGPS() {
 void ContactSheetGridModel::SelectColorClass(int colorClass) {
   const int16_t wanted = static_cast<int16_t>(colorClass);
   SelectCellsWhere([this, wanted](uint32_t cell, uint8_t) {
-    return static_cast<int16_t>(m_document->ItemColorClass(cell, Prefs())) == wanted;
+    return static_cast<int16_t>(m_document->ItemColorClass(cell, Prefs(m_document))) == wanted;
   });
 }
 
 void ContactSheetGridModel::SelectColorClassAny() {
-  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemColorClass(cell, Prefs()) != 0; });
+  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemColorClass(cell, Prefs(m_document)) != 0; });
 }
 
 void ContactSheetGridModel::SelectRating(int rating) {
-  SelectCellsWhere([this, rating](uint32_t cell, uint8_t) { return m_document->ItemRating(cell, Prefs()) == rating; });
+  SelectCellsWhere(
+      [this, rating](uint32_t cell, uint8_t) { return m_document->ItemRating(cell, Prefs(m_document)) == rating; });
 }
 
 void ContactSheetGridModel::SelectAnyStars() {
-  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemRating(cell, Prefs()) != 0; });
+  SelectCellsWhere([this](uint32_t cell, uint8_t) { return m_document->ItemRating(cell, Prefs(m_document)) != 0; });
 }
 
 void ContactSheetGridModel::SelectTransferred() {
@@ -575,7 +577,7 @@ void ContactSheetGridModel::SelectTransferred() {
 }
 
 void ContactSheetGridModel::SelectRawPhotos() {
-  SelectCellsWhere([this](uint32_t cell, uint8_t) { return SKDoc_ItemIsRAW(Prefs(), m_document, cell); });
+  SelectCellsWhere([this](uint32_t cell, uint8_t) { return SKDoc_ItemIsRAW(Prefs(m_document), m_document, cell); });
 }
 
 void ContactSheetGridModel::SelectOthers() {
@@ -638,7 +640,7 @@ void ContactSheetGridModel::TagSelected(bool tag) {
 void ContactSheetGridModel::RotateSelected(bool clockwise, uint32_t selectedShown) {
   if (!m_document) return;
   const uint32_t count = m_countItems;
-  KIVPrefs* prefs = Prefs();
+  KIVPrefs* prefs = Prefs(m_document);
   auto work = [&] {
     long done = 0;
     for (uint32_t visible = 0; visible < count && visible < m_countItems; ++visible) {

@@ -133,8 +133,8 @@ class ContactSheetGridModel {
   const std::string& SecondaryCustomSort() const { return m_sortChoice.secondaryCustomSort; }
   bool SecondaryCustomSortReversed() const { return m_sortChoice.secondaryCustomSortReversed; }
   void SetCustomSort(const std::string& primary, const std::string& secondary, bool secondaryReversed);
-  // The keys the preferences give that sort type (SetCustomSortForType).
-  void UseCustomSortOfType(int32_t sortType);
+  // The keys `settings` give that sort type (SetCustomSortForType).
+  void UseCustomSortOfType(const ContactSheetSettings& settings, int32_t sortType);
   // Empties both keys; the secondary's direction stays.
   void ClearCustomSort();
   // The engine sorts by the choices above and these filters from its next firing on.

@@ -15,6 +15,7 @@
 #include "KIV/KIVMetadataLoad.h"
 #include "Records/KIVImageInfo.h"
 #include "Records/KIVPrefs.h"
+#include "Settings/SettingsStore.h"
 #include "Metadata/IPTCMetadataFiles.h"
 #include "Metadata/IPTCRec.h"
 #include "Metadata/IPTCSnapshots.h"
@@ -28,7 +29,12 @@ namespace {
 constexpr uint32_t kNoCell = kGridNoCell;
 constexpr float kCropPasteShowDelay = 1.5f;
 
-KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
+// The snapshot of the settings the grid's document works with; a grid showing no
+// document has no photo to change, and reads the stationery pad with the current store's.
+KIVPrefs* Prefs(const ContactSheetGridModel& grid) {
+  CSKDoc* document = grid.Document();
+  return &KIVPrefs::Of(document ? document->Settings() : SettingsStore::Current());
+}
 
 // The English text is the key of the localisation table and its default.
 std::string Localized(const char* english) { return english; }
@@ -88,28 +94,28 @@ void ContactSheetGridPaste::TakeSnapshot(uint32_t documentCell) {
   CSKDoc* document = m_grid.Document();
   if (!document || documentCell == kNoCell) return;
   SKImageInfoPtr info;
-  document->ItemImageInfoPtr(documentCell, info, Prefs());
+  document->ItemImageInfoPtr(documentCell, info, Prefs(m_grid));
   if (!info) return;
   ScopedIPTCRec record;
-  if (record.rec && document->LoadItemIntoIPTCRec(documentCell, record.rec, Prefs())) AddIPTCSnapshot(record.rec);
+  if (record.rec && document->LoadItemIntoIPTCRec(documentCell, record.rec, Prefs(m_grid))) AddIPTCSnapshot(record.rec);
 }
 
 void ContactSheetGridPaste::PasteSnapshotToCell(unsigned long snapshotIndex, unsigned long documentCell) {
   CSKDoc* document = m_grid.Document();
   if (!document || documentCell >= kNoCell) return;
   const uint32_t cell = static_cast<uint32_t>(documentCell);
-  if (!document->ItemCanUpdateIPTC(cell, Prefs())) return;
+  if (!document->ItemCanUpdateIPTC(cell, Prefs(m_grid))) return;
   SKImageInfoPtr info;
-  document->ItemImageInfoPtr(cell, info, Prefs());
+  document->ItemImageInfoPtr(cell, info, Prefs(m_grid));
   if (info) {
     ScopedIPTCRec record;
-    if (record.rec && document->LoadItemIntoIPTCRec(cell, record.rec, Prefs())) {
+    if (record.rec && document->LoadItemIntoIPTCRec(cell, record.rec, Prefs(m_grid))) {
       // A paste never changes when the photo was made.
       VTDateTime created;
       KIVGetImageDateTime(info.get(), record.rec, &created);
       ApplyIPTCSnapshot(record.rec, snapshotIndex, info.get());
       IPTCSetDateCreated(record.rec, created);
-      document->SaveItemIPTCRecord(cell, record.rec, Prefs());
+      document->SaveItemIPTCRecord(cell, record.rec, Prefs(m_grid));
     }
   }
   NeedsDisplay();
@@ -169,7 +175,7 @@ void ContactSheetGridPaste::ApplyStationeryToCell(IPTCRec* stationery, unsigned 
   CSKDoc* document = m_grid.Document();
   if (document && stationery && documentCell < kNoCell) {
     const uint32_t cell = static_cast<uint32_t>(documentCell);
-    KIVPrefs* prefs = Prefs();
+    KIVPrefs* prefs = Prefs(m_grid);
     if (SKDoc_ItemCanUpdateIPTC(prefs, document, cell)) {
       ScopedIPTCRec record;
       SKDocImageInfoPtr info;
@@ -192,10 +198,10 @@ void ContactSheetGridPaste::ApplyStationeryToCell(IPTCRec* stationery, unsigned 
   NeedsDisplay();
 }
 
-IPTCRec* ContactSheetGridPaste::LoadFlaggedStationeryPad() {
+IPTCRec* ContactSheetGridPaste::LoadFlaggedStationeryPad(KIVPrefs* prefs) {
   IPTCRec* pad = IPTCNewRecord();
   if (!pad) return nullptr;
-  if (!IPTC_XMP_Utils::LoadStationeryPad(Prefs(), pad)) {
+  if (!IPTC_XMP_Utils::LoadStationeryPad(prefs, pad)) {
     IPTCDisposeRecord(&pad);
     return nullptr;
   }
@@ -218,8 +224,8 @@ void ContactSheetGridPaste::ApplyStationeryToViewCell(ContactSheetViewRef view, 
 
 void ContactSheetGridPaste::ApplyStationeryToSelection() {
   SetApplyStationeryToCellFn(&ApplyStationeryToViewCell);
-  if (IPTCRec* pad = LoadFlaggedStationeryPad()) {
-    ::ApplyStationeryToSelection(Prefs(), nullptr, m_view, pad);
+  if (IPTCRec* pad = LoadFlaggedStationeryPad(Prefs(m_grid))) {
+    ::ApplyStationeryToSelection(Prefs(m_grid), nullptr, m_view, pad);
     IPTCDisposeRecord(&pad);
   }
   NeedsDisplay();
@@ -228,7 +234,7 @@ void ContactSheetGridPaste::ApplyStationeryToSelection() {
 void ContactSheetGridPaste::ApplyStationeryAtContext(uint32_t contextCell, uint32_t selectedShown) {
   SetApplyStationeryToCellFn(&ApplyStationeryToViewCell);
   const bool optionDown = AppUtils::IsOptionKeyDown();
-  if (IPTCRec* pad = LoadFlaggedStationeryPad()) {
+  if (IPTCRec* pad = LoadFlaggedStationeryPad(Prefs(m_grid))) {
     CSKDoc* document = m_grid.Document();
     if (document && contextCell != kNoCell) {
       const bool contextSelected = (document->ItemSelection(contextCell) & 1) != 0;
@@ -237,7 +243,7 @@ void ContactSheetGridPaste::ApplyStationeryAtContext(uint32_t contextCell, uint3
       } else if (optionDown ||
                  AskAboutSelection("Are you sure you want to apply the IPTC Stationery Pad to all of the selected "
                                    "photos?")) {
-        ::ApplyStationeryToSelection(Prefs(), nullptr, m_view, pad);
+        ::ApplyStationeryToSelection(Prefs(m_grid), nullptr, m_view, pad);
       }
     }
     IPTCDisposeRecord(&pad);
@@ -251,7 +257,7 @@ void ContactSheetGridPaste::CopyCrop(uint32_t contextCell) {
   CSKDoc* document = m_grid.Document();
   if (!document || contextCell == kNoCell) return;
   KIVNormalizedCrop crop = KIVNormalizedCrop::Identity();
-  if (!SKDoc_ItemNormalizedCrop(Prefs(), document, contextCell, &crop, true)) return;
+  if (!SKDoc_ItemNormalizedCrop(Prefs(m_grid), document, contextCell, &crop, true)) return;
   // A full-frame rectangle is no crop to copy, whatever its angle.
   if (crop.left == 0 && crop.top == 0 && crop.right == 1 && crop.bottom == 1) return;
   SetDefaultNormalizedCrop(crop);
@@ -262,7 +268,7 @@ void ContactSheetGridPaste::PasteCrop(uint32_t contextCell) {
   if (!document || contextCell == kNoCell) return;
   if (HasDefaultNormalizedCrop()) {
     const KIVNormalizedCrop crop;
-    SKDoc_SetItemNormalizedCrop(Prefs(), document, contextCell, &crop, true, true);
+    SKDoc_SetItemNormalizedCrop(Prefs(m_grid), document, contextCell, &crop, true, true);
   }
 }
 

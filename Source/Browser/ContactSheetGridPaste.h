@@ -11,6 +11,7 @@
 #include "Browser/ContactSheetGridModel.h"
 
 class IPTCRec;
+class KIVPrefs;
 
 class ContactSheetGridPaste {
  public:
@@ -34,9 +35,9 @@ class ContactSheetGridPaste {
   // ---- IPTC stationery ----
   // Applies the pad to one item and saves it; says so when it could not be saved.
   void ApplyStationeryToCell(IPTCRec* stationery, unsigned long documentCell);
-  // The saved pad when it has fields to apply (caller disposes); else null, after
-  // telling the user why.
-  static IPTCRec* LoadFlaggedStationeryPad();
+  // The saved pad, read with `prefs`, when it has fields to apply (caller disposes);
+  // else null, after telling the user why.
+  static IPTCRec* LoadFlaggedStationeryPad(KIVPrefs* prefs);
   void ApplyStationeryToSelection();
   // The pad to the context item, or to the whole selection as the snapshot paste does.
   void ApplyStationeryAtContext(uint32_t contextCell, uint32_t selectedShown);

@@ -81,8 +81,7 @@ bool RatingFilterIsActive(const ContactSheetRatingFilter& filter, int32_t rating
   return filter.starValues[std::clamp<int32_t>(rating, 0, 5)];
 }
 
-void SetCustomSortForType(ContactSheetSortOptions& options, int32_t sortType) {
-  const ContactSheetSettings& settings = GetContactSheetSettings();
+void SetCustomSortForType(const ContactSheetSettings& settings, ContactSheetSortOptions& options, int32_t sortType) {
   const int32_t slot = sortType - kSortByFirstCustom;
   if (slot >= 0 && slot < kCustomSortCount) {
     options.primaryCustomSort = settings.customSorts[slot].primary;

@@ -20,6 +20,7 @@
 #include "Foundation/StringUtils.h"
 
 class ContactSheetSortSource;
+struct ContactSheetSettings;
 
 // Sort types: the index of the window's sort popup.
 enum ContactSheetSortType : int32_t {
@@ -91,7 +92,7 @@ struct ContactSheetSortOptions {
 // Sets the three custom-sort fields for the sort type from the contact-sheet
 // preferences: slot type - 6 for types 6..15, else CustomSortPrimary/Secondary/
 // SecondaryReversed.
-void SetCustomSortForType(ContactSheetSortOptions& options, int32_t sortType);
+void SetCustomSortForType(const ContactSheetSettings& settings, ContactSheetSortOptions& options, int32_t sortType);
 
 // How much one firing of the sort timer may do: until a point in time (the
 // program: 30 ticks of 1/60 s) or a number of work units, one per item (tests).

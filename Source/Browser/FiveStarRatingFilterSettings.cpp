@@ -6,12 +6,12 @@
 #include "Settings/PreferencesApplication.h"
 #include "Settings/SKNotificationCenter.h"
 
-FiveStarRatingFilterSettings::FiveStarRatingFilterSettings() {
-  FiveStarRatingFilter::ParseDefaults(FiveStarRatingFilter::GetStoredDefaults(), starValues, filterActive);
+FiveStarRatingFilterSettings::FiveStarRatingFilterSettings(const ApplicationSettings& settings) {
+  FiveStarRatingFilter::ParseDefaults(FiveStarRatingFilter::GetStoredDefaults(settings), starValues, filterActive);
 }
 
-FiveStarRatingFilterSettings* FiveStarRatingFilterSettings::allocDefaultSettings() {
-  return new FiveStarRatingFilterSettings();
+FiveStarRatingFilterSettings* FiveStarRatingFilterSettings::allocDefaultSettings(const ApplicationSettings& settings) {
+  return new FiveStarRatingFilterSettings(settings);
 }
 
 void FiveStarRatingFilterSettings::releaseSettings(FiveStarRatingFilterSettings* settings) { delete settings; }
@@ -50,9 +50,9 @@ std::string FormatDefaults(const std::array<bool, 6>& starValues, bool filterAct
   return out;
 }
 
-std::string GetStoredDefaults() { return GetApplicationSettings().fiveStarDefaults; }
+std::string GetStoredDefaults(const ApplicationSettings& settings) { return settings.fiveStarDefaults; }
 
-void SetStoredDefaults(const std::string& value) { GetApplicationSettings().fiveStarDefaults = value; }
+void SetStoredDefaults(ApplicationSettings& settings, const std::string& value) { settings.fiveStarDefaults = value; }
 
 void PostDataChanged(const void* window) {
   SKNotificationCenter::PostNotification(VTFiveStarRatingFilterDataChanged, window);

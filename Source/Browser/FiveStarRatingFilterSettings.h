@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+struct ApplicationSettings;
+
 // Posted by a filter bar when its choices change; the object is the bar's browser
 // window, so that only that window reacts.
 inline constexpr char VTFiveStarRatingFilterDataChanged[] = "VTFiveStarRatingFilterDataChanged";
@@ -18,10 +20,10 @@ inline constexpr char kFiveStarDefaultsAllShown[] = "1111111";
 class FiveStarRatingFilterSettings {
  public:
   // Initialised from the stored defaults (all shown, filter on when they are unusable).
-  FiveStarRatingFilterSettings();
+  explicit FiveStarRatingFilterSettings(const ApplicationSettings& settings);
 
   // A new record from the defaults; the caller frees it with releaseSettings.
-  static FiveStarRatingFilterSettings* allocDefaultSettings();
+  static FiveStarRatingFilterSettings* allocDefaultSettings(const ApplicationSettings& settings);
   // Null is ignored.
   static void releaseSettings(FiveStarRatingFilterSettings* settings);
 
@@ -50,8 +52,8 @@ bool ParseDefaults(const std::string& value, std::array<bool, 6>& starValues, bo
 std::string FormatDefaults(const std::array<bool, 6>& starValues, bool filterActive);
 
 // The stored `FiveStarDefaults` value (saved with the application settings).
-std::string GetStoredDefaults();
-void SetStoredDefaults(const std::string& value);
+std::string GetStoredDefaults(const ApplicationSettings& settings);
+void SetStoredDefaults(ApplicationSettings& settings, const std::string& value);
 
 // Posts VTFiveStarRatingFilterDataChanged with the window as object.
 void PostDataChanged(const void* window);

@@ -23,7 +23,7 @@ class MultiFolderNode : public FileSysNode {
   void setItemName(const std::string& name, const std::string& path) override;
   void refresh() override {}
   bool rescanForChildren() override { return false; }
-  bool rescanChildrenForChildren() override { return false; }
+  bool rescanChildrenForChildren(const FavoritesNavigatorSettings&) override { return false; }
   // Renames the ".multiFolder" file and posts VTMultiFolderNodeNameChanged; false,
   // with nothing changed, when refused.
   bool renameTo(const std::string& newName) override;

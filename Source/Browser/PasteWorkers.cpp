@@ -9,7 +9,7 @@
 #include "Foundation/StringUtils.h"
 
 PasteCropWorker::PasteCropWorker(CSKDoc* document, const std::vector<uint32_t>* cells)
-    : m_document(document), m_cells(cells), m_prefs(KIVPrefs::GetGlobalKIVPrefs()), m_crop() {}
+    : m_document(document), m_cells(cells), m_prefs(KIVPrefs::Of(document->Settings())), m_crop() {}
 
 bool PasteCropWorker::IsDone() { return !m_cells || m_nextIndex >= m_cells->size(); }
 

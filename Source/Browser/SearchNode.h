@@ -39,7 +39,7 @@ class SearchNode : public FileSysNode {
   void setItemName(const std::string& name, const std::string& path) override;
   void refresh() override {}
   bool rescanForChildren() override { return false; }
-  bool rescanChildrenForChildren() override { return false; }
+  bool rescanChildrenForChildren(const FavoritesNavigatorSettings&) override { return false; }
   // Renames the ".savedSearch" file and posts VTSearchNodeNameChanged; false, with
   // nothing changed, when refused.
   bool renameTo(const std::string& newName) override;

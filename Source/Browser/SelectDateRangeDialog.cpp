@@ -59,7 +59,7 @@ SelectDateRangeWorker::SelectDateRangeWorker(CSKDoc* document, const std::vector
     : m_document(document), m_cells(cells), m_start(start), m_end(end), m_kinds(kinds) {}
 
 int SelectDateRangeWorker::ItemMatches(uint32_t cell) {
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs* prefs = &KIVPrefs::Of(m_document->Settings());
   SKDocImageInfoPtr info;
   SKDoc_ItemImageInfoPtr(prefs, m_document, cell, info);
   if (!info) return kNoInformation;

@@ -2,13 +2,14 @@
 
 #include <exception>
 
+#include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/StringUtils.h"
 
 SelectionSoftEditWorker::SelectionSoftEditWorker(CSKDoc* document, const std::vector<unsigned long>* cells,
                                                  const char* name)
-    : m_document(document), m_cells(cells), m_prefs(KIVPrefs::GetGlobalKIVPrefs()), m_name(name) {}
+    : m_document(document), m_cells(cells), m_prefs(KIVPrefs::Of(document->Settings())), m_name(name) {}
 
 bool SelectionSoftEditWorker::IsDone() { return m_nextIndex >= Count(); }
 

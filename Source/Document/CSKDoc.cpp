@@ -29,13 +29,14 @@
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
 // The saved preferences are written from the settings value, so the document
 // keeps that value (and the store, for readers of the key) up to date.
-void SetLastContactSheetPath(const std::string& path) {
-  GetApplicationSettings().contactSheetLastPath = path;
+void SetLastContactSheetPath(ApplicationSettings& settings, const std::string& path) {
+  settings.contactSheetLastPath = path;
   StoreApplicationSetting(CPreferences::GetPreferences(), &ApplicationSettings::contactSheetLastPath, path);
 }
 
@@ -124,7 +125,7 @@ bool NameBefore(const std::string& a, const std::string& b) {
 void CSKDocSetHost(CSKDocHost* host) { gHost = host ? host : &gNullHost; }
 CSKDocHost& CSKDocGetHost() { return *gHost; }
 
-CSKDoc::CSKDoc() {
+CSKDoc::CSKDoc(SettingsStore& settings) : m_settings(settings) {
   m_documentIdentifier = gNextDocumentIdentifier++;
   m_preferencesObserver = SKNotificationCenter::AddObserver(
       VT_PREFERENCES_CHANGED, [this](const std::string&) { HandlePreferencesChanged(); });
@@ -268,15 +269,15 @@ SKCacheThumbnailAsk CSKDoc::FirstRowThumbnailAsk() const {
     int32_t size = 0;
     uint32_t profileID = 0;
     if (!viewer->GridThumbnail(size, profileID) || size < 1) continue;
-    return {size, GetColorManagementSettings().colorManageThumbsForDisplay,
-            GetContactSheetSettings().sharpenThumbsForDisplay, profileID,
+    return {size, m_settings.colorManagement.colorManageThumbsForDisplay,
+            m_settings.contactSheet.sharpenThumbsForDisplay, profileID,
             static_cast<uint8_t>(SKCacheHints::kPump | SKCacheHints::kUrgent)};
   }
   return {};
 }
 
-bool CSKDoc::FirstRowIsByName() {
-  const ContactSheetSettings& sheet = GetContactSheetSettings();
+bool CSKDoc::FirstRowIsByName() const {
+  const ContactSheetSettings& sheet = m_settings.contactSheet;
   return SKCache::CacheExists() && sheet.sortExtended == kInitialSortByFileName && !sheet.sortReverse;
 }
 
@@ -353,7 +354,7 @@ bool CSKDoc::InternalSetDocumentPath(const std::string& path) {
   ClearAllDocumentPathsAndNotify();
   AddDocumentPath(path);
   gHost->NoteNewRecentDocument(PrimaryDocumentPath());
-  SetLastContactSheetPath(path);
+  SetLastContactSheetPath(m_settings.application, path);
   return true;
 }
 
@@ -414,8 +415,8 @@ void CSKDoc::DocumentPathChangedTo(const std::string& oldPathIn, const std::stri
       std::string folder = WithSlash(item->GetFolderPath().str());
       if (!StartsWith(folder, oldPath)) continue;
       ReplaceAll(folder, oldPath, newPath);
-      item->FolderPathChanged(&KIVPrefs::GetGlobalKIVPrefs(), folder);
-      if (item->HasCompanion()) item->GetCompanion()->FolderPathChanged(&KIVPrefs::GetGlobalKIVPrefs(), folder);
+      item->FolderPathChanged(&KIVPrefs::Of(m_settings), folder);
+      if (item->HasCompanion()) item->GetCompanion()->FolderPathChanged(&KIVPrefs::Of(m_settings), folder);
     }
     if (primaryChanged) {
       std::string trimmed = newPrimary.size() > 1 ? newPrimary.substr(0, newPrimary.size() - 1) : newPrimary;
@@ -428,7 +429,8 @@ void CSKDoc::DocumentPathChangedTo(const std::string& oldPathIn, const std::stri
         unlink((newPrimary + kLockFileName).c_str());
       }
       CreateLockFile();
-      if (WithSlash(GetApplicationSettings().contactSheetLastPath) == oldPrimary) SetLastContactSheetPath(newPrimary);
+      if (WithSlash(m_settings.application.contactSheetLastPath) == oldPrimary)
+        SetLastContactSheetPath(m_settings.application, newPrimary);
     }
   } catch (...) {
     SKLog("Unexpected exception in CSKDoc->documentPath:changedTo:");
@@ -683,7 +685,7 @@ void CSKDoc::HandlePreferencesChanged() {
     CCachedImage* item = CachedImageAt(cell);
     if (!item) continue;
     SKImageInfoPtr info;
-    item->GetImageInfoPtr(&KIVPrefs::GetGlobalKIVPrefs(), info, true);
+    item->GetImageInfoPtr(&KIVPrefs::Of(m_settings), info, true);
     SetItemNeedsRefresh(item);
   }
   UpdateAllObserversWithDocumentCell(kAllDocumentCells, 0);

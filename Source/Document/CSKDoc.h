@@ -24,6 +24,7 @@ class CSKDoc;
 class IPTCRec;
 class KIVPrefs;
 struct KIVMaskUnmaskReport;
+class SettingsStore;
 class SKSortCacheInfo;
 class VTDateTime;
 class KIVImageInfoRec;
@@ -115,7 +116,8 @@ class CSKDoc : public DocumentHandle,
                public ArrangementDocument,
                public VTSpotlightQueryDelegate {
  public:
-  CSKDoc();
+  // `settings` holds the groups the document reads as it works; it outlives the document.
+  explicit CSKDoc(SettingsStore& settings);
   ~CSKDoc() override;
   CSKDoc(const CSKDoc&) = delete;
   CSKDoc& operator=(const CSKDoc&) = delete;
@@ -330,6 +332,7 @@ class CSKDoc : public DocumentHandle,
                           bool preserveImagePrefs, bool preserveEXIF, KIVPrefs* prefs);
 
   // ---- RescanDocument / ArrangementDocument ----
+  SettingsStore& Settings() override { return m_settings; }
   CCachedImage* GetCachedImage(uint32_t cell) override { return CachedImageAt(cell); }
   uint8_t* LastRescanDigest() override { return m_lastRescanDigest; }
   void SetItemNeedsRefresh(CCachedImage* item) override;
@@ -402,7 +405,7 @@ class CSKDoc : public DocumentHandle,
   // first, so that its workers read them while the sheet sorts.
   void AskFirstRowRecords();
   SKCacheThumbnailAsk FirstRowThumbnailAsk() const;
-  static bool FirstRowIsByName();
+  bool FirstRowIsByName() const;
   void PrefetchFirstRow(const std::string& folder);
   bool CheckFolder(const std::string& resolved);
   // The listing of the folders just set, their leftovers cleared and the first row asked.
@@ -427,6 +430,7 @@ class CSKDoc : public DocumentHandle,
   // A change rescan that came too soon after the last one, waiting for the interval.
   unsigned m_deferredRescanSource = 0;
   uint8_t m_lastRescanDigest[16] = {};
+  SettingsStore& m_settings;
   uint32_t m_documentIdentifier = 0;
   uint8_t m_joinRAW_plus_JPEG = 1;
   uint8_t m_documentClosed = 0;

@@ -13,6 +13,7 @@
 #include "KIV/KIV.h"
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/SKSortCache.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ uint32_t ContactSheetAttributeWord(const DiskUtils::FileInfo& record) {
   return static_cast<uint32_t>(record.accessBits & 0x07) | (static_cast<uint32_t>(record.kindBits & 0xF0) << 8);
 }
 
-ContactSheetFilter::ContactSheetFilter(MD5Context* digest)
+ContactSheetFilter::ContactSheetFilter(SettingsStore& settings, MD5Context* digest)
     : m_digest(digest),
-      m_prefs(KIVPrefs::GetGlobalKIVPrefs()),
+      m_prefs(KIVPrefs::Of(settings)),
+      m_proxy(settings.proxy),
       m_logging(SKLogIsActiveFor(SKDebug::SHOW_DIRSCAN_FILTER)) {}
 
 bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& folder, const std::string& name) {
@@ -88,7 +90,7 @@ bool ContactSheetFilter::accept(DiskUtils::FileInfo& record, const std::string& 
         ++m_unknownCount;
       else
         ++m_otherCount;
-      if (!GetProxySettings().includeUnknownFilesAsProxies) {
+      if (!m_proxy.includeUnknownFilesAsProxies) {
         record.typeCode = kTypeCodeIllegal;
         if (logging) SKLog("Rejecting unknown file \"%s\" due to proxies being disabled", cname);
       }

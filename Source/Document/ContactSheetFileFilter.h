@@ -19,6 +19,9 @@
 #include "Records/KIVPrefs.h"
 #include "Settings/SKSortCache.h"
 
+class SettingsStore;
+struct ProxySettings;
+
 // Type code of a listed file that is not shown; the rescan skips such entries.
 inline constexpr uint32_t kTypeCodeIllegal = 0x494C474Cu;  // 'ILGL'
 // Type code of the placeholder item of a file of unknown format.
@@ -33,8 +36,9 @@ uint32_t ContactSheetAttributeWord(const DiskUtils::FileInfo& record);
 // accepted entry into the borrowed digest context.
 class ContactSheetFilter : public FindFiles::Filter {
  public:
-  // `digest` is borrowed and may be null (then nothing is digested).
-  explicit ContactSheetFilter(MD5Context* digest);
+  // `digest` is borrowed and may be null (then nothing is digested). The filter types
+  // files with a snapshot of `settings` and reads its proxy switch at each unknown file.
+  ContactSheetFilter(SettingsStore& settings, MD5Context* digest);
   ~ContactSheetFilter() override { DropStaleSortData(); }
 
   // False for folders, hidden, system and linked entries, dot names, "desktop.ini",
@@ -95,6 +99,7 @@ class ContactSheetFilter : public FindFiles::Filter {
   MD5Context* m_digest;
   std::string m_digestBytes;  // one entry's digest input
   KIVPrefs m_prefs;
+  const ProxySettings& m_proxy;
   std::optional<KIVTypeTable> m_types;
   // The debug switch, asked once per listing rather than per file.
   const bool m_logging;

@@ -14,6 +14,7 @@
 #include "Records/KIVImageInfo.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/PreferencesFileHandling.h"
+#include "Settings/SettingsStore.h"
 
 int16_t DocumentRotateClockwise(int16_t rotation) {
   const int16_t next = static_cast<int16_t>(rotation + 1);
@@ -167,7 +168,7 @@ std::string CSKDoc::ItemPlusCompanionName(uint32_t cell) const {
   if (!item->HasCompanion()) return item->GetFileName();
   const CCachedImage* companion = item->GetCompanion();
   return DocumentCombinedName(item->GetFileName(), companion->GetFileName(), companion->m_fileType,
-                              GetFileHandlingSettings().useUppercaseExtensions);
+                              m_settings.fileHandling.useUppercaseExtensions);
 }
 
 void CSKDoc::SetItemForDelete(uint32_t cell, int options, bool mark) {
@@ -524,7 +525,7 @@ void CSKDoc::FlushItemIPTCRec(uint32_t cell, KIVPrefs* prefs) {
 }
 
 void CSKDoc::FlushIPTCRecords() {
-  for (uint32_t cell : m_pDocumentItemIDs) FlushItemIPTCRec(cell, &KIVPrefs::GetGlobalKIVPrefs());
+  for (uint32_t cell : m_pDocumentItemIDs) FlushItemIPTCRec(cell, &KIVPrefs::Of(m_settings));
 }
 
 bool CSKDoc::ItemHasIPTC(uint32_t cell, KIVPrefs* prefs) {

@@ -333,9 +333,8 @@ bool FileSysNode::rescanForChildren() {
   return changed;
 }
 
-bool FileSysNode::rescanChildrenForChildren() {
+bool FileSysNode::rescanChildrenForChildren(const FavoritesNavigatorSettings& settings) {
   if (m_isOffline || m_childrenNameAscending.empty()) return false;
-  const FavoritesNavigatorSettings& settings = GetFavoritesNavigatorSettings();
   if (m_isNetworkVolume ? !settings.searchForChildFoldersOnServers : !settings.searchForChildFoldersOnLocalDisks)
     return false;
   bool changed = false;

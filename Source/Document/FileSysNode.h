@@ -31,6 +31,7 @@ class FileSysNodeLooks {
 void SetFileSysNodeLooks(FileSysNodeLooks* looks);
 
 class FileSysNode;
+struct FavoritesNavigatorSettings;
 
 // Names of the notifications the nodes post.
 inline constexpr char VT_NodeRenamed[] = "VT_NodeRenamed";
@@ -127,8 +128,9 @@ class FileSysNode {
   // Lists again, keeping the old node of every folder still there; true when the
   // children changed. False at once when offline.
   virtual bool rescanForChildren();
-  // Rescans every child where the settings allow it; true when any changed.
-  virtual bool rescanChildrenForChildren();
+  // Rescans every child where `settings` allow it (read at the call: the tree outlives
+  // any one settings store); true when any changed.
+  virtual bool rescanChildrenForChildren(const FavoritesNavigatorSettings& settings);
   virtual void refresh();
   void doRefresh();
   void setOffline(bool offline);

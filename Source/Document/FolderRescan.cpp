@@ -33,6 +33,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/SKSortCache.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ bool IsRaw(uint32_t type) {
   return KIVIsRawType(type, &raw) == kKIVOK && raw;
 }
 
-uint8_t HighQualityRule(bool raw) {
-  const RawPreviewSettings& s = GetRawPreviewSettings();
+uint8_t HighQualityRule(const RawPreviewSettings& s, bool raw) {
   return (raw ? s.previewRawOnlyInHighQuality : s.previewRawPlusJpegInHighQuality) && s.previewRawRenderingEnabled;
 }
 
@@ -83,12 +83,12 @@ void LoosenItem(CCachedImage* item) {
 }
 
 // An item whose type moved between RAW and non-RAW changes table and is loaded afresh.
-void MoveItem(CCachedImage* item, const string_key& key, uint32_t type, RescanItemTable& from, RescanItemTable& to,
-              bool nowRaw) {
+void MoveItem(const RawPreviewSettings& rule, CCachedImage* item, const string_key& key, uint32_t type,
+              RescanItemTable& from, RescanItemTable& to, bool nowRaw) {
   item->m_fileType = type;
   from.erase(key);
   to[key] = item;
-  item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
+  item->SetRenderRequestHighQuality(HighQualityRule(rule, nowRaw));
   item->PurgeFromCache();
 }
 
@@ -210,6 +210,7 @@ struct Induction {
   std::vector<std::string>& proxies;
   RescanCounters& counters;
   ListedFolders& dirs;
+  const RawPreviewSettings& rule;
   bool proxiesOn;
   // The item of each shown entry, in listing order (the order of the filter's files).
   std::vector<CCachedImage*>& listed;
@@ -263,16 +264,16 @@ struct Induction {
       CCachedImage* item = nullptr;
       if (inOther != other.end() && nowRaw) {
         item = inOther->second;
-        MoveItem(item, key, e.typeCode, other, raw, true);
+        MoveItem(rule, item, key, e.typeCode, other, raw, true);
       } else if (inRaw != raw.end() && !nowRaw) {
         item = inRaw->second;
-        MoveItem(item, key, e.typeCode, raw, other, false);
+        MoveItem(rule, item, key, e.typeCode, raw, other, false);
       } else if (inOther == other.end() && inRaw == raw.end()) {
         item = new CCachedImage(e.name, folder, e.typeCode, counters.nextDocumentCell++);
         freshItems.push_back(item->GetPathKey());
         (nowRaw ? raw : other).emplace(std::move(key), item);
         created.insert(item);
-        item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
+        item->SetRenderRequestHighQuality(HighQualityRule(rule, nowRaw));
       } else {
         item = nowRaw ? inRaw->second : inOther->second;
       }
@@ -485,7 +486,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
       counters.rawCount = counters.otherCount = counters.unknownCount = 0;
       for (const std::string& path : folderPaths) {
         SKLogIf(SKDebug::SHOW_CSHEET_RESCAN, "Scanning path: '%s'", path.c_str());
-        ContactSheetFilter filter(&md5);
+        ContactSheetFilter filter(document.Settings(), &md5);
         auto listing = std::make_unique<FindFiles>();
         filter.SetShownBatches(kSortReadBatch, readLater);
         filter.ReadKeptTypesAhead(PathUtils::AddTrailingSlash(path));
@@ -525,7 +526,7 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
       created.reserve(shown.paths.size());
       std::unordered_map<std::string, int> attached(kTableBuckets);
       std::vector<std::string> proxies;
-      const bool proxiesOn = GetProxySettings().includeUnknownFilesAsProxies;
+      const bool proxiesOn = document.Settings().proxy.includeUnknownFilesAsProxies;
       {
         RESCAN_STOPWATCH(separate, "RESCAN: SEPARATE_COMPANIONS", 1.0);
         separateCompanions(itemIDs, document, raw, other);
@@ -534,7 +535,8 @@ bool rescanDocument(RescanDocument& document, const std::vector<std::string>& fo
       ListedFolders dirs(listings);
       std::vector<CCachedImage*> listed;
       listed.reserve(shown.paths.size());
-      Induction induction{raw, other, present, created, attached, proxies, counters, dirs, proxiesOn, listed};
+      const RawPreviewSettings& rule = document.Settings().rawPreview;
+      Induction induction{raw, other, present, created, attached, proxies, counters, dirs, rule, proxiesOn, listed};
       // Per listed folder, whether its listing holds a sidecar name at all.
       std::unordered_map<std::string, bool> sidecarFolders;
       for (size_t n = 0; n < listings.size(); ++n) {
@@ -659,7 +661,7 @@ size_t rescanFirstScreen(RescanDocument& document, const std::string& folderPath
   if (!dir) return 0;
   MD5Context unused;
   MD5Init(&unused);
-  ContactSheetFilter filter(&unused);
+  ContactSheetFilter filter(document.Settings(), &unused);
   struct Candidate {
     std::string name;
     bool valid;
@@ -731,7 +733,7 @@ size_t rescanFirstScreen(RescanDocument& document, const std::string& folderPath
     const bool raw = IsRaw(record.typeCode);
     auto* item = new CCachedImage(c.name, folder, record.typeCode, counters.nextDocumentCell++);
     // As the listing makes them: a stand-in keeps the default rendering.
-    if (!proxy) item->SetRenderRequestHighQuality(HighQualityRule(raw));
+    if (!proxy) item->SetRenderRequestHighQuality(HighQualityRule(document.Settings().rawPreview, raw));
     ++(raw ? counters.rawCount : counters.otherCount);
     fresh.push_back(item->GetPathKey());
     made.push_back(item);
@@ -751,7 +753,8 @@ void rescanQueryResults(RescanDocument& document, const std::vector<std::string>
                         RescanCounters& counters, bool joinRawAndJpegFiles) {
   RescanItemTable raw(kTableBuckets), other(kTableBuckets);
   RescanKeySet present(kTableBuckets), created(kTableBuckets);
-  KIVPrefs& prefs = KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs& prefs = KIVPrefs::Of(document.Settings());
+  const RawPreviewSettings& rule = document.Settings().rawPreview;
   separateCompanions(itemIDs, document, raw, other);
   items.clear();
   counters.rawCount = counters.otherCount = counters.unknownCount = 0;
@@ -770,9 +773,9 @@ void rescanQueryResults(RescanDocument& document, const std::vector<std::string>
       if (inOther != other.end()) present.insert(inOther->second);
       if (inRaw != raw.end()) present.insert(inRaw->second);
       if (inOther != other.end() && nowRaw) {
-        MoveItem(inOther->second, key, type, other, raw, true);
+        MoveItem(rule, inOther->second, key, type, other, raw, true);
       } else if (inRaw != raw.end() && !nowRaw) {
-        MoveItem(inRaw->second, key, type, raw, other, false);
+        MoveItem(rule, inRaw->second, key, type, raw, other, false);
       } else if (inOther == other.end() && inRaw == raw.end()) {
         const size_t slash = path.rfind('/');
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -780,7 +783,7 @@ void rescanQueryResults(RescanDocument& document, const std::vector<std::string>
         auto* item = new CCachedImage(name, folder, type, counters.nextDocumentCell++);
         (nowRaw ? raw : other)[key] = item;
         created.insert(item);
-        item->SetRenderRequestHighQuality(HighQualityRule(nowRaw));
+        item->SetRenderRequestHighQuality(HighQualityRule(rule, nowRaw));
       }
     }
   }

@@ -16,6 +16,7 @@
 
 class CCachedImage;
 class DirCache;
+class SettingsStore;
 
 // The process-wide rescan lock: held while folders are listed, and by whoever
 // moves a finished file into a folder that may be listed.
@@ -25,6 +26,8 @@ std::recursive_mutex& GetRescanLock();
 class RescanDocument {
  public:
   virtual ~RescanDocument() = default;
+  // The settings the rescan reads: whether unknown files show as proxies, the RAW rendering rule.
+  virtual SettingsStore& Settings() = 0;
   // The item of a document cell, or null.
   virtual CCachedImage* GetCachedImage(uint32_t cell) = 0;
   // Stores the item in the item vector at its own cell; the document owns it then.

@@ -77,7 +77,7 @@ struct ItemFile {
 
 ItemFile ChooseItemFile(CSKDoc* document, uint32_t cell, bool useCompanion, bool wantInfo) {
   ItemFile file;
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  KIVPrefs* prefs = &KIVPrefs::Of(document->Settings());
   if (useCompanion && document->ItemHasCompanion(cell)) {
     file.path = PathUtils::AppendPathComponent(document->ItemCompanionPathname(cell), document->ItemCompanionName(cell));
     if (wantInfo) SKDoc_GetCompanionImageInfo(prefs, document, cell, file.info);

@@ -17,6 +17,7 @@
 #include "Settings/PreferencesAccessibility.h"
 #include "Settings/PreferencesFind.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/SettingsStore.h"
 
 const ClassicFindBox kClassicFindBoxes[kClassicFindBoxCount] = {
     {"FindCityCheck", 0x25A, 0, 0, true, false},
@@ -354,6 +355,8 @@ ClassicReplaceOutcome RunClassicFindReplace(ContactSheetViewRef view, const Clas
   return outcome;
 }
 
-bool ClassicFindMilitaryMode() { return GetGeneralSettings().militaryMode; }
+bool ClassicFindMilitaryMode(const GeneralSettings& settings) { return settings.militaryMode; }
 
-bool UseClassicFindPanels() { return GetAccessibilitySettings().useClassicIPTC || ClassicFindMilitaryMode(); }
+bool UseClassicFindPanels(const SettingsStore& settings) {
+  return settings.accessibility.useClassicIPTC || ClassicFindMilitaryMode(settings.general);
+}

@@ -15,6 +15,8 @@
 
 class FindItems;
 struct FindSettings;
+struct GeneralSettings;
+class SettingsStore;
 class XMLDocument;
 
 struct ClassicFindBox {
@@ -124,6 +126,6 @@ ClassicReplaceOutcome RunClassicFindReplace(ContactSheetViewRef view, const Clas
                                             const FindMessageSink& sink = {});
 
 // Whether Find and Find and Replace open the classic panels (UseClassicIPTC or
-// MilitaryMode on).
-bool UseClassicFindPanels();
-bool ClassicFindMilitaryMode();
+// MilitaryMode on in `settings`).
+bool UseClassicFindPanels(const SettingsStore& settings);
+bool ClassicFindMilitaryMode(const GeneralSettings& settings);

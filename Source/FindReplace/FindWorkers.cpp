@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "BatchTools/BatchToolFrame.h"
+#include "Document/CSKDoc.h"
 #include "Document/SKDocAccess.h"
 #include "FindReplace/FindRecordFields.h"
 #include "Foundation/PathUtils.h"
@@ -13,10 +14,12 @@
 #include "KIV/KIVStatusText.h"
 #include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
-KIVPrefs* Prefs() { return &KIVPrefs::GetGlobalKIVPrefs(); }
+// The snapshot of the settings the document works with.
+KIVPrefs* Prefs(CSKDoc* document) { return &KIVPrefs::Of(document->Settings()); }
 
 struct RecordHolder {
   IPTCRec* record = IPTCNewRecord();
@@ -27,15 +30,15 @@ struct RecordHolder {
 
 std::string DocumentFindItems::ItemName(uint32_t cell) { return SKDoc_ItemName(m_document, cell); }
 bool DocumentFindItems::SetItemName(uint32_t cell, const std::string& name) {
-  return SKDoc_SetItemName(Prefs(), m_document, cell, name);
+  return SKDoc_SetItemName(Prefs(m_document), m_document, cell, name);
 }
 bool DocumentFindItems::RestoreItemName(uint32_t cell, const std::string& name) {
-  return SKDoc_SetItemName(Prefs(), m_document, cell, name, true);
+  return SKDoc_SetItemName(Prefs(m_document), m_document, cell, name, true);
 }
 bool DocumentFindItems::LoadRecord(uint32_t cell, IPTCRec* record) {
   m_loadFailure.clear();
-  if (SKDoc_LoadItemIntoIPTCRec(Prefs(), m_document, cell, record)) return true;
-  if (SKDoc_ItemIsAProxy(Prefs(), m_document, cell)) {
+  if (SKDoc_LoadItemIntoIPTCRec(Prefs(m_document), m_document, cell, record)) return true;
+  if (SKDoc_ItemIsAProxy(Prefs(m_document), m_document, cell)) {
     m_loadFailure = "Skarda does not read this kind of file (it shows a placeholder)";
     return false;
   }
@@ -43,9 +46,9 @@ bool DocumentFindItems::LoadRecord(uint32_t cell, IPTCRec* record) {
   const std::string path = PathUtils::AppendPathComponent(SKDoc_ItemPathname(m_document, cell), ItemName(cell));
   uint32_t type = 0;
   KIVImageInfoRec* rec = nullptr;
-  int status = KIVGetType(Prefs(), path.c_str(), &type, true, true);
-  if (status == kKIVOK) status = KIVGetDescription(Prefs(), path.c_str(), type, &rec);
-  if (status == kKIVOK) status = KIVGetImageInfo(Prefs(), rec, 1);
+  int status = KIVGetType(Prefs(m_document), path.c_str(), &type, true, true);
+  if (status == kKIVOK) status = KIVGetDescription(Prefs(m_document), path.c_str(), type, &rec);
+  if (status == kKIVOK) status = KIVGetImageInfo(Prefs(m_document), rec, 1);
   if (rec) KIVCloseImage(&rec);
   m_loadFailure = status != kKIVOK ? "it could not be read: " + KIVStatusText(status)
                                    : std::string("its IPTC/XMP could not be read");
@@ -54,7 +57,7 @@ bool DocumentFindItems::LoadRecord(uint32_t cell, IPTCRec* record) {
 bool DocumentFindItems::SaveRecord(uint32_t cell, IPTCRec* record) {
   m_refusal.clear();
   const BatchFilesState before = BatchFilesState::Of(m_document, cell);
-  if (!SKDoc_SaveItemIPTCRecord(Prefs(), m_document, cell, record, &m_refusal)) return false;
+  if (!SKDoc_SaveItemIPTCRecord(Prefs(m_document), m_document, cell, record, &m_refusal)) return false;
   // A save can answer success over a file it left alone: only a changed file counts.
   if (BatchFilesState::Of(m_document, cell) != before) return true;
   m_refusal = "the save answered success but wrote nothing to the file";
@@ -62,9 +65,9 @@ bool DocumentFindItems::SaveRecord(uint32_t cell, IPTCRec* record) {
 }
 std::string DocumentFindItems::WhyNotWritable(uint32_t cell) {
   SKDocImageInfoPtr info;
-  SKDoc_ItemImageInfoPtr(Prefs(), m_document, cell, info);
+  SKDoc_ItemImageInfoPtr(Prefs(m_document), m_document, cell, info);
   if (info && KIVHasNoImageData(info.get())) return "it has no image data, only metadata";
-  if (SKDoc_ItemCanUpdateIPTC(Prefs(), m_document, cell)) return std::string();
+  if (SKDoc_ItemCanUpdateIPTC(Prefs(m_document), m_document, cell)) return std::string();
   return "Skarda cannot write IPTC/XMP into " + BatchFileKind(ItemName(cell)) + " files";
 }
 

@@ -78,12 +78,12 @@ bool IPTCReadDialogMetadataFile(IPTCXMPGroupSettings& settings, const KIVPrefs* 
   if (extension == "XMP") {
     settings.lastIPTCLoadTypeWasIPT = false;
     return ReadFileToString(path, bytes) && IPTCXMPFileIsWellFormed(bytes.data(), bytes.size()) &&
-           IPTC_XMP_Utils::LoadIPTCFromXMPFile(path.c_str(), true, stationery, record);
+           IPTC_XMP_Utils::LoadIPTCFromXMPFile(settings, path.c_str(), true, stationery, record);
   }
   settings.lastIPTCLoadTypeWasIPT = true;
   return ReadFileToString(path, bytes) &&
          IPTCBinaryFileIsWellFormed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) &&
-         IPTC_XMP_Utils::LoadIPTCFromBinaryFile(prefs, path.c_str(), true, record);
+         IPTC_XMP_Utils::LoadIPTCFromBinaryFile(settings, prefs, path.c_str(), true, record);
 }
 
 bool CIPTCBaseDialog::LoadMetadataFileAt(const std::string& path) {
@@ -129,7 +129,7 @@ bool CIPTCBaseDialog::SaveMetadataFileAt(const std::string* chosenPath) {
     return false;
   }
   // The writer goes through a work file beside the target and renames it.
-  const bool saved = IPTC_XMP_Utils::SaveIPTCAsXMPFile(&m_kivPrefs, record, path.c_str(), pad, pad);
+  const bool saved = IPTC_XMP_Utils::SaveIPTCAsXMPFile(m_settings.iptcXmp, &m_kivPrefs, record, path.c_str(), pad, pad);
   if (!saved) AppUtils::MessageBox(kIPTCSaveFileError, MB_OK, 0);
   m_settings.iptcXmp.lastIPTCSaveTypeWasIPT = false;
   IPTCDisposeRecord(&record);

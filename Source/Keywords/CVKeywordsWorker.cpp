@@ -57,7 +57,8 @@ void CVKeywordsWorker::GetProgressMessage(std::string& message) {
 }
 
 void CVKeywordsWorker::Step(uint32_t cell) {
-  KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
+  if (!m_document) return;
+  KIVPrefs* prefs = &KIVPrefs::Of(m_document->Settings());
   if (!SKDoc_ItemCanUpdateIPTC(prefs, m_document, cell)) return;
   IPTCRec* record = IPTCNewRecord();
   if (!record) return;

@@ -9,17 +9,18 @@
 #include "NewsAgency/SortSeparatedItems.h"
 #include "Settings/PreferencesStructuredKeywords.h"
 
-bool ShouldShowStructuredKeywordsFindResults(size_t count) {
-  return StructuredKeywordsShowsFindList(GetStructuredKeywordsSettings().showFindWhen,
-                                         static_cast<int>(std::min<size_t>(count, 1u << 30)));
+bool ShouldShowStructuredKeywordsFindResults(const StructuredKeywordsSettings& settings, size_t count) {
+  return StructuredKeywordsShowsFindList(settings.showFindWhen, static_cast<int>(std::min<size_t>(count, 1u << 30)));
 }
 
-StructuredKeywordsBase::StructuredKeywordsBase() : m_model(ControlledVocabularyDataModel::GetDataModel()) {
+StructuredKeywordsBase::StructuredKeywordsBase(StructuredKeywordsSettings& settings)
+    : m_settings(settings), m_model(ControlledVocabularyDataModel::GetDataModel()) {
   m_observer = m_model->AddObserver([this] { OnVocabularyChanged(); });
 }
 
-StructuredKeywordsBase::StructuredKeywordsBase(ControlledVocabularyDataModel* model)
-    : m_model(model), m_processModel(false) {
+StructuredKeywordsBase::StructuredKeywordsBase(StructuredKeywordsSettings& settings,
+                                               ControlledVocabularyDataModel* model)
+    : m_settings(settings), m_model(model), m_processModel(false) {
   m_observer = m_model->AddObserver([this] { OnVocabularyChanged(); });
 }
 
@@ -29,7 +30,7 @@ StructuredKeywordsBase::~StructuredKeywordsBase() {
 }
 
 void StructuredKeywordsBase::LoadBaseSettings() {
-  const StructuredKeywordsSettings& s = GetStructuredKeywordsSettings();
+  const StructuredKeywordsSettings& s = m_settings;
   synonymsIndex = std::clamp(s.addSynonyms, 0, 2);
   findExact = s.findExact;
   reverseHierarchy = s.reverseHierarchy;
@@ -38,7 +39,7 @@ void StructuredKeywordsBase::LoadBaseSettings() {
 }
 
 void StructuredKeywordsBase::SaveBaseSettings() const {
-  StructuredKeywordsSettings& s = GetStructuredKeywordsSettings();
+  StructuredKeywordsSettings& s = m_settings;
   s.addSynonyms = synonymsIndex;
   s.findExact = findExact;
   s.reverseHierarchy = reverseHierarchy;
@@ -173,7 +174,7 @@ bool StructuredKeywordsBase::Find(const std::string& text) {
   found.clear();
   m_model->FoundIndex() = 0;
   m_model->GetRoot()->Find(text, findExact, found);
-  m_findWantsList = !found.empty() && ShouldShowStructuredKeywordsFindResults(found.size());
+  m_findWantsList = !found.empty() && ShouldShowStructuredKeywordsFindResults(m_settings, found.size());
   if (!m_findWantsList) FinishFind();
   return true;
 }

@@ -12,11 +12,14 @@
 
 #include "Keywords/ControlledVocabularyDataModel.h"
 
+struct StructuredKeywordsSettings;
+
 class StructuredKeywordsBase {
  public:
-  StructuredKeywordsBase();
+  // `settings` holds the controls' values (LoadBaseSettings, SaveBaseSettings).
+  explicit StructuredKeywordsBase(StructuredKeywordsSettings& settings);
   // Over another model (tools, tests), which must outlive this object.
-  explicit StructuredKeywordsBase(ControlledVocabularyDataModel* model);
+  StructuredKeywordsBase(StructuredKeywordsSettings& settings, ControlledVocabularyDataModel* model);
   virtual ~StructuredKeywordsBase();
   StructuredKeywordsBase(const StructuredKeywordsBase&) = delete;
   StructuredKeywordsBase& operator=(const StructuredKeywordsBase&) = delete;
@@ -92,6 +95,7 @@ class StructuredKeywordsBase {
  private:
   void OnVocabularyChanged();
   void ResolveSelectionByNames();
+  StructuredKeywordsSettings& m_settings;
   ControlledVocabularyDataModel* m_model;
   bool m_processModel = true;
   int m_observer = 0;
@@ -103,4 +107,4 @@ class StructuredKeywordsBase {
 };
 
 // Whether the list of found entries is shown for this many, by the threshold code.
-bool ShouldShowStructuredKeywordsFindResults(size_t count);
+bool ShouldShowStructuredKeywordsFindResults(const StructuredKeywordsSettings& settings, size_t count);

@@ -29,6 +29,7 @@
 #include "Settings/SettingsGroupsTable.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -103,21 +104,21 @@ bool WriteFileSafely(const char* path, const std::string& text) {
   return true;
 }
 
-bool MergeFileIntoPad(const KIVPrefs* prefs, const char* path, bool xmp) {
+bool MergeFileIntoPad(SettingsStore& settings, const KIVPrefs* prefs, const char* path, bool xmp) {
   IPTCRec* pad = IPTCNewRecord();
   IPTCRec* file = IPTCNewRecord();
   bool ok = false;
   try {
     if (pad && file && IPTC_XMP_Utils::LoadStationeryPad(prefs, pad)) {
-      const bool loaded = xmp ? IPTC_XMP_Utils::LoadIPTCFromXMPFile(path, true, true, file)
-                              : IPTC_XMP_Utils::LoadIPTCFromBinaryFile(prefs, path, true, file);
+      const bool loaded = xmp ? IPTC_XMP_Utils::LoadIPTCFromXMPFile(settings.iptcXmp, path, true, true, file)
+                              : IPTC_XMP_Utils::LoadIPTCFromBinaryFile(settings.iptcXmp, prefs, path, true, file);
       if (loaded) {
         // The pad's merge choices govern; apply choices only accumulate.
         for (int i = 0; i < kIPTCFlagCount; ++i) {
           file->mergeFlags[i] = pad->mergeFlags[i];
           if (file->applyFlags[i]) pad->applyFlags[i] = true;
         }
-        if (xmp && GetApplicationSettings().qwCustomFeaturesEnabled) {
+        if (xmp && settings.application.qwCustomFeaturesEnabled) {
           file->mergeQwCustom = pad->mergeQwCustom;
           if (file->applyQwCustom) pad->applyQwCustom = true;
         }
@@ -223,7 +224,8 @@ void CopyStationeryPadPrefs(CPreferences* from, CPreferences* to) {
   IPTCDisposeRecord(&pad);
 }
 
-bool LoadIPTCFromBinaryFile(const KIVPrefs* prefs, const char* path, bool setFlags, IPTCRec* rec) {
+bool LoadIPTCFromBinaryFile(IPTCXMPGroupSettings& settings, const KIVPrefs* prefs, const char* path, bool setFlags,
+                            IPTCRec* rec) {
   if (!rec || !path) return false;
   try {
     std::string bytes;
@@ -238,7 +240,7 @@ bool LoadIPTCFromBinaryFile(const KIVPrefs* prefs, const char* path, bool setFla
                                 static_cast<uint32_t>(bytes.size()), setFlags, &loaded) != 0)
       return false;
     rec->copy(loaded);
-    GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = true;
+    settings.lastIPTCLoadTypeWasIPT = true;
     return true;
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::LoadIPTCFromBinaryFile()");
@@ -246,7 +248,8 @@ bool LoadIPTCFromBinaryFile(const KIVPrefs* prefs, const char* path, bool setFla
   }
 }
 
-bool LoadIPTCFromXMPFile(const char* path, bool setFlags, bool readStationery, IPTCRec* rec) {
+bool LoadIPTCFromXMPFile(IPTCXMPGroupSettings& settings, const char* path, bool setFlags, bool readStationery,
+                         IPTCRec* rec) {
   if (!rec || !path) return false;
   try {
     std::string text;
@@ -258,7 +261,7 @@ bool LoadIPTCFromXMPFile(const char* path, bool setFlags, bool readStationery, I
     IPTCRec loaded(*rec);
     if (!LoadXMPMetadata(text.data(), text.size(), nullptr, setFlags, readStationery, &loaded)) return false;
     rec->copy(loaded);
-    GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = false;
+    settings.lastIPTCLoadTypeWasIPT = false;
     return true;
   } catch (...) {
     IPTC_LOG_UNEXPECTED("IPTC_XMP_Utils::LoadIPTCFromXMPFile()");
@@ -266,9 +269,9 @@ bool LoadIPTCFromXMPFile(const char* path, bool setFlags, bool readStationery, I
   }
 }
 
-bool SaveIPTCAsXMPFile(const KIVPrefs* prefs, const IPTCRec* rec, const char* path, bool onlyFlagged,
-                       bool withStationery) {
-  GetIPTCXMPGroupSettings().lastIPTCSaveTypeWasIPT = false;
+bool SaveIPTCAsXMPFile(IPTCXMPGroupSettings& settings, const KIVPrefs* prefs, const IPTCRec* rec, const char* path,
+                       bool onlyFlagged, bool withStationery) {
+  settings.lastIPTCSaveTypeWasIPT = false;
   if (!rec || !path) return false;
   try {
     if (onlyFlagged && !IPTCHasFlaggedFields(rec)) {
@@ -284,12 +287,12 @@ bool SaveIPTCAsXMPFile(const KIVPrefs* prefs, const IPTCRec* rec, const char* pa
   }
 }
 
-bool MergeIIMFileIntoStationeryPad(const KIVPrefs* prefs, const char* path) {
-  return MergeFileIntoPad(prefs, path, false);
+bool MergeIIMFileIntoStationeryPad(SettingsStore& settings, const KIVPrefs* prefs, const char* path) {
+  return MergeFileIntoPad(settings, prefs, path, false);
 }
 
-bool MergeXMPFileIntoStationeryPad(const KIVPrefs* prefs, const char* path) {
-  return MergeFileIntoPad(prefs, path, true);
+bool MergeXMPFileIntoStationeryPad(SettingsStore& settings, const KIVPrefs* prefs, const char* path) {
+  return MergeFileIntoPad(settings, prefs, path, true);
 }
 
 }  // namespace IPTC_XMP_Utils

@@ -15,6 +15,8 @@ class CPreferences;
 class IPTCRec;
 class KIVImageInfoRec;
 class KIVPrefs;
+class SettingsStore;
+struct IPTCXMPGroupSettings;
 
 // Preference keys of the stored pad. The flag blobs, the packed record and the date
 // style are the earlier form, read only while the XMP key is empty.
@@ -51,23 +53,27 @@ void CopyStationeryPadPrefs(CPreferences* from, CPreferences* to);
 
 // Adds a file of IIM datasets to the record (setFlags flags every field met). False
 // when the record is null, the file cannot be examined, opened or read, or holds
-// no datasets; the record is then as it was.
-bool LoadIPTCFromBinaryFile(const KIVPrefs* prefs, const char* path, bool setFlags, IPTCRec* rec);
+// no datasets; the record is then as it was. A load notes the file's kind in `settings`
+// (here and below).
+bool LoadIPTCFromBinaryFile(IPTCXMPGroupSettings& settings, const KIVPrefs* prefs, const char* path, bool setFlags,
+                            IPTCRec* rec);
 // Reads an XMP file into the record. False when the record is null, the file cannot
 // be examined, opened or read, or does not parse.
-bool LoadIPTCFromXMPFile(const char* path, bool setFlags, bool readStationery, IPTCRec* rec);
+bool LoadIPTCFromXMPFile(IPTCXMPGroupSettings& settings, const char* path, bool setFlags, bool readStationery,
+                         IPTCRec* rec);
 // Writes the record as an XMP file. The text goes to a work file beside `path` that
 // replaces it in one step, so a failed save leaves an existing file whole. False
 // when nothing was written: null arguments, onlyFlagged with no flagged field, the
-// text could not be built, or the write failed.
-bool SaveIPTCAsXMPFile(const KIVPrefs* prefs, const IPTCRec* rec, const char* path, bool onlyFlagged,
-                       bool withStationery);
+// text could not be built, or the write failed. The save notes the XMP kind in `settings`.
+bool SaveIPTCAsXMPFile(IPTCXMPGroupSettings& settings, const KIVPrefs* prefs, const IPTCRec* rec, const char* path,
+                       bool onlyFlagged, bool withStationery);
 
 // Applies a file of IIM datasets (or an XMP file) to the stored pad under the pad's
 // own merge choices and saves the pad. False, pad unchanged, when the file cannot be
-// loaded or the pad not stored.
-bool MergeIIMFileIntoStationeryPad(const KIVPrefs* prefs, const char* path);
-bool MergeXMPFileIntoStationeryPad(const KIVPrefs* prefs, const char* path);
+// loaded or the pad not stored. `settings` says whether the news-agency fields merge
+// and takes the file's kind.
+bool MergeIIMFileIntoStationeryPad(SettingsStore& settings, const KIVPrefs* prefs, const char* path);
+bool MergeXMPFileIntoStationeryPad(SettingsStore& settings, const KIVPrefs* prefs, const char* path);
 
 }  // namespace IPTC_XMP_Utils
 

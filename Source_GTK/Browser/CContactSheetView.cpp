@@ -11,6 +11,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesPreview.h"
 #include "Settings/SKNotificationCenter.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
@@ -113,8 +114,10 @@ CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, Contac
   m_overlay.add_overlay(*m_zoomProgressIndicator);
   m_zoomProgressIndicator->hide();
 
-  m_colorClassFilterSettings.reset(ColorClassFilterSettings::allocDefaultSettings());
-  m_fiveStarRatingsFilterSettings = FiveStarRatingFilterSettings::allocDefaultSettings();
+  m_colorClassFilterSettings.reset(
+      ColorClassFilterSettings::allocDefaultSettings(SettingsStore::Current().application));
+  m_fiveStarRatingsFilterSettings =
+      FiveStarRatingFilterSettings::allocDefaultSettings(SettingsStore::Current().application);
   InstallDragAndDrop();
 
   const int32_t stored = StoredContactSheetSetting(CPreferences::GetPreferences(), &ContactSheetSettings::thumbSize);
@@ -123,7 +126,7 @@ CContactSheetView::CContactSheetView(ContactSheetViewWindowHooks* window, Contac
   if (clamped != stored)
     if (CPreferences* prefs = CPreferences::GetPreferences()) StoreContactSheetSetting(prefs, &ContactSheetSettings::thumbSize, clamped);
   m_thumbSize = static_cast<uint32_t>(clamped);
-  m_grid.UseCustomSortOfType(m_grid.SortType());
+  m_grid.UseCustomSortOfType(SettingsStore::Current().contactSheet, m_grid.SortType());
 
   m_tooltipWindow = std::make_unique<Gtk::Window>(Gtk::WINDOW_POPUP);
   m_tooltipWindow->set_name("SKInfoTooltip");

@@ -14,6 +14,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKGuard.h"
 
 namespace {
@@ -110,12 +111,14 @@ void ColorClassFilterView::setAllColorClassesActive() { showAllAndPost(); }
 void ColorClassFilterView::setFilterActivity() { ColorClassFilter::PostDataChanged(getContactSheetWindow()); }
 
 void ColorClassFilterView::onContextSetAsDefault() {
-  ColorClassFilter::SetStoredDefaults(ColorClassFilter::FormatDefaults(m_values, isActive()));
+  ColorClassFilter::SetStoredDefaults(SettingsStore::Current().application,
+                                      ColorClassFilter::FormatDefaults(m_values, isActive()));
 }
 
 void ColorClassFilterView::onContextRestoreDefaults() {
   bool active = isActive();
-  if (ColorClassFilter::ParseDefaults(ColorClassFilter::GetStoredDefaults(), m_values, active)) {
+  if (ColorClassFilter::ParseDefaults(ColorClassFilter::GetStoredDefaults(SettingsStore::Current().application),
+                                      m_values, active)) {
     setActive(active);
     recomputeAllActive();
   } else {

@@ -19,6 +19,7 @@
 #include "Foundation/XMLDocument.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesNative.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/FavoritesView.h"
 #include "Source_GTK/Browser/FileSysNavigatorViewDataSource.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
@@ -275,7 +276,7 @@ void FavoritesViewDataSource::moveSelectionHere(FileSysNode* node) {
 void FavoritesViewDataSource::refreshItem(FileSysNode* node) {
   if (!node) return;
   node->rescanForChildren();
-  node->rescanChildrenForChildren();
+  node->rescanChildrenForChildren(SettingsStore::Current().favoritesNavigator);
   propagateChanges();
 }
 
@@ -349,7 +350,7 @@ bool FavoritesViewDataSource::shouldExpandItem(FileSysNode*) {
 void FavoritesViewDataSource::itemWillExpand(FileSysNode* item) {
   if (!item) return;
   const bool changed = item->rescanForChildren();
-  const bool childrenChanged = item->rescanChildrenForChildren();
+  const bool childrenChanged = item->rescanChildrenForChildren(SettingsStore::Current().favoritesNavigator);
   m_pendingPropagate.disconnect();
   if (changed || childrenChanged)
     m_pendingPropagate = Glib::signal_timeout().connect(

@@ -19,6 +19,7 @@
 #include "Foundation/StringUtils.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesNative.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/SKNotificationCenter.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
@@ -357,7 +358,7 @@ void FileSysNavigatorViewDataSource::moveSelectionHere(FileSysNode* node) {
 void FileSysNavigatorViewDataSource::refreshItem(FileSysNode* node) {
   if (!node) return;
   node->rescanForChildren();
-  node->rescanChildrenForChildren();
+  node->rescanChildrenForChildren(SettingsStore::Current().favoritesNavigator);
   propagateChanges();
 }
 
@@ -442,7 +443,7 @@ bool FileSysNavigatorViewDataSource::shouldExpandItem(FileSysNode*) {
 void FileSysNavigatorViewDataSource::itemWillExpand(FileSysNode* item) {
   if (!item) return;
   const bool changed = item->rescanForChildren();
-  const bool childrenChanged = item->rescanChildrenForChildren();
+  const bool childrenChanged = item->rescanChildrenForChildren(SettingsStore::Current().favoritesNavigator);
   m_pendingPropagate.disconnect();
   if ((changed || childrenChanged) && !m_isBusy) schedulePropagateChanges();
 }

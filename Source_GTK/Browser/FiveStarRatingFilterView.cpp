@@ -1,3 +1,4 @@
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/FiveStarRatingFilterView.h"
 
 #include <atkmm/object.h>
@@ -111,11 +112,12 @@ void FiveStarRatingFilterView::setAllRatingsActive() { showAllAndPost(); }
 void FiveStarRatingFilterView::setFilterActivity() { FiveStarRatingFilter::PostDataChanged(getContactSheetWindow()); }
 
 void FiveStarRatingFilterView::onContextSetAsDefault() {
-  FiveStarRatingFilter::SetStoredDefaults(FiveStarRatingFilter::FormatDefaults(m_values, isActive()));
+  FiveStarRatingFilter::SetStoredDefaults(SettingsStore::Current().application,
+                                          FiveStarRatingFilter::FormatDefaults(m_values, isActive()));
 }
 
 void FiveStarRatingFilterView::onContextRestoreDefaults() {
-  const std::string stored = FiveStarRatingFilter::GetStoredDefaults();
+  const std::string stored = FiveStarRatingFilter::GetStoredDefaults(SettingsStore::Current().application);
   bool active = isActive();
   if (FiveStarRatingFilter::ParseDefaults(stored, m_values, active)) {
     setActive(active);

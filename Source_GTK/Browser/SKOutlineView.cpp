@@ -16,6 +16,7 @@
 #include "Document/FileSysNode.h"
 #include "Foundation/AppFolders.h"
 #include "Foundation/SKLog.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKTextWidgets.h"
 #include "Source_GTK/Framework/SKTheme.h"
 
@@ -203,7 +204,7 @@ void SKOutlineView::refreshVisible(FileSysNode* root) {
       root->findNodesWithPath(path, nodes);
       for (FileSysNode* node : nodes) {
         node->rescanForChildren();
-        node->rescanChildrenForChildren();
+        node->rescanChildrenForChildren(SettingsStore::Current().favoritesNavigator);
       }
     }
   m_refreshPaths.clear();

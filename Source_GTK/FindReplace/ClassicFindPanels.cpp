@@ -12,6 +12,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/SKLog.h"
 #include "Settings/PreferencesFind.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Framework/SKNative.h"
 #include "Source_GTK/Framework/SKPanelKeys.h"
@@ -62,7 +63,7 @@ const std::string& CFindAndReplaceDialog::GetPositionName() {
 bool ClassicFindDialogBase::OnInitDialog() {
   CDialog::OnInitDialog();
   ClassicFindPanelState state;
-  LoadClassicPanelState(m_find, state, m_replacePanel, ClassicFindMilitaryMode());
+  LoadClassicPanelState(m_find, state, m_replacePanel, ClassicFindMilitaryMode(SettingsStore::Current().general));
   m_countryCodeWanted = state.countryCodeWanted;
   SetState(state);
   if (m_iptcFieldsDisclosable) m_iptcFieldsDisclosable->set_expanded(state.findIPTCData);
@@ -118,7 +119,7 @@ void ClassicFindDialogBase::SetState(const ClassicFindPanelState& state) {
 void ClassicFindDialogBase::UpdateControlStates() {
   if (m_updating) return;
   ClassicFindPanelState state = GetState();
-  const bool military = ClassicFindMilitaryMode();
+  const bool military = ClassicFindMilitaryMode(SettingsStore::Current().general);
   const bool possible = SearchPossible(state.findInWhat);
   const ClassicControlStates states = m_replacePanel ? ClassicReplaceControlStates(state, military, possible)
                                                      : ClassicFindControlStates(state, military, possible);
@@ -137,7 +138,7 @@ void ClassicFindDialogBase::UpdateControlStates() {
 
 void ClassicFindDialogBase::SetAllFieldChecks(bool on) {
   ClassicFindPanelState state = GetState();
-  SetAllClassicBoxes(state, m_replacePanel, ClassicFindMilitaryMode(), on);
+  SetAllClassicBoxes(state, m_replacePanel, ClassicFindMilitaryMode(SettingsStore::Current().general), on);
   if (m_replacePanel) m_countryCodeWanted = state.countryCodeWanted;
   SetState(state);
   UpdateControlStates();
@@ -161,7 +162,7 @@ void ClassicFindDialogBase::SetProgress(int percent) {
 
 void ClassicFindDialogBase::OnBnClickedFind() {
   const ClassicFindPanelState state = GetState();
-  const bool military = ClassicFindMilitaryMode();
+  const bool military = ClassicFindMilitaryMode(SettingsStore::Current().general);
   if (m_replacePanel) StoreClassicReplaceSettings(m_find, state, military);
   else StoreClassicFindSettings(m_find, state, military);
   CContactSheetView* sheet = ToSheetView(AppUtils::GetFrontmostContactSheet());

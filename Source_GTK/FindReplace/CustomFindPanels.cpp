@@ -14,6 +14,7 @@
 #include "IPTCDialogs/CustomizedIPTCLayout.h"
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesFind.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/FindReplace/ClassicFindPanels.h"
 #include "Source_GTK/Framework/CDialog.h"
@@ -333,11 +334,11 @@ void InstallFindReplacePanels(std::function<void()> panelBecameKey) {
     return layout;
   });
   ContactSheetSetMenuAction("showFindPanel", [](CContactSheetView&, int) {
-    if (UseClassicFindPanels()) ToggleFindDialog();
+    if (UseClassicFindPanels(SettingsStore::Current())) ToggleFindDialog();
     else ToggleCustomFindDialog();
   });
   ContactSheetSetMenuAction("showFindReplacePanel", [](CContactSheetView&, int) {
-    if (UseClassicFindPanels()) ToggleFindAndReplaceDialog();
+    if (UseClassicFindPanels(SettingsStore::Current())) ToggleFindAndReplaceDialog();
     else ToggleCustomFindAndReplaceDialog();
   });
 }

@@ -17,6 +17,7 @@
 #include "Keywords/CVKeywordsWorker.h"
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesStructuredKeywords.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Framework/SKNative.h"
@@ -69,7 +70,8 @@ std::unique_ptr<ControlledVocabularyKeywordsPanel>& ThePanel() {
 
 // ---- StructuredKeywordsWindow
 
-StructuredKeywordsWindow::StructuredKeywordsWindow(const char* title, const char* positionName) {
+StructuredKeywordsWindow::StructuredKeywordsWindow(const char* title, const char* positionName)
+    : StructuredKeywordsBase(SettingsStore::Current().structuredKeywords) {
   m_window.set_title(title);
   m_window.set_name(positionName);
   m_window.set_default_size(760, 620);

@@ -12,6 +12,7 @@
 #include "Settings/CPreferences.h"
 #include "Settings/PreferencesNative.h"
 #include "Settings/PreferencesPreview.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
 
 namespace {
@@ -58,7 +59,7 @@ void COneUpPreview::PasteIPTCSnapshot(size_t index) {
 
 void COneUpPreview::ApplyIPTCStationery() {
   if (!HaveItem() || !m_sheet) return;
-  if (IPTCRec* pad = ContactSheetGridPaste::LoadFlaggedStationeryPad()) {
+  if (IPTCRec* pad = ContactSheetGridPaste::LoadFlaggedStationeryPad(&KIVPrefs::Of(SettingsStore::Current()))) {
     ContactSheetGridPaste::ApplyStationeryToViewCell(m_sheet, pad, static_cast<uint32_t>(m_item));
     IPTCDisposeRecord(&pad);
   }

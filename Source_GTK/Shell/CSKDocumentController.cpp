@@ -25,6 +25,7 @@
 #include "Settings/DiskUtilsChoosers.h"
 #include "Settings/PreferencesFileHandling.h"
 #include "Settings/PreferencesGeneral.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/AfxMessageBox.h"
 #include "Source_GTK/Framework/SKModal.h"
 #include "Source_GTK/Shell/ShellBrowserSeam.h"
@@ -194,7 +195,7 @@ CSKDoc* CSKDocumentController::NewDocumentFromPath(const std::string& path, cons
     }
   }
 
-  auto document = std::make_unique<CSKDoc>();
+  auto document = std::make_unique<CSKDoc>(SettingsStore::Current());
   // A selection to show needs every file listed; else the first screen comes first.
   if (!document->SetDocumentPath(resolved, selection.empty() ? kWindowFirstScreenCells : 0)) return nullptr;
   document->SelectFilesInArray(selection);
@@ -216,7 +217,7 @@ CSKDoc* CSKDocumentController::NewMultiFolderDocument(XMLDocument& definition, i
 
 CSKDoc* CSKDocumentController::MakeUntitledDocument() {
   if (!m_launchComplete) m_untitledMadeEarly = true;
-  auto* doc = new CSKDoc();
+  auto* doc = new CSKDoc(SettingsStore::Current());
   AddDocument(doc);
   return doc;
 }

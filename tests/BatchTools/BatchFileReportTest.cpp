@@ -243,7 +243,7 @@ TEST_F(BatchFileReportTest, RemapRatingWritesTheMarksIntoEachKindOfFile) {
                              (hadPhotoshop ? "" : "|Photoshop:.*"));
     ExpectOnly(before, Read(path), allowed, kExiv2MarkKeys, c.name);
     // A new document over the folder reads the new marks from the file.
-    CSKDoc reopened;
+    CSKDoc reopened(SettingsStore::Current());
     ASSERT_TRUE(reopened.SetDocumentPath(folder));
     const uint32_t cell = CellOf(&reopened, c.name);
     EXPECT_EQ(SKDoc_ItemRating(&KIVPrefs::GetGlobalKIVPrefs(), &reopened, cell), 0);

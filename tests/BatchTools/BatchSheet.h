@@ -17,6 +17,7 @@
 #include "Foundation/AppUtils.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -67,7 +68,7 @@ class BatchSheetTest : public ::testing::Test {
   }
   // Opens the folder and selects the named photos in this order.
   void Open(const std::vector<std::string>& names) {
-    document = std::make_unique<CSKDoc>();
+    document = std::make_unique<CSKDoc>(SettingsStore::Current());
     ASSERT_TRUE(document->SetDocumentPath(folder));
     std::vector<unsigned long> cells;
     for (const std::string& name : names) {

@@ -19,6 +19,7 @@
 #include "Foundation/CProgressInfo.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "tests/support/PrefsTestSupport.h"
 #include "Foundation/ScopedProgramService.h"
 #include "tests/support/TestSupport.h"
@@ -125,7 +126,7 @@ class BatchToolFixture : public ::testing::Test {
       std::filesystem::permissions(folder + entry.substr(0, eq), std::filesystem::perms::owner_write,
                                    std::filesystem::perm_options::add);
     }
-    auto doc = std::make_unique<CSKDoc>();
+    auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!doc->SetDocumentPath(folder)) return nullptr;
     docs.push_back(std::move(doc));
     return docs.back().get();

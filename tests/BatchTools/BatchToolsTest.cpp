@@ -273,7 +273,7 @@ TEST_F(BatchToolsTest, RemapsFollowTheOldValue) {
   EXPECT_EQ(ReadFile(folder + "d.wav"), "RIFF");
 
   // The values are saved with the photos: a new document over the folder reads them.
-  CSKDoc reopened;
+  CSKDoc reopened(SettingsStore::Current());
   ASSERT_TRUE(reopened.SetDocumentPath(folder));
   EXPECT_EQ(SKDoc_ItemRating(prefs, &reopened, CellOf(&reopened, "a.jpg")), 3);
 }
@@ -382,7 +382,7 @@ TEST_F(BatchToolsPairTest, UpdateFromTheRawWritesItsCaptionIntoBoth) {
   ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-IPTC:Headline=FromRaw", "-XMP-photoshop:Headline=FromRaw", folder + "IMG_1.DNG"})
                 .exitCode,
             0);
-  CSKDoc reopened;
+  CSKDoc reopened(SettingsStore::Current());
   ASSERT_TRUE(reopened.SetDocumentPath(folder));
   CUpdateIptcXmpDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = All(&reopened);

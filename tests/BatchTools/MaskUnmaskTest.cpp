@@ -465,7 +465,7 @@ TEST_F(MaskUnmaskTest, EachCaseChangesWhatItSaysAndNamesWhatItLeaves) {
       ASSERT_TRUE(MaskXMPSegment(bytes));
       WriteFile(file, bytes);
       ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-XMP-dc:Title=New", file}).exitCode, 0);
-      docs.push_back(std::make_unique<CSKDoc>());
+      docs.push_back(std::make_unique<CSKDoc>(SettingsStore::Current()));
       doc = docs.back().get();
       ASSERT_TRUE(doc->SetDocumentPath(folder));
     }

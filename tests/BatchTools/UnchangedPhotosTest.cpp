@@ -108,7 +108,7 @@ TEST_F(UnchangedPhotosTest, DeleteDescriptionAndArtistTakeOnlyThoseEntries) {
   }
   std::sort(expected.begin(), expected.end());
   // The document read before the set-up's writes: open it afresh.
-  CSKDoc reopened;
+  CSKDoc reopened(SettingsStore::Current());
   ASSERT_TRUE(reopened.SetDocumentPath(folder));
   DeleteMetadataDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = All(&reopened);
@@ -172,7 +172,7 @@ TEST_F(UnchangedPhotosTest, EachKindRemovesExactlyItsKind) {
               0);
     const Dump was = skfidelity::ExiftoolJSONDump(path), was2 = skfidelity::Exiv2Dump(path);
     ASSERT_TRUE(was.Has(c.mustGo));
-    CSKDoc doc;
+    CSKDoc doc(SettingsStore::Current());
     ASSERT_TRUE(doc.SetDocumentPath(folder));
     DeleteMetadataDialog dialog(SettingsStore::Current(), &host);
     dialog.m_presetSelection = All(&doc);
@@ -213,7 +213,7 @@ TEST_F(UnchangedPhotosTest, DeletePrefsNamesSettingsItCannotTakeOut) {
   ASSERT_EQ(sktest::Run({"exiftool", "-q", "-overwrite_original", "-XMP<=" + packet, folder + "kept.jpg"}).exitCode, 0);
   std::filesystem::remove(packet);
   const std::string kept = ReadFile(folder + "kept.jpg"), plain = ReadFile(folder + "plain.jpg");
-  CSKDoc doc;
+  CSKDoc doc(SettingsStore::Current());
   ASSERT_TRUE(doc.SetDocumentPath(folder));
   DeleteMetadataDialog dialog(SettingsStore::Current(), &host);
   dialog.m_presetSelection = All(&doc);

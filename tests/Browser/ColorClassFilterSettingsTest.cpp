@@ -1,9 +1,17 @@
 #include "Browser/ColorClassFilterSettings.h"
+#include "Settings/PreferencesApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+#include "Browser/ContactSheetGridModel.h"
+#include "Browser/ContactSheetSort.h"
+#include "Browser/FiveStarRatingFilterSettings.h"
+#include "Settings/PreferencesContactSheet.h"
+#include "Settings/SettingsStore.h"
+#include "SettingsStoreSupport.h"
 
 namespace {
 
@@ -27,11 +35,12 @@ TEST(ColorClassFilterSettings, RecordTakesTheStoredDefaults) {
       {"11111111100", "1111111111"},
   };
   for (const Case& c : cases) {
-    ColorClassFilter::SetStoredDefaults(c.stored);
-    std::unique_ptr<Settings, void (*)(Settings*)> s(Settings::allocDefaultSettings(), Settings::releaseSettings);
+    ColorClassFilter::SetStoredDefaults(GetApplicationSettings(), c.stored);
+    std::unique_ptr<Settings, void (*)(Settings*)> s(Settings::allocDefaultSettings(GetApplicationSettings()),
+                                                     Settings::releaseSettings);
     EXPECT_EQ(Describe(*s), c.expected) << "stored " << c.stored;
   }
-  ColorClassFilter::SetStoredDefaults(kColorClassDefaultsAllShown);
+  ColorClassFilter::SetStoredDefaults(GetApplicationSettings(), kColorClassDefaultsAllShown);
 }
 
 TEST(ColorClassFilterSettings, BackingStoreQueriesWithTheFilterOnAndOff) {
@@ -52,6 +61,55 @@ TEST(ColorClassFilterSettings, BackingStoreQueriesWithTheFilterOnAndOff) {
   EXPECT_FALSE(Settings::backingStoreSettingsIsActive(nullptr));
   EXPECT_TRUE(Settings::backingStoreSettingsAreAllColorClassesActive(nullptr));
   Settings::releaseSettings(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The filters' stored defaults and the custom sorts of a sort type come from the
+// group they are given, and the defaults are stored there; the current store keeps
+// its values.
+TEST(BrowserSettingsGroups, TheGroupGivenIsReadAndWrittenAndTheCurrentStoreStays) {
+  sktest::OwnSettings scope;
+  ApplicationSettings& current = GetApplicationSettings();
+  ContactSheetSettings& currentSheet = GetContactSheetSettings();
+  current.colorClassDefaults = kColorClassDefaultsAllShown;
+  current.fiveStarDefaults = kFiveStarDefaultsAllShown;
+  currentSheet.customSorts[2] = {"mine", "{filename}", "{iso}", false};
+  SettingsStore own;
+  own.application.colorClassDefaults = "0000000011";
+  own.application.fiveStarDefaults = "0000011";
+  own.contactSheet.customSorts[2] = {"theirs", "{tag}", "{colorclass}", true};
+
+  std::unique_ptr<Settings, void (*)(Settings*)> colors(Settings::allocDefaultSettings(own.application),
+                                                        Settings::releaseSettings);
+  EXPECT_EQ(Describe(*colors), "0000000011");
+  std::unique_ptr<FiveStarRatingFilterSettings, void (*)(FiveStarRatingFilterSettings*)> stars(
+      FiveStarRatingFilterSettings::allocDefaultSettings(own.application),
+      FiveStarRatingFilterSettings::releaseSettings);
+  EXPECT_EQ(FiveStarRatingFilter::FormatDefaults(stars->starValues, stars->filterActive), "0000011");
+  EXPECT_EQ(ColorClassFilter::GetStoredDefaults(own.application), "0000000011");
+  EXPECT_EQ(FiveStarRatingFilter::GetStoredDefaults(own.application), "0000011");
+  ColorClassFilter::SetStoredDefaults(own.application, "1110111110");
+  FiveStarRatingFilter::SetStoredDefaults(own.application, "0111101");
+  EXPECT_EQ(own.application.colorClassDefaults, "1110111110");
+  EXPECT_EQ(own.application.fiveStarDefaults, "0111101");
+
+  ContactSheetSortOptions options;
+  SetCustomSortForType(own.contactSheet, options, kSortByFirstCustom + 2);
+  EXPECT_EQ(options.primaryCustomSort, "{tag}");
+  EXPECT_EQ(options.secondaryCustomSort, "{colorclass}");
+  EXPECT_TRUE(options.secondaryCustomSortReversed);
+  ContactSheetGridModel grid;
+  grid.UseCustomSortOfType(own.contactSheet, kSortByFirstCustom + 2);
+  EXPECT_EQ(grid.PrimaryCustomSort(), "{tag}");
+  EXPECT_EQ(grid.SecondaryCustomSort(), "{colorclass}");
+  EXPECT_TRUE(grid.SecondaryCustomSortReversed());
+
+  EXPECT_EQ(current.colorClassDefaults, kColorClassDefaultsAllShown);
+  EXPECT_EQ(current.fiveStarDefaults, kFiveStarDefaultsAllShown);
+  EXPECT_EQ(currentSheet.customSorts[2].primary, "{filename}");
 }
 
 }  // namespace

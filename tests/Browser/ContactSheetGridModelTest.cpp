@@ -13,6 +13,7 @@
 #include "Browser/ContactSheetViewCommon.h"
 #include "Cache/SKCache.h"
 #include "Foundation/AfxMessageBoxSeam.h"
+#include "Settings/SettingsStore.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/RecordingAlerts.h"
 #include "Document/CSKDoc.h"
@@ -119,7 +120,7 @@ class ContactSheetGridModelTest : public ::testing::Test {
   void SetAnchors(uint32_t initial, uint32_t ending) { grid.SetAnchors(initial, ending); }
 
   ContactSheetDispatchingHost host;
-  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
+  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>(SettingsStore::Current());
   ContactSheetGridModel grid;
   RecordingListener listener;
   boost::signals2::connection connection;

@@ -439,15 +439,15 @@ TEST_F(SortFixture, EverySortGivesTheOrderItAlwaysGave) {
 
 TEST(ContactSheetSortOptions, CustomTemplatesComeFromTheSlotOrTheGeneralPreference) {
   ContactSheetSortOptions options;
-  SetCustomSortForType(options, kSortByFirstCustom + 2);
+  SetCustomSortForType(GetContactSheetSettings(), options, kSortByFirstCustom + 2);
   EXPECT_EQ(options.primaryCustomSort, "{tag}");
   EXPECT_EQ(options.secondaryCustomSort, "{colorclass}");
-  SetCustomSortForType(options, kSortByFirstCustom + 9);
+  SetCustomSortForType(GetContactSheetSettings(), options, kSortByFirstCustom + 9);
   EXPECT_EQ(options.primaryCustomSort, "{iso}");
   EXPECT_EQ(options.secondaryCustomSort, "");
   GetContactSheetSettings().customSortSecondaryReversed = true;
   for (int32_t type : {int32_t(kSortByFilename), int32_t(kSortByFirstCustom + 10)}) {
-    SetCustomSortForType(options, type);
+    SetCustomSortForType(GetContactSheetSettings(), options, type);
     EXPECT_EQ(options.primaryCustomSort, "{filenamebase}");
     EXPECT_TRUE(options.secondaryCustomSortReversed);
   }
@@ -675,7 +675,7 @@ class SortRealDocumentTest : public ::testing::Test, protected sktest::OwnSettin
     SKCache::ShutdownCache();
   }
   std::string folder;
-  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
+  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>(SettingsStore::Current());
 };
 
 TEST_F(SortRealDocumentTest, SortsPhotosByCaptureTimeNameAndModel) {
@@ -773,12 +773,12 @@ TEST_F(SortRealDocumentTest, AFolderOpenedScreenFirstShowsTheStartOfTheNameOrder
       if (name.back() == '/') std::filesystem::create_directory(dir + name);
       else sktest::WriteFile(dir + name, "bytes");
     }
-    CSKDoc whole;
+    CSKDoc whole(SettingsStore::Current());
     ASSERT_TRUE(whole.SetDocumentPath(dir));
     const std::vector<std::string> all = byName(whole);
     ASSERT_GE(all.size(), 72u);
 
-    CSKDoc staged;
+    CSKDoc staged(SettingsStore::Current());
     ASSERT_TRUE(staged.SetDocumentPath(dir, c.screen, 0));
     EXPECT_EQ(staged.FolderOpeningPending(), c.first > 0);
     const std::vector<std::string> shown = byName(staged);
@@ -801,7 +801,7 @@ TEST_F(SortRealDocumentTest, AFolderOpenedScreenFirstShowsTheStartOfTheNameOrder
   // loop, at its next idle turn when asked to.
   const std::string dir = sktest::MakeTempDir("screenfirst-rescan") + "/";
   for (int n = 1; n <= 60; ++n) sktest::WriteFile(dir + "P" + std::to_string(n) + ".jpg", "bytes");
-  CSKDoc staged;
+  CSKDoc staged(SettingsStore::Current());
   // Below the folder size where it pays, a folder opens whole.
   ASSERT_TRUE(staged.SetDocumentPath(dir, 40));
   EXPECT_FALSE(staged.FolderOpeningPending());

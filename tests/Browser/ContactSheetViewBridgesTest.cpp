@@ -9,6 +9,7 @@
 #include "Browser/ContactSheetGridModel.h"
 #include "Cache/CCachedImage.h"
 #include "Document/CSKDoc.h"
+#include "Settings/SettingsStore.h"
 #include "SheetGrids.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST(ContactSheetViewBridgesTest, LocalItemsAreTheSelectedOnesOutsideAliasFolder
   for (size_t i = 0; i < cases.size(); ++i) {
     const LocalityCase& c = cases[i];
     SCOPED_TRACE("case " + std::to_string(i));
-    CSKDoc document;
+    CSKDoc document(SettingsStore::Current());
     for (uint32_t cell = 0; cell < c.remote.size(); ++cell)
       document.AddCachedImage(new CCachedImage("photo" + std::to_string(cell) + ".jpg",
                                                c.remote[cell] ? "am://server/share/" : "/sheet/", 0, cell));

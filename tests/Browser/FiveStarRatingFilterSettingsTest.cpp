@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Settings/PreferencesApplication.h"
 #include "Settings/SKNotificationCenter.h"
 
 namespace {
@@ -25,14 +26,15 @@ TEST(FiveStarRatingFilterSettings, RecordTakesTheStoredDefaults) {
       {"", "1111111"},         {"111111", "1111111"}, {"00000000", "1111111"},  // wrong lengths: all shown, on
   };
   for (const Case& c : cases) {
-    FiveStarRatingFilter::SetStoredDefaults(c.stored);
-    std::unique_ptr<Settings, void (*)(Settings*)> s(Settings::allocDefaultSettings(), Settings::releaseSettings);
+    FiveStarRatingFilter::SetStoredDefaults(GetApplicationSettings(), c.stored);
+    std::unique_ptr<Settings, void (*)(Settings*)> s(Settings::allocDefaultSettings(GetApplicationSettings()),
+                                                     Settings::releaseSettings);
     EXPECT_EQ(Describe(*s), c.expected) << "stored " << c.stored;
   }
 }
 
 TEST(FiveStarRatingFilterSettings, QueriesClampAndFollowTheSwitch) {
-  Settings s;
+  Settings s(GetApplicationSettings());
   s.filterActive = true;
   s.starValues = {false, true, true, true, true, true};
   EXPECT_TRUE(Settings::backingStoreSettingsIsActive(&s));

@@ -12,6 +12,7 @@
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/SettingsTable.h"
 #include "tests/support/FeatureSettingsTableSupport.h"
 #include "tests/support/TestSupport.h"
@@ -82,7 +83,7 @@ class SelectDateRangeTest : public ::testing::Test {
   const char* names[4] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
   FakeSheet sheet;
   std::string folder;
-  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
+  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>(SettingsStore::Current());
 };
 
 using Bits = std::vector<int>;

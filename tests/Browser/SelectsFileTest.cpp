@@ -12,6 +12,7 @@
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/RecordingAlerts.h"
 #include "Settings/DiskUtilsChoosers.h"
+#include "Settings/SettingsStore.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
 #include "tests/support/TestSupport.h"
@@ -129,7 +130,7 @@ class SelectsSaveTest : public ::testing::Test {
 
   ContactSheetGridModel grid;
   std::string folder;
-  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
+  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>(SettingsStore::Current());
 };
 
 TEST_F(SelectsSaveTest, SavesTheSelectedNamesInDisplayOrder) {

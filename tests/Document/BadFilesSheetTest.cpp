@@ -19,6 +19,7 @@
 #include "KIV/KIVBitmapLoaders.h"
 #include "KIV/KIVMacBitmap.h"
 #include "Records/KIVPrefs.h"
+#include "Settings/SettingsStore.h"
 #include "tests/Cache/CacheTestUtil.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/QuietDocumentHost.h"
@@ -63,7 +64,7 @@ TEST(BadFilesSheet, ShowsThumbnailsForTheGoodAndErrorTilesForTheRest) {
   }
 
   {
-    CSKDoc doc;
+    CSKDoc doc(SettingsStore::Current());
     ASSERT_TRUE(doc.SetDocumentPath(folder));
     SKCache& cache = *SKCache::GetCache();
     int thumbnails = 0, tiles = 0, cards = 0;
@@ -128,7 +129,7 @@ TEST(BadFilesSheet, AFailedDeepReadShowsItsErrorTileAndIsNotReadAgain) {
     std::filesystem::permissions(to, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   }
   {
-    CSKDoc doc;
+    CSKDoc doc(SettingsStore::Current());
     ASSERT_TRUE(doc.SetDocumentPath(folder));
     SKCache& cache = *SKCache::GetCache();
     const std::vector<uint32_t> cells = doc.GetDocumentIDs();

@@ -15,6 +15,7 @@
 #include "Foundation/ThreadedWorker.h"
 #include "Foundation/XMLDocument.h"
 #include "KIV/KIV.h"
+#include "Settings/SettingsStore.h"
 #include "tests/support/ProgramServiceOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -81,7 +82,7 @@ class CSKDocSearchAndFoldersTest : public ::testing::Test {
     });
     sktest::SetProgramService(&ProgramServices::messageBox, &messages);
     sktest::SetProgramService(&ProgramServices::multiFolderFavorites, &favorites);
-    doc = std::make_unique<CSKDoc>();
+    doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     query = lastQuery;
   }
   void TearDown() override {
@@ -162,7 +163,7 @@ TEST_F(CSKDocSearchAndFoldersTest, SearchFillsFromResultsAndFollowsFinishPauseAn
   EXPECT_EQ(doc->DisplayName(), "Birds");
 
   // The next unnamed search counts on.
-  CSKDoc other;
+  CSKDoc other(SettingsStore::Current());
   other.SetSpotlightSearchQuery("x", nullptr, 0, "");
   const int first = std::stoi(firstTitle.substr(7));
   EXPECT_EQ(other.DisplayName(), "Search " + std::to_string(first + 1));
@@ -238,7 +239,7 @@ TEST_F(CSKDocSearchAndFoldersTest, MultiFolderDocumentOverTwoFoldersSavesAndRepo
   EXPECT_NE(sktest::ReadFile(file).find("Multi-2DFolder"), std::string::npos);
   XMLDocument read;
   ASSERT_TRUE(read.LoadFromFile(file));
-  CSKDoc restored;
+  CSKDoc restored(SettingsStore::Current());
   ASSERT_TRUE(restored.LoadPaths(read, 0, "/somewhere/Trip"));
   EXPECT_EQ(restored.GetPaths(), (std::vector<std::string>{one, two}));
   EXPECT_EQ(restored.DisplayName(), "Trip");
@@ -249,11 +250,11 @@ TEST_F(CSKDocSearchAndFoldersTest, MultiFolderDocumentOverTwoFoldersSavesAndRepo
   EXPECT_EQ(favorites.loaded, 0u);
 
   messages.texts.clear();
-  CSKDoc some;
+  CSKDoc some(SettingsStore::Current());
   some.LoadPathsFromArray({one, gone, gone2}, 9, "");
   EXPECT_EQ(messages.texts, std::vector<std::string>{"Some of the folders couldn't be located."});
   messages.texts.clear();
-  CSKDoc none;
+  CSKDoc none(SettingsStore::Current());
   none.LoadPathsFromArray({gone, gone2}, 9, "");
   EXPECT_EQ(messages.texts, std::vector<std::string>{"None of the folders could be located."});
   EXPECT_FALSE(none.IsMultiFolderFavorite());

@@ -87,7 +87,7 @@ class CSKDocTest : public ::testing::Test, protected sktest::OwnSettings {
 
   FakeHost host;
   std::string folder;
-  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
+  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>(SettingsStore::Current());
 };
 
 TEST_F(CSKDocTest, RescanMakesItemsAndJoinsThePair) {
@@ -234,13 +234,13 @@ TEST_F(CSKDocTest, LockFileOnRemovableMediaOnly) {
   EXPECT_EQ(doc->NumItems(), 0u);
 
   host.removable = false;
-  CSKDoc fixed;
+  CSKDoc fixed(SettingsStore::Current());
   ASSERT_TRUE(fixed.SetDocumentPath(renamed));
   EXPECT_FALSE(fixed.HasLockFile());
 }
 
 TEST_F(CSKDocTest, NamesIdentifiersAndGatedNotifications) {
-  CSKDoc second;
+  CSKDoc second(SettingsStore::Current());
   EXPECT_EQ(second.DocumentIdentifier(), doc->DocumentIdentifier() + 1);
   EXPECT_EQ(doc->DisplayName(), "Untitled");
   EXPECT_EQ(second.DisplayName(), "Untitled 1");
@@ -324,7 +324,7 @@ TEST_F(CSKDocTest, OpeningAFolderAsksForTheRecordsOfItsFirstRowsByName) {
     SCOPED_TRACE(c.sort);
     sheet.sortExtended = c.sort;
     sheet.sortReverse = c.reversed;
-    doc = std::make_unique<CSKDoc>();
+    doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     SKCache* cache = SKCache::GetCache();
     cache->SuspendWorkers();
     ASSERT_TRUE(doc->SetDocumentPath(folder));
@@ -397,7 +397,7 @@ TEST_F(CSKDocTest, AGridShowingTheDocumentGetsTheFirstRowThumbnailsWithTheirReco
     sheet.sortReverse = false;
     SKCache::ShutdownCache();
     SKCache* cache = SKCache::GetCache();
-    doc = std::make_unique<CSKDoc>();
+    doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     Viewer viewer(c.gridSize);
     doc->AddDocumentItemViewer(&viewer);
     ASSERT_TRUE(doc->SetDocumentPath(folder));
@@ -437,3 +437,50 @@ TEST_F(CSKDocTest, AGridShowingTheDocumentGetsTheFirstRowThumbnailsWithTheirReco
 }
 
 }  // namespace
+
+// A document works with the store it is given: its rescan shows unknown files as
+// stand-ins by that store's switch, a pair is named by its letter case, and the
+// folder shown is kept as its last one; the current store keeps its own values.
+TEST_F(CSKDocTest, ADocumentReadsAndWritesTheStoreItIsGiven) {
+  SK_SKIP_WITHOUT_TESTDATA(sktest::TestDataPath("jpeg/exif/Apple_iPhone_6.jpg"));
+  ASSERT_TRUE(CopyJpeg("Apple_iPhone_6.jpg", "IMG_1.JPG"));
+  sktest::WriteFile(folder + "IMG_1.CR2", "raw bytes");
+  sktest::WriteFile(folder + "mystery.qqzz", "?");
+  SettingsStore& current = SettingsStore::Current();
+  const struct {
+    bool proxies;
+    bool upperCase;
+    std::vector<std::string> shown;
+    const char* pairName;
+  } cases[] = {{true, false, {"IMG_1.JPG + IMG_1.CR2", "mystery.qqzz"}, "IMG_1.cr2+jpg"},
+               {false, true, {"IMG_1.JPG + IMG_1.CR2"}, "IMG_1.CR2+JPG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxies);
+    SettingsStore own;
+    own.proxy.includeUnknownFilesAsProxies = c.proxies;
+    own.fileHandling.useUppercaseExtensions = c.upperCase;
+    current.proxy.includeUnknownFilesAsProxies = !c.proxies;
+    current.fileHandling.useUppercaseExtensions = !c.upperCase;
+    current.application.contactSheetLastPath = "/elsewhere/";
+    {
+      CSKDoc mine(own);
+      ASSERT_TRUE(mine.SetDocumentPath(folder));
+      std::vector<std::string> shown;
+      for (uint32_t cell : mine.GetDocumentIDs()) {
+        std::string text = mine.ItemName(cell);
+        if (mine.ItemHasCompanion(cell)) text += " + " + mine.ItemCompanionName(cell);
+        shown.push_back(text);
+      }
+      std::sort(shown.begin(), shown.end());
+      EXPECT_EQ(shown, c.shown);
+      uint32_t pair = 0;
+      for (uint32_t cell : mine.GetDocumentIDs())
+        if (mine.ItemHasCompanion(cell)) pair = cell;
+      EXPECT_EQ(mine.ItemPlusCompanionName(pair), c.pairName);
+      EXPECT_EQ(own.application.contactSheetLastPath + "/", mine.PrimaryDocumentPath());
+    }
+    EXPECT_EQ(current.application.contactSheetLastPath, "/elsewhere/");
+    EXPECT_EQ(current.proxy.includeUnknownFilesAsProxies, !c.proxies);
+    EXPECT_EQ(current.fileHandling.useUppercaseExtensions, !c.upperCase);
+  }
+}

@@ -76,7 +76,7 @@ TEST_F(ContactSheetFileFilterTest, AcceptRefuseTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ContactSheetFilter filter(nullptr);
+    ContactSheetFilter filter(SettingsStore::Current(), nullptr);
     DiskUtils::FileInfo r = Record(c.name, c.kinds, c.size);
     EXPECT_EQ(filter.accept(r, folder, c.name), c.accepted);
     if (!c.accepted) {
@@ -97,7 +97,7 @@ TEST_F(ContactSheetFileFilterTest, UnknownFilesAreCountedAndKeptAsProxyOrIllegal
   for (bool proxies : {true, false}) {
     SCOPED_TRACE(proxies);
     GetProxySettings().includeUnknownFilesAsProxies = proxies;
-    ContactSheetFilter filter(nullptr);
+    ContactSheetFilter filter(SettingsStore::Current(), nullptr);
     DiskUtils::FileInfo r = Record("mystery.qqzz");
     EXPECT_TRUE(filter.accept(r, folder, "mystery.qqzz"));  // stays listed either way
     EXPECT_EQ(filter.m_rawCount, 0u);
@@ -119,7 +119,7 @@ TEST_F(ContactSheetFileFilterTest, ListingAndDigest) {
   auto scan = [&](std::set<std::string>* names) {
     MD5Context ctx;
     MD5Init(&ctx);
-    ContactSheetFilter filter(&ctx);
+    ContactSheetFilter filter(SettingsStore::Current(), &ctx);
     FindFiles walker(folder, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
     if (names)
       for (const auto& e : walker.GetEntries()) names->insert(e.name);
@@ -156,7 +156,7 @@ class ContactSheetKeptTypesTest : public ContactSheetFileFilterTest {
 
   // The listing's type of each file, by name.
   std::map<std::string, std::string> List() {
-    ContactSheetFilter filter(nullptr);
+    ContactSheetFilter filter(SettingsStore::Current(), nullptr);
     FindFiles walker(folder, FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords, filter);
     std::map<std::string, std::string> types;
     for (const auto& e : walker.GetEntries()) types[e.name] = TypeText(e.typeCode);
@@ -280,7 +280,7 @@ TEST_F(ContactSheetKeptTypesTest, EveryCameraFileIsTypedAsTheLibraryTypesIt) {
         SCOPED_TRACE(dir + (proxies ? " with proxies" : " without") + " pass " + std::to_string(pass));
         MD5Context ctx;
         MD5Init(&ctx);
-        ContactSheetFilter filter(&ctx);
+        ContactSheetFilter filter(SettingsStore::Current(), &ctx);
         uint32_t flags = FindFiles::kTopLevelOnly | FindFiles::kNoFolderRecords;
         if (pass > 0) {
           filter.ReadKeptTypesAhead(pass == 1 ? PathUtils::AddTrailingSlash(dir) : "/elsewhere/");

@@ -13,6 +13,7 @@
 #include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -44,7 +45,7 @@ class DocumentItemWritesTest : public ::testing::Test {
   }
   // Opens the folder as a sheet; the cell of the one item named.
   uint32_t Open(const std::string& name) {
-    doc = std::make_unique<CSKDoc>();
+    doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     EXPECT_TRUE(doc->SetDocumentPath(folder));
     for (uint32_t cell : doc->GetDocumentIDs())
       if (doc->ItemName(cell) == name) return cell;

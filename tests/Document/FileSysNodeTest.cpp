@@ -13,6 +13,7 @@
 #include "Foundation/AppUtils.h"
 #include "Foundation/DiskUtils.h"
 #include "Foundation/DiskUtilsTrash.h"
+#include "Settings/PreferencesNative.h"
 #include "ProgramServiceOverride.h"
 #include "TestSupport.h"
 
@@ -180,9 +181,9 @@ TEST_F(NodeTest, RescanKeepsOldNodesAndNoticesChanges) {
   EXPECT_EQ(keep->childrenCount(), 2u);
 
   // One level ahead: only the children are listed again.
-  EXPECT_FALSE(node->rescanChildrenForChildren());
+  EXPECT_FALSE(node->rescanChildrenForChildren(GetFavoritesNavigatorSettings()));
   MakeFolder(dir + "/keep/third");
-  EXPECT_TRUE(node->rescanChildrenForChildren());
+  EXPECT_TRUE(node->rescanChildrenForChildren(GetFavoritesNavigatorSettings()));
 }
 
 TEST_F(NodeTest, OfflineEmptiesAndOnlineRefills) {
@@ -192,7 +193,7 @@ TEST_F(NodeTest, OfflineEmptiesAndOnlineRefills) {
   node->setOffline(true);
   EXPECT_EQ(node->childrenCount(), 0u);
   EXPECT_FALSE(node->rescanForChildren());
-  EXPECT_FALSE(node->rescanChildrenForChildren());
+  EXPECT_FALSE(node->rescanChildrenForChildren(GetFavoritesNavigatorSettings()));
   node->setOffline(false);
   EXPECT_EQ(node->childrenCount(), 1u);
 }

@@ -41,6 +41,8 @@ class RescanFakeDocument : public RescanDocument {
       if (items[cell]) ids.push_back(cell);
   }
   void SetItemNeedsRefresh(CCachedImage*) override { ++refreshes; }
+  // As the accessors read: the store current at each question.
+  SettingsStore& Settings() override { return SettingsStore::Current(); }
 
   bool Rescan(const std::vector<std::string>& folders, bool join) {
     return rescanDocument(*this, folders, items, ids, counters, join);

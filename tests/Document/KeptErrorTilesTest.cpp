@@ -31,6 +31,7 @@
 #include "KIV/KIVMacBitmap.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/PreferencesContactSheet.h"
+#include "Settings/SettingsStore.h"
 #include "tests/Cache/CacheTestUtil.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/QuietDocumentHost.h"
@@ -143,7 +144,7 @@ class KeptErrorTilesTest : public ::testing::Test {
     KIVBitmapBasePtr bitmap;
     {
       SKCache& cache = *SKCache::GetCache();
-      CSKDoc doc;
+      CSKDoc doc(SettingsStore::Current());
       EXPECT_TRUE(doc.SetDocumentPath(folder));
       const std::vector<uint32_t> cells = doc.GetDocumentIDs();
       EXPECT_EQ(cells.size(), 1u);

@@ -16,6 +16,7 @@
 #include "Records/KIVImageInfo.h"
 #include "Records/KIVPrefs.h"
 #include "Metadata/IPTCRec.h"
+#include "Settings/SettingsStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -57,7 +58,7 @@ class SKDocAccessTest : public ::testing::Test {
   KIVPrefs* prefs = &KIVPrefs::GetGlobalKIVPrefs();
   RecordingHost host;
   std::string folder;
-  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
+  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>(SettingsStore::Current());
 };
 
 TEST_F(SKDocAccessTest, NullDocumentAnswersNeutralValues) {

@@ -15,6 +15,7 @@
 #include "Metadata/IIMDataSets.h"
 #include "Metadata/IPTCRec.h"
 #include "Settings/PreferencesFind.h"
+#include "Settings/SettingsStore.h"
 #include "SettingsStoreSupport.h"
 
 namespace {
@@ -417,3 +418,26 @@ TEST_F(ClassicFindTest, SnapshotsRoundTrip) {
 }
 
 }  // namespace
+
+// Whether the classic panels open, and in their military form, is read from the
+// store given, whatever the current one says.
+TEST_F(ClassicFindTest, ThePanelsFollowTheStoreGiven) {
+  SettingsStore& current = SettingsStore::Current();
+  const struct {
+    bool classic;
+    bool military;
+    bool panels;
+  } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.classic) + std::to_string(c.military));
+    SettingsStore own;
+    own.accessibility.useClassicIPTC = c.classic;
+    own.general.militaryMode = c.military;
+    current.accessibility.useClassicIPTC = !c.classic;
+    current.general.militaryMode = !c.military;
+    EXPECT_EQ(UseClassicFindPanels(own), c.panels);
+    EXPECT_EQ(ClassicFindMilitaryMode(own.general), c.military);
+    EXPECT_EQ(current.accessibility.useClassicIPTC, !c.classic);
+    EXPECT_EQ(current.general.militaryMode, !c.military);
+  }
+}

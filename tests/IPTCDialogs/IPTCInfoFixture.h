@@ -22,6 +22,7 @@
 #include "IPTCDialogs/IPTCFieldSets.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Variables/CSequence.h"
 #include "Variables/ExpandVariables.h"
 #include "VariablesEngineSupport.h"
@@ -146,7 +147,7 @@ class SheetFixture : public ::testing::Test {
   HeldKeys keys;
   Sheet sheet;
   std::string folder;
-  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>();
+  std::unique_ptr<CSKDoc> doc = std::make_unique<CSKDoc>(SettingsStore::Current());
 };
 
 }  // namespace iptctest

@@ -8,6 +8,7 @@
 #include "Keywords/StructuredKeywordsBase.h"
 #include "Metadata/IIMDataSets.h"
 #include "Settings/PreferencesStructuredKeywords.h"
+#include "Settings/SettingsStore.h"
 #include "SettingsStoreSupport.h"
 
 namespace {
@@ -18,7 +19,9 @@ const char kVocabulary[] =
 
 class Window : public StructuredKeywordsBase {
  public:
-  explicit Window(ControlledVocabularyDataModel* model) : StructuredKeywordsBase(model) {}
+  explicit Window(ControlledVocabularyDataModel* model) : Window(GetStructuredKeywordsSettings(), model) {}
+  Window(StructuredKeywordsSettings& settings, ControlledVocabularyDataModel* model)
+      : StructuredKeywordsBase(settings, model) {}
   int reloads = 0;
   int findUpdates = 0;
 
@@ -101,7 +104,8 @@ TEST_F(StructuredKeywordsBaseTest, FindThresholdsAndWrappingSteps) {
                {8, 21, true},   {9, 100, false}, {-1, 100, false}};
   for (const Case& c : cases) {
     GetStructuredKeywordsSettings().showFindWhen = c.code;
-    EXPECT_EQ(ShouldShowStructuredKeywordsFindResults(c.count), c.list) << c.code << " " << c.count;
+    EXPECT_EQ(ShouldShowStructuredKeywordsFindResults(GetStructuredKeywordsSettings(), c.count), c.list)
+        << c.code << " " << c.count;
   }
   GetStructuredKeywordsSettings().showFindWhen = 0;
   window.findExact = false;
@@ -131,6 +135,48 @@ TEST_F(StructuredKeywordsBaseTest, FindThresholdsAndWrappingSteps) {
   window.ChooseFound(1);
   window.FinishFind();
   EXPECT_EQ(window.SelectedNode()->GetName(), "Dogs");
+}
+
+// A window over a store of its own loads its controls from that store, saves them
+// there and asks it when to list the finds; the current store keeps its values.
+TEST_F(StructuredKeywordsBaseTest, AWindowReadsAndWritesTheStoreItIsGiven) {
+  StructuredKeywordsSettings& current = GetStructuredKeywordsSettings();
+  const auto set = [](StructuredKeywordsSettings& s, int synonyms, bool on) {
+    s.addSynonyms = synonyms;
+    s.findExact = !on;
+    s.reverseHierarchy = s.sortCollection = s.useUserSeparator = on;
+    s.showFindWhen = on ? 1 : 0;
+  };
+  const auto expect = [](const StructuredKeywordsSettings& s, int synonyms, bool on) {
+    EXPECT_EQ(s.addSynonyms, synonyms);
+    EXPECT_EQ(s.findExact, !on);
+    EXPECT_EQ(s.reverseHierarchy, on);
+    EXPECT_EQ(s.sortCollection, on);
+    EXPECT_EQ(s.useUserSeparator, on);
+  };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    SettingsStore own;
+    StructuredKeywordsSettings& mine = own.structuredKeywords;
+    set(mine, 1, on);
+    set(current, 2, !on);
+    Window other(mine, &model);
+    other.LoadBaseSettings();
+    EXPECT_EQ(other.synonymsIndex, 1);
+    EXPECT_EQ(other.findExact, !on);
+    EXPECT_EQ(other.reverseHierarchy, on);
+    EXPECT_EQ(other.sortCollection, on);
+    EXPECT_EQ(other.useSeparator, on);
+    EXPECT_EQ(ShouldShowStructuredKeywordsFindResults(mine, 1), on);
+    // The window's values are saved into its store only.
+    set(current, 1, on);
+    other.synonymsIndex = 0;
+    other.findExact = on;
+    other.reverseHierarchy = other.sortCollection = other.useSeparator = !on;
+    other.SaveBaseSettings();
+    expect(mine, 0, !on);
+    expect(current, 1, on);
+  }
 }
 
 TEST_F(StructuredKeywordsBaseTest, AnEditInOneWindowReloadsTheOther) {

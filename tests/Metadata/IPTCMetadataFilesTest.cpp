@@ -21,6 +21,7 @@
 #include "Settings/PreferencesApplication.h"
 #include "Settings/SettingsTransferSteps.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/VTKeyValueDB.h"
 #include "PrefsTestSupport.h"
 #include "TestSupport.h"
@@ -255,14 +256,14 @@ TEST_F(MetadataFiles, SaveWithOnlyFlaggedAndNothingFlaggedWritesNoFile) {
   IPTCRec rec;
   rec.city = "Paris";
   GetIPTCXMPGroupSettings().lastIPTCSaveTypeWasIPT = true;
-  EXPECT_FALSE(SaveIPTCAsXMPFile(nullptr, &rec, path.c_str(), true, true));
+  EXPECT_FALSE(SaveIPTCAsXMPFile(GetIPTCXMPGroupSettings(), nullptr, &rec, path.c_str(), true, true));
   EXPECT_NE(access(path.c_str(), F_OK), 0);
   EXPECT_FALSE(GetIPTCXMPGroupSettings().lastIPTCSaveTypeWasIPT);
 
   rec.applyFlags[kCity] = true;
-  ASSERT_TRUE(SaveIPTCAsXMPFile(nullptr, &rec, path.c_str(), true, true));
+  ASSERT_TRUE(SaveIPTCAsXMPFile(GetIPTCXMPGroupSettings(), nullptr, &rec, path.c_str(), true, true));
   IPTCRec back;
-  ASSERT_TRUE(LoadIPTCFromXMPFile(path.c_str(), true, true, &back));
+  ASSERT_TRUE(LoadIPTCFromXMPFile(GetIPTCXMPGroupSettings(), path.c_str(), true, true, &back));
   EXPECT_EQ(back.city, "Paris");
   EXPECT_TRUE(back.applyFlags[kCity]);
 }
@@ -278,18 +279,18 @@ TEST_F(MetadataFiles, FailedSaveKeepsTheOldFileWhole) {
   rec.caption = std::string(100000, 'c');
 
   FILESetWriteFunctionForTesting(&FailingWrite);
-  EXPECT_FALSE(SaveIPTCAsXMPFile(nullptr, &rec, existing.c_str(), false, false));
-  EXPECT_FALSE(SaveIPTCAsXMPFile(nullptr, &rec, fresh.c_str(), false, false));
+  EXPECT_FALSE(SaveIPTCAsXMPFile(GetIPTCXMPGroupSettings(), nullptr, &rec, existing.c_str(), false, false));
+  EXPECT_FALSE(SaveIPTCAsXMPFile(GetIPTCXMPGroupSettings(), nullptr, &rec, fresh.c_str(), false, false));
   FILESetWriteFunctionForTesting(nullptr);
   EXPECT_EQ(sktest::ReadFile(existing), old);
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"old.xmp"});  // no work file, no empty new file
 
-  ASSERT_TRUE(SaveIPTCAsXMPFile(nullptr, &rec, existing.c_str(), false, false));
+  ASSERT_TRUE(SaveIPTCAsXMPFile(GetIPTCXMPGroupSettings(), nullptr, &rec, existing.c_str(), false, false));
   struct stat st {};
   ASSERT_EQ(stat(existing.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   IPTCRec back;
-  ASSERT_TRUE(LoadIPTCFromXMPFile(existing.c_str(), false, false, &back));
+  ASSERT_TRUE(LoadIPTCFromXMPFile(GetIPTCXMPGroupSettings(), existing.c_str(), false, false, &back));
   EXPECT_EQ(back.caption, rec.caption);
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"old.xmp"});
 }
@@ -319,14 +320,14 @@ TEST_F(MetadataFiles, LoadFailuresLeaveTheRecordAlone) {
     IPTCRec rec;
     rec.city = "kept";
     GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = !c.xmp;
-    const bool ok = c.xmp ? LoadIPTCFromXMPFile(c.path.c_str(), true, false, &rec)
-                          : LoadIPTCFromBinaryFile(nullptr, c.path.c_str(), true, &rec);
+    const bool ok = c.xmp ? LoadIPTCFromXMPFile(GetIPTCXMPGroupSettings(), c.path.c_str(), true, false, &rec)
+                          : LoadIPTCFromBinaryFile(GetIPTCXMPGroupSettings(), nullptr, c.path.c_str(), true, &rec);
     EXPECT_FALSE(ok);
     EXPECT_EQ(rec.city, "kept");
     EXPECT_FALSE(IPTCHasFlaggedFields(&rec));
     EXPECT_EQ(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT, !c.xmp);
   }
-  EXPECT_FALSE(LoadIPTCFromXMPFile(badXMP.c_str(), false, false, nullptr));
+  EXPECT_FALSE(LoadIPTCFromXMPFile(GetIPTCXMPGroupSettings(), badXMP.c_str(), false, false, nullptr));
 }
 
 TEST_F(MetadataFiles, LoadersSetTheRecordAndTheLastType) {
@@ -338,17 +339,17 @@ TEST_F(MetadataFiles, LoadersSetTheRecordAndTheLastType) {
   const std::string ipt = folder + "/pad.ipt";
   sktest::WriteFile(ipt, std::string(packed.begin(), packed.end()));
   const std::string xmp = folder + "/pad.xmp";
-  ASSERT_TRUE(SaveIPTCAsXMPFile(nullptr, &source, xmp.c_str(), false, false));
+  ASSERT_TRUE(SaveIPTCAsXMPFile(GetIPTCXMPGroupSettings(), nullptr, &source, xmp.c_str(), false, false));
 
   IPTCRec fromIIM;
   GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT = false;
-  ASSERT_TRUE(LoadIPTCFromBinaryFile(nullptr, ipt.c_str(), true, &fromIIM));
+  ASSERT_TRUE(LoadIPTCFromBinaryFile(GetIPTCXMPGroupSettings(), nullptr, ipt.c_str(), true, &fromIIM));
   EXPECT_EQ(fromIIM.headline, "Head");
   EXPECT_TRUE(fromIIM.applyFlags[kHeadline] && fromIIM.applyFlags[kByline]);
   EXPECT_TRUE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
 
   IPTCRec fromXMP;
-  ASSERT_TRUE(LoadIPTCFromXMPFile(xmp.c_str(), false, false, &fromXMP));
+  ASSERT_TRUE(LoadIPTCFromXMPFile(GetIPTCXMPGroupSettings(), xmp.c_str(), false, false, &fromXMP));
   EXPECT_EQ(fromXMP.byline, "Ann");
   EXPECT_FALSE(IPTCHasFlaggedFields(&fromXMP));
   EXPECT_FALSE(GetIPTCXMPGroupSettings().lastIPTCLoadTypeWasIPT);
@@ -385,13 +386,13 @@ TEST_F(MetadataFiles, MergeIntoThePadKeepsMergeChoicesAndAccumulatesApplyFlags) 
     const std::string path = sktest::MakeTempDir("merge") + (xmp ? "/f.xmp" : "/f.ipt");
     if (xmp) {
       // The file's own flag lists ask to replace the keywords: the pad's choice wins.
-      ASSERT_TRUE(SaveIPTCAsXMPFile(nullptr, &file, path.c_str(), false, true));
+      ASSERT_TRUE(SaveIPTCAsXMPFile(GetIPTCXMPGroupSettings(), nullptr, &file, path.c_str(), false, true));
     } else {
       const std::vector<uint8_t> packed = Packed(file);
       sktest::WriteFile(path, std::string(packed.begin(), packed.end()));
     }
-    ASSERT_TRUE(xmp ? MergeXMPFileIntoStationeryPad(nullptr, path.c_str())
-                    : MergeIIMFileIntoStationeryPad(nullptr, path.c_str()));
+    ASSERT_TRUE(xmp ? MergeXMPFileIntoStationeryPad(SettingsStore::Current(), nullptr, path.c_str())
+                    : MergeIIMFileIntoStationeryPad(SettingsStore::Current(), nullptr, path.c_str()));
 
     IPTCRec merged;
     ASSERT_TRUE(LoadStationeryPadFromPreferences(nullptr, global, &merged));
@@ -408,8 +409,8 @@ TEST_F(MetadataFiles, MergeIntoThePadKeepsMergeChoicesAndAccumulatesApplyFlags) 
 
     // A file that cannot be loaded leaves the stored pad as it was.
     const std::string stored = global->GetString(kStationeryPadXMPKey, "");
-    EXPECT_FALSE(xmp ? MergeXMPFileIntoStationeryPad(nullptr, (path + ".missing").c_str())
-                     : MergeIIMFileIntoStationeryPad(nullptr, (path + ".missing").c_str()));
+    EXPECT_FALSE(xmp ? MergeXMPFileIntoStationeryPad(SettingsStore::Current(), nullptr, (path + ".missing").c_str())
+                     : MergeIIMFileIntoStationeryPad(SettingsStore::Current(), nullptr, (path + ".missing").c_str()));
     EXPECT_EQ(global->GetString(kStationeryPadXMPKey, ""), stored);
   }
 }
@@ -426,12 +427,66 @@ TEST_F(MetadataFiles, MergeCarriesTheCustomFieldSwitchesWhenEnabled) {
   file.mergeQwCustom = false;
   file.applyFlags[kCity] = true;
   const std::string path = sktest::MakeTempDir("qw") + "/f.xmp";
-  ASSERT_TRUE(SaveIPTCAsXMPFile(nullptr, &file, path.c_str(), true, true));
-  ASSERT_TRUE(MergeXMPFileIntoStationeryPad(nullptr, path.c_str()));
+  ASSERT_TRUE(SaveIPTCAsXMPFile(GetIPTCXMPGroupSettings(), nullptr, &file, path.c_str(), true, true));
+  ASSERT_TRUE(MergeXMPFileIntoStationeryPad(SettingsStore::Current(), nullptr, path.c_str()));
   IPTCRec merged;
   ASSERT_TRUE(LoadStationeryPad(nullptr, &merged));
   EXPECT_TRUE(merged.applyQwCustom);
   EXPECT_TRUE(merged.mergeQwCustom);
+}
+
+// The readers and the writer note the file's kind in the group given, and a merge
+// into the pad asks the store given whether the custom fields go with it; the
+// current store keeps its values.
+TEST_F(MetadataFiles, TheKindAndTheCustomFieldSwitchAreThoseOfTheStoreGiven) {
+  const std::string folder = sktest::MakeTempDir("ownkinds");
+  IPTCRec source;
+  source.headline = "Head";
+  source.applyFlags[kCity] = true;
+  source.applyQwCustom = true;
+  const std::vector<uint8_t> packed = Packed(source);
+  const std::string ipt = folder + "/f.ipt", xmp = folder + "/f.xmp";
+  sktest::WriteFile(ipt, std::string(packed.begin(), packed.end()));
+  ASSERT_TRUE(SaveIPTCAsXMPFile(GetIPTCXMPGroupSettings(), nullptr, &source, xmp.c_str(), true, true));
+  CPreferences::GetPreferences();  // its first load would reset the custom switch
+  IPTCXMPGroupSettings& current = GetIPTCXMPGroupSettings();
+  const struct {
+    const char* what;
+    bool save;  // the save's kind, else the load's
+    bool ipt;   // the kind noted
+  } cases[] = {{"load IIM", false, true}, {"load XMP", false, false}, {"save XMP", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsStore own;
+    bool& mine = c.save ? own.iptcXmp.lastIPTCSaveTypeWasIPT : own.iptcXmp.lastIPTCLoadTypeWasIPT;
+    bool& theirs = c.save ? current.lastIPTCSaveTypeWasIPT : current.lastIPTCLoadTypeWasIPT;
+    mine = theirs = !c.ipt;
+    IPTCRec rec;
+    const std::string out = folder + "/out.xmp";
+    ASSERT_TRUE(c.save  ? SaveIPTCAsXMPFile(own.iptcXmp, nullptr, &source, out.c_str(), false, false)
+                : c.ipt ? LoadIPTCFromBinaryFile(own.iptcXmp, nullptr, ipt.c_str(), true, &rec)
+                        : LoadIPTCFromXMPFile(own.iptcXmp, xmp.c_str(), true, true, &rec));
+    EXPECT_EQ(mine, c.ipt);
+    EXPECT_EQ(theirs, !c.ipt);
+  }
+  for (bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "custom fields on" : "custom fields off");
+    SettingsStore own;
+    own.application.qwCustomFeaturesEnabled = enabled;
+    GetApplicationSettings().qwCustomFeaturesEnabled = !enabled;
+    IPTCRec pad;
+    pad.applyFlags[kCity] = true;
+    ASSERT_TRUE(SaveStationeryPad(nullptr, &pad));
+    own.iptcXmp.lastIPTCLoadTypeWasIPT = true;
+    current.lastIPTCLoadTypeWasIPT = true;
+    ASSERT_TRUE(MergeXMPFileIntoStationeryPad(own, nullptr, xmp.c_str()));
+    IPTCRec merged;
+    ASSERT_TRUE(LoadStationeryPad(nullptr, &merged));
+    EXPECT_EQ(merged.applyQwCustom, enabled);
+    EXPECT_FALSE(own.iptcXmp.lastIPTCLoadTypeWasIPT);
+    EXPECT_TRUE(current.lastIPTCLoadTypeWasIPT);
+    EXPECT_EQ(GetApplicationSettings().qwCustomFeaturesEnabled, !enabled);
+  }
 }
 
 // A saved file read by the two peers gives the record's values.
@@ -451,7 +506,7 @@ TEST_F(MetadataFilesPeer, SavedXMPReadsBackInExiftoolAndExiv2) {
   rec.copyrightNotice = "(c) 2024 Ann";
   rec.keywords = "alpha, beta";
   const std::string path = sktest::MakeTempDir("peer") + "/rec.xmp";
-  ASSERT_TRUE(SaveIPTCAsXMPFile(nullptr, &rec, path.c_str(), false, false));
+  ASSERT_TRUE(SaveIPTCAsXMPFile(GetIPTCXMPGroupSettings(), nullptr, &rec, path.c_str(), false, false));
 
   struct Field {
     const char* exiftoolTag;

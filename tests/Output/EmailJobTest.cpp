@@ -226,7 +226,7 @@ TEST_F(EmailJob, TheLongSideStopsAt8000) {
   const std::string folder = sktest::MakeTempDir("thin") + "/";
   const auto made = sktest::Run({"convert", "-size", "200x20", "gradient:white-black", folder + "thin.jpg"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  docs.push_back(std::make_unique<CSKDoc>());
+  docs.push_back(std::make_unique<CSKDoc>(SettingsStore::Current()));
   CSKDoc* doc = docs.back().get();
   ASSERT_TRUE(doc->SetDocumentPath(folder));
   Prefs()->SetInt("SendPhotosImageRadioValue", 4);

@@ -62,7 +62,7 @@ class OutputJobFixture : public ::testing::Test, protected OwnSettings {
       std::filesystem::copy_file(from, folder + name);
     }
     if (folderOut) *folderOut = folder;
-    auto doc = std::make_unique<CSKDoc>();
+    auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!doc->SetDocumentPath(folder)) return nullptr;
     docs.push_back(std::move(doc));
     return docs.back().get();

@@ -188,7 +188,7 @@ TEST_F(SaveAsFileTest, OnlyAProfileNamedSRGBWithABlankIsLeftUnconverted) {
                   .exitCode,
               0);
     const std::string sourceName = sktest::ExiftoolValue(folder + "p.jpg", "ProfileDescription");
-    auto doc = std::make_unique<CSKDoc>();
+    auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     ASSERT_TRUE(doc->SetDocumentPath(folder));
     ASSERT_EQ(Run(doc.get(), Cells(doc.get())), 0);
     const std::string written = sktest::ExiftoolValue(out + "p.JPG", "ProfileDescription");

@@ -11,6 +11,7 @@
 #include "Document/CSKDoc.h"
 #include "Preview/PreviewDocumentAccessor.h"
 #include "Preview/PreviewWindowModel.h"
+#include "Settings/SettingsStore.h"
 #include "SheetGrids.h"
 
 namespace {
@@ -346,7 +347,7 @@ class CellView : public PreviewCellView {
 
 TEST(PreviewDocumentAccessor, SelectionIsTheShownPhotoOnly) {
   CellView view;
-  CSKDoc doc;
+  CSKDoc doc(SettingsStore::Current());
   PreviewDocumentAccessor accessor(&view);
   accessor.SetDocument(&doc);
   std::vector<unsigned long> cells{7, 8};

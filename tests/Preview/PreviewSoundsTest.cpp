@@ -13,6 +13,7 @@
 #include "KIV/KIV.h"
 #include "Records/KIVPrefs.h"
 #include "Preview/PreviewSounds.h"
+#include "Settings/SettingsStore.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -33,7 +34,7 @@ class PreviewSoundsTest : public ::testing::Test {
     sktest::WriteFile(folder + "a.jpg", jpeg);
     sktest::WriteFile(folder + "a.wav", LongWav());
     sktest::WriteFile(folder + "b.jpg", jpeg);
-    doc = std::make_unique<CSKDoc>();
+    doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     ASSERT_TRUE(doc->SetDocumentPath(folder));
     for (uint32_t cell : doc->GetDocumentIDs()) (doc->ItemName(cell) == "a.jpg" ? a : b) = cell;
     ASSERT_TRUE(AsyncSoundPlayer::initSoundPlayer());

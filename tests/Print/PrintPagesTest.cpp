@@ -59,7 +59,7 @@ class PrintPagesTest : public ::testing::Test {
       std::snprintf(name, sizeof name, "p%02d%s", i, extension.c_str());
       std::filesystem::copy_file(source.empty() ? sktest::FixturePath("jpeg/small.jpg") : source, folder + name);
     }
-    doc = std::make_unique<CSKDoc>();
+    doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     ASSERT_TRUE(doc->SetDocumentPath(folder));
     cells = doc->GetDocumentIDs();
     std::sort(cells.begin(), cells.end(), [&](uint32_t a, uint32_t b) { return doc->ItemName(a) < doc->ItemName(b); });

@@ -21,6 +21,7 @@
 #include "Settings/SettingsStore.h"
 #include "Upload/FTPAsDialog.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "TestSupport.h"
 #include "Upload/FTPStructs.h"
 #include "Variables/ExpandVariables.h"
@@ -419,7 +420,7 @@ TEST(TemplateUploadSpec, TheDialogAsksWhetherTheSheetPairsRawAndJpeg) {
   EXPECT_TRUE(without.HandleRubyQuery({"document_combines_raw_plus_jpeg?"}, results));
   ASSERT_EQ(results.size(), 1u);
   EXPECT_FALSE(results[0].bool_value());
-  CSKDoc document;
+  CSKDoc document(SettingsStore::Current());
   for (bool pairs : {true, false}) {
     document.SetCombinesRawPlusJPEG(pairs);
     TemplateFileUploadDialog upload(SettingsStore::Current(), &document, {1}, "FTP", false);

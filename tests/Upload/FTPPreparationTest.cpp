@@ -139,7 +139,7 @@ class FTPPreparationTest : public ::testing::Test {
   }
 
   bool Open() {
-    m_doc = std::make_unique<CSKDoc>();
+    m_doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!m_doc->SetDocumentPath(m_folder)) return false;
     m_documents.doc = m_doc.get();
     return true;

@@ -16,6 +16,7 @@
 #include "Cache/SKCache.h"
 #include "Document/CSKDoc.h"
 #include "KIV/KIV.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "tests/support/GtkTestSupport.h"
@@ -57,7 +58,7 @@ class BrowserWindowFixture : public ::testing::Test, public GtkReady {
       if (from.empty()) return nullptr;
       std::filesystem::copy_file(from, folder + name);
     }
-    auto doc = std::make_unique<CSKDoc>();
+    auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!doc->SetDocumentPath(folder)) return nullptr;
     docs.push_back(std::move(doc));
     documents.docs.push_back(docs.back().get());

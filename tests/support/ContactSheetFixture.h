@@ -20,6 +20,7 @@
 #include "Document/CSKDoc.h"
 #include "Document/CSKDocCacheOneDocument.h"
 #include "KIV/KIV.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -80,7 +81,7 @@ class ContactSheetFixture : public ::testing::Test, public GtkReady {
   void Open(const std::string& path, int width = 3 * 204 + 10, int height = 700) {
     sheet.reset();  // the view goes before the document it shows
     documents.doc = nullptr;
-    doc = std::make_unique<CSKDoc>();
+    doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!path.empty()) {
       ASSERT_TRUE(doc->SetDocumentPath(path));
     }

@@ -10,9 +10,10 @@
 #include "Browser/ContactSheetGridModel.h"
 #include "Cache/CCachedImage.h"
 #include "Document/CSKDoc.h"
+#include "Settings/SettingsStore.h"
 
 struct SheetGrid {
-  CSKDoc document;
+  CSKDoc document{SettingsStore::Current()};
   ContactSheetGridModel grid;  // made after the document and gone before it
 
   // `count` items, shown in cell order, none selected.

@@ -22,6 +22,7 @@
 #include "Settings/PreferencesCaching.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKSortCache.h"
+#include "Settings/SettingsStore.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ FolderOpenResult FolderOpenRun(const std::string& folder, size_t first, bool byC
   cache->SetMemoryCacheSize(static_cast<uint32_t>(std::max(GetCachingSettings().cacheSizeMemory, 0)));
   {
     const Clock::time_point start = Clock::now();
-    CSKDoc doc;
+    CSKDoc doc(SettingsStore::Current());
     result.madeMs = MillisecondsSince(start);
     // The sheet of a browser window shows the document before the folder opens in it.
     Grid grid(doc, first);

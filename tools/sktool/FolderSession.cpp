@@ -4,6 +4,7 @@
 #include "Foundation/DiskUtils.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 
 namespace sktool {
 
@@ -43,7 +44,7 @@ bool OpenFolderPhotos(const std::vector<std::string>& paths, std::unique_ptr<CSK
   }
   kivStarted = true;
   SKCache::GetCache();
-  document = std::make_unique<CSKDoc>();
+  document = std::make_unique<CSKDoc>(SettingsStore::Current());
   if (!document->SetDocumentPath(folder)) {
     error = "cannot open the folder " + folder;
     return false;

@@ -107,7 +107,7 @@ bool OpenFiles(const sktool::Args& files, std::vector<FolderRun>& runs, std::str
   }
   for (const std::string& folder : order) {
     FolderRun run;
-    run.document = std::make_unique<CSKDoc>();
+    run.document = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!run.document->SetDocumentPath(folder)) {
       error = "cannot open the folder " + folder;
       return false;

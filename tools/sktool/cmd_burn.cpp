@@ -37,7 +37,7 @@ struct BurnSession {
 };
 
 bool OpenFolder(const std::string& folder, std::unique_ptr<CSKDoc>& doc, std::vector<uint32_t>& cells) {
-  doc = std::make_unique<CSKDoc>();
+  doc = std::make_unique<CSKDoc>(SettingsStore::Current());
   if (!DiskUtils::IsDirectory(folder) || !doc->SetDocumentPath(PathUtils::AddTrailingSlash(folder))) return false;
   cells = doc->GetDocumentIDs();
   std::sort(cells.begin(), cells.end(), [&](uint32_t a, uint32_t b) { return doc->ItemName(a) < doc->ItemName(b); });

@@ -107,7 +107,7 @@ struct Session {
 
 // The folder as a document with its cells in name order; null when it cannot be opened.
 std::unique_ptr<CSKDoc> OpenFolder(const std::string& folder, std::vector<uint32_t>& cells) {
-  auto doc = std::make_unique<CSKDoc>();
+  auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
   if (!DiskUtils::IsDirectory(folder) || !doc->SetDocumentPath(PathUtils::AddTrailingSlash(folder))) return nullptr;
   cells = doc->GetDocumentIDs();
   std::sort(cells.begin(), cells.end(), [&](uint32_t a, uint32_t b) { return doc->ItemName(a) < doc->ItemName(b); });

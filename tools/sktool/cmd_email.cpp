@@ -22,6 +22,7 @@
 #include "Output/CopyFile.h"
 #include "Output/EmailOptions.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 #include "Variables/CSequence.h"
 #include "SktoolPreferenceServices.h"
@@ -133,7 +134,7 @@ SKTOOL_COMMAND(CmdEmail, "email",
   settings.SetBool("SendPhotosAsSeparateEmails", sktool::Flag(args, "--separate"));
   settings.SetInt("SendPhotosVia", 2);
 
-  auto doc = std::make_unique<CSKDoc>();
+  auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
   if (!doc->SetDocumentPath(PathUtils::AddTrailingSlash(folder))) return sktool::Fail("cannot open the folder " + folder);
   std::vector<uint32_t> cells = doc->GetDocumentIDs();
   std::sort(cells.begin(), cells.end(), [&](uint32_t a, uint32_t b) { return doc->ItemName(a) < doc->ItemName(b); });

@@ -12,6 +12,7 @@
 #include "FindReplace/FindRuns.h"
 #include "FolderSession.h"
 #include "KIV/KIV.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 
 namespace {
@@ -38,7 +39,7 @@ bool OpenFolder(sktool::FolderSession& session, std::string folder, std::string&
   }
   session.kivStarted = true;
   SKCache::GetCache();
-  session.document = std::make_unique<CSKDoc>();
+  session.document = std::make_unique<CSKDoc>(SettingsStore::Current());
   if (!session.document->SetDocumentPath(folder)) {
     error = "cannot open the folder " + folder;
     return false;

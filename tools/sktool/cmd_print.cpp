@@ -75,7 +75,7 @@ SKTOOL_COMMAND(CmdPrintPDF, "print-pdf",
   CSKDocSetHost(&host);
   int result = 0;
   {
-    auto doc = std::make_unique<CSKDoc>();
+    auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!doc->SetDocumentPath(positional[0])) {
       result = sktool::Fail("cannot open " + positional[0] + " as a contact sheet");
     } else {

@@ -172,7 +172,7 @@ SKTOOL_COMMAND(CmdSaveAs, "save-as",
   int code = 0;
   // Every folder is saved: the refusals of one do not keep the next from being saved.
   for (size_t i = 0; i + 1 < positional.size() && code != 1 && code != 8; ++i) {
-    auto doc = std::make_unique<CSKDoc>();
+    auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     if (!DiskUtils::IsDirectory(positional[i]) || !doc->SetDocumentPath(PathUtils::AddTrailingSlash(positional[i])))
       return sktool::Fail("cannot open the folder " + positional[i]);
     std::vector<uint32_t> cells = doc->GetDocumentIDs();

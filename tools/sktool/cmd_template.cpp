@@ -74,7 +74,7 @@ int WithFolder(const std::string& folder, Run run) {
   SKCacheSetDocuments(&documents);
   int status = 0;
   {
-    CSKDoc doc;
+    CSKDoc doc(SettingsStore::Current());
     if (!doc.SetDocumentPath(folder)) {
       status = sktool::Fail("cannot open " + folder);
     } else {

@@ -89,7 +89,7 @@ SKTOOL_COMMAND(cmd_upload, "upload",
   SKCacheSetDocuments(&documents);
   int status = 0;
   {
-    CSKDoc doc;
+    CSKDoc doc(SettingsStore::Current());
     if (!doc.SetDocumentPath(positional[0])) {
       SKCacheSetDocuments(nullptr);
       return sktool::Fail("cannot open " + positional[0]);

@@ -7,6 +7,7 @@
 #include "Foundation/XMLDocument.h"
 #include "Keywords/ControlledVocabularyDataModel.h"
 #include "Keywords/StructuredKeywordsBase.h"
+#include "Settings/SettingsStore.h"
 #include "Sktool.h"
 
 namespace {
@@ -49,7 +50,7 @@ int Path(const sktool::Args& args) {
   if (userSeparator && separator != " | ") return sktool::Fail("the only other separator is \" | \"");
   ControlledVocabularyDataModel model;
   if (int rc = ReadInto(model, rest[1])) return rc;
-  StructuredKeywordsBase vocab(&model);
+  StructuredKeywordsBase vocab(SettingsStore::Current().structuredKeywords, &model);
   std::vector<CVNode*> found;
   model.GetRoot()->Find(rest[0], true, found);
   if (found.empty()) return sktool::Fail("no entry " + rest[0]);

@@ -8,6 +8,7 @@
 
 #include "Foundation/AppUtils.h"
 #include "Foundation/ColorClasses.h"
+#include "Settings/PreferencesApplication.h"
 #include "Settings/PreferencesContactSheet.h"
 #include "Settings/SKNotificationCenter.h"
 #include "tests/support/GtkTestSupport.h"
@@ -25,7 +26,7 @@ struct FakeKeys : AppNativeSeam {
 
 struct ColorClassStrip : sktest::GtkReady, ::testing::Test {
   ColorClassStrip() {
-    ColorClassFilter::SetStoredDefaults(kColorClassDefaultsAllShown);
+    ColorClassFilter::SetStoredDefaults(GetApplicationSettings(), kColorClassDefaultsAllShown);
     strip.setContactSheetWindow(reinterpret_cast<ContactSheetWindow*>(&owner));
     window.add(strip);
     window.show_all();
@@ -37,7 +38,7 @@ struct ColorClassStrip : sktest::GtkReady, ::testing::Test {
     SKNotificationCenter::RemoveObserver(observer);
     SKNotificationCenter::RemoveObserver(otherObserver);
     sktest::SetProgramService(&ProgramServices::native, nullptr);
-    ColorClassFilter::SetStoredDefaults(kColorClassDefaultsAllShown);
+    ColorClassFilter::SetStoredDefaults(GetApplicationSettings(), kColorClassDefaultsAllShown);
   }
   // Classes 0..8, as the stored defaults write them.
   std::string State() const {
@@ -190,7 +191,7 @@ TEST_F(ColorClassStrip, DefaultsAreStoredAndRestored) {
   for (const Case& c : cases) {
     strip.setActive(true);
     strip.setColorClassActive(3);
-    ColorClassFilter::SetStoredDefaults(c.stored);
+    ColorClassFilter::SetStoredDefaults(GetApplicationSettings(), c.stored);
     posts = 0;
     strip.onContextRestoreDefaults();
     EXPECT_EQ(posts, 1) << c.stored;
@@ -200,17 +201,17 @@ TEST_F(ColorClassStrip, DefaultsAreStoredAndRestored) {
     EXPECT_EQ(strip.areAllColorClassesActive(), c.allActive) << c.stored;
   }
 
-  ColorClassFilter::SetStoredDefaults(kColorClassDefaultsAllShown);
+  ColorClassFilter::SetStoredDefaults(GetApplicationSettings(), kColorClassDefaultsAllShown);
   strip.setActive(true);
   Click(3);
   strip.onContextSetAsDefault();
-  EXPECT_EQ(ColorClassFilter::GetStoredDefaults(), "1110111111");
+  EXPECT_EQ(ColorClassFilter::GetStoredDefaults(GetApplicationSettings()), "1110111111");
   strip.setActive(false);
   strip.onContextSetAsDefault();
-  EXPECT_EQ(ColorClassFilter::GetStoredDefaults(), "1110111110");
+  EXPECT_EQ(ColorClassFilter::GetStoredDefaults(GetApplicationSettings()), "1110111110");
 
   // Woken in a window, the strip takes the defaults and announces them.
-  ColorClassFilter::SetStoredDefaults("0000000011");
+  ColorClassFilter::SetStoredDefaults(GetApplicationSettings(), "0000000011");
   posts = 0;
   strip.awakeFromNib();
   EXPECT_EQ(State(), "000000001");

@@ -119,7 +119,7 @@ TEST_F(ContactSheetViewTest, CellUpdatesRedrawOrRebuildByReason) {
   ASSERT_TRUE(WaitForSort());
   EXPECT_EQ(sorts, 1);
   // Another document's notes do not reach this view.
-  CSKDoc other;
+  CSKDoc other(SettingsStore::Current());
   note.document = &other;
   ContactSheetDocumentObservers::Dispatch(note);
   ASSERT_TRUE(WaitForSort());

@@ -9,6 +9,7 @@
 #include "Cache/SKCache.h"
 #include "KIV/KIV.h"
 #include "Settings/CPreferences.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Browser/FavoritesView.h"
@@ -171,7 +172,7 @@ TEST_F(ContactSheetWindowTest, LeftColumnPanesSurviveRescansThatDropFolders) {
   sources.sidebarItems = [](std::vector<NavigatorPlace>&) { return true; };
   new FileSysNavigatorViewData(sources);
 
-  auto doc = std::make_unique<CSKDoc>();
+  auto doc = std::make_unique<CSKDoc>(SettingsStore::Current());
   ASSERT_TRUE(doc->SetDocumentPath(sktest::MakeTempDir("empty")));
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
   controller->addTabForNewDocument(doc.get());

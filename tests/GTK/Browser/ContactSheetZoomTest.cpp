@@ -2,6 +2,7 @@
 // quick search's query text and scope.
 #include <gtest/gtest.h>
 
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CContactSheetView.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -100,7 +101,7 @@ class RecordingSearch : public ContactSheetDropServices {
 TEST(ContactSheetQuickSearch, ScopeIsTheSheetsFoldersAndArrangementTurnsToNames) {
   sktest::GtkReady ready;
   const std::string folder = sktest::MakeTempDir("quick") + "/";
-  CSKDoc doc;
+  CSKDoc doc(SettingsStore::Current());
   ASSERT_TRUE(doc.SetDocumentPath(folder));
   CContactSheetView view;
   view.SetDocument(&doc);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Foundation/AppUtils.h"
+#include "Settings/PreferencesApplication.h"
 #include "Settings/SKNotificationCenter.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
@@ -128,7 +129,7 @@ TEST_F(FiveStarBar, FilterOffAnswersAllShown) {
   EXPECT_EQ(posts, 1);  // set from code: no post
   EXPECT_TRUE(bar.areAllRatingsActive());
   EXPECT_TRUE(bar.isRatingActive(0));
-  FiveStarRatingFilterSettings s;
+  FiveStarRatingFilterSettings s(GetApplicationSettings());
   bar.getCurrentSettings(&s);
   EXPECT_FALSE(FiveStarRatingFilterSettings::backingStoreSettingsIsActive(&s));
   EXPECT_TRUE(FiveStarRatingFilterSettings::backingStoreSettingsAreAllRatingsActive(&s));
@@ -143,7 +144,7 @@ TEST_F(FiveStarBar, FilterOffAnswersAllShown) {
 }
 
 TEST_F(FiveStarBar, SettingsRoundTripWithoutPosting) {
-  FiveStarRatingFilterSettings s;
+  FiveStarRatingFilterSettings s(GetApplicationSettings());
   s.filterActive = true;
   s.starValues = {true, false, true, false, true, false};
   bar.restoreSettings(&s);
@@ -153,7 +154,7 @@ TEST_F(FiveStarBar, SettingsRoundTripWithoutPosting) {
   s.starValues.fill(true);
   bar.restoreSettings(&s);
   EXPECT_TRUE(bar.areAllRatingsActive());  // not left stale from the previous record
-  FiveStarRatingFilterSettings out;
+  FiveStarRatingFilterSettings out(GetApplicationSettings());
   out.filterActive = false;
   out.starValues.fill(false);
   bar.getCurrentSettings(&out);
@@ -168,9 +169,9 @@ TEST_F(FiveStarBar, DefaultsAreStoredAndRestored) {
   bar.mouseDown(X(5), Y());
   bar.mouseUp();
   bar.onContextSetAsDefault();
-  EXPECT_EQ(FiveStarRatingFilter::GetStoredDefaults(), "0111101");
+  EXPECT_EQ(FiveStarRatingFilter::GetStoredDefaults(GetApplicationSettings()), "0111101");
 
-  FiveStarRatingFilter::SetStoredDefaults("1111110");
+  FiveStarRatingFilter::SetStoredDefaults(GetApplicationSettings(), "1111110");
   posts = 0;
   bar.onContextRestoreDefaults();
   EXPECT_FALSE(bar.isActive());
@@ -183,7 +184,7 @@ TEST_F(FiveStarBar, DefaultsAreStoredAndRestored) {
   EXPECT_FALSE(bar.areAllRatingsActive());
 
   // A value of the wrong length shows all and keeps the switch.
-  FiveStarRatingFilter::SetStoredDefaults("10");
+  FiveStarRatingFilter::SetStoredDefaults(GetApplicationSettings(), "10");
   bar.setActive(true);
   bar.setRatingActive(1);
   bar.onContextRestoreDefaults();
@@ -191,7 +192,7 @@ TEST_F(FiveStarBar, DefaultsAreStoredAndRestored) {
   EXPECT_EQ(State(), "111111");
   EXPECT_TRUE(bar.areAllRatingsActive());
 
-  FiveStarRatingFilter::SetStoredDefaults("0000011");
+  FiveStarRatingFilter::SetStoredDefaults(GetApplicationSettings(), "0000011");
   posts = 0;
   bar.awakeFromNib();  // in a window: takes the defaults and posts
   EXPECT_EQ(State(), "000001");

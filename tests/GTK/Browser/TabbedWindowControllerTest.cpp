@@ -153,7 +153,7 @@ TEST_F(TabbedWindowControllerTest, WithoutCloseOnLastTabTheWindowAsksForANewEmpt
 TEST_F(TabbedWindowControllerTest, TheTabMenuOffersWhatTheTabAllows) {
   CSKDoc* first = MakeDocument(2);
   CSKDoc* second = MakeDocument(1);
-  CSKDoc* empty = new CSKDoc();
+  CSKDoc* empty = new CSKDoc(SettingsStore::Current());
   docs.emplace_back(empty);
   if (!first || !second) SK_MISSING_TESTDATA();
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
@@ -194,7 +194,7 @@ TEST_F(TabbedWindowControllerTest, TitleChangesRenameOnlyTheirTab) {
   if (!first) SK_MISSING_TESTDATA();
   ContactSheetWindowController* controller = ContactSheetWindowController::createWindowController();
   CContactSheetView* one = controller->addTabForNewDocument(first);
-  CSKDoc stranger;
+  CSKDoc stranger(SettingsStore::Current());
   DocumentNotification note;
   note.name = VT_DocumentTitleChanged;
   note.document = &stranger;

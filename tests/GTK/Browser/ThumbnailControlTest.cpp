@@ -16,6 +16,7 @@
 #include "Records/KIVImageInfo.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Browser/ZoomedThumbnailView.h"
@@ -81,7 +82,7 @@ class ThumbnailControlTest : public ::testing::Test, public sktest::GtkReady {
     SKCache::GetCache();
     path = sktest::CopyTestData(kPhoto, "a.jpg");
     ASSERT_FALSE(path.empty());
-    doc = std::make_unique<CSKDoc>();
+    doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     ASSERT_TRUE(doc->SetDocumentPath(path.substr(0, path.rfind('/') + 1)));
     ASSERT_EQ(doc->GetDocumentIDs().size(), 1u);
     cell = doc->GetDocumentIDs()[0];

@@ -13,6 +13,7 @@
 #include "Records/KIVImageInfo.h"
 #include "Records/KIVPrefs.h"
 #include "Settings/PreferencesIPTCXMP.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Browser/CThumbnailControl.h"
 #include "Source_GTK/Browser/ThumbnailControl.h"
 #include "Source_GTK/Browser/ZoomedThumbnailView.h"
@@ -78,7 +79,7 @@ class ZoomedThumbnailViewTest : public ::testing::Test, public sktest::GtkReady 
     SKCache::GetCache();
     const std::string path = sktest::CopyTestData(kZoomedPhoto, "a.jpg");
     ASSERT_FALSE(path.empty());
-    doc = std::make_unique<CSKDoc>();
+    doc = std::make_unique<CSKDoc>(SettingsStore::Current());
     ASSERT_TRUE(doc->SetDocumentPath(path.substr(0, path.rfind('/') + 1)));
     cell = doc->GetDocumentIDs().at(0);
     SKImageInfoPtr info;

@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include "Document/CSKDoc.h"
+#include "Settings/SettingsStore.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "Source_GTK/Preview/COneUpPreview.h"
 #include "tests/support/GtkTestSupport.h"
@@ -23,7 +24,7 @@ bool TakeRedrawRequest(Gtk::Widget& view) {
 }
 
 TEST_F(OneUpPreviewTest, RedrawsOnlyForItsCellOrAllCellsWithoutAReason) {
-  CSKDoc doc;
+  CSKDoc doc(SettingsStore::Current());
   Gtk::Window window;
   COneUpPreview view;
   window.add(view);
@@ -51,7 +52,7 @@ TEST_F(OneUpPreviewTest, RedrawsOnlyForItsCellOrAllCellsWithoutAReason) {
   };
   for (const Case& c : cases) EXPECT_EQ(dispatch(&doc, c), c.redraws) << std::hex << c.cell << " why " << c.why;
   // Another document's update is not this view's.
-  CSKDoc other;
+  CSKDoc other(SettingsStore::Current());
   EXPECT_FALSE(dispatch(&other, {3, 0, false}));
   // A cell the document does not hold draws the background and says so.
   EXPECT_EQ(view.StatusMessage(), "[none selected]");
@@ -59,7 +60,7 @@ TEST_F(OneUpPreviewTest, RedrawsOnlyForItsCellOrAllCellsWithoutAReason) {
 }
 
 TEST_F(OneUpPreviewTest, ClosingLeavesTheFocusRegistry) {
-  CSKDoc doc;
+  CSKDoc doc(SettingsStore::Current());
   COneUpPreview view;
   view.SetContactSheetViewAndDocument(nullptr, &doc);
   SetFocusedDocumentAccessor(view.Accessor());

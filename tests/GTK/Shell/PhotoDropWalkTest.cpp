@@ -351,6 +351,10 @@ TEST_F(PhotoDropWalkTest, AFolderDroppedOnAGridIsShownAndTheNavigatorFollowsOnly
   // A first start: no stored settings, every group at its rows' defaults.
   SettingsStore firstStart;
   sktest::CurrentStore use(firstStart);
+  // The sheets opened below keep this store: their windows close before it ends.
+  struct CloseWindowsFirst {
+    ~CloseWindowsFirst() { CloseAllWindows(); }
+  } closeWindowsFirst;
   CPreferences::GetPreferences()->DeleteValue("FileSysNavigatorShowPath");
   ASSERT_EQ(GetLaunchingSettings().fileSysNavigatorShowPath, 0);
 

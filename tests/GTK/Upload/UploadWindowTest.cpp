@@ -99,7 +99,7 @@ TEST_F(UploadWindowTest, FivePhotosOpenTheQueuesWindowWhichEndsWithClose) {
 
   ftptest::PyFtpServer server(m_root);
   ASSERT_TRUE(server.ok());
-  m_doc = std::make_unique<CSKDoc>();
+  m_doc = std::make_unique<CSKDoc>(SettingsStore::Current());
   ASSERT_TRUE(m_doc->SetDocumentPath(m_photos));
   m_documents.doc = m_doc.get();
   FTPAsOptions options;
@@ -208,7 +208,7 @@ TEST_F(UploadWindowTest, QuitSeesPendingTransfersAndStopsEveryQueue) {
   if (source.empty()) SK_MISSING("camera test file " << sktest::LastMissingTestData());
   fs::copy_file(source, m_photos + "Casio_EX-Z3.jpg");
   GetShellServices().CleanupLeftoverUploadFiles();
-  m_doc = std::make_unique<CSKDoc>();
+  m_doc = std::make_unique<CSKDoc>(SettingsStore::Current());
   ASSERT_TRUE(m_doc->SetDocumentPath(m_photos));
   m_documents.doc = m_doc.get();
   FTPAsOptions options;
