@@ -312,7 +312,7 @@ TEST(TemplateGallery, TheQueriesReadThePhotosWithTheStoreTheyAreGiven) {
   for (const char* name : {"a.jpg", "b.jpg"})
     std::filesystem::copy_file(sktest::FixturePath("jpeg/small.jpg"), folder + name);
   {
-    CSKDoc document;
+    CSKDoc document(SettingsStore::Current());
     ASSERT_TRUE(document.SetDocumentPath(folder));
     // The captions come after the document has read the photos.
     for (const char* name : {"a.jpg", "b.jpg"}) ASSERT_TRUE(sktest::WriteLatin1Caption(folder + name));
