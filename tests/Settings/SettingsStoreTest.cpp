@@ -129,6 +129,7 @@ TEST(SettingsStore, AStoreThatEndsIsNoLongerCurrent) {
 // A key written through one store's preferences instance is that store's alone, and
 // the store current before a scope is current again after it.
 TEST(SettingsStore, EachStoreHasAPreferencesFileOfItsOwn) {
+  sktest::OwnSettings outer;
   SettingsStore* process = &SettingsStore::Current();
   SettingsStore first, second;
   CPreferences* firsts = nullptr;
@@ -187,7 +188,10 @@ std::map<std::string, std::string> PreferencesFolderFiles() {
 }  // namespace
 
 TEST(SettingsStore, AStoreOfItsOwnNeverWritesTheRunsDatabaseFile) {
-  // The run's file on disk, closed, with a key of the program's store.
+  // The run's file on disk, closed, with a key of a program's store (not the
+  // process's, whose groups the other cases expect untouched).
+  SettingsStore program(SettingsFile::kProgram);
+  sktest::CurrentStore useProgram(program);
   ASSERT_TRUE(CPreferences::GetPreferences()->SetString("SKStoreTestKey", "program"));
   CPreferences::TerminatePreferences();
   ASSERT_TRUE(std::filesystem::exists(GetPreferencesDBPath()));
