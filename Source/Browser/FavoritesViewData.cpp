@@ -51,10 +51,15 @@ void FavoritesViewData::SetMultiFolderNameDialog(MultiFolderNameDialog dialog) {
 
 FavoritesViewData::Sources FavoritesViewData::DefaultSources() {
   Sources sources;
-  sources.preferences = CPreferences::GetPreferences();
+  sources.currentPreferences = true;
   sources.preferencesFolder = GetPreferencesFolder();
   sources.volumes = &FileSysNavigatorViewData::MountedVolumes;
   return sources;
+}
+
+CPreferences* FavoritesViewData::Preferences() const {
+  if (m_sources.preferences || !m_sources.currentPreferences) return m_sources.preferences;
+  return CPreferences::GetPreferences();
 }
 
 FavoritesViewData::FavoritesViewData(Sources sources) : m_sources(std::move(sources)) {
@@ -65,7 +70,7 @@ FavoritesViewData::FavoritesViewData(Sources sources) : m_sources(std::move(sour
 
   const std::vector<NavigatorPlace> volumes = m_sources.volumes ? m_sources.volumes() : std::vector<NavigatorPlace>();
   std::vector<std::string> paths;
-  if (m_sources.preferences && m_sources.preferences->GetStringArray(kFavoritePathsKey, paths)) {
+  if (CPreferences* preferences = Preferences(); preferences && preferences->GetStringArray(kFavoritePathsKey, paths)) {
     for (const std::string& stored : paths) {
       if (stored.empty()) {
         if (log) SKLog("FavoritesViewData favorite path empty, skipping");
@@ -186,12 +191,13 @@ std::string FavoritesViewData::storedPathOf(const FileSysNode& node) const {
 }
 
 void FavoritesViewData::save() {
-  if (!m_sources.preferences) return;
+  CPreferences* preferences = Preferences();
+  if (!preferences) return;
   std::vector<std::string> paths;
   for (size_t i = 0; i < m_rootNode->childrenCount(); ++i)
     if (FileSysNode* child = m_rootNode->childAtIndex(static_cast<long>(i), FileSysNode::kNameAscending))
       paths.push_back(storedPathOf(*child));
-  m_sources.preferences->SetStringArray(kFavoritePathsKey, paths);
+  preferences->SetStringArray(kFavoritePathsKey, paths);
 }
 
 FileSysNode* FavoritesViewData::favoriteWithExactPath(const std::string& path) const {
@@ -303,9 +309,10 @@ void FavoritesViewData::handleVolumeMounted() { m_volumeCalls.Schedule(true); }
 void FavoritesViewData::handleVolumeUnmounted() { m_volumeCalls.Schedule(false); }
 
 void FavoritesViewData::volumeMounted() {
-  if (s_shared != this || !m_sources.preferences) return;
+  CPreferences* preferences = Preferences();
+  if (s_shared != this || !preferences) return;
   std::vector<std::string> stored;
-  m_sources.preferences->GetStringArray(kFavoritePathsKey, stored);
+  preferences->GetStringArray(kFavoritePathsKey, stored);
   bool changed = false;
   for (const std::string& path : stored) {
     if (path.empty() || !DiskUtils::IsDirectory(path)) continue;

@@ -38,10 +38,13 @@ class FavoritesViewData {
   using MultiFolderNameDialog = std::function<std::string(const std::string& proposedName)>;
   static void SetMultiFolderNameDialog(MultiFolderNameDialog dialog);
 
-  // Where the model reads and writes. The defaults are the global preferences, the
-  // preferences folder and the volumes DiskUtils lists.
+  // Where the model reads and writes. The defaults are the current settings store's
+  // preferences, the preferences folder and the volumes DiskUtils lists.
   struct Sources {
     CPreferences* preferences = nullptr;
+    // Without `preferences`: the current store's, asked at each use (the shared model
+    // outlives the stores of the tests that made it).
+    bool currentPreferences = false;
     std::string preferencesFolder;  // trailing "/" optional
     std::function<std::vector<NavigatorPlace>()> volumes;
   };
@@ -102,6 +105,8 @@ class FavoritesViewData {
  private:
   std::string storedPathOf(const FileSysNode& node) const;
   FileSysNode* favoriteWithExactPath(const std::string& path) const;
+
+  CPreferences* Preferences() const;
 
   Sources m_sources;
   std::unique_ptr<FileSysNode> m_rootNode;

@@ -1,5 +1,5 @@
 // The program's settings object: typed values under text keys, kept either in the
-// preferences database (store mode: the one global instance) or in an XML document
+// preferences database (store mode: each settings store's instance) or in an XML document
 // whose root is "SKPreferencesRoot" (document mode: settings archives, old files).
 //
 // Threads: store-mode getters and setters may be called from any thread (the store
@@ -147,15 +147,18 @@ class CPreferences {
   // Posts VT_PREFERENCES_CHANGED unless terminating. Main thread.
   static void PostPreferencesChanged();
 
-  // ---- Lifecycle of the global instance ----
-  // The global instance, created, checked and loaded on first use; never null.
+  // ---- Lifecycle of the current settings store's instance ----
+  // The current store's instance, created on first use; never null. The program's
+  // store opens, checks and loads the run's database (converting the old file on a
+  // first start); any other store gets an empty one of its own in memory.
   static CPreferences* GetPreferences();
   static void LoadPreferences();
   static void SavePreferences();
   // Commits once the last write is at least 0.5 s old. From the application timer.
   static void FlushPreferencesDB();
   static void PushPreferencesToExternalModules();
-  // Saves and destroys the global instance; before the terminated flag is set.
+  // Saves and destroys the current store's instance; before the terminated flag is
+  // set. A store's own memory database is kept and loaded by the next GetPreferences.
   static void TerminatePreferences();
   // The quick-preferences instance the conversion makes; destroyed at termination.
   static void SetQuickPreferences(CPreferences* preferences);

@@ -1,10 +1,12 @@
-// Life of the one global preferences instance: open, check and back up the
-// database, load and save every group, commit from the timer, push settings to the
-// other modules, save and destroy at termination.
+// Life of the current settings store's preferences instance: open, check and back
+// up the run's database (or a store's own memory database), load and save every
+// group, commit from the timer, push settings to the other modules, save and
+// destroy at termination.
 #include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "Foundation/AppUtilsCommon.h"
 #include "Foundation/ColorClasses.h"
@@ -32,6 +34,7 @@
 #include "Settings/PreferencesSeams.h"
 #include "Settings/PreferencesStructuredKeywords.h"
 #include "Settings/PreferencesUserClient.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/VTKeyValueDB.h"
 
 namespace {
@@ -40,8 +43,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 bool Terminated() { return AppUtils::IsApplicationTerminated(); }
 
-CPreferences* gPreferences = nullptr;
-CPreferences* gQuickPreferences = nullptr;
+SettingsStore::PreferencesInstances& Instances() { return SettingsStore::Current().Preferences(); }
 
 std::string OldPreferencesPath() {
   return PathUtils::AppendPathComponent(AppUtils::GetPreferencesFolderPath(), kOldPreferencesFileName);
@@ -81,20 +83,41 @@ bool BackupMatches(const std::string& path, const std::string& backup) {
 
 }  // namespace
 
-CPreferences* GetGlobalPreferencesIfAny() { return gPreferences; }
-CPreferences* GetQuickPreferencesIfAny() { return gQuickPreferences; }
+CPreferences* GetGlobalPreferencesIfAny() {
+  Guard guard(GetPreferencesLock());
+  return Instances().preferences;
+}
+CPreferences* GetQuickPreferencesIfAny() {
+  Guard guard(GetPreferencesLock());
+  return Instances().quick;
+}
 
 CPreferences* CPreferences::GetPreferences() {
   Guard guard(GetPreferencesLock());
-  if (gPreferences) return gPreferences;
-  // Made global at once: groups that ask for it while loading get this instance.
-  gPreferences = new CPreferences(false);
-  if (Terminated()) return gPreferences;
+  SettingsStore& settings = SettingsStore::Current();
+  SettingsStore::PreferencesInstances& made = settings.Preferences();
+  if (made.preferences) return made.preferences;
+  if (settings.File() == SettingsFile::kOwn) {
+    if (made.closed) {
+      // Opened again, as the run's file would be: the groups load what it kept.
+      made.preferences = std::exchange(made.closed, nullptr);
+      LoadPreferences();
+      return made.preferences;
+    }
+    // Empty: the groups keep the defaults (or what the test set) they hold.
+    made.preferences = new CPreferences(false);
+    if (!Terminated()) made.preferences->AttachStore(VTKeyValueDB::Open(":memory:"));
+    return made.preferences;
+  }
+  // Made the store's at once: groups that ask for it while loading get this instance.
+  made.preferences = new CPreferences(false);
+  if (Terminated()) return made.preferences;
+  CPreferences* prefs = made.preferences;
   const std::string path = GetPreferencesDBPath();
   if (DiskUtils::PathExists(path)) {
     VTKeyValueDB* store = VTKeyValueDB::Open(path);
     if (store) {
-      gPreferences->AttachStore(store);
+      prefs->AttachStore(store);
       if (store->CheckIntegrity()) {
         const std::string backup = GetPreferencesDBBackupPath();
         if (!BackupMatches(path, backup)) DiskUtils::FileCopyWithAttrs(path, backup);
@@ -104,7 +127,6 @@ CPreferences* CPreferences::GetPreferences() {
     }
     LoadPreferences();
   } else {
-    CPreferences* prefs = gPreferences;
     ConvertXMLPreferences(prefs, [prefs] {
       const std::string oldPath = OldPreferencesPath();
       if (prefs->document.LoadFromFile(oldPath) && prefs->document.GetRootElement()) return;
@@ -117,7 +139,7 @@ CPreferences* CPreferences::GetPreferences() {
       if (prefs->document.NewDocument()) prefs->document.CreateRootElement(kPreferencesRootName);
     });
   }
-  return gPreferences;
+  return prefs;
 }
 
 void CPreferences::LoadPreferences() {
@@ -184,8 +206,9 @@ void CPreferences::SavePreferences() {
 
 void CPreferences::FlushPreferencesDB() {
   Guard guard(GetPreferencesLock());
-  if (Terminated() || !gPreferences || !gPreferences->store) return;
-  gPreferences->store->Flush(false);
+  CPreferences* prefs = Instances().preferences;
+  if (Terminated() || !prefs || !prefs->store) return;
+  prefs->store->Flush(false);
 }
 
 void CPreferences::PushPreferencesToExternalModules() {
@@ -214,23 +237,36 @@ void CPreferences::PushPreferencesToExternalModules() {
 
 void CPreferences::TerminatePreferences() {
   Guard guard(GetPreferencesLock());
+  SettingsStore& settings = SettingsStore::Current();
+  SettingsStore::PreferencesInstances& made = settings.Preferences();
   if (Terminated()) {
-    delete gPreferences;
-    gPreferences = nullptr;
+    delete made.preferences;
+    made.preferences = nullptr;
+    if (settings.File() == SettingsFile::kOwn) {
+      // Dropped unsaved: the next instance starts empty, as a first start would.
+      delete made.closed;
+      made.closed = nullptr;
+    }
     return;
   }
-  delete gQuickPreferences;
-  gQuickPreferences = nullptr;
-  if (gPreferences) {
+  delete made.quick;
+  made.quick = nullptr;
+  if (made.preferences) {
     SavePreferences();
+    if (settings.File() == SettingsFile::kOwn) {
+      // The memory database is the store's file: kept for the next GetPreferences.
+      made.closed = std::exchange(made.preferences, nullptr);
+      return;
+    }
     // Closing the store commits what the last save wrote.
-    delete gPreferences;
-    gPreferences = nullptr;
+    delete made.preferences;
+    made.preferences = nullptr;
   }
 }
 
 void CPreferences::SetQuickPreferences(CPreferences* preferences) {
   Guard guard(GetPreferencesLock());
-  if (gQuickPreferences != preferences) delete gQuickPreferences;
-  gQuickPreferences = preferences;
+  SettingsStore::PreferencesInstances& made = Instances();
+  if (made.quick != preferences) delete made.quick;
+  made.quick = preferences;
 }

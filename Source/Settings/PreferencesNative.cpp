@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -96,8 +97,8 @@ bool DecodeData(const std::string& raw, std::string& bytes) {
   return true;
 }
 
-NativePreferencesTransferFn* Transfers() {
-  static NativePreferencesTransferFn transfers[static_cast<int>(NativePreferencesTransfer::Count)] = {};
+std::vector<NativePreferencesTransferFn>& Transfers() {
+  static std::vector<NativePreferencesTransferFn> transfers;
   return transfers;
 }
 
@@ -336,15 +337,13 @@ void CPreferences::SaveRawPreviewPrefs(CPreferences* preferences) {
 void LoadFavoritesNavigatorPreferences(CPreferences* p) { LoadSettingsTable(kFavoritesNavigatorTable, p); }
 void SaveFavoritesNavigatorPreferences(CPreferences* p) { SaveSettingsTable(kFavoritesNavigatorTable, p); }
 
-void RegisterNativePreferencesTransfer(NativePreferencesTransfer slot, NativePreferencesTransferFn fn) {
-  const int index = static_cast<int>(slot);
-  if (index < 0 || index >= static_cast<int>(NativePreferencesTransfer::Count)) return;
-  Transfers()[index] = fn;
+void RegisterNativePreferencesTransfer(NativePreferencesTransferFn fn) {
+  std::vector<NativePreferencesTransferFn>& transfers = Transfers();
+  if (fn && std::find(transfers.begin(), transfers.end(), fn) == transfers.end()) transfers.push_back(fn);
 }
 
 void ImportExportNativePreferences(CPreferences* from, CPreferences* to) {
-  for (int i = 0; i < static_cast<int>(NativePreferencesTransfer::Count); ++i)
-    if (NativePreferencesTransferFn fn = Transfers()[i]) fn(from, to);
+  for (NativePreferencesTransferFn fn : Transfers()) fn(from, to);
 }
 
 template <class T>

@@ -73,16 +73,9 @@ bool IsVersionAtLeast(uint8_t runningMajor, uint8_t runningMinor, uint8_t runnin
                       uint8_t minor, uint8_t patch);
 
 // Native window classes that keep keys of their own copy them between instances
-// during the conversion; each registers its copier in its slot. The copiers run
-// in slot order, whatever order they were installed in.
-enum class NativePreferencesTransfer : int {
-  FavoritesNavigatorPrefs,  // copies nothing: its keys go with their group
-  Favorites,                // the favourites list
-  PreviewWindow,            // the preview's layout and side panels
-  ContactSheetWindow,       // the browser window's layout
-  Count
-};
+// during the conversion: each registers its copier when it is installed (again, or
+// null: no change). A copier reads `from` and writes `to` only, so the order they
+// run in, that of registration, changes nothing. Main thread.
 using NativePreferencesTransferFn = void (*)(CPreferences* from, CPreferences* to);
-// Null empties the slot.
-void RegisterNativePreferencesTransfer(NativePreferencesTransfer slot, NativePreferencesTransferFn fn);
+void RegisterNativePreferencesTransfer(NativePreferencesTransferFn fn);
 void ImportExportNativePreferences(CPreferences* from, CPreferences* to);

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Foundation/AppUtilsCommon.h"
+#include "Settings/CPreferences.h"
 #include "Settings/SettingsTables.h"
 
 namespace {
@@ -13,13 +14,14 @@ std::atomic<SettingsStore*>& CurrentStore() {
 }
 
 SettingsStore& FallbackStore() {
-  static SettingsStore* fallback = new SettingsStore;  // lives until exit
+  // Lives until exit; it keeps the settings in the run's file as a program would.
+  static SettingsStore* fallback = new SettingsStore(SettingsFile::kProgram);
   return *fallback;
 }
 
 }  // namespace
 
-SettingsStore::SettingsStore() {
+SettingsStore::SettingsStore(SettingsFile file) : file(file) {
   for (int n = 0; n < kCustomSortCount; ++n) contactSheet.customSorts[n] = GetDefaultCustomSort(n);
 }
 
@@ -27,6 +29,10 @@ SettingsStore::~SettingsStore() {
   SettingsStore* self = this;
   CurrentStore().compare_exchange_strong(self, nullptr);
   if (void* made = snapshot.load(); made && destroySnapshot) destroySnapshot(made);
+  std::lock_guard<std::recursive_mutex> guard(GetPreferencesLock());
+  for (CPreferences* made : {preferencesInstances.quick, preferencesInstances.preferences, preferencesInstances.closed})
+    CPreferences::DeletePreferences(made);
+  preferencesInstances = PreferencesInstances();
 }
 
 SettingsStore& SettingsStore::Current() {

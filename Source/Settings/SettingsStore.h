@@ -3,8 +3,13 @@
 // current; the group accessors (GetCachingSettings() and the others) answer the
 // current store's group, so two stores can stand side by side in a test.
 //
+// Each store has its own preferences instance, the one CPreferences::GetPreferences()
+// answers while it is current: the program's store opens the run's database, any
+// other store (a test's) one of its own that starts empty and lives in memory.
+//
 // Threads: a store is made current on the main thread before other threads start,
-// or by a test around its own work. Its groups keep the rules their accessors state.
+// or by a test around its own work. Its groups keep the rules their accessors state;
+// its preferences instances are made and ended under the preferences lock.
 #pragma once
 
 #include <array>
@@ -30,10 +35,19 @@
 #include "Settings/PreferencesStructuredKeywords.h"
 #include "Settings/PreferencesUserClient.h"
 
+class CPreferences;
+
+// Where a store's preferences instance keeps its keys.
+enum class SettingsFile {
+  kOwn,      // a database of the store's own in memory, empty at first
+  kProgram,  // the run's database in the preferences folder
+};
+
 class SettingsStore {
  public:
-  SettingsStore();
-  // Stops being current first, so that the accessors never answer a dead store.
+  explicit SettingsStore(SettingsFile file = SettingsFile::kOwn);
+  // Stops being current first, so that the accessors never answer a dead store;
+  // then ends its preferences instances without saving.
   ~SettingsStore();
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
@@ -78,7 +92,21 @@ class SettingsStore {
   // ends it with the store.
   void* ImageLibrarySnapshot(void* (*make)(SettingsStore&), void (*destroy)(void*));
 
+  SettingsFile File() const { return file; }
+  // The store's preferences instances, made and ended by the preferences lifecycle
+  // (CPreferences::GetPreferences, TerminatePreferences) under the preferences lock.
+  struct PreferencesInstances {
+    CPreferences* preferences = nullptr;
+    CPreferences* quick = nullptr;
+    // An own store's memory database after TerminatePreferences: kept, like a file,
+    // and loaded again by the next GetPreferences.
+    CPreferences* closed = nullptr;
+  };
+  PreferencesInstances& Preferences() { return preferencesInstances; }
+
  private:
+  const SettingsFile file;
+  PreferencesInstances preferencesInstances;
   std::mutex snapshotLock;
   std::atomic<void*> snapshot{nullptr};
   void (*destroySnapshot)(void*) = nullptr;

@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
   KIVRegisterFormatModules();
   // The run's settings; it lives until exit, for the threads and objects that end
   // after main.
-  SettingsStore::MakeCurrent(new SettingsStore);
+  SettingsStore::MakeCurrent(new SettingsStore(SettingsFile::kProgram));
   return SkardaShellMain(argc, argv);
 }

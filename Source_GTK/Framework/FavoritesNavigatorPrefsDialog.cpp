@@ -74,8 +74,6 @@ void FavoritesNavigatorPrefsDialog::runPreferences() {
   });
 }
 
-void FavoritesNavigatorPrefsDialog::importExportPreferencesFrom(CPreferences*, CPreferences*) {}
-
 Gdk::RGBA FavoritesNavigatorPrefsDialog::colorFromColorRef(uint32_t colorRef) {
   Gdk::RGBA color;
   color.set_rgba(((colorRef >> 24) & 0xFF) / 255.0, ((colorRef >> 16) & 0xFF) / 255.0, (colorRef & 0xFF) / 255.0, 1.0);

@@ -18,7 +18,6 @@ class ColorButton;
 class ComboBox;
 }  // namespace Gtk
 
-class CPreferences;
 
 inline constexpr char VTFavoritesNavigatorColorsChanged[] = "VTFavoritesNavigatorColorsChanged";
 
@@ -30,8 +29,6 @@ class FavoritesNavigatorPrefsDialog : public SKWindowController {
 
   // Shows the dialog modally and returns when it closes.
   static void runPreferences();
-  // The dialog's keys travel with their settings group: nothing to copy.
-  static void importExportPreferencesFrom(CPreferences* source, CPreferences* target);
 
   // Packed colour (red bits 24-31, green 16-23, blue 0-7) to a colour and back;
   // each component × 255 truncated, so 0.5 gives 127 and 1.0 gives 255.

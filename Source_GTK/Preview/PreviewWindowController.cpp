@@ -192,6 +192,5 @@ void PreviewWindowController::ImportExportPreferences(CPreferences* from, CPrefe
 }
 
 void InstallPreviewWindow() {
-  RegisterNativePreferencesTransfer(NativePreferencesTransfer::PreviewWindow,
-                                    &PreviewWindowController::ImportExportPreferences);
+  RegisterNativePreferencesTransfer(&PreviewWindowController::ImportExportPreferences);
 }

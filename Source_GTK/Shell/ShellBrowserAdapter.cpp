@@ -15,7 +15,6 @@
 #include "Source_GTK/Browser/ContactSheetWindow.h"
 #include "Source_GTK/Browser/ContactSheetWindowController.h"
 #include "Source_GTK/Browser/FileSysNavigatorView.h"
-#include "Source_GTK/Framework/FavoritesNavigatorPrefsDialog.h"
 #include "Output/DiscBurnerStatus.h"
 #include "Search/SKMetadataQuery.h"
 #include "Source_GTK/Output/BurnPhotosToDiscDialog.h"
@@ -212,11 +211,8 @@ void InstallShellBrowserAdapter() {
           for (const std::string& path : doc->GetPaths()) folders.push_back(path);
     return folders;
   });
-  RegisterNativePreferencesTransfer(NativePreferencesTransfer::FavoritesNavigatorPrefs,
-                                    &FavoritesNavigatorPrefsDialog::importExportPreferencesFrom);
-  RegisterNativePreferencesTransfer(NativePreferencesTransfer::Favorites, &FavoritesViewData::importExportPreferencesFrom);
-  RegisterNativePreferencesTransfer(NativePreferencesTransfer::ContactSheetWindow,
-                                    &ContactSheetWindow::importExportPreferencesFrom);
+  RegisterNativePreferencesTransfer(&FavoritesViewData::importExportPreferencesFrom);
+  RegisterNativePreferencesTransfer(&ContactSheetWindow::importExportPreferencesFrom);
 }
 
 void UninstallShellBrowserAdapter() {

@@ -17,6 +17,7 @@
 #include "Foundation/XMLDocument.h"
 #include "Settings/CPreferences.h"
 #include "Settings/SKNotificationCenter.h"
+#include "SettingsStoreSupport.h"
 #include "TestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
 
@@ -108,6 +109,29 @@ TEST_F(FavoritesTest, OrderSurvivesSaveAndReloadAndAddsGoToTheEnd) {
   EXPECT_EQ(At(again, 2)->pathName(), m);
   EXPECT_TRUE(again->pathExists(a));
   EXPECT_FALSE(again->pathExists(a + "/"));
+}
+
+// The shared model outlives the settings stores of the cases that made it: the
+// defaults read and write the preferences of whichever store is current.
+TEST_F(FavoritesTest, TheDefaultPreferencesAreTheCurrentStoresAtEachUse) {
+  const std::string a = NamedDir("Ant"), b = NamedDir("Bee");
+  delete FavoritesViewData::sharedInstanceIfAny();
+  FavoritesViewData::Sources sources = FavoritesViewData::DefaultSources();
+  sources.preferencesFolder = prefsFolder;
+  sources.volumes = [this] { return volumes; };
+  std::unique_ptr<FavoritesViewData> model;
+  SettingsStore second;
+  {
+    sktest::OwnSettings first;
+    CPreferences::GetPreferences()->SetStringArray(kFavoritePathsKey, {a});
+    model = std::make_unique<FavoritesViewData>(sources);
+    EXPECT_TRUE(model->pathExists(a));
+  }
+  sktest::CurrentStore use(second);
+  model->addPathToFavorites(b);
+  std::vector<std::string> stored;
+  ASSERT_TRUE(CPreferences::GetPreferences()->GetStringArray(kFavoritePathsKey, stored));
+  EXPECT_EQ(stored, (std::vector<std::string>{a, b}));
 }
 
 TEST_F(FavoritesTest, KindsFollowThePathAlone) {

@@ -8,6 +8,7 @@
 #include "Document/CSKDoc.h"
 #include "Preview/PreviewWindowModel.h"
 #include "Settings/CPreferences.h"
+#include "SettingsStoreSupport.h"
 #include "SheetGrids.h"
 
 namespace {
@@ -51,19 +52,10 @@ class WindowHost : public PreviewWindowHost {
   bool key = true;
 };
 
-class ScopedPref {
- public:
-  ScopedPref(const char* key, bool value) : m_key(key) {
-    CPreferences* p = CPreferences::GetPreferences();
-    m_old = p->GetBool(key, value);
-    p->SetBool(key, value);
-  }
-  ~ScopedPref() { CPreferences::GetPreferences()->SetBool(m_key, m_old); }
+// Each case has a settings store of its own: what it stores ends with it.
+class Filmstrip : public ::testing::Test, protected sktest::OwnSettings {};
 
- private:
-  const char* m_key;
-  bool m_old;
-};
+void SetPref(const char* key, bool value) { CPreferences::GetPreferences()->SetBool(key, value); }
 
 struct Strip {
   SheetGrid sheet;
@@ -86,8 +78,8 @@ struct Strip {
 
 }  // namespace
 
-TEST(Filmstrip, PagesHomeAndEndOnTenCellsInFiveHundredPoints) {
-  ScopedPref centre("PreviewAutoCenterThumbs", false);
+TEST_F(Filmstrip, PagesHomeAndEndOnTenCellsInFiveHundredPoints) {
+  SetPref("PreviewAutoCenterThumbs", false);
   Strip s(10);
   s.Open(0);
   PreviewFilmstrip& f = s.All();
@@ -118,9 +110,9 @@ TEST(Filmstrip, PagesHomeAndEndOnTenCellsInFiveHundredPoints) {
   EXPECT_EQ(f.VisibleStart(), 520);
 }
 
-TEST(Filmstrip, ClickingCentresTheCellOnlyWithThePreference) {
+TEST_F(Filmstrip, ClickingCentresTheCellOnlyWithThePreference) {
   for (bool on : {true, false}) {
-    ScopedPref centre("PreviewAutoCenterThumbs", on);
+    SetPref("PreviewAutoCenterThumbs", on);
     Strip s(10);
     s.Open(0);
     s.All().MouseDown(5 * 140 + 10, 50);
@@ -131,7 +123,7 @@ TEST(Filmstrip, ClickingCentresTheCellOnlyWithThePreference) {
   }
 }
 
-TEST(Filmstrip, AnEmptyStrip) {
+TEST_F(Filmstrip, AnEmptyStrip) {
   Strip s(0);
   s.Open(kPreviewNoCell);
   PreviewFilmstrip& f = s.All();
@@ -148,9 +140,9 @@ TEST(Filmstrip, AnEmptyStrip) {
   EXPECT_EQ(f.VisibleStart(), 0);
 }
 
-TEST(Filmstrip, NextAndPreviousWithAndWithoutWrap) {
+TEST_F(Filmstrip, NextAndPreviousWithAndWithoutWrap) {
   for (bool wrap : {false, true}) {
-    ScopedPref w("PreviewPerformWrap", wrap);
+    SetPref("PreviewPerformWrap", wrap);
     Strip s(4);
     s.Open(3);
     PreviewFilmstrip& f = s.All();
@@ -171,9 +163,9 @@ TEST(Filmstrip, NextAndPreviousWithAndWithoutWrap) {
 
 // Home and End: the first and the last photo, whatever the wrap; an empty strip
 // shows nothing.
-TEST(Filmstrip, FirstAndLastShowTheEndsOfTheStrip) {
+TEST_F(Filmstrip, FirstAndLastShowTheEndsOfTheStrip) {
   for (bool wrap : {false, true}) {
-    ScopedPref w("PreviewPerformWrap", wrap);
+    SetPref("PreviewPerformWrap", wrap);
     Strip s(5);
     s.Open(2);
     PreviewFilmstrip& f = s.All();
@@ -193,7 +185,7 @@ TEST(Filmstrip, FirstAndLastShowTheEndsOfTheStrip) {
   EXPECT_EQ(empty.All().StatusMessage(), " (0 of 0)");
 }
 
-TEST(Filmstrip, AReSortKeepsTheViewedPhotoOrItsNearestStillSelectedNeighbour) {
+TEST_F(Filmstrip, AReSortKeepsTheViewedPhotoOrItsNearestStillSelectedNeighbour) {
   struct Case {
     std::vector<unsigned long> after;
     uint32_t shown;
@@ -217,7 +209,7 @@ TEST(Filmstrip, AReSortKeepsTheViewedPhotoOrItsNearestStillSelectedNeighbour) {
   }
 }
 
-TEST(Filmstrip, DeletingTheOnlyPhotoAnnouncesNone) {
+TEST_F(Filmstrip, DeletingTheOnlyPhotoAnnouncesNone) {
   Strip s(1);
   s.Open(0);
   ASSERT_EQ(s.a.cell, 0u);
@@ -227,7 +219,7 @@ TEST(Filmstrip, DeletingTheOnlyPhotoAnnouncesNone) {
   EXPECT_EQ(s.All().StatusMessage(), " (0 of 1)");
 }
 
-TEST(Filmstrip, NeighboursFollowTheDirectionOfTravel) {
+TEST_F(Filmstrip, NeighboursFollowTheDirectionOfTravel) {
   Strip s(6);
   s.Open(0);
   PreviewFilmstrip& f = s.All();
@@ -239,8 +231,8 @@ TEST(Filmstrip, NeighboursFollowTheDirectionOfTravel) {
   EXPECT_EQ(f.NeighboringPrecacheCells(0), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
-TEST(Filmstrip, PrioritiesOfNeighboursAndOnScreenCells) {
-  ScopedPref centre("PreviewAutoCenterThumbs", false);
+TEST_F(Filmstrip, PrioritiesOfNeighboursAndOnScreenCells) {
+  SetPref("PreviewAutoCenterThumbs", false);
   for (bool key : {true, false}) {
     Strip s(10);
     s.host.key = key;

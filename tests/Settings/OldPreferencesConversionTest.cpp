@@ -241,3 +241,28 @@ TEST_F(OldPreferencesConversion, PushHandsTheLoadedSettingsToTheModulesInOrder) 
   EXPECT_EQ(pushed, (std::vector<std::string>{"memory 8", "disk 512", "full on", "separator ;", "synch on", "today on, flat off"}));
   CPreferences::TerminatePreferences();
 }
+
+// The windows' copiers register themselves: each runs once per transfer with the
+// two instances, however often its window was installed.
+TEST(NativePreferencesTransfers, EachRegisteredCopierRunsOncePerTransfer) {
+  struct Seen {
+    int runs = 0;
+    CPreferences* from = nullptr;
+    CPreferences* to = nullptr;
+  };
+  static Seen seen;
+  seen = Seen();
+  const NativePreferencesTransferFn copier = [](CPreferences* from, CPreferences* to) {
+    ++seen.runs;
+    seen.from = from;
+    seen.to = to;
+  };
+  RegisterNativePreferencesTransfer(copier);
+  RegisterNativePreferencesTransfer(copier);
+  RegisterNativePreferencesTransfer(nullptr);
+  sktest::PrefsPtr from(CPreferences::CreateXMLPreferences()), to(CPreferences::CreateXMLPreferences());
+  ImportExportNativePreferences(from.get(), to.get());
+  EXPECT_EQ(seen.runs, 1);
+  EXPECT_EQ(seen.from, from.get());
+  EXPECT_EQ(seen.to, to.get());
+}

@@ -2,9 +2,15 @@
 // own, and the accessors answer whichever store is current.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
+#include "Foundation/AppUtilsCommon.h"
 #include "Records/KIVPrefs.h"
+#include "Settings/CPreferences.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/SettingsStore.h"
 #include "PrefsTestSupport.h"
@@ -118,4 +124,91 @@ TEST(SettingsStore, AStoreThatEndsIsNoLongerCurrent) {
   }
   // The accessors would otherwise answer the store that ended.
   EXPECT_EQ(SettingsStore::MakeCurrent(before), nullptr);
+}
+
+// A key written through one store's preferences instance is that store's alone, and
+// the store current before a scope is current again after it.
+TEST(SettingsStore, EachStoreHasAPreferencesFileOfItsOwn) {
+  sktest::OwnSettings outer;
+  SettingsStore* process = &SettingsStore::Current();
+  SettingsStore first, second;
+  CPreferences* firsts = nullptr;
+  {
+    sktest::CurrentStore use(first);
+    firsts = CPreferences::GetPreferences();
+    ASSERT_TRUE(firsts->SetString("SKStoreTestKey", "first"));
+    EXPECT_EQ(CPreferences::GetPreferences(), firsts);
+    EXPECT_EQ(firsts->GetString("SKStoreTestKey", "absent"), "first");
+  }
+  EXPECT_EQ(&SettingsStore::Current(), process);
+  {
+    sktest::CurrentStore use(second);
+    CPreferences* seconds = CPreferences::GetPreferences();
+    EXPECT_NE(seconds, firsts);
+    EXPECT_EQ(seconds->GetString("SKStoreTestKey", "absent"), "absent");
+  }
+  EXPECT_EQ(&SettingsStore::Current(), process);
+  EXPECT_NE(CPreferences::GetPreferences(), firsts);
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("SKStoreTestKey", "absent"), "absent");
+  sktest::CurrentStore use(first);
+  EXPECT_EQ(CPreferences::GetPreferences(), firsts);
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("SKStoreTestKey", "absent"), "first");
+}
+
+// A store's own file outlives TerminatePreferences as the run's does: the groups
+// saved into it are loaded again by the next GetPreferences, the other keys kept.
+TEST(SettingsStore, AStoresOwnFileKeepsWhatTerminationSaved) {
+  sktest::OwnSettings own;
+  CPreferences::GetPreferences()->SetString("SKStoreTestKey", "kept");
+  GetCachingSettings().cacheSizeDisk = 7;
+  CPreferences::TerminatePreferences();
+  GetCachingSettings().cacheSizeDisk = 512;
+  CPreferences* again = CPreferences::GetPreferences();
+  EXPECT_EQ(GetCachingSettings().cacheSizeDisk, 7);
+  EXPECT_EQ(again->GetString("SKStoreTestKey", "absent"), "kept");
+  EXPECT_EQ(again->GetInt("CacheSizeDisk", 0), 7);
+}
+
+namespace {
+
+// Every file of the preferences folder with its bytes and modification time.
+std::map<std::string, std::string> PreferencesFolderFiles() {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(AppUtils::GetPreferencesFolderPath(), error)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const auto time = std::filesystem::last_write_time(entry.path(), error).time_since_epoch().count();
+    files[entry.path().filename().string()] = std::to_string(time) + ":" + bytes.str();
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST(SettingsStore, AStoreOfItsOwnNeverWritesTheRunsDatabaseFile) {
+  // The run's file on disk, closed, with a key of a program's store (not the
+  // process's, whose groups the other cases expect untouched).
+  SettingsStore program(SettingsFile::kProgram);
+  sktest::CurrentStore useProgram(program);
+  ASSERT_TRUE(CPreferences::GetPreferences()->SetString("SKStoreTestKey", "program"));
+  CPreferences::TerminatePreferences();
+  ASSERT_TRUE(std::filesystem::exists(GetPreferencesDBPath()));
+  const std::map<std::string, std::string> before = PreferencesFolderFiles();
+  {
+    sktest::OwnSettings own;
+    CPreferences* prefs = CPreferences::GetPreferences();
+    EXPECT_EQ(prefs->GetString("SKStoreTestKey", "absent"), "absent");
+    ASSERT_TRUE(prefs->SetString("SKStoreTestKey", "own"));
+    GetCachingSettings().cacheSizeDisk = 7;
+    CPreferences::SavePreferences();
+    CPreferences::FlushPreferencesDB();
+    CPreferences::TerminatePreferences();
+    EXPECT_EQ(CPreferences::GetPreferences()->GetString("SKStoreTestKey", "absent"), "own");
+    CPreferences::TerminatePreferences();
+  }
+  EXPECT_EQ(PreferencesFolderFiles(), before);
+  EXPECT_EQ(CPreferences::GetPreferences()->GetString("SKStoreTestKey", "absent"), "program");
+  EXPECT_NE(CPreferences::GetPreferences()->GetInt("CacheSizeDisk", 0), 7);
 }

@@ -18,6 +18,7 @@
 #include "Settings/IPTCFieldSetServices.h"
 #include "Settings/PreferencesGroupSeams.h"
 #include "Settings/PreferencesSeams.h"
+#include "Settings/SettingsStore.h"
 #include "Settings/VTKeyValueDB.h"
 #include "TestSupport.h"
 
@@ -35,11 +36,18 @@ inline PrefsPtr StorePrefs() {
   return p;
 }
 
-// Ends the global instance and removes its database, its backup and the old
-// preferences file: the next CPreferences::GetPreferences() is a first start with
-// no settings, and the groups it loads take their defaults. Cases of one process
-// otherwise see what earlier cases stored.
+// Ends the current store's preferences instance and removes its database, its
+// backup and the old preferences file (a store of the test's own: its memory
+// database): the next CPreferences::GetPreferences() is a first start with no
+// settings, and the groups it loads take their defaults.
 inline void StartWithoutPreferences() {
+  if (SettingsStore::Current().File() == SettingsFile::kOwn) {
+    std::lock_guard<std::recursive_mutex> guard(GetPreferencesLock());
+    SettingsStore::PreferencesInstances& made = SettingsStore::Current().Preferences();
+    for (CPreferences* instance : {made.quick, made.preferences, made.closed}) CPreferences::DeletePreferences(instance);
+    made = SettingsStore::PreferencesInstances();
+    return;
+  }
   CPreferences::TerminatePreferences();
   const std::string old = (std::filesystem::path(AppUtils::GetPreferencesFolderPath()) / kOldPreferencesFileName).string();
   for (const std::string& path : {GetPreferencesDBPath(), GetPreferencesDBBackupPath(), old}) {

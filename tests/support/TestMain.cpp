@@ -739,9 +739,9 @@ int main(int argc, char** argv) {
   // The image library reaches the format modules through what they register, as in
   // the program.
   KIVRegisterFormatModules();
-  // The run's settings, as the program builds its own; it lives until exit, for the
-  // threads and objects that end after main.
-  SettingsStore::MakeCurrent(new SettingsStore);
+  // The run's settings and preferences file, as the program builds its own; it
+  // lives until exit, for the threads and objects that end after main.
+  SettingsStore::MakeCurrent(new SettingsStore(SettingsFile::kProgram));
   testing::InitGoogleTest(&argc, argv);
   KeepToTheFileNamed(argv[0]);
   if (sktest::RequireAll()) testing::UnitTest::GetInstance()->listeners().Append(new RequireAllListener);

@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
   KIVRegisterFormatModules();
   // The run's settings; it lives until exit, for the threads and objects that end
   // after main.
-  SettingsStore::MakeCurrent(new SettingsStore);
+  SettingsStore::MakeCurrent(new SettingsStore(SettingsFile::kProgram));
   SettleTimeZoneForRun();
   // The program's services, wired here once for the whole run.
   DocumentRunServices documents;

@@ -13,6 +13,7 @@
 #include "GtkTestSupport.h"
 #include "Settings/CPreferences.h"
 #include "Source_GTK/Framework/Pickers.h"
+#include "SettingsStoreSupport.h"
 #include "Source_GTK/Framework/SKBridging.h"
 #include "TestSupport.h"
 
@@ -20,7 +21,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-struct PickersTest : sktest::GtkReady, ::testing::Test {
+struct PickersTest : sktest::GtkReady, ::testing::Test, protected sktest::OwnSettings {
   void SetUp() override {
     folder = sktest::MakeTempDir("stub");
     argsLog = folder + "/args";
@@ -29,8 +30,6 @@ struct PickersTest : sktest::GtkReady, ::testing::Test {
     setenv("SK_STUB_ANSWER", answerFile.c_str(), 1);
     Answer("CANCEL\n");
     Pickers::SetAgentPath(sktest::BesideTest("sk_navigation_agent_stub"));
-    // The default, which a case may have turned off: an in-process panel nobody answers would hang.
-    ASSERT_TRUE(CPreferences::GetPreferences()->SetBool("RunNavServicesDialogsInSeparateProcess", true));
   }
   void TearDown() override { Pickers::SetAgentPath(""); }
 

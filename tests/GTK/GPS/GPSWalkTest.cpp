@@ -57,6 +57,7 @@
 #include "tests/support/PhotographersDaySupport.h"
 #include "tests/support/GtkTestSupport.h"
 #include "tests/support/SnapshotTestSupport.h"
+#include "tests/support/SettingsStoreSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/SolidTile.h"
 #include "tests/support/TestSupport.h"
@@ -156,7 +157,7 @@ bool ThumbnailLoaded(Gtk::Widget* widget) {
   return false;
 }
 
-class GPSWalkTest : public sktest::ShellBrowserFixture {
+class GPSWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -752,10 +753,6 @@ class GPSMapTilesWalkTest : public GPSWalkTest {
     CPreferences::GetPreferences()->SetString("GPSMapServerAddress", "");
     GPSTileService::Shared().ForgetFailures();
     std::filesystem::remove_all(GPSTileCacheFolder());
-  }
-  void TearDown() override {
-    CPreferences::GetPreferences()->SetString("GPSMapTileServer", "");
-    GPSWalkTest::TearDown();
   }
   // Right-clicks the first photo and chooses "Show map" with the real pointer; the
   // map browser's map once its page has loaded.

@@ -40,6 +40,7 @@
 #include "tests/support/PrefsTestSupport.h"
 #include "tests/support/IPTCWindowsFixture.h"
 #include "tests/support/ProgramServiceOverride.h"
+#include "tests/support/SettingsStoreSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -79,7 +80,7 @@ void AnswerWithKeys(Gtk::FileChooserDialog& panel, const std::string& file) {
 
 }  // namespace
 
-class IPTCLoadPanelWalkTest : public sktest::IPTCWindowsFixture {
+class IPTCLoadPanelWalkTest : public sktest::IPTCWindowsFixture, protected sktest::OwnSettings {
  protected:
   void TearDown() override {
     sktest::SetProgramService(&ProgramServices::messageBox, nullptr);
@@ -177,5 +178,4 @@ TEST_F(IPTCLoadPanelWalkTest, TheLoadPanelStartsWithTheKindOfFileLoadedLast) {
   std::unique_ptr<CPreferences> stored(CPreferences::CreateXMLPreferences());
   SaveIPTCXMPPreferences(stored.get());
   EXPECT_FALSE(stored->GetBool("LastIPTCLoadTypeWasIPT", true));
-  CPreferences::GetPreferences()->SetBool("RunNavServicesDialogsInSeparateProcess", true);
 }

@@ -208,7 +208,6 @@ TEST_F(PreviewInputGuiTest, SelectDeselectRenderQualityKeysAndTheToolbarMenu) {
   EXPECT_NE(stored.find("ThumbsDownButton"), std::string::npos) << stored;
   toggle("Select");
   EXPECT_NE(preview.ToolbarItem("ThumbsUpButton"), nullptr);
-  CPreferences::GetPreferences()->SetString("PreviewWindowToolbarIdentifier5+", "");
 }
 
 // End shows the last photo, Home the first; the keypad's keys do the same.

@@ -31,6 +31,7 @@
 #include "tests/support/GuiWalkSupport.h"
 #include "tests/support/MessageBoxTestSupport.h"
 #include "tests/support/ProgramServiceOverride.h"
+#include "tests/support/SettingsStoreSupport.h"
 #include "tests/support/ShellBrowserFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,7 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SearchPanelWalkTest : public sktest::ShellBrowserFixture {
+class SearchPanelWalkTest : public sktest::ShellBrowserFixture, protected sktest::OwnSettings {
  protected:
   void SetUp() override {
     ShellBrowserFixture::SetUp();
@@ -264,7 +265,6 @@ TEST_F(SearchPanelWalkTest, ASearchWithNoFolderLimitLooksInTheOpenFolderAndSaysW
     EXPECT_EQ(doc->NumItems(), c.found) << Names();
     EXPECT_EQ(sheet->NoMatchesMessage(), c.found ? "" : "No photos in " + scope + " match this search.");
   }
-  CPreferences::GetPreferences()->DeleteValue("SearchScopeFolders");
 }
 
 TEST_F(SearchPanelWalkTest, RowsTakeFreeTypesAndKeywordsRepeats) {
@@ -493,7 +493,6 @@ TEST_F(SearchPanelWalkTest, WithTheClipViewSettingOnTheRulesListShowsARedFrame) 
     return red(0, h - 1) && red(w - 1, h - 1);
   }, 10)) << w << "x" << h;
   EXPECT_FALSE(red(w / 2, h - 3));
-  CPreferences::GetPreferences()->DeleteValue("SKFrameClipViews");
 }
 
 }  // namespace
