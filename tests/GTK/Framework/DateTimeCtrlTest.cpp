@@ -170,7 +170,9 @@ TEST(DateTimeCtrlTest, APickerGoneBeforeItsWindowHearsNoMore) {
     ASSERT_NE(picker, nullptr);
     picker->Fields()[0]->signal_style_updated().connect([&highlights] { ++highlights; });
     g_object_notify(G_OBJECT(host.window->gobj()), "is-active");
-    sktest::PumpEvents();
+    // The restyle lands on a frame of the window's clock, which a loaded machine may
+    // not have drawn when the queue first runs dry.
+    sktest::PumpUntil([&highlights] { return highlights >= 1; }, 10);
   }
   EXPECT_GE(highlights, 1) << "the window's activity restyles the fields";
   // The destroyed picker must not be called.
