@@ -447,38 +447,38 @@ TEST_F(CopyFileTest, ACopyCutShortIsRefusedOnEitherRoute) {
   const std::string folder = sktest::MakeTempDir("src"), dest = sktest::MakeTempDir("dst");
   const std::string source = folder + "/IMG_7.JPG";
   fs::copy_file(sktest::FixturePath("jpeg/small.jpg"), source);
-  KIVImageInfoRec* rec = Describe(source);
-  ASSERT_NE(rec, nullptr);
-  for (KIVImageInfoRec* info : {static_cast<KIVImageInfoRec*>(nullptr), rec}) {
-    CopyFile::Request request;
-    request.sourcePath = source;
-    request.destinationFolder = dest;
-    request.info = info;
-    std::string name;
-    EXPECT_FALSE(CopyFile::FileCopyEx(&prefs, request, name)) << (info != nullptr);
-    EXPECT_TRUE(Listing(dest).empty()) << (info != nullptr);
-  }
-  // A copy that gets a colour profile, cut short, is refused too.
+  // A camera JPEG that gets a colour profile on the way.
   const std::string camera = sktest::TestDataPath("jpeg/exif/Panasonic_DMC-LX7.jpg");
-  if (!camera.empty()) {
-    const std::string profiled = folder + "/P1.JPG";
-    fs::copy_file(camera, profiled);
-    fs::permissions(profiled, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
-    KIVImageInfoRec* cameraRec = Describe(profiled);
-    ASSERT_NE(cameraRec, nullptr);
-    KIVPrefs embedding;
-    embedding.embedICCProfilesDuringCopy = true;
+  SK_SKIP_WITHOUT_TESTDATA(camera);
+  const std::string profiled = folder + "/P1.JPG";
+  fs::copy_file(camera, profiled);
+  fs::permissions(profiled, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  KIVImageInfoRec* rec = Describe(source);
+  KIVImageInfoRec* cameraRec = Describe(profiled);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_NE(cameraRec, nullptr);
+  KIVPrefs embedding;
+  embedding.embedICCProfilesDuringCopy = true;
+  const struct Case {
+    const char* what;
+    const std::string& path;
+    KIVImageInfoRec* info;
+    KIVPrefs* prefs;
+  } cases[] = {{"plain file", source, nullptr, &prefs},
+               {"image, same bytes", source, rec, &prefs},
+               {"image with a profile", profiled, cameraRec, &embedding}};
+  for (const Case& c : cases) {
     CopyFile::Request request;
-    request.sourcePath = profiled;
+    request.sourcePath = c.path;
     request.destinationFolder = dest;
-    request.info = cameraRec;
+    request.info = c.info;
     std::string name;
-    EXPECT_FALSE(CopyFile::FileCopyEx(&embedding, request, name));
-    EXPECT_TRUE(Listing(dest).empty());
-    KIVCloseImage(&cameraRec);
+    EXPECT_FALSE(CopyFile::FileCopyEx(c.prefs, request, name)) << c.what;
+    EXPECT_TRUE(Listing(dest).empty()) << c.what;
   }
   CCachedImageSetServices(nullptr);
   KIVCloseImage(&rec);
+  KIVCloseImage(&cameraRec);
 }
 
 }  // namespace
