@@ -162,10 +162,12 @@ void IngestCopyServices::RemoveLeftoverWorkFiles(const std::string& folder) {
   CopyFile::RemoveLeftoverTemporaryFiles(folder);
 }
 
-bool IngestCopyServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) {
+bool IngestCopyServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                                       bool& sameBytes) {
+  sameBytes = true;
   bool notProxy = false;
   if (request.info && KIVIsNotProxy(request.info, &notProxy) == 0 && notProxy)
-    return KIVCopyFile(prefs, request.info, work.c_str(), false, nullptr, true, false) == 0;
+    return KIVCopyFile(prefs, request.info, work.c_str(), false, nullptr, true, false, &sameBytes) == 0;
   // The durable copy of the image route: the data is on disk before the work file
   // can take its final name.
   if (!DiskUtils::FileCopyWithAttrs(request.sourcePath, work)) return false;
@@ -185,10 +187,15 @@ bool IngestCopyServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request&
   return true;
 }
 
-bool IngestCopyServices::CheckWorkCopy(const std::string& source, const std::string& work) {
+bool IngestCopyServices::CheckWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                                       bool sameBytes) {
+  const std::string& source = request.sourcePath;
   off_t sourceSize = 0, copySize = -1;
-  if (!SizeOf(source, sourceSize) || !SizeOf(work, copySize) || sourceSize != copySize) return false;
-  if (tCompareContents && !SameContents(source, work)) return false;
+  const bool same = SizeOf(source, sourceSize) && SizeOf(work, copySize) && sourceSize == copySize &&
+                    (!tCompareContents || SameContents(source, work));
+  // A copy the image library wrote into is checked by reading it back.
+  if (!same && (sameBytes || !request.info || KIVCheckRewrittenCopy(prefs, request.info, work.c_str()) != kKIVOK))
+    return false;
   // A batch's copies are written out by its flush, which lands in the background;
   // starting their writeback here would only hold up the next copy.
   if (DurableBatch::Current()) return true;

@@ -22,8 +22,10 @@ class IngestPreCopyCallback : public CopyFile::PreCopyCallback {};
 // compared with its source byte for byte, and its writeback starts at once.
 class IngestCopyServices : public CopyFileServices {
  public:
-  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) override;
-  bool CheckWorkCopy(const std::string& source, const std::string& work) override;
+  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                     bool& sameBytes) override;
+  bool CheckWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                     bool sameBytes) override;
   void BeforeCopy(const std::string& source, const std::string& destination) override;
 
   // For the copies made on this thread while the scope lives.

@@ -302,11 +302,12 @@ bool CopyThroughWork(CopyFileServices& services, KIVPrefs* prefs, const CopyFile
   const std::string work = PathUtils::AppendPathComponent(folder, workName);
   ActiveWorkFile active(work);
   if (Logging()) SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() calling KIVCopyFile()");
-  bool ok = services.WriteWorkCopy(prefs, request, work);
+  bool sameBytes = true;
+  bool ok = services.WriteWorkCopy(prefs, request, work, sameBytes);
   if (Logging())
     SKLog("CopyFile::CopyKIVAsTempWithSynchronizedRename() called KIVCopyFile(), result = %ld", static_cast<long>(ok));
   std::vector<FamilyMember> family = Family(request, folder, workName);
-  if (ok && !request.move) ok = services.CheckWorkCopy(request.sourcePath, work);
+  if (ok && !request.move) ok = services.CheckWorkCopy(prefs, request, work, sameBytes);
   if (ok && iptc) {
     const int status = DoSaveIPTC(nullptr, prefs, work.c_str(), iptc, true, true);
     ok = status == 0;
@@ -718,15 +719,21 @@ void CopyFileServices::SetGlobalSequence(const std::string& prefix, uint32_t num
 
 bool CopyFileServices::StationeryHasSequenceVariable() { return CSequence::StationeryHasSequenceVariable(); }
 
-bool CopyFileServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) {
+bool CopyFileServices::WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                                     bool& sameBytes) {
+  sameBytes = true;
   if (IsImageRoute(request.info))
-    return KIVCopyFile(prefs, request.info, work.c_str(), false, nullptr, request.copyWavFiles, request.move) == 0;
+    return KIVCopyFile(prefs, request.info, work.c_str(), false, nullptr, request.copyWavFiles, request.move,
+                       &sameBytes) == 0;
   return DiskUtils::FileCopyWithAttrs(request.sourcePath, work);
 }
 
-bool CopyFileServices::CheckWorkCopy(const std::string& source, const std::string& work) {
+bool CopyFileServices::CheckWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                                     bool sameBytes) {
   struct stat a {}, b {};
-  return ::stat(source.c_str(), &a) == 0 && ::stat(work.c_str(), &b) == 0 && a.st_size == b.st_size;
+  if (::stat(request.sourcePath.c_str(), &a) == 0 && ::stat(work.c_str(), &b) == 0 && a.st_size == b.st_size)
+    return true;
+  return !sameBytes && request.info && KIVCheckRewrittenCopy(prefs, request.info, work.c_str()) == kKIVOK;
 }
 
 int CopyFileServices::RenameWorkFile(const std::string& from, const std::string& to, bool replace) {

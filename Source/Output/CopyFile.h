@@ -104,10 +104,15 @@ class CopyFileServices : public CCachedImageServices {
   int ExtractPreview(KIVPrefs* prefs, KIVImageInfoRec* rec, const std::string& targetPath, bool copyIPTCAndXMP,
                      bool embedICC, bool preserveImagePrefs, bool preserveEXIF) override;
 
-  // Writes the copy (with its attached files) under the work name `work`; true when it is there.
-  virtual bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work);
-  // Checks the finished work copy against its source (a copy only, never a move).
-  virtual bool CheckWorkCopy(const std::string& source, const std::string& work);
+  // Writes the copy (with its attached files) under the work name `work`; true when it
+  // is there. `sameBytes`: the copy holds the source's bytes unchanged (the image
+  // library may write a profile, metadata or image prefs into it).
+  virtual bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                             bool& sameBytes);
+  // Checks the finished work copy against its source (a copy only, never a move): by
+  // its size, and one the image library rewrote, failing that, by reading it back.
+  virtual bool CheckWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                             bool sameBytes);
   // Renames the work file to its final path: 0, or an errno (EEXIST: the name was taken meanwhile).
   virtual int RenameWorkFile(const std::string& from, const std::string& to, bool replace);
   virtual void BeforeCopy(const std::string& source, const std::string& destination);

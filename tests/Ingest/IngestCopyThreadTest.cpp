@@ -65,7 +65,8 @@ class FakeVolumes : public IngestUnitServices {
 // The card can also be pulled (moved away) just before the copy of another number.
 class CountingCopies : public IngestCopyServices {
  public:
-  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) override {
+  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                     bool& sameBytes) override {
     std::lock_guard<std::mutex> lock(mutex);
     sources.push_back(PathUtils::GetLastPathComponent(request.sourcePath));
     destinations.push_back(request.destinationFolder);
@@ -75,9 +76,12 @@ class CountingCopies : public IngestCopyServices {
       sktest::WriteFile(work, sktest::ReadFile(request.sourcePath).substr(0, 100));
       return false;
     }
-    return IngestCopyServices::WriteWorkCopy(prefs, request, work);
+    if (!IngestCopyServices::WriteWorkCopy(prefs, request, work, sameBytes)) return false;
+    if (cutCopies) fs::resize_file(work, fs::file_size(work) / 2);
+    return true;
   }
   std::mutex mutex;
+  bool cutCopies = false;  // each copy loses its second half once written
   std::vector<std::string> sources, destinations;
   int failAt = 0;
   std::string failFolder;
@@ -370,6 +374,46 @@ TEST_F(IngestCopyThreadTest, AFailedCopyLeavesNoFileNoRecordAndNoErase) {
   ASSERT_EQ(copies.sources.size(), 1u);  // only the file that failed
   EXPECT_EQ(copies.sources[0], failed);
   EXPECT_EQ(Files(primary).size(), 48u);
+}
+
+// A camera JPEG that gets a colour profile on the way is copied, with or without
+// the contents check of an ingest that erases the card; one cut short is not.
+TEST_F(IngestCopyThreadTest, ACopyThatGetsAProfileIsCheckedByReadingItBack) {
+  const std::string from = sktest::TestDataPath("jpeg/exif/Panasonic_DMC-LX7.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(from);
+  struct Case {
+    bool compare, cut, copied;
+  } cases[] = {{false, false, true}, {true, false, true}, {true, true, false}};
+  for (const Case& c : cases) {
+    const std::string card = sktest::MakeTempDir("card"), out = sktest::MakeTempDir("out");
+    const std::string source = card + "/P1.JPG";
+    fs::copy_file(from, source);
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    KIVPrefs prefs;
+    prefs.embedICCProfilesDuringCopy = true;
+    KIVImageInfoRec* rec = nullptr;
+    ASSERT_EQ(KIVGetDescription(&prefs, source.c_str(), kKIVJPEGType, &rec), 0);
+    ASSERT_EQ(KIVGetImageInfo(&prefs, rec, 1), 0);
+    copies.cutCopies = c.cut;
+    IngestCopyServices::Scope scope(nullptr, c.compare);
+    CopyFile::Request request;
+    request.sourcePath = source;
+    request.destinationFolder = out;
+    request.info = rec;
+    std::string name;
+    EXPECT_EQ(CopyFile::FileCopyEx(&prefs, request, name), c.copied) << c.compare << c.cut;
+    copies.cutCopies = false;
+    KIVCloseImage(&rec);
+    if (!c.copied) {
+      EXPECT_TRUE(Files(out).empty()) << c.compare << c.cut;
+      continue;
+    }
+    const std::string copy = out + "/P1.JPG";
+    ASSERT_TRUE(fs::exists(copy)) << c.compare;
+    EXPECT_NE(sktest::ExiftoolOutput({"-ICC_Profile:all", copy}).find("Profile Description"), std::string::npos)
+        << c.compare;
+    EXPECT_EQ(sktest::Run({"djpeg", "-outfile", "/dev/null", copy}).exitCode, 0) << c.compare;
+  }
 }
 
 // A card pulled in the middle fails every later file with one error: the task's

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "KIV/KIV.h"
@@ -319,6 +320,165 @@ TEST_F(CopyFileTest, ANameOverTheFileSystemLimitIsRefusedBeforeCopying) {
   }
   EXPECT_EQ(Listing(dest).size(), 1u);
   KIVCloseImage(&rec);
+}
+
+// What exiftool reads of a file, one "-Group:Tag=value" line each, less the file
+// system's data, the reader's own and the colour profile's tags.
+std::string TagsBesideTheProfile(const std::string& path) {
+  std::istringstream in(sktest::ExiftoolOutput({"-a", "-G1", "-n", "-struct", "-args", "-all", path}));
+  std::string line, out;
+  while (std::getline(in, line))
+    // (Where a later image of the file starts moves with the profile put in front of it.)
+    if (line.rfind("-System:", 0) != 0 && line.rfind("-ExifTool:", 0) != 0 && line.rfind("-ICC", 0) != 0 &&
+        !(line.rfind("-MPImage", 0) == 0 && line.find(":MPImageStart=") != std::string::npos))
+      out += line + "\n";
+  return out;
+}
+
+std::string ProfileTags(const std::string& path) { return sktest::ExiftoolOutput({"-ICC_Profile:all", path}); }
+
+// The decoded pixels.
+std::string Pixels(const std::string& path) { return sktest::Run({"djpeg", "-pnm", path}).out; }
+
+// The further images of the file (a multi-picture file's), as stored.
+std::string LaterImages(const std::string& path) {
+  return sktest::Run({"exiftool", "-b", "-a", "-MPImage2", "-MPImage3", path}).out;
+}
+
+// The camera JPEGs of the test data the library takes as untouched and that hold no
+// colour profile, each copied into `folder`.
+std::vector<std::string> UntouchedCameraJPEGs(const std::string& folder) {
+  std::vector<std::string> paths;
+  const std::string root = sktest::TestDataPath("jpeg");
+  if (root.empty() || !fs::is_directory(root)) return paths;
+  std::vector<fs::path> all;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file() && (e.path().extension() == ".jpg" || e.path().extension() == ".JPG"))
+      all.push_back(e.path());
+  std::sort(all.begin(), all.end());
+  for (const fs::path& from : all) {
+    const std::string path = folder + "/" + from.parent_path().filename().string() + "_" + from.filename().string();
+    fs::copy_file(from, path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    KIVImageInfoRec* rec = nullptr;
+    KIVPrefs prefs;
+    const bool read =
+        KIVGetDescription(&prefs, path.c_str(), kKIVJPEGType, &rec) == 0 && KIVGetImageInfo(&prefs, rec, 1) == 0;
+    const bool untouched = read && KIVGetLocalImageInfo(rec)->isUntouchedCameraFile;
+    if (rec) KIVCloseImage(&rec);
+    if (untouched && ProfileTags(path).empty())
+      paths.push_back(path);
+    else
+      fs::remove(path);
+  }
+  return paths;
+}
+
+TEST_F(CopyFileTest, AnUntouchedCameraJPEGCopiedWithProfilesOnGetsOneAndKeepsAllElse) {
+  prefs.embedICCProfilesDuringCopy = true;
+  const std::string folder = sktest::MakeTempDir("src"), dest = sktest::MakeTempDir("dst");
+  const std::vector<std::string> sources = UntouchedCameraJPEGs(folder);
+  SK_SKIP_WITHOUT_TESTDATA(std::string(sources.empty() ? "" : "x"));
+  size_t profiled = 0;
+  for (const std::string& source : sources) {
+    KIVImageInfoRec* rec = Describe(source);
+    ASSERT_NE(rec, nullptr) << source;
+    CopyFile::Request request;
+    request.sourcePath = source;
+    request.destinationFolder = dest;
+    request.info = rec;
+    std::string name;
+    EXPECT_TRUE(CopyFile::FileCopyEx(&prefs, request, name)) << source;
+    KIVCloseImage(&rec);
+    const std::string copy = dest + "/" + name;
+    ASSERT_TRUE(fs::exists(copy)) << source << " " << CopyFile::LastFailure();
+    // A photo whose colour space the library cannot name keeps its bytes.
+    if (ProfileTags(copy).find("Profile Description") == std::string::npos) {
+      EXPECT_TRUE(sktest::ReadFile(copy) == sktest::ReadFile(source)) << source;
+      continue;
+    }
+    ++profiled;
+    EXPECT_EQ(TagsBesideTheProfile(copy), TagsBesideTheProfile(source)) << source;
+    EXPECT_TRUE(LaterImages(copy) == LaterImages(source)) << source;
+    const std::string pixels = Pixels(copy);
+    EXPECT_FALSE(pixels.empty()) << source;
+    EXPECT_TRUE(pixels == Pixels(source)) << source;
+  }
+  EXPECT_GE(profiled, 5u) << sources.size();
+}
+
+// A photo with unsaved edits is copied with them written in.
+TEST_F(CopyFileTest, APhotoWithUnsavedEditsIsCopied) {
+  const std::string from = sktest::TestDataPath("jpeg/iptc/IPTC.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(from);
+  const std::string source = sktest::MakeTempDir("src") + "/IMG_6.JPG";
+  fs::copy_file(from, source);
+  fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  const std::string dest = sktest::MakeTempDir("dst");
+  KIVImageInfoRec* rec = Describe(source);
+  ASSERT_NE(rec, nullptr);
+  rec->rating = 4;
+  KIVGetLocalImageInfo(rec)->prefsDirty = true;
+  CopyFile::Request request;
+  request.sourcePath = source;
+  request.destinationFolder = dest;
+  request.info = rec;
+  std::string name;
+  EXPECT_TRUE(CopyFile::FileCopyEx(&prefs, request, name)) << CopyFile::LastFailure();
+  KIVCloseImage(&rec);
+  ASSERT_EQ(Listing(dest), (std::vector<std::string>{"IMG_6.JPG"}));
+  EXPECT_TRUE(Pixels(dest + "/IMG_6.JPG") == Pixels(source));
+}
+
+// Writes the copy as asked, then loses its tail.
+class CuttingCopies : public CopyFileServices {
+ public:
+  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                     bool& sameBytes) override {
+    if (!CopyFileServices::WriteWorkCopy(prefs, request, work, sameBytes)) return false;
+    fs::resize_file(work, fs::file_size(work) / 2);
+    return true;
+  }
+};
+
+TEST_F(CopyFileTest, ACopyCutShortIsRefusedOnEitherRoute) {
+  CuttingCopies cutting;
+  CCachedImageSetServices(&cutting);
+  const std::string folder = sktest::MakeTempDir("src"), dest = sktest::MakeTempDir("dst");
+  const std::string source = folder + "/IMG_7.JPG";
+  fs::copy_file(sktest::FixturePath("jpeg/small.jpg"), source);
+  // A camera JPEG that gets a colour profile on the way.
+  const std::string camera = sktest::TestDataPath("jpeg/exif/Panasonic_DMC-LX7.jpg");
+  SK_SKIP_WITHOUT_TESTDATA(camera);
+  const std::string profiled = folder + "/P1.JPG";
+  fs::copy_file(camera, profiled);
+  fs::permissions(profiled, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  KIVImageInfoRec* rec = Describe(source);
+  KIVImageInfoRec* cameraRec = Describe(profiled);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_NE(cameraRec, nullptr);
+  KIVPrefs embedding;
+  embedding.embedICCProfilesDuringCopy = true;
+  const struct Case {
+    const char* what;
+    const std::string& path;
+    KIVImageInfoRec* info;
+    KIVPrefs* prefs;
+  } cases[] = {{"plain file", source, nullptr, &prefs},
+               {"image, same bytes", source, rec, &prefs},
+               {"image with a profile", profiled, cameraRec, &embedding}};
+  for (const Case& c : cases) {
+    CopyFile::Request request;
+    request.sourcePath = c.path;
+    request.destinationFolder = dest;
+    request.info = c.info;
+    std::string name;
+    EXPECT_FALSE(CopyFile::FileCopyEx(c.prefs, request, name)) << c.what;
+    EXPECT_TRUE(Listing(dest).empty()) << c.what;
+  }
+  CCachedImageSetServices(nullptr);
+  KIVCloseImage(&rec);
+  KIVCloseImage(&cameraRec);
 }
 
 }  // namespace

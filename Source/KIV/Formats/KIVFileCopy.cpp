@@ -1,6 +1,7 @@
 #include "KIV/Formats/KIVFileCopy.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ using namespace kiv_internal;
 #define COPY_LOG(...) SKLogIf(SKDebug::COPY_MOVE_LOGGING, __VA_ARGS__)
 
 namespace {
+
+// Set by the module's copy in hand on this thread (KIVCopyFile runs it synchronously).
+thread_local bool tRewritten = false;
 
 bool IsWaveFileName(const std::string& name) {
   return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".wav") == 0;
@@ -47,9 +51,12 @@ void UndoCompanionSteps(const std::vector<DoneStep>& done, bool move) {
 
 }  // namespace
 
+void KIVNoteCopyRewritten() { tRewritten = true; }
+
 int KIVCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPath, bool writeMetadata,
-                IPTCRec* iptc, bool copySoundFiles, bool move) {
+                IPTCRec* iptc, bool copySoundFiles, bool move, bool* sameBytes) {
   IPTCRec* ownIPTC = nullptr;
+  if (sameBytes) *sameBytes = false;
   try {
     COPY_LOG("KIVCopyFile('%s')", destinationPath ? destinationPath : "");
     KIVLocalImageInfoRec* L = KIVGetLocalImageInfo(rec);
@@ -110,6 +117,7 @@ int KIVCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPa
     }
 
     COPY_LOG("KIVCopyFile(): calling plugin to copy/move file '%s", destination.c_str());
+    tRewritten = false;
     int status = procs->CopyFile ? procs->CopyFile(prefs, rec, destinationPath, writeMetadata, iptc, move)
                                  : kKIVBadArgument;
     COPY_LOG("KIVCopyFile(): result of calling plugin to copy/move file: %d", status);
@@ -124,10 +132,37 @@ int KIVCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinationPa
       }
     }
     if (ownIPTC) IPTCDisposeRecord(&ownIPTC);
+    if (sameBytes) *sameBytes = status == 0 && !writeMetadata && !tRewritten;
     return status;
   } catch (...) {
     SKLog("Unexpected exception in KIVCopyFile()");
     if (ownIPTC) IPTCDisposeRecord(&ownIPTC);
+    return kKIVException;
+  }
+}
+
+int KIVCheckRewrittenCopy(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* path) {
+  if (!rec || !path || !path[0]) return kKIVBadArgument;
+  KIVImageInfoRec* copy = nullptr;
+  try {
+    int status = KIVGetDescription(prefs, path, rec->typeCode, &copy);
+    if (status == kKIVOK) status = KIVGetImageInfo(prefs, copy, 1);
+    if (status == kKIVOK && (copy->typeCode != rec->typeCode || copy->imageWidth != rec->imageWidth ||
+                             copy->imageHeight != rec->imageHeight))
+      status = kKIVBadFormat;
+    // A rewrite changes what stands before the image data, never its length to the end.
+    const KIVLocalImageInfoRec* from = KIVGetLocalImageInfo(rec);
+    const KIVLocalImageInfoRec* to = KIVGetLocalImageInfo(copy);
+    struct stat a {}, b {};
+    if (status == kKIVOK && from && to && from->imageDataOffset && to->imageDataOffset &&
+        (::stat(rec->GetFullPath().c_str(), &a) != 0 || ::stat(path, &b) != 0 ||
+         a.st_size - off_t(from->imageDataOffset) != b.st_size - off_t(to->imageDataOffset)))
+      status = kKIVBadFormat;
+    if (copy) KIVCloseImage(&copy);
+    return status;
+  } catch (...) {
+    SKLog("Unexpected exception in KIVCheckRewrittenCopy()");
+    if (copy) KIVCloseImage(&copy);
     return kKIVException;
   }
 }

@@ -18,6 +18,7 @@
 #include "Foundation/ProcessUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVFileCopy.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/Formats/KIVJPEGExif.h"
 #include "KIV/Formats/KIVJPEGWrite.h"
@@ -464,7 +465,10 @@ int KIVJPEGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinati
     const std::string source = rec->GetFullPath();
     if (!edit.writeIPTC && !edit.writeXMP && iccSegments.empty()) {
       const int status = move ? FILEMoveFile(source.c_str(), destination) : FILECopyFile(source.c_str(), destination);
-      if (status == 0 && (L->hasEOFPrefs || L->prefsDirty)) KIVSaveEOFPrefs(&P, rec, destination, 0, nullptr);
+      if (status == 0 && (L->hasEOFPrefs || L->prefsDirty)) {
+        KIVNoteCopyRewritten();
+        KIVSaveEOFPrefs(&P, rec, destination, 0, nullptr);
+      }
       return status;
     }
 
@@ -483,6 +487,7 @@ int KIVJPEGCopyFile(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destinati
     edit.copyrighted = iptc && !iptc->copyrightNotice.empty();
     // Against the record the source was read with, where there is one.
     edit.copyrightChanged = edit.copyrighted && (!rec->iptc || rec->iptc->copyrightNotice != iptc->copyrightNotice);
+    KIVNoteCopyRewritten();
     return CopyWithEdits(P, rec, L, destination, edit, iptc, iccSegments, move);
   } catch (const std::bad_alloc&) {
     return kKIVOutOfMemory;

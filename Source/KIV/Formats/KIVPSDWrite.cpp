@@ -14,6 +14,7 @@
 #include "Foundation/FILEUtils.h"
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
+#include "KIV/Formats/KIVFileCopy.h"
 #include "KIV/Formats/KIVPSD.h"
 #include "KIV/Formats/KIVPluginGeneric.h"
 #include "Records/KIVImageInfo.h"
@@ -428,7 +429,10 @@ int KIVPSDCopyFile(KIVPrefs* prefsIn, KIVImageInfoRec* rec, const char* destinat
       DiskUtils::DeleteFile(work);
       return status;
     }
-    if (L->hasEOFPrefs || L->prefsDirty) KIVSaveEOFPrefs(prefs, rec, destinationPath, L->eofReservedSize, iptc);
+    if (L->hasEOFPrefs || L->prefsDirty) {
+      KIVNoteCopyRewritten();
+      KIVSaveEOFPrefs(prefs, rec, destinationPath, L->eofReservedSize, iptc);
+    }
     FILECopyResourceFork(source.c_str(), destinationPath);
     if (move) FILEDeleteFile(source.c_str());
     return kKIVOK;

@@ -4,6 +4,7 @@
 #include "Foundation/SKLog.h"
 #include "Foundation/VTFileIO.h"
 #include "KIV/Formats/KIVEmbeddedImage.h"
+#include "KIV/Formats/KIVFileCopy.h"
 #include "KIV/Formats/KIVJPEGCodec.h"
 #include "KIV/KIVBitmapBase.h"
 #include "Records/KIVImageInfo.h"
@@ -137,6 +138,7 @@ int CopyWithPrefs(KIVPrefs* prefs, KIVImageInfoRec* rec, const char* destination
   if (status != 0) return status;
   if (onlyIfEnabled && !(prefs && prefs->allowRawModification)) return kKIVOK;
   if (!L->prefsDirty && !L->hasEOFPrefs) return kKIVOK;
+  KIVNoteCopyRewritten();
   return KIVSaveEOFPrefs(prefs, rec, destination, L->eofReservedSize, iptc);
 }
 

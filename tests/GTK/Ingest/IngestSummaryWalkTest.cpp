@@ -47,7 +47,8 @@ namespace {
 // the destination's sheet is already open.
 class CardCopies : public IngestCopyServices {
  public:
-  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) override {
+  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                     bool& sameBytes) override {
     int number = 0;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -59,7 +60,7 @@ class CardCopies : public IngestCopyServices {
       while (!released && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return IngestCopyServices::WriteWorkCopy(prefs, request, work);
+    return IngestCopyServices::WriteWorkCopy(prefs, request, work, sameBytes);
   }
   std::mutex mutex;
   int copies = 0;

@@ -68,12 +68,13 @@ using namespace sktest::day;
 // the copy of one number.
 class PulledCard : public IngestCopyServices {
  public:
-  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work) override {
+  bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
+                     bool& sameBytes) override {
     {
       std::lock_guard<std::mutex> lock(mutex);
       if (++copies == pullAt) fs::rename(card, card + ".pulled");
     }
-    return IngestCopyServices::WriteWorkCopy(prefs, request, work);
+    return IngestCopyServices::WriteWorkCopy(prefs, request, work, sameBytes);
   }
   std::mutex mutex;
   int copies = 0;
