@@ -141,19 +141,7 @@ struct Decoded {
 // The single decode, the banded one (its answer in *banded) and the program's choice
 // held against each other; a message naming what differs, empty when all agree.
 std::string CheckAgainstSingle(const std::string& j, int32_t target, int bands, bool* banded) {
-  KIVMacBitmap whole, inBands, chosen;
-  const int wholeStatus = KIVJPEGDecodeWhole(BytesOf(j), j.size(), &whole, target);
-  *banded = KIVJPEGDecodeInBands(BytesOf(j), j.size(), &inBands, target, bands);
-  const int chosenStatus = DecompressJPEG(BytesOf(j), j.size(), &chosen, target);
-  std::string why;
-  if (chosenStatus != wholeStatus)
-    why += " status " + std::to_string(chosenStatus) + " against the single decode's " + std::to_string(wholeStatus);
-  if (wholeStatus == kKIVOK && chosenStatus == kKIVOK && jpegtest::DifferingPixels(chosen, whole) != 0)
-    why += " the program's decode differs in " + std::to_string(jpegtest::DifferingPixels(chosen, whole)) + " pixels";
-  if (*banded && wholeStatus != kKIVOK) why += " banded although the single decode fails";
-  if (*banded && wholeStatus == kKIVOK && jpegtest::DifferingPixels(inBands, whole) != 0)
-    why += " the banded decode differs in " + std::to_string(jpegtest::DifferingPixels(inBands, whole)) + " pixels";
-  return why;
+  return jpegtest::AgainstSingleDecode(j, target, &KIVJPEGDecodeInBands, "banded decode", bands, banded);
 }
 
 }  // namespace

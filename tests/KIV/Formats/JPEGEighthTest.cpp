@@ -142,19 +142,7 @@ std::string WithIntervalOf(std::string j, uint16_t interval) {
 // file in *took) and the program's choice; what differs, empty when all agree. A box
 // of 1 asks the library for its bare 1/8 decode.
 std::string AgainstLibrary(const std::string& j, int32_t target, int shares, bool* took) {
-  KIVMacBitmap library, eighth, chosen;
-  const int libraryStatus = KIVJPEGDecodeWhole(EighthBytes(j), j.size(), &library, target);
-  *took = KIVJPEGDecodeEighth(EighthBytes(j), j.size(), &eighth, target, shares);
-  const int chosenStatus = DecompressJPEG(EighthBytes(j), j.size(), &chosen, target);
-  std::string why;
-  if (chosenStatus != libraryStatus)
-    why += " status " + std::to_string(chosenStatus) + " against the library's " + std::to_string(libraryStatus);
-  if (libraryStatus == kKIVOK && chosenStatus == kKIVOK && jpegtest::DifferingPixels(chosen, library) != 0)
-    why += " the program's decode differs in " + std::to_string(jpegtest::DifferingPixels(chosen, library)) + " pixels";
-  if (*took && libraryStatus != kKIVOK) why += " decoded although the library fails";
-  if (*took && libraryStatus == kKIVOK && jpegtest::DifferingPixels(eighth, library) != 0)
-    why += " the DC decode differs in " + std::to_string(jpegtest::DifferingPixels(eighth, library)) + " pixels";
-  return why;
+  return jpegtest::AgainstSingleDecode(j, target, &KIVJPEGDecodeEighth, "DC decode", shares, took);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "KIV/Formats/KIVJPEGCodec.h"
+#include "Records/KIVStatus.h"
 #include "KIV/KIVMacBitmap.h"
 
 namespace jpegtest {
@@ -113,6 +114,30 @@ inline long DifferingPixels(const KIVBitmapBase& a, const KIVBitmapBase& b) {
       differing += p[0] != q[0] || p[a.channelStep] != q[b.channelStep] || p[2 * a.channelStep] != q[2 * b.channelStep];
   }
   return differing;
+}
+
+// A parallel decode of the program (the bands, the DC decode) with its part count.
+using PartsDecode = bool (*)(const uint8_t*, size_t, KIVBitmapBase*, int32_t, int);
+
+// The library's single decode, `decode` in `parts` parts (whether it took the file in
+// *took) and the program's choice held against each other; a message naming what
+// differs, empty when all agree. `name` names `decode` in the message.
+inline std::string AgainstSingleDecode(const std::string& j, int32_t target, PartsDecode decode, const char* name,
+                                       int parts, bool* took) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(j.data());
+  KIVMacBitmap single, inParts, chosen;
+  const int singleStatus = KIVJPEGDecodeWhole(bytes, j.size(), &single, target);
+  *took = decode(bytes, j.size(), &inParts, target, parts);
+  const int chosenStatus = DecompressJPEG(bytes, j.size(), &chosen, target);
+  std::string why;
+  if (chosenStatus != singleStatus)
+    why += " status " + std::to_string(chosenStatus) + " against the single decode's " + std::to_string(singleStatus);
+  if (singleStatus == kKIVOK && chosenStatus == kKIVOK && DifferingPixels(chosen, single) != 0)
+    why += " the program's decode differs in " + std::to_string(DifferingPixels(chosen, single)) + " pixels";
+  if (*took && singleStatus != kKIVOK) why += std::string(" the ") + name + " decoded although the single decode fails";
+  if (*took && singleStatus == kKIVOK && DifferingPixels(inParts, single) != 0)
+    why += std::string(" the ") + name + " differs in " + std::to_string(DifferingPixels(inParts, single)) + " pixels";
+  return why;
 }
 
 }  // namespace jpegtest
