@@ -167,6 +167,7 @@ bool FlushedWhole(DurableBatch::Flush kind, int fd) {
 }  // namespace
 
 bool DurableBatch::DeferSync(int fd) {
+  std::lock_guard<std::mutex> lock(m_hooks);
   // A file system flushed whole needs one open file of it for its flush: once the
   // batch is big enough to be flushed so, its other files there are not kept, and a
   // batch of many small copies keeps few files open.
@@ -204,14 +205,18 @@ bool DurableBatch::DeferSync(int fd) {
   return true;
 }
 
-void DurableBatch::DeferFolderSync(const std::string& folder) { m_folders.insert(folder); }
+void DurableBatch::DeferFolderSync(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(m_hooks);
+  m_folders.insert(folder);
+}
 
 void DurableBatch::FlushFirst(int fd, std::function<void(bool ok)> told) {
   m_first.push_back({fd, std::move(told), false});
 }
 
 int DurableBatch::QueueRename(const std::string& from, const std::string& to, bool replace) {
-  if (IsQueued(to) || (!replace && Exists(to))) return EEXIST;
+  std::lock_guard<std::mutex> lock(m_hooks);
+  if (isQueued(to) || (!replace && Exists(to))) return EEXIST;
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) return errno;
   m_open.renames.push_back({from, to, replace});
@@ -222,6 +227,7 @@ int DurableBatch::QueueRename(const std::string& from, const std::string& to, bo
 }
 
 bool DurableBatch::Unqueue(const std::string& to) {
+  std::lock_guard<std::mutex> lock(m_hooks);
   auto& renames = m_open.renames;
   auto it = std::find_if(renames.begin(), renames.end(), [&](const Rename& r) { return r.to == to; });
   if (it == renames.end()) return false;
@@ -236,20 +242,34 @@ bool DurableBatch::Unqueue(const std::string& to) {
 
 // A name of a batch in flight is taken too until it has landed.
 bool DurableBatch::IsQueued(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(m_hooks);
+  return isQueued(path);
+}
+
+bool DurableBatch::isQueued(const std::string& path) const {
   if (m_queued.count(path) != 0) return true;
   return std::any_of(m_flights.begin(), m_flights.end(),
                      [&](const std::unique_ptr<Flight>& f) { return f->load->queued.count(path) != 0; });
 }
 
 size_t DurableBatch::NameLimit(const std::string& folder, const std::function<size_t()>& ask) {
+  std::lock_guard<std::mutex> lock(m_hooks);
   auto it = m_nameLimits.find(folder);
   if (it == m_nameLimits.end()) it = m_nameLimits.emplace(folder, ask()).first;
   return it->second;
 }
 
-void DurableBatch::AfterRename(std::function<void()> action) { m_open.actions.push_back(std::move(action)); }
+void DurableBatch::AfterRename(std::function<void()> action) {
+  std::lock_guard<std::mutex> lock(m_hooks);
+  m_open.actions.push_back(std::move(action));
+}
 
 void DurableBatch::EndGroup(std::function<void(bool ok)> done) {
+  std::lock_guard<std::mutex> lock(m_hooks);
+  endGroup(std::move(done));
+}
+
+void DurableBatch::endGroup(std::function<void(bool ok)> done) {
   m_open.done = std::move(done);
   m_groups.push_back(std::move(m_open));
   m_open = Group();
@@ -258,11 +278,13 @@ void DurableBatch::EndGroup(std::function<void(bool ok)> done) {
 // The first batches are small, so the first copies take their names at once (a
 // user watching the destination sees them come); each is twice the one before.
 bool DurableBatch::Full() const {
+  std::lock_guard<std::mutex> lock(m_hooks);
   const size_t grown = m_commits < 20 ? size_t(1) << m_commits : m_limits.files;
   return m_renames >= std::min(m_limits.files, grown) || m_bytes >= m_limits.bytes || m_fds.size() >= kKeptFiles;
 }
 
 bool DurableBatch::Empty() const {
+  std::lock_guard<std::mutex> lock(m_hooks);
   return m_groups.empty() && m_open.renames.empty() && m_open.actions.empty() && m_first.empty() && m_fds.empty() &&
          m_folders.empty();
 }
@@ -427,7 +449,8 @@ bool DurableBatch::flushFiles(Load& load, std::string& why, Flushed& flushed, st
 }
 
 DurableBatch::Load DurableBatch::take() {
-  if (!m_open.renames.empty() || !m_open.actions.empty()) EndGroup(nullptr);
+  std::lock_guard<std::mutex> lock(m_hooks);
+  if (!m_open.renames.empty() || !m_open.actions.empty()) endGroup(nullptr);
   Load load;
   load.groups = std::move(m_groups);
   load.first = std::move(m_first);
@@ -564,9 +587,14 @@ bool DurableBatch::release(bool force) {
 
 bool DurableBatch::collectOldest() {
   if (m_flights.empty()) return true;
-  std::unique_ptr<Flight> flight = std::move(m_flights.front());
-  m_flights.pop_front();
-  if (flight->lander.joinable()) flight->lander.join();
+  // Its names stay taken until it has landed.
+  if (m_flights.front()->lander.joinable()) m_flights.front()->lander.join();
+  std::unique_ptr<Flight> flight;
+  {
+    std::lock_guard<std::mutex> lock(m_hooks);
+    flight = std::move(m_flights.front());
+    m_flights.pop_front();
+  }
   return tell(*flight->load);
 }
 
@@ -579,6 +607,7 @@ bool DurableBatch::collect() {
 bool DurableBatch::Commit() {
   m_failure.clear();
   bool all = collect();
+  if (m_settle) m_settle();
   if (Empty()) return release(true) && all;
   if (m_beforeLanding) m_beforeLanding();
   Load load = take();
@@ -595,6 +624,7 @@ bool DurableBatch::Send() {
   bool before = true;
   while (m_flights.size() >= std::max<size_t>(m_limits.inFlight, 1)) before = collectOldest() && before;
   before = tellLanded() && before;
+  if (m_settle) m_settle();
   if (Empty()) return before;
   if (m_beforeLanding) m_beforeLanding();
   auto flight = std::make_unique<Flight>();
@@ -610,6 +640,7 @@ bool DurableBatch::Send() {
     land(*sent->load, *flushed);  // no thread to be had: it lands here
     sent->landed.store(true);
   }
+  std::lock_guard<std::mutex> lock(m_hooks);
   m_flights.push_back(std::move(flight));
   return before;
 }

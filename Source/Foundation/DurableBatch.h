@@ -19,7 +19,10 @@
 // renames has ended, or a commit has flushed its folders.
 //
 // Threads: a batch belongs to the thread that made it (a sent one lands on a
-// helper thread of its own). Never defer around a move: a moved file's source is
+// helper thread of its own). Its hooks may also be called from another thread that
+// made it its own with Deferring (a second copy at the same time): the current
+// group gathers the copies of both. A commit or send first runs the settle
+// action, which lets any other copying thread end its copy. Never defer around a move: a moved file's source is
 // deleted on the strength of the copy's flush.
 #pragma once
 
@@ -96,6 +99,9 @@ class DurableBatch {
   // what must be on the disk before any of them takes its name (the ingest's
   // journal of names), once per batch instead of once per copy. Null: nothing.
   void SetBeforeLanding(std::function<void()> action) { m_beforeLanding = std::move(action); }
+  // Run by each commit and send before it looks at what is queued: lets another
+  // thread copying into the batch end its copy first. Null: nothing.
+  void SetSettle(std::function<void()> action) { m_settle = std::move(action); }
   // Gives the next batch to land a written file that must be on the disk before
   // any of its names (what the before-landing action wrote): its lander flushes and
   // closes it first, so the copy goes on while the disk takes it; `told` hears on
@@ -179,6 +185,8 @@ class DurableBatch {
     uint64_t renamed = 0;
   };
   Load take();
+  bool isQueued(const std::string& path) const;
+  void endGroup(std::function<void(bool ok)> done);
   // Flushes and renames; touches nothing of the batch but `flushed` (runs on the
   // helper thread).
   static void land(Load& load, Flushed& flushed);
@@ -203,6 +211,8 @@ class DurableBatch {
   bool tellLanded();
 
   Limits m_limits;
+  // Guards what the hooks touch, which two copying threads may call at once.
+  mutable std::mutex m_hooks;
   std::vector<Group> m_groups;
   Group m_open;
   std::vector<First> m_first;
@@ -223,6 +233,7 @@ class DurableBatch {
   std::unique_ptr<Flushed> m_flushed = std::make_unique<Flushed>();
   std::map<std::string, size_t> m_nameLimits;
   std::function<void()> m_beforeLanding;
+  std::function<void()> m_settle;
   // Starts the disk on each deferred file (see DeferSync), made at the first.
   class WritebackStarter;
   std::unique_ptr<WritebackStarter> m_writeback;

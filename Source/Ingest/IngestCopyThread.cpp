@@ -113,6 +113,83 @@ class CopyingMessageCallback : public IngestPreCopyCallback {
   uint32_t m_id;
 };
 
+// The thread that makes each photo's copy to the second destination while the
+// ingest's own thread copies the next photo to the first: the two destinations are
+// written at the same time. Without its thread (none to be had, or copies that
+// must not overlap) each job runs where it is given.
+class CopyLane {
+ public:
+  CopyLane(bool threaded, IngestPreCopyCallback* callback, bool compare) {
+    if (!threaded) return;
+    try {
+      m_thread = std::thread([this, callback, compare] {
+        AppUtils::LowerThreadPriority();
+        IngestCopyServices::Scope scope(callback, compare);
+        run();
+      });
+    } catch (...) {
+      // No thread to be had: the jobs run inline.
+    }
+  }
+  ~CopyLane() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+  CopyLane(const CopyLane&) = delete;
+  CopyLane& operator=(const CopyLane&) = delete;
+
+  bool Threaded() const { return m_thread.joinable(); }
+  // Runs the job, on the lane's thread where it has one; Wait before the next.
+  void Start(std::function<void()> job) {
+    if (!Threaded()) {
+      job();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_job = std::move(job);
+      m_busy = true;
+    }
+    m_wake.notify_all();
+  }
+  void Wait() {
+    if (std::this_thread::get_id() == m_thread.get_id()) return;  // its own job asks
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return !m_busy; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || m_busy; });
+      if (!m_busy) return;
+      std::function<void()> job = std::move(m_job);
+      m_job = nullptr;
+      lock.unlock();
+      try {
+        job();
+      } catch (...) {
+        SKLog("IngestCopyThread: caught exception in the second destination's copy");
+      }
+      lock.lock();
+      m_busy = false;
+      m_done.notify_all();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake, m_done;
+  std::function<void()> m_job;
+  bool m_busy = false;
+  bool m_stop = false;
+  std::thread m_thread;
+};
+
 }  // namespace
 
 bool IngestBadfilePatterns::IsJunkFileName(const std::string& name) { return std::regex_match(name, JunkFiles()); }
@@ -635,18 +712,105 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
   // those already made.
   DurableBatch batch;
   m_batch = &batch;
+  // Each photo's copy to the second destination runs on its lane while this thread
+  // copies the next photo to the first; names, journal, records and messages stay
+  // here, between photos. A batch group thus holds the second copy of one photo and
+  // the first of the next: a photo is told once both its groups have landed.
+  Lane mine{&m_prefs, &m_dirCache};
+  const bool atOnce = copiesAtOnce();
+  KIVPrefs theirPrefs = m_prefs;
+  DirCache theirDirCache = atOnce ? m_dirCache : DirCache();
+  Lane theirs = atOnce ? Lane{&theirPrefs, &theirDirCache} : mine;
+  CopyLane lane(atOnce, &callback, m_setup->EraseWhenDone());
+  // A photo whose second copy is under way, with what its end needs.
+  struct Second {
+    bool active = false;
+    CopyJob job;
+    const FileCopySpec* entry = nullptr;
+    std::string full, root, primaryCopy;
+    bool firstOk = false, numbered = false;
+    uint32_t number = 0;
+    std::shared_ptr<bool> firstLanded;
+    std::shared_ptr<KIVImageInfoRec> info;
+    bool ownInfoRead = false, ownTwinRead = false;
+    CCachedImage* twin = nullptr;
+    bool journaled = false;
+  } second;
+
+  auto journalLine = [](const FileCopySpec& entry, bool numbered, uint32_t number, const std::string& primary,
+                        const std::string& secondaryCopy) {
+    return "copy\t" + RecordPath(entry) + "\t" + std::to_string(entry.size) + "\t" +
+           std::to_string(entry.modificationTime) + "\t" + (numbered ? "1" : "0") + "\t" + std::to_string(number) +
+           "\t" + primary + "\t" + secondaryCopy + "\n";
+  };
+  // The journal names a photo's second copy (its lane idle) once it has a name.
+  auto journalSecond = [&](Second& made) {
+    if (made.journaled || !usesJournal() || made.primaryCopy.empty() || made.job.newName.empty()) return;
+    m_pendingJournal[made.entry->sourcePath] +=
+        journalLine(*made.entry, made.numbered, made.number, made.primaryCopy,
+                    PathUtils::AppendPathComponent(made.job.folder, made.job.newName));
+    made.journaled = true;
+  };
   // The names go into the journal, with one flush, before the batch gives them to
-  // the copies: once per batch, whoever commits it.
+  // the copies: once per batch, whoever commits it. A commit made inside a copy
+  // (none of ours) first lets the second copy under way end, named in the journal.
+  batch.SetSettle([&] {
+    lane.Wait();
+    if (second.active) journalSecond(second);
+  });
   batch.SetBeforeLanding([this] { writePendingJournal(); });
+  // What the batch tells a photo once all its copies landed.
+  auto toldOf = [this, &run, &filesOf](const FileCopySpec& entry, bool ok, const std::string& primaryCopy,
+                                       const std::string& root, const std::string& full) {
+    const int files = filesOf(entry);
+    const IncrementalIngestRecord record{RecordPath(entry), entry.size, entry.modificationTime};
+    const std::string source = entry.sourcePath;
+    return [this, &run, ok, files, record, source, primaryCopy, root, full](bool durable) {
+      if (!durable) {
+        if (ok) AddTaskError(id(), "Error copying: " + full + " (its copies could not be written to the disk)");
+        AddErrorVolume(id(), root);
+        return;
+      }
+      if (!primaryCopy.empty()) AddCopiedFile(id(), primaryCopy);
+      if (!ok) return;
+      run.filesCopied += files;
+      if (m_setup->IncrementalIngest())
+        m_pendingRecords[source].push_back(record);
+      else
+        m_incremental.addRecord(source, record.path, record.size, record.modificationTime);
+    };
+  };
+  // Ends the photo whose second copy was under way (its lane is idle): what its
+  // group must tell once it has landed, or null.
+  auto endSecond = [&]() -> std::function<void(bool)> {
+    if (!second.active) return nullptr;
+    Second ended = std::move(second);
+    second = Second();
+    const bool ok2 = ended.job.begun && endCopy(run, ended.job);
+    journalSecond(ended);
+    ended.info.reset();
+    if (ended.ownInfoRead && ended.entry->item) ended.entry->item->PurgeFromCache();
+    if (ended.ownTwinRead) ended.twin->PurgeFromCache();
+    auto told = toldOf(*ended.entry, ended.firstOk && ok2, ended.primaryCopy, ended.root, ended.full);
+    return [told, firstLanded = ended.firstLanded](bool durable) { told(durable && *firstLanded); };
+  };
+  // Lets the second copy under way end alone, before a commit.
+  auto drain = [&] {
+    lane.Wait();
+    if (auto told = endSecond()) m_batch->EndGroup(std::move(told));
+  };
   struct Forget {
     IngestCopyThread* self;
     RunData& run;
+    std::function<void()> drain;
     ~Forget() {
+      drain();
       self->commitBatch(run);
       self->m_batch->SetBeforeLanding(nullptr);
+      self->m_batch->SetSettle(nullptr);
       self->m_batch = nullptr;
     }
-  } forget{this, run};
+  } forget{this, run, drain};
 
   // The next photos' descriptions are read on helper threads while this one
   // copies; only those of the photos that will be copied.
@@ -699,73 +863,45 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         if (planned && planned->numbered) own.number = planned->number;
         CSequence& sequence = planned && planned->numbered ? own : run.sequence;
         const CSequence kept = sequence;
-        m_infoChecked = false;
         CCachedImage* twin = entry.item && entry.item->HasCompanion() ? entry.item->GetCompanion() : nullptr;
         const bool ownTwinRead = twin && !cachedBefore(twin);
         const bool ownInfoRead = ownRead[at] == 1 || (ownRead[at] == 0 && !cachedBefore(entry.item.get()));
         auto info = entry.GetImageInfo(&m_prefs);
         IngestVariableContext context{info.get(), &sequence, m_setup->ApplyStationeryPad(),
                                       m_setup->GetStationeryRecord()};
-        const std::string folder = PathUtils::GetParentPath(PathUtils::AppendPathComponent(
+        CopyJob first;
+        first.entry = &entry;
+        first.source = full;
+        first.folder = PathUtils::GetParentPath(PathUtils::AppendPathComponent(
             m_setup->GetPrimaryDestFolder(entry.suffix, true, context), entry.destRelativePath));
-        std::string name, companion;
-        bool ok = false;
-        if (!IsInsideDestination(m_setup->GetPrimaryDestPath(), folder)) {
-          AddTaskError(id(), "Refusing to copy outside the destination folder: " + folder);
+        first.earlierCopy = planned ? planned->primary : "";
+        first.sequence = sequence;
+        if (!IsInsideDestination(m_setup->GetPrimaryDestPath(), first.folder)) {
+          AddTaskError(id(), "Refusing to copy outside the destination folder: " + first.folder);
           AddErrorVolume(id(), root);
-        } else {
-          ok = copyFile(run, full, folder, entry, sequence, name, companion, planned ? planned->primary : "");
+        } else if (beginCopy(run, first)) {
+          runCopy(first, mine);
         }
-        const std::string primaryCopy = ok ? PathUtils::AppendPathComponent(folder, name) : std::string();
-        std::string secondaryFolder, secondaryName, secondaryCompanion;
-        if (secondary) {
-          CSequence again = kept;
-          IngestVariableContext context2{info.get(), &again, m_setup->ApplyStationeryPad(),
-                                         m_setup->GetStationeryRecord()};
-          const std::string folder2 = PathUtils::GetParentPath(PathUtils::AppendPathComponent(
-              m_setup->GetSecondaryDestFolder(entry.suffix, true, context2), entry.destRelativePath));
-          std::string name2, companion2;
-          bool ok2 = false;
-          if (!IsInsideDestination(m_setup->GetSecondaryDestPath(), folder2)) {
-            AddTaskError(id(), "Refusing to copy outside the destination folder: " + folder2);
-            AddErrorVolume(id(), root);
-          } else {
-            ok2 = copyFile(run, full, folder2, entry, again, name2, companion2, planned ? planned->secondary : "");
-          }
-          secondaryFolder = folder2;
-          secondaryName = name2;
-          secondaryCompanion = companion2;
-          ok = ok && ok2;
-        }
+        sequence = first.sequence;
+        // The second copy of the photo before ends first (its lane copied it meanwhile).
+        lane.Wait();
+        std::function<void(bool)> before = endSecond();
+        const bool firstOk = first.begun && endCopy(run, first);
+        const std::string primaryCopy = firstOk ? PathUtils::AppendPathComponent(first.folder, first.newName) : "";
+        const bool numbered = sequence.number != kept.number;
         // Only a file that reached every destination counts as copied; it counts, and
         // its record is kept, once the batch has its copies on the disk under their
-        // names, so a resumed ingest copies only what is missing.
-        if (usesJournal() && !primaryCopy.empty()) {
-          const std::string secondaryCopy =
-              secondary && !secondaryName.empty() ? PathUtils::AppendPathComponent(secondaryFolder, secondaryName)
-                                                  : std::string();
-          m_pendingJournal[entry.sourcePath] += "copy\t" + RecordPath(entry) + "\t" + std::to_string(entry.size) +
-                                                "\t" + std::to_string(entry.modificationTime) + "\t" +
-                                                (sequence.number != kept.number ? "1" : "0") + "\t" +
-                                                std::to_string(kept.number) + "\t" + primaryCopy + "\t" +
-                                                secondaryCopy + "\n";
-        }
-        const int files = filesOf(entry);
-        const IncrementalIngestRecord record{RecordPath(entry), entry.size, entry.modificationTime};
-        const std::string source = entry.sourcePath;
-        m_batch->EndGroup([this, &run, ok, files, record, source, primaryCopy, root, full](bool durable) {
-          if (!durable) {
-            if (ok) AddTaskError(id(), "Error copying: " + full + " (its copies could not be written to the disk)");
-            AddErrorVolume(id(), root);
-            return;
-          }
-          if (!primaryCopy.empty()) AddCopiedFile(id(), primaryCopy);
-          if (!ok) return;
-          run.filesCopied += files;
-          if (m_setup->IncrementalIngest())
-            m_pendingRecords[source].push_back(record);
-          else
-            m_incremental.addRecord(source, record.path, record.size, record.modificationTime);
+        // names, so a resumed ingest copies only what is missing. The journal names the
+        // first copy now and both once the second is made, each before they land.
+        if (usesJournal() && !primaryCopy.empty())
+          m_pendingJournal[entry.sourcePath] += journalLine(entry, numbered, kept.number, primaryCopy, "");
+        auto firstLanded = std::make_shared<bool>(false);
+        std::function<void(bool)> told;
+        if (!secondary) told = toldOf(entry, firstOk, primaryCopy, root, full);
+        m_batch->EndGroup([before, told, firstLanded](bool durable) {
+          if (before) before(durable);
+          *firstLanded = durable;
+          if (told) told(durable);
         });
         // A full batch lands in the background while the next photos are copied;
         // the copies of one that has landed are told at once.
@@ -773,13 +909,47 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           commitBatch(run, kSend);
         else
           commitBatch(run, kPoll);
-        info.reset();
-        if (ownInfoRead && entry.item) entry.item->PurgeFromCache();
-        if (ownTwinRead) twin->PurgeFromCache();
+        if (secondary) {
+          second.active = true;
+          second.entry = &entry;
+          second.full = full;
+          second.root = root;
+          second.primaryCopy = primaryCopy;
+          second.firstOk = firstOk;
+          second.numbered = numbered;
+          second.number = kept.number;
+          second.firstLanded = firstLanded;
+          second.ownInfoRead = ownInfoRead;
+          second.ownTwinRead = ownTwinRead;
+          second.twin = twin;
+          CopyJob& job = second.job;
+          job.entry = &entry;
+          job.source = full;
+          job.sequence = kept;
+          IngestVariableContext context2{info.get(), &job.sequence, m_setup->ApplyStationeryPad(),
+                                         m_setup->GetStationeryRecord()};
+          job.folder = PathUtils::GetParentPath(PathUtils::AppendPathComponent(
+              m_setup->GetSecondaryDestFolder(entry.suffix, true, context2), entry.destRelativePath));
+          job.earlierCopy = planned ? planned->secondary : "";
+          // Checked by the first copy: the second uses the descriptions as they are.
+          job.checkInfo = !first.infoChecked;
+          second.info = std::move(info);
+          if (!IsInsideDestination(m_setup->GetSecondaryDestPath(), job.folder)) {
+            AddTaskError(id(), "Refusing to copy outside the destination folder: " + job.folder);
+            AddErrorVolume(id(), root);
+          } else if (beginCopy(run, job)) {
+            lane.Start([this, &job, theirs]() mutable { runCopy(job, theirs); });
+          }
+        } else {
+          info.reset();
+          if (ownInfoRead && entry.item) entry.item->PurgeFromCache();
+          if (ownTwinRead) twin->PurgeFromCache();
+        }
       }
       int& count = run.volumeCounts[string_key(root)];
       if (--count == 0 && !IsTaskCancelled(id())) {
         // Nothing is recorded or erased before the copies are on the disk.
+        drain();
         if (commitBatch(run) && syncDestinations()) {
           m_incremental.save(entry.sourcePath, id(), m_setup->IncrementalIngest());
           // Every photo of the source is recorded: its names are no longer needed.
@@ -797,25 +967,42 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
   if (Trace()) SKLog("copy ended");
 }
 
-bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const std::string& folder,
-                                const FileCopySpec& entry, CSequence& sequence, std::string& newName,
-                                std::string& companionName, const std::string& earlierCopy) {
-  newName.clear();
-  companionName.clear();
+bool IngestCopyThread::copiesAtOnce() const {
+  // Both copies of a pad would read its one record at once, and destinations inside
+  // one another may share folders: those copies go one after the other.
+  if (!m_setup->UseSecondaryDest() || m_setup->ApplyStationeryPad()) return false;
+  const std::string primary = m_setup->GetPrimaryDestPath(), secondary = m_setup->GetSecondaryDestPath();
+  return !IsInsideDestination(primary, secondary) && !IsInsideDestination(secondary, primary);
+}
+
+bool IngestCopyThread::beginCopy(RunData& run, CopyJob& job) {
+  job.begun = false;
   m_unsynced = true;
   waitWhilePaused();
   if (IsTaskCancelled(id())) return false;
   SetTaskPercent(id(), static_cast<int>(run.copiesDone * 100.0 / run.copiesTotal + 0.5));
   ++run.copiesDone;
-  const std::string root = VolumeRootOf(source);
-  if (run.lostVolumes.count(root)) return false;
-
-  if (!DiskUtils::IsDirectory(folder) && !DiskUtils::CreateDirectoryPath(folder)) {
-    AddTaskError(id(), "Failed to create destination directory: " + folder);
-    SKLog("IngestCopyThread::copyFile: Failed to create destination directory: %s", folder.c_str());
+  if (run.lostVolumes.count(VolumeRootOf(job.source))) return false;
+  if (!DiskUtils::IsDirectory(job.folder) && !DiskUtils::CreateDirectoryPath(job.folder)) {
+    AddTaskError(id(), "Failed to create destination directory: " + job.folder);
+    SKLog("IngestCopyThread::copyFile: Failed to create destination directory: %s", job.folder.c_str());
   }
-  if (m_cleanedFolders.insert(folder).second) IngestCopyServices::RemoveLeftoverWorkFiles(folder);
-  const std::string planned = PathUtils::AppendPathComponent(folder, PathUtils::GetLastPathComponent(source));
+  if (m_cleanedFolders.insert(job.folder).second) IngestCopyServices::RemoveLeftoverWorkFiles(job.folder);
+  job.begun = true;
+  return true;
+}
+
+void IngestCopyThread::runCopy(CopyJob& job, Lane& lane) const {
+  const FileCopySpec& entry = *job.entry;
+  const std::string& source = job.source;
+  const std::string& folder = job.folder;
+  const std::string& earlierCopy = job.earlierCopy;
+  std::string& newName = job.newName;
+  std::string& companionName = job.companionName;
+  newName.clear();
+  companionName.clear();
+  job.ok = false;
+  job.infoChecked = !job.checkInfo;
 
   // An incremental ingest stopped between its destinations, or before a photo's
   // record, left whole copies under the card's names: a resumed one keeps them and
@@ -833,23 +1020,24 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
     if (!twin || IsRegularFile(PathUtils::AppendPathComponent(folder, twinName))) {
       if (m_batch) m_batch->DeferFolderSync(folder);
       companionName = twinName;
-      return true;
+      job.ok = true;
+      return;
     }
     which = 2;
   }
   if (which == 0 && m_setup->IncrementalIngest() && !m_setup->RenameFiles() && !m_setup->ApplyStationeryPad()) {
     auto withAttached = [&](const std::string& path) {
       std::vector<std::string> files{path};
-      KIVGetAttachedFilesListForPath(path.c_str(), &m_dirCache, files);
+      KIVGetAttachedFilesListForPath(path.c_str(), lane.dirCache, files);
       return files;
     };
     if (IngestCopyServices::FolderHoldsCopies(folder, withAttached(source))) {
-      const CCachedImage* twin = entry.item && entry.item->HasCompanion() ? entry.item->GetCompanion() : nullptr;
       if (!twin || IngestCopyServices::FolderHoldsCopies(folder, withAttached(twin->GetFilePath()))) {
         if (m_batch) m_batch->DeferFolderSync(folder);
         newName = PathUtils::GetLastPathComponent(source);
         if (twin) companionName = twin->GetFileName();
-        return true;
+        job.ok = true;
+        return;
       }
       which = 2;  // the twin alone is missing
     }
@@ -860,37 +1048,47 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   try {
     DurableBatch::Deferring deferring(m_batch);
     if (entry.item) {
-      ok = entry.item->ImageCopyWithCompanion(&m_prefs, folder, &sequence, m_setup->RenameFiles(),
+      ok = entry.item->ImageCopyWithCompanion(lane.prefs, folder, &job.sequence, m_setup->RenameFiles(),
                                               m_setup->GetRenameString(), m_setup->ApplyStationeryPad(),
                                               m_setup->GetStationeryRecord(), which, true, false, false, newName,
-                                              companionName, nullptr, !m_infoChecked);
-      m_infoChecked = m_infoChecked || which == 0;
+                                              companionName, nullptr, job.checkInfo);
+      job.infoChecked = job.infoChecked || which == 0;
       if (ok && which == 2) newName = earlierCopy.empty() ? PathUtils::GetLastPathComponent(source)
                                                           : PathUtils::GetLastPathComponent(earlierCopy);
     } else {
       CCachedImageCopyRequest request;
       request.sourcePath = source;
       request.destinationFolder = folder;
-      request.sequence = &sequence;
+      request.sequence = &job.sequence;
       request.renameTemplate = m_setup->GetRenameString();
       request.rename = m_setup->RenameFiles();
       request.applyStationery = m_setup->ApplyStationeryPad();
       request.stationery = m_setup->GetStationeryRecord();
       request.option1 = true;
-      ok = CCachedImageGetServices().FileCopyEx(&m_prefs, request, newName);
+      ok = CCachedImageGetServices().FileCopyEx(lane.prefs, request, newName);
       // A name the template numbered takes its number: the next photo gets the next.
-      if (ok && NumberedCopy(entry) && HasSequenceVariable(m_setup->GetRenameString())) ++sequence.number;
+      if (ok && NumberedCopy(entry) && HasSequenceVariable(m_setup->GetRenameString())) ++job.sequence.number;
     }
   } catch (...) {
     SKLog("IngestCopyThread::copyFile: caught exception during file copy.");
     ok = false;
   }
+  job.ok = ok;
+  job.notes = CopyFile::TakeNotes();
+  if (!ok) job.failure = CCachedImageGetServices().LastCopyFailure();
+}
+
+bool IngestCopyThread::endCopy(RunData& run, CopyJob& job) {
+  const std::string& source = job.source;
+  const bool ok = job.ok;
+  const std::string root = VolumeRootOf(source);
+  const std::string planned = PathUtils::AppendPathComponent(job.folder, PathUtils::GetLastPathComponent(source));
   // What the copy could not do that was asked, said once for both destinations: a
   // photo without the pad is an error of the task, a name made without what the
   // file could not tell is a message.
   // A RAW+JPEG pair is one photo: its raw twin needs no pad of its own when the
   // JPEG holds it.
-  const std::vector<std::string> notes = CopyFile::TakeNotes();
+  const std::vector<std::string>& notes = job.notes;
   const std::string noPad = " got no Stationery Pad";
   const bool primaryPadded = std::none_of(notes.begin(), notes.end(), [&](const std::string& n) {
     return n.compare(0, source.size() + noPad.size(), source + noPad) == 0;
@@ -907,11 +1105,11 @@ bool IngestCopyThread::copyFile(RunData& run, const std::string& source, const s
   if (!ok) {
     AddErrorVolume(id(), root);
     // A card pulled mid-copy fails every later file the same way: say it once.
-    if (::access(entry.scanRoot.c_str(), R_OK) != 0) {
+    if (::access(job.entry->scanRoot.c_str(), R_OK) != 0) {
       run.lostVolumes.insert(root);
       AddTaskError(id(), "Error copying: " + source + " to: " + planned + " (the source volume is gone)");
     } else {
-      const std::string why = CCachedImageGetServices().LastCopyFailure();
+      const std::string& why = job.failure;
       AddTaskError(id(), "Error copying: " + source + " to: " + planned + (why.empty() ? "" : " (" + why + ")"));
     }
   }

@@ -103,9 +103,33 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   static std::string RecordPath(const FileCopySpec& entry);
 
  private:
-  bool copyFile(RunData& run, const std::string& source, const std::string& folder, const FileCopySpec& entry,
-                CSequence& sequence, std::string& newName, std::string& companionName,
-                const std::string& earlierCopy = std::string());
+  // One copy of a photo to one destination: what it needs and what it tells, so
+  // that the copy to the second destination may run on a thread of its own.
+  struct CopyJob {
+    const FileCopySpec* entry = nullptr;
+    std::string source, folder, earlierCopy;
+    CSequence sequence;      // advanced by a numbered copy
+    bool checkInfo = true;   // check the photo's descriptions against the disk first
+    bool begun = false;      // beginCopy let it run
+    bool ok = false;
+    bool infoChecked = false;  // the descriptions are now checked
+    std::string newName, companionName;
+    std::vector<std::string> notes;  // what the copy could not do that was asked
+    std::string failure;
+  };
+  // What a copying thread has of its own (this one's: the members).
+  struct Lane {
+    KIVPrefs* prefs;
+    DirCache* dirCache;
+  };
+  // The bookkeeping before a copy (this thread); false: it is not to run.
+  bool beginCopy(RunData& run, CopyJob& job);
+  // The copy itself: touches nothing of the run, so it runs on either lane.
+  void runCopy(CopyJob& job, Lane& lane) const;
+  // Its messages and errors (this thread); the copy's answer.
+  bool endCopy(RunData& run, CopyJob& job);
+  // True when the copies to the two destinations may run at the same time.
+  bool copiesAtOnce() const;
   // ---- The names journal of a renaming or stationery ingest ----
   // Such copies differ from the card's files, so a resumed incremental ingest finds
   // the copies and numbers of an interrupted one here: per photo its number and
@@ -154,9 +178,6 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   // The journals of sources every photo of which is recorded, removed at the end.
   std::set<std::string> m_doneJournals;
   DurableBatch* m_batch = nullptr;
-  // The photo's descriptions were checked against the disk by its copy to the
-  // first destination: the second copy uses them as they are.
-  bool m_infoChecked = false;
   // Records of copies the batch made durable, per source, kept with one flush.
   std::map<std::string, std::vector<IncrementalIngestRecord>> m_pendingRecords;
   std::map<std::string, Planned> m_planned;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -63,16 +66,53 @@ class FakeVolumes : public IngestUnitServices {
 
 // Counts the copies; the copy of the given number writes half a file and fails.
 // The card can also be pulled (moved away) just before the copy of another number.
+// It can hold each copy into the second destination until the next photo's copy
+// into the first begins, and counts the copies written at the same moment.
 class CountingCopies : public IngestCopyServices {
  public:
   bool WriteWorkCopy(KIVPrefs* prefs, const CopyFile::Request& request, const std::string& work,
                      bool& sameBytes) override {
+    const std::string name = PathUtils::GetLastPathComponent(request.sourcePath);
+    const bool second = !secondFolder.empty() && request.destinationFolder.rfind(secondFolder, 0) == 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      sources.push_back(name);
+      destinations.push_back(request.destinationFolder);
+      ++writing;
+      mostAtOnce = std::max(mostAtOnce, writing);
+      if (!second) {
+        firstBegun.push_back(name);
+        changed.notify_all();
+      } else if (waitForNext) {
+        // A photo's second copy waits for the next photo's first, at most two
+        // seconds: copies made one after the other wait in vain.
+        const std::string stem = fs::path(name).stem().string();
+        const size_t at = std::find(firstBegun.begin(), firstBegun.end(), name) - firstBegun.begin();
+        auto nextBegun = [&] {
+          for (size_t i = at + 1; i < firstBegun.size(); ++i)
+            if (fs::path(firstBegun[i]).stem().string() != stem) return true;
+          return false;
+        };
+        const bool last = static_cast<int>(firstBegun.size()) == firstCopies && !nextBegun();
+        if (!last && changed.wait_for(lock, std::chrono::seconds(2), nextBegun)) {
+          if (fs::path(name).extension() == ".JPG") ++overlapped;
+        } else if (!last) {
+          waitForNext = false;
+        }
+      }
+    }
+    struct Done {
+      CountingCopies* self;
+      ~Done() {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        --self->writing;
+      }
+    } done{this};
     std::lock_guard<std::mutex> lock(mutex);
-    sources.push_back(PathUtils::GetLastPathComponent(request.sourcePath));
-    destinations.push_back(request.destinationFolder);
     if (static_cast<int>(sources.size()) == pullAt) fs::rename(pullCard, pullCard + ".pulled");
     if (static_cast<int>(sources.size()) == failAt ||
-        (!failFolder.empty() && request.destinationFolder.rfind(failFolder, 0) == 0)) {
+        (!failFolder.empty() && request.destinationFolder.rfind(failFolder, 0) == 0 &&
+         (failName.empty() || failName == name))) {
       sktest::WriteFile(work, sktest::ReadFile(request.sourcePath).substr(0, 100));
       return false;
     }
@@ -81,12 +121,18 @@ class CountingCopies : public IngestCopyServices {
     return true;
   }
   std::mutex mutex;
+  std::condition_variable changed;
   bool cutCopies = false;  // each copy loses its second half once written
   std::vector<std::string> sources, destinations;
   int failAt = 0;
-  std::string failFolder;
+  std::string failFolder, failName;  // every copy into the folder fails, or the named one's
   int pullAt = 0;
   std::string pullCard;
+  std::string secondFolder;  // the second destination, whose copies are watched
+  bool waitForNext = false;
+  int firstCopies = 0;  // into the first destination in all
+  int overlapped = 0, writing = 0, mostAtOnce = 0;
+  std::vector<std::string> firstBegun;  // the copies into the first destination begun
 };
 
 class RecordingUI : public IngestTasksUI {
@@ -505,6 +551,95 @@ TEST_F(IngestCopyThreadTest, FilesThatAreNotPhotosAreOnDiskBeforeTheyTakeTheirNa
   EXPECT_EQ(Files(primary), (std::set<std::string>{"DCIM/100CAMRA/GPS.LOG", "DCIM/100CAMRA/NOTES.TXT"}));
   EXPECT_EQ(sktest::ReadFile(primary + "/DCIM/100CAMRA/NOTES.TXT"), "notes");
   EXPECT_GE(gSyncs.load(), 2);
+}
+
+// The copy of a photo into the second destination is written while the next photo
+// is copied into the first (each pair at the same time); destinations inside one
+// another, which may share folders, are copied one after the other. Either way
+// both hold every file whole.
+TEST_F(IngestCopyThreadTest, TheSecondDestinationIsWrittenWhileTheFirstTakesTheNextPhoto) {
+  const struct {
+    const char* name;
+    bool inside;  // the second destination inside the first
+    bool atOnce;
+  } cases[] = {{"apart", false, true}, {"inside", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string card = MakeCard(12);
+    IngestSettings s = Settings({card});
+    s.useSecondaryDest = true;
+    if (c.inside) s.secondaryDestPath = primary + "/backup";
+    copies.secondFolder = s.secondaryDestPath;
+    copies.waitForNext = c.atOnce;
+    copies.overlapped = copies.mostAtOnce = 0;
+    copies.firstBegun.clear();
+    copies.firstCopies = 14;  // 12 JPEGs and 2 twins
+    const uint32_t id = Run(s);
+    EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest complete.");
+    std::set<std::string> first = Files(primary), second = Files(s.secondaryDestPath);
+    if (c.inside)
+      for (auto it = first.begin(); it != first.end();) it = it->rfind("backup/", 0) == 0 ? first.erase(it) : ++it;
+    EXPECT_EQ(first.size(), 14u);  // 12 JPEGs and 2 twins
+    EXPECT_EQ(first, second);
+    for (const std::string& f : first) {
+      EXPECT_EQ(sktest::ReadFile(primary + "/" + f), sktest::ReadFile(card + "/" + f)) << f;
+      EXPECT_EQ(sktest::ReadFile(s.secondaryDestPath + "/" + f), sktest::ReadFile(card + "/" + f)) << f;
+    }
+    if (c.atOnce) {
+      // Every photo but the last: its second copy saw the next one's first begin.
+      EXPECT_EQ(copies.overlapped, 11);
+      EXPECT_EQ(copies.mostAtOnce, 2);
+    } else {
+      EXPECT_EQ(copies.mostAtOnce, 1);
+    }
+    fs::remove_all(primary);
+    fs::remove_all(s.secondaryDestPath);
+  }
+  copies.secondFolder.clear();
+  copies.waitForNext = false;
+}
+
+// A copy into the second destination that fails while the next photo is copied into
+// the first: the photo is not counted, recorded or erased, its error names the
+// second destination, and the next incremental run copies that file alone.
+TEST_F(IngestCopyThreadTest, AFailedSecondCopyKeepsItsPhotoForTheNextRun) {
+  const std::string card = MakeCard(20);
+  const std::set<std::string> cardFiles = Files(card);
+  IngestSettings s = Settings({card});
+  s.useSecondaryDest = true;
+  s.incrementalIngest = true;
+  s.eraseWhenDone = true;
+  copies.failFolder = secondary;
+  copies.failName = "IMG_0007.JPG";
+  const uint32_t id = Run(s);
+  const std::string messages = CIngestTasksDialog::GetTaskMessages(id);
+  EXPECT_NE(messages.find("Error copying: " + card + "/DCIM/100CAMRA/IMG_0007.JPG to: " + secondary +
+                          "/DCIM/100CAMRA/IMG_0007.JPG"),
+            std::string::npos)
+      << messages;
+  EXPECT_EQ(CIngestTasksDialog::GetTaskErrorCount(id), 1) << messages;
+  EXPECT_NE(messages.find("Warning: Not erasing volume \"" + card + "/\", because there were errors."),
+            std::string::npos)
+      << messages;
+  std::set<std::string> after = Files(card);
+  after.erase(".skingest.dat");
+  EXPECT_EQ(after, cardFiles);
+  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest ended: 23 of 24 files copied, 1 not copied (1 error)");
+  EXPECT_EQ(Files(primary).size(), 24u);
+  std::set<std::string> missing = Files(primary);
+  for (const std::string& f : Files(secondary)) missing.erase(f);
+  EXPECT_EQ(missing, std::set<std::string>{"DCIM/100CAMRA/IMG_0007.JPG"});
+
+  copies.failFolder.clear();
+  copies.failName.clear();
+  s.eraseWhenDone = false;
+  const uint32_t again = Run(s);
+  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(again), "Ingest complete.");
+  // The first destination's copy is known by its bytes: only the second is made.
+  EXPECT_EQ(copies.sources, std::vector<std::string>{"IMG_0007.JPG"});
+  EXPECT_EQ(Files(primary), Files(secondary));
+  for (const std::string& f : Files(secondary))
+    EXPECT_EQ(sktest::ReadFile(secondary + "/" + f), sktest::ReadFile(card + "/" + f)) << f;
 }
 
 }  // namespace
