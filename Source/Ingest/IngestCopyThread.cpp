@@ -1105,9 +1105,10 @@ bool IngestCopyThread::endCopy(RunData& run, CopyJob& job) {
   if (!ok) {
     AddErrorVolume(id(), root);
     // A card pulled mid-copy fails every later file the same way: say it once.
+    // (Both destinations' copies may have been under way when it went.)
     if (::access(job.entry->scanRoot.c_str(), R_OK) != 0) {
-      run.lostVolumes.insert(root);
-      AddTaskError(id(), "Error copying: " + source + " to: " + planned + " (the source volume is gone)");
+      if (run.lostVolumes.insert(root).second)
+        AddTaskError(id(), "Error copying: " + source + " to: " + planned + " (the source volume is gone)");
     } else {
       const std::string& why = job.failure;
       AddTaskError(id(), "Error copying: " + source + " to: " + planned + (why.empty() ? "" : " (" + why + ")"));

@@ -5,7 +5,8 @@
 // is safe. It reports only through the status calls of the task registry.
 //
 // Threads: constructed and started on the main thread; the body runs on its own
-// thread at the lowest priority.
+// thread at the lowest priority, and each photo's copy to the second destination on
+// a second one while the body copies the next photo to the first.
 #pragma once
 
 #include <atomic>

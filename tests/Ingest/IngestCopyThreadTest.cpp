@@ -462,24 +462,37 @@ TEST_F(IngestCopyThreadTest, ACopyThatGetsAProfileIsCheckedByReadingItBack) {
   }
 }
 
-// A card pulled in the middle fails every later file with one error: the task's
-// words still say how many files reached the destination and how many did not.
+// A card pulled in the middle fails every later file with one error, also where
+// both destinations were being written when it went: the task's words still say how
+// many files reached every destination and how many did not.
 TEST_F(IngestCopyThreadTest, APulledCardSaysHowManyFilesWereCopiedAndHowManyWereNot) {
-  const std::string card = MakeCard(40);
-  copies.pullCard = card;
-  copies.pullAt = 10;
-  const uint32_t id = Run(Settings({card}));
-  const std::string messages = CIngestTasksDialog::GetTaskMessages(id);
-  EXPECT_NE(messages.find("(the source volume is gone)"), std::string::npos) << messages;
-  EXPECT_EQ(CIngestTasksDialog::GetTaskErrorCount(id), 1) << messages;
-  const size_t copied = Files(primary).size();
-  EXPECT_GT(copied, 0u);
-  EXPECT_LT(copied, 48u);
-  EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest ended: " + std::to_string(copied) + " of 48 files copied, " +
-                                                          std::to_string(48 - copied) + " not copied (1 error)");
-  IngestTaskRow row;
-  ASSERT_TRUE(CIngestTasksDialog::GetTaskRow(id, row));
-  EXPECT_EQ(row.status, 2);
+  for (const bool both : {false, true}) {
+    SCOPED_TRACE(both ? "two destinations" : "one destination");
+    const std::string card = MakeCard(40);
+    copies.pullCard = card;
+    copies.pullAt = 10;
+    IngestSettings s = Settings({card});
+    s.useSecondaryDest = both;
+    const uint32_t id = Run(s);
+    const std::string messages = CIngestTasksDialog::GetTaskMessages(id);
+    EXPECT_NE(messages.find("(the source volume is gone)"), std::string::npos) << messages;
+    EXPECT_EQ(CIngestTasksDialog::GetTaskErrorCount(id), 1) << messages;
+    std::set<std::string> everywhere = Files(primary);
+    if (both)
+      for (auto it = everywhere.begin(); it != everywhere.end();)
+        it = fs::exists(secondary + "/" + *it) ? std::next(it) : everywhere.erase(it);
+    const size_t copied = everywhere.size();
+    EXPECT_GT(copied, 0u);
+    EXPECT_LT(copied, 48u);
+    EXPECT_EQ(CIngestTasksDialog::GetTaskStatusText(id), "Ingest ended: " + std::to_string(copied) +
+                                                            " of 48 files copied, " + std::to_string(48 - copied) +
+                                                            " not copied (1 error)");
+    IngestTaskRow row;
+    ASSERT_TRUE(CIngestTasksDialog::GetTaskRow(id, row));
+    EXPECT_EQ(row.status, 2);
+    fs::remove_all(primary);
+    fs::remove_all(secondary);
+  }
 }
 
 TEST_F(IngestCopyThreadTest, OnlyACompletelyCopiedCardIsErased) {
