@@ -330,6 +330,60 @@ TEST(DurableBatch, TwoBatchesLandAtOnceAndAreToldInTheOrderSent) {
   EXPECT_EQ(sktest::ReadFile(f.at("C.JPG")), "C");
 }
 
+// Two threads copying into one batch at once (an ingest's two destinations): each
+// name goes to one of them, never to both, and every copy of both lands whole.
+TEST(DurableBatch, TwoThreadsCopyingIntoOneBatchEachTakeANameOnce) {
+  Folder f;
+  constexpr int kNames = 300;
+  for (int i = 0; i < kNames; ++i)
+    for (const char* side : {"a", "b"}) f.put(".tmp_" + std::string(side) + std::to_string(i), side);
+  DurableBatch batch(DurableBatch::Limits{1u << 20, 1ull << 40});
+  std::vector<int> won[2], lost[2];
+  auto copier = [&](int side) {
+    DurableBatch::Deferring deferring(&batch);
+    const std::string mine = side ? "b" : "a";
+    for (int i = 0; i < kNames; ++i) {
+      const std::string work = f.at(".tmp_" + mine + std::to_string(i));
+      const int fd = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_TRUE(DurableBatch::Current()->DeferSync(fd));
+      ::close(fd);
+      const int taken = batch.QueueRename(work, f.at("IMG_" + std::to_string(i) + ".JPG"), false);
+      if (taken == 0) {
+        won[side].push_back(i);
+      } else {
+        EXPECT_EQ(taken, EEXIST);
+        lost[side].push_back(i);
+        EXPECT_EQ(batch.QueueRename(work, f.at("IMG_" + std::to_string(i) + "_" + mine + ".JPG"), false), 0);
+      }
+    }
+  };
+  std::thread a(copier, 0), b(copier, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(won[0].size() + won[1].size(), static_cast<size_t>(kNames));
+  EXPECT_EQ(lost[0].size() + lost[1].size(), static_cast<size_t>(kNames));
+  int told = 0;
+  batch.EndGroup([&](bool ok) {
+    EXPECT_TRUE(ok);
+    ++told;
+  });
+  ASSERT_TRUE(batch.Commit()) << batch.LastFailure();
+  EXPECT_EQ(told, 1);
+  for (int side = 0; side < 2; ++side) {
+    const std::string mine = side ? "b" : "a";
+    for (int i : won[side]) EXPECT_EQ(sktest::ReadFile(f.at("IMG_" + std::to_string(i) + ".JPG")), mine) << i;
+    for (int i : lost[side])
+      EXPECT_EQ(sktest::ReadFile(f.at("IMG_" + std::to_string(i) + "_" + mine + ".JPG")), mine) << i;
+  }
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(f.path)) {
+    EXPECT_NE(e.path().filename().string().rfind(".tmp_", 0), 0u) << e.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 2u * kNames);
+}
+
 }  // namespace
 
 TEST(DurableBatch, AFoldersNameLimitIsAskedOnceForTheBatchsLife) {
