@@ -726,8 +726,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
   struct Second {
     bool active = false;
     CopyJob job;
-    const FileCopySpec* entry = nullptr;
-    std::string full, root, primaryCopy;
+    std::string primaryCopy;
     bool firstOk = false, numbered = false;
     uint32_t number = 0;
     std::shared_ptr<bool> firstLanded;
@@ -746,8 +745,8 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
   // The journal names a photo's second copy (its lane idle) once it has a name.
   auto journalSecond = [&](Second& made) {
     if (made.journaled || !usesJournal() || made.primaryCopy.empty() || made.job.newName.empty()) return;
-    m_pendingJournal[made.entry->sourcePath] +=
-        journalLine(*made.entry, made.numbered, made.number, made.primaryCopy,
+    m_pendingJournal[made.job.entry->sourcePath] +=
+        journalLine(*made.job.entry, made.numbered, made.number, made.primaryCopy,
                     PathUtils::AppendPathComponent(made.job.folder, made.job.newName));
     made.journaled = true;
   };
@@ -789,9 +788,10 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
     const bool ok2 = ended.job.begun && endCopy(run, ended.job);
     journalSecond(ended);
     ended.info.reset();
-    if (ended.ownInfoRead && ended.entry->item) ended.entry->item->PurgeFromCache();
+    const FileCopySpec& entry = *ended.job.entry;
+    if (ended.ownInfoRead && entry.item) entry.item->PurgeFromCache();
     if (ended.ownTwinRead) ended.twin->PurgeFromCache();
-    auto told = toldOf(*ended.entry, ended.firstOk && ok2, ended.primaryCopy, ended.root, ended.full);
+    auto told = toldOf(entry, ended.firstOk && ok2, ended.primaryCopy, ended.job.root, ended.job.source);
     return [told, firstLanded = ended.firstLanded](bool durable) { told(durable && *firstLanded); };
   };
   // Lets the second copy under way end alone, before a commit.
@@ -872,16 +872,12 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
         CopyJob first;
         first.entry = &entry;
         first.source = full;
+        first.root = root;
         first.folder = PathUtils::GetParentPath(PathUtils::AppendPathComponent(
             m_setup->GetPrimaryDestFolder(entry.suffix, true, context), entry.destRelativePath));
         first.earlierCopy = planned ? planned->primary : "";
         first.sequence = sequence;
-        if (!IsInsideDestination(m_setup->GetPrimaryDestPath(), first.folder)) {
-          AddTaskError(id(), "Refusing to copy outside the destination folder: " + first.folder);
-          AddErrorVolume(id(), root);
-        } else if (beginCopy(run, first)) {
-          runCopy(first, mine);
-        }
+        if (beginCopy(run, m_setup->GetPrimaryDestPath(), first)) runCopy(first, mine);
         sequence = first.sequence;
         // The second copy of the photo before ends first (its lane copied it meanwhile).
         lane.Wait();
@@ -911,9 +907,6 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           commitBatch(run, kPoll);
         if (secondary) {
           second.active = true;
-          second.entry = &entry;
-          second.full = full;
-          second.root = root;
           second.primaryCopy = primaryCopy;
           second.firstOk = firstOk;
           second.numbered = numbered;
@@ -925,6 +918,7 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           CopyJob& job = second.job;
           job.entry = &entry;
           job.source = full;
+          job.root = root;
           job.sequence = kept;
           IngestVariableContext context2{info.get(), &job.sequence, m_setup->ApplyStationeryPad(),
                                          m_setup->GetStationeryRecord()};
@@ -934,12 +928,8 @@ void IngestCopyThread::copyAllFiles(RunData& run) {
           // Checked by the first copy: the second uses the descriptions as they are.
           job.checkInfo = !first.infoChecked;
           second.info = std::move(info);
-          if (!IsInsideDestination(m_setup->GetSecondaryDestPath(), job.folder)) {
-            AddTaskError(id(), "Refusing to copy outside the destination folder: " + job.folder);
-            AddErrorVolume(id(), root);
-          } else if (beginCopy(run, job)) {
+          if (beginCopy(run, m_setup->GetSecondaryDestPath(), job))
             lane.Start([this, &job, theirs]() mutable { runCopy(job, theirs); });
-          }
         } else {
           info.reset();
           if (ownInfoRead && entry.item) entry.item->PurgeFromCache();
@@ -975,14 +965,19 @@ bool IngestCopyThread::copiesAtOnce() const {
   return !IsInsideDestination(primary, secondary) && !IsInsideDestination(secondary, primary);
 }
 
-bool IngestCopyThread::beginCopy(RunData& run, CopyJob& job) {
+bool IngestCopyThread::beginCopy(RunData& run, const std::string& destination, CopyJob& job) {
   job.begun = false;
+  if (!IsInsideDestination(destination, job.folder)) {
+    AddTaskError(id(), "Refusing to copy outside the destination folder: " + job.folder);
+    AddErrorVolume(id(), job.root);
+    return false;
+  }
   m_unsynced = true;
   waitWhilePaused();
   if (IsTaskCancelled(id())) return false;
   SetTaskPercent(id(), static_cast<int>(run.copiesDone * 100.0 / run.copiesTotal + 0.5));
   ++run.copiesDone;
-  if (run.lostVolumes.count(VolumeRootOf(job.source))) return false;
+  if (run.lostVolumes.count(job.root)) return false;
   if (!DiskUtils::IsDirectory(job.folder) && !DiskUtils::CreateDirectoryPath(job.folder)) {
     AddTaskError(id(), "Failed to create destination directory: " + job.folder);
     SKLog("IngestCopyThread::copyFile: Failed to create destination directory: %s", job.folder.c_str());
@@ -1081,7 +1076,7 @@ void IngestCopyThread::runCopy(CopyJob& job, Lane& lane) const {
 bool IngestCopyThread::endCopy(RunData& run, CopyJob& job) {
   const std::string& source = job.source;
   const bool ok = job.ok;
-  const std::string root = VolumeRootOf(source);
+  const std::string& root = job.root;
   const std::string planned = PathUtils::AppendPathComponent(job.folder, PathUtils::GetLastPathComponent(source));
   // What the copy could not do that was asked, said once for both destinations: a
   // photo without the pad is an error of the task, a name made without what the

@@ -108,7 +108,7 @@ class IngestCopyThread : public IngestCopyThreadInterface {
   // that the copy to the second destination may run on a thread of its own.
   struct CopyJob {
     const FileCopySpec* entry = nullptr;
-    std::string source, folder, earlierCopy;
+    std::string source, root, folder, earlierCopy;  // root: the source's volume
     CSequence sequence;      // advanced by a numbered copy
     bool checkInfo = true;   // check the photo's descriptions against the disk first
     bool begun = false;      // beginCopy let it run
@@ -123,8 +123,9 @@ class IngestCopyThread : public IngestCopyThreadInterface {
     KIVPrefs* prefs;
     DirCache* dirCache;
   };
-  // The bookkeeping before a copy (this thread); false: it is not to run.
-  bool beginCopy(RunData& run, CopyJob& job);
+  // The bookkeeping before a copy into the destination (this thread); false: it is
+  // not to run (a folder outside the destination is refused with an error).
+  bool beginCopy(RunData& run, const std::string& destination, CopyJob& job);
   // The copy itself: touches nothing of the run, so it runs on either lane.
   void runCopy(CopyJob& job, Lane& lane) const;
   // Its messages and errors (this thread); the copy's answer.
