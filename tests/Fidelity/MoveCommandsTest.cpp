@@ -1,7 +1,7 @@
 // The commands that make or move files, on copies of every camera file, a folder at
 // once: Copy Photos (copy, move, rename), Rename, Ingest (two destinations, rename,
-// stationery, incremental) and the uploads to a loopback FTP server. A copy, move,
-// rename or upload is byte for byte; an ingest copy differs from its source only in
+// stationery, incremental; and a plain one, both destinations written at once) and the uploads to a loopback FTP server. A copy, move,
+// rename, plain ingest or upload is byte for byte; an ingest copy differs from its source only in
 // the pad's fields, as both peers read them. The outcome is true: exit 0 means every
 // photo was written, a photo left behind is named with why, and no source changes.
 #include <gtest/gtest-spi.h>
@@ -408,6 +408,19 @@ TEST_P(MoveCommands, MoveEveryFileWholeAndSayWhatTheyLeft) {
     EXPECT_EQ(again.exitCode != 0, left) << again.out << again.err;
     for (const auto& e : fs::recursive_directory_iterator(primary))
       EXPECT_TRUE(before.count(e.path().string())) << "copied again: " << e.path();
+  });
+  // An ingest that neither renames nor applies the pad writes its two destinations
+  // at the same time: each photo byte for byte in both, or named with why.
+  HoldingOpenFaults("ingest-at-once", group, [&] {
+    const std::string src = Fill(sources, "ingestboth");
+    const std::string primary = sktest::MakeTempDir("primary"), secondary = sktest::MakeTempDir("secondary");
+    CheckOutcome({"ingest-at-once", sktest::Run({sktool, "ingest", "--src", src, "--primary", primary, "--secondary",
+                                                 secondary, "--incremental"})},
+                 sources, src,
+                 [&](const Source& s) {
+                   return std::vector<std::string>{Renamed(primary, "", s.name), Renamed(secondary, "", s.name)};
+                 },
+                 false, false);
   });
   for (const bool tmpl : {false, true}) {
     const std::string command = tmpl ? "upload-template" : "upload";
